@@ -37,3 +37,13 @@ function(qrx_add_bench name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark_main)
 endfunction()
+
+# qrx_add_existing_subdirs(<folders...>)
+# Adds each folder that has a CMakeLists.txt, in the order given (the order dependencies flow).
+function(qrx_add_existing_subdirs)
+  foreach(folder IN LISTS ARGN)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/CMakeLists.txt)
+      add_subdirectory(${folder})
+    endif()
+  endforeach()
+endfunction()
