@@ -18,14 +18,14 @@ if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
 endif()
 
 # qrx_add_gtest(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
-# One GoogleTest program; its cases are listed by CTest when the tests run, not at build
-# time, so that a build stays a build.
+# One GoogleTest program; its cases are listed right after it is linked, so a program that
+# was not built shows up as one failing "_NOT_BUILT" test instead of stopping CTest.
 function(qrx_add_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
     PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
