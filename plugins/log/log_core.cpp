@@ -1,0 +1,100 @@
+#include "plugins/log/log_core.h"
+
+#include <spdlog/sinks/rotating_file_sink.h>
+
+#include <cstdio>
+#include <exception>
+#include <string_view>
+
+#include "plugins/log/gbk_text.h"
+#include "plugins/log/log_settings.h"
+
+namespace vex::lg {
+
+namespace {
+
+constexpr int scope_flag = 0x1000;
+constexpr char file_name[] = "qrx.log";
+
+}  // namespace
+
+spdlog::level::level_enum log_core::severity(int level)
+{
+    if ((level & scope_flag) != 0) {
+        return spdlog::level::trace;
+    }
+    if (level >= 0x200 && level < 0x400) {
+        return spdlog::level::err;
+    }
+    if (level >= 0x400 && level < 0x40C) {
+        return spdlog::level::warn;
+    }
+    if (level >= 0x40C) {
+        return spdlog::level::info;
+    }
+    return spdlog::level::debug;
+}
+
+std::shared_ptr<spdlog::logger> log_core::current_logger()
+{
+    std::lock_guard lock(mutex_);
+    return logger_;
+}
+
+int log_core::write(const std::string& module, int level, const char* file, int line,
+                    const char* text, int length)
+{
+    const spdlog::level::level_enum lvl = severity(level);
+    if (lvl < threshold_.load(std::memory_order_relaxed)) {
+        return 0;
+    }
+    const std::shared_ptr<spdlog::logger> logger = current_logger();
+    if (!logger || text == nullptr || length < 0) {
+        return -1;
+    }
+    const std::string utf8 = gbk_to_utf8(std::string_view(text, static_cast<std::size_t>(length)));
+    const spdlog::source_loc where{file != nullptr ? file : "", line, ""};
+    if (module.empty()) {
+        logger->log(where, lvl, "{} {}", level, utf8);
+    } else {
+        logger->log(where, lvl, "{} {} {}", module, level, utf8);
+    }
+    return length;
+}
+
+void log_core::configure(const char* section, const char* ini_path)
+{
+    const log_settings settings =
+        read_log_settings(section != nullptr ? section : "", ini_path != nullptr ? ini_path : "");
+    std::shared_ptr<spdlog::logger> logger;
+    try {
+        std::filesystem::create_directories(settings.folder);
+        auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
+            (settings.folder / file_name).string(), settings.file_size, settings.file_count);
+        logger = std::make_shared<spdlog::logger>("log", std::move(sink));
+        // time, thread, severity, source file:line, then "module level text"
+        logger->set_pattern("%Y-%m-%d %H:%M:%S.%e [%t] [%l] %s:%# %v");
+        logger->set_level(spdlog::level::trace);  // the threshold is applied before formatting
+        // Every line goes to the system at once, so a crash right after it loses nothing;
+        // the file is never synced, so no caller waits for the disk.
+        logger->flush_on(spdlog::level::trace);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "log: cannot open a log file in %s: %s\n",
+                     settings.folder.string().c_str(), e.what());
+        threshold_.store(spdlog::level::off, std::memory_order_relaxed);
+        std::lock_guard lock(mutex_);
+        logger_.reset();
+        return;
+    }
+    for (const std::string& problem : settings.problems) {
+        logger->log(spdlog::source_loc{ini_path, 0, ""}, spdlog::level::warn, "log.ini: {}",
+                    problem);
+    }
+    {
+        std::lock_guard lock(mutex_);
+        logger_ = std::move(logger);
+    }
+    threshold_.store(settings.level, std::memory_order_relaxed);
+}
+
+}  // namespace vex::lg
