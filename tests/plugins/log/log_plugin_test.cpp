@@ -156,8 +156,8 @@ INSTANTIATE_TEST_SUITE_P(Levels, LogThreshold,
                                            threshold_case{"warn", true, true, false, false, false},
                                            threshold_case{"error", true, false, false, false, false},
                                            threshold_case{"off", false, false, false, false, false}),
-                         [](const ::testing::TestParamInfo<threshold_case>& info) {
-                             return std::string(info.param.setting);
+                         [](const ::testing::TestParamInfo<threshold_case>& param) {
+                             return std::string(param.param.setting);
                          });
 
 TEST_F(LogPlugin, DisabledLevelLeavesNoLine)
