@@ -1,7 +1,10 @@
 # Settings every target of the project shares.
 
-# Sources are UTF-8; narrow literals become GBK bytes, the client's text inside.
-add_compile_options(-finput-charset=UTF-8 -fexec-charset=GBK)
+# Sources are UTF-8; narrow literals become GBK bytes, the client's text inside. The execution
+# charset is named GB18030: it encodes every GBK character with exactly the GBK bytes, and it
+# also accepts the few characters GBK lacks that the standard headers put in literals (<chrono>
+# spells the micro sign), which plain GBK refuses to compile.
+add_compile_options(-finput-charset=UTF-8 -fexec-charset=GB18030)
 add_compile_options(-Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor)
 if(QRX_WERROR)
   add_compile_options(-Werror)
