@@ -13,6 +13,10 @@ endif()
 if(QRX_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)
+  # The sanitizers' instrumentation makes GCC 12 report uninitialised values inside the
+  # standard library (std::regex, std::function) that are not there; the plain build keeps
+  # the warning.
+  add_compile_options(-Wno-maybe-uninitialized)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
