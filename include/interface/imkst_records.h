@@ -1,0 +1,127 @@
+#pragma once
+
+// The market-data plug-in's records and the type ids that create them. The client reads and
+// writes the public members directly, so the members and their order are part of the contract
+// between the client and the plug-in. Text members point at text objects held inside the same
+// record: never null, never released on their own.
+//
+// clone gives a new record of the same kind with one reference, owned by the caller, filled
+// by copy_from of this one. copy_from refuses null and otherwise copies the members marked
+// "copied" below, texts by value.
+
+#include "include/interface/interface_base.h"
+#include "include/interface/istr.h"
+
+namespace vex::mkst {
+
+using vex::tt::interface_base;
+using vex::tt::istr;
+
+// Type ids understood by the plug-in's query_by_id (module "idll.mktstore.dll").
+inline constexpr unsigned MKST_TYPE_KDATA = 5002;
+inline constexpr unsigned MKST_TYPE_REPORT = 5003;
+inline constexpr unsigned MKST_TYPE_MINUTE = 5004;
+inline constexpr unsigned MKST_TYPE_STOCK = 5005;
+inline constexpr unsigned MKST_TYPE_INFO_IO_OP = 5006;
+inline constexpr unsigned MKST_TYPE_STOCK_MGR = 5007;
+
+// One K-line bar ("ikdata_t"); every member is copied.
+class ikdata_t : public interface_base {
+public:
+    virtual bool clone(ikdata_t** out) = 0;
+    virtual bool copy_from(const ikdata_t* other) = 0;
+
+    int key = 0;
+    istr* code = nullptr;
+    int int1 = 0;
+    int int2 = 0;
+    float values[6] = {};
+    int int3 = 0;
+};
+
+// One report record ("ireport_t"); every member is copied.
+class ireport_t : public interface_base {
+public:
+    virtual bool clone(ireport_t** out) = 0;
+    virtual bool copy_from(const ireport_t* other) = 0;
+
+    int key = 0;
+    istr* text1 = nullptr;
+    istr* text2 = nullptr;
+    int int1 = 0;
+    int int2 = 0;
+    float values[7] = {};
+    float ladder1[5] = {};
+    float ladder2[5] = {};
+    float ladder3[5] = {};
+    float ladder4[5] = {};
+};
+
+// One minute point ("iminute_t"); every member is copied. The client fills code and price.
+class iminute_t : public interface_base {
+public:
+    virtual bool clone(iminute_t** out) = 0;
+    virtual bool copy_from(const iminute_t* other) = 0;
+
+    int key = 0;
+    int int1 = 0;
+    istr* code = nullptr;
+    int int2 = 0;
+    float value1 = 0;
+    float value2 = 0;
+    float price = 0;
+    float value4 = 0;
+    float value5 = 0;
+};
+
+// One product ("istock_t"). listed, hasprice, showorder, priceDecimal and spare_value are
+// not copied: they belong to the record they were set on.
+class istock_t : public interface_base {
+public:
+    virtual bool clone(istock_t** out) = 0;
+    virtual bool copy_from(const istock_t* other) = 0;
+
+    int market = 0;
+    istr* code = nullptr;
+    bool listed = false;  // not copied
+    int hasprice = 0;     // not copied; 1 once a quote arrived
+    int type = 0;
+    int showorder = 0;  // not copied
+    istr* name = nullptr;
+    istr* name_eng = nullptr;
+    istr* name_py = nullptr;
+    istr* domain = nullptr;
+    istr* province = nullptr;
+    int quote_date = 0;
+    float last = 0;
+    float open = 0;
+    double high = 0;
+    double low = 0;
+    float close = 0;
+    float new_price = 0;
+    float volume = 0;
+    float amount = 0;
+    double buy_price[5] = {};  // element 0: the customer's buy price
+    double buy_volume[5] = {};
+    double sell_price[5] = {};  // element 0: the customer's sell price
+    double sell_volume[5] = {};
+    int spare_index = -1;
+    int trend = 1;
+    int priceDecimal = 4;     // not copied
+    float spare_value = 0;  // not copied
+};
+
+// Eight operations that do nothing and report success ("iinfo_io_op").
+class iinfo_io_op : public interface_base {
+public:
+    virtual bool io_op1(int, int, int) = 0;
+    virtual bool io_op2(int, int, int) = 0;
+    virtual bool io_op3(int, int) = 0;
+    virtual bool io_op4(int, int) = 0;
+    virtual bool io_op5(int, int) = 0;
+    virtual bool io_op6(int, int) = 0;
+    virtual bool io_op7(int) = 0;
+    virtual bool io_op8(int, int) = 0;
+};
+
+}  // namespace vex::mkst

@@ -1,0 +1,82 @@
+#include "mktstore/dll_object.h"
+
+#include <exception>
+#include <new>
+
+#include "include/interface/imain.h"
+#include "include/interface/istock_mgr.h"
+#include "mktstore/info_io_op_impl.h"
+#include "mktstore/records.h"
+#include "mktstore/stock_mgr_impl.h"
+
+namespace vex::mkst {
+namespace {
+
+// The host and the database interface found at init. Nothing in the plug-in reads them yet;
+// the database reference is held for the life of the process.
+vex::tt::imain* host_slot = nullptr;
+void* database_slot = nullptr;
+
+// A creation that fails for want of memory reports false with null in `out`.
+template <class Iface, class Impl>
+bool create(void** out)
+{
+    Iface* object = nullptr;
+    try {
+        object = new (std::nothrow) Impl();
+    } catch (const std::exception&) {
+        object = nullptr;
+    }
+    *out = object;
+    return object != nullptr;
+}
+
+}  // namespace
+
+bool dll_object::query_by_id(void** out, unsigned type_id)
+{
+    if (out == nullptr) {
+        return false;
+    }
+    switch (type_id) {
+        case MKST_TYPE_KDATA:
+            return create<ikdata_t, kdata_impl>(out);
+        case MKST_TYPE_REPORT:
+            return create<ireport_t, report_impl>(out);
+        case MKST_TYPE_MINUTE:
+            return create<iminute_t, minute_impl>(out);
+        case MKST_TYPE_STOCK:
+            return create<istock_t, stock_impl>(out);
+        case MKST_TYPE_INFO_IO_OP:
+            return create<iinfo_io_op, info_io_op_impl>(out);
+        case MKST_TYPE_STOCK_MGR:
+            return create<istock_mgr, stock_mgr_impl>(out);
+        default:
+            return false;
+    }
+}
+
+bool dll_object::init(const vex::tt::init_context* ctx, vex::tt::init_result* /*out*/)
+{
+    host_slot = ctx != nullptr ? ctx->host : nullptr;
+    if (host_slot == nullptr) {
+        return true;
+    }
+    void* data_module = nullptr;
+    if (host_slot->query_interface(&data_module, "idll.data.dll") && data_module != nullptr) {
+        auto* module = static_cast<vex::tt::idll*>(data_module);
+        void* database = nullptr;
+        if (module->query_interface(&database, "isqlite3_db")) {
+            database_slot = database;
+        }
+        module->release();
+    }
+    return true;
+}
+
+}  // namespace vex::mkst
+
+extern "C" vex::tt::idll* f_create_obj(int /*reserved*/)
+{
+    return new (std::nothrow) vex::mkst::dll_object();
+}
