@@ -1,0 +1,30 @@
+#pragma once
+
+// Formatting into strings, splitting at separator characters and reading numbers out of texts.
+// Stateless; any thread may call them.
+
+#include <string>
+#include <vector>
+
+// printf-style formatting into a new string of any length. Throws std::system_error when the
+// format cannot be applied (an encoding error of a wide argument).
+std::string string_format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// printf-style formatting into out. When the result would be empty, or the format cannot be
+// applied, out is emptied and the result is false.
+bool assign_format(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// The non-empty pieces of text between characters of separators. With max_splits above 0,
+// once that many separator runs have been passed the rest of the text, separators included,
+// is the last piece. Leading, trailing and doubled separators give no piece; the empty text
+// gives one empty piece.
+std::vector<std::string> split_tokens(const std::string& text, const std::string& separators,
+                                      int max_splits);
+
+// The text read as a decimal int: leading blanks skipped, reading stops at the first character
+// that does not fit, 0 when nothing fits; values beyond int are held at its limits.
+int to_int(const std::string& text);
+
+// True when the text is exactly a decimal integer as printf writes it: "123" and "-5", not
+// "007", "+5", "12a", "1.0" or "".
+bool is_integer_text(const std::string& text);
