@@ -1,0 +1,374 @@
+#include "platform/crash/process_facts.h"
+
+#include "platform/crash/signal_safe_text.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+namespace crash {
+namespace {
+
+int64_t g_page_size = 4096;
+int g_processor_count = 1;
+
+// Enough for /proc/self/status, /proc/meminfo and os-release.
+constexpr size_t kSmallFile = 16384;
+
+// A line-by-line reader of a /proc file with a fixed buffer; lines longer than the buffer are
+// cut, which only ever shortens a path.
+class line_reader {
+public:
+    explicit line_reader(const char* path) : fd_(::open(path, O_RDONLY | O_CLOEXEC)) {}
+    ~line_reader() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    line_reader(const line_reader&) = delete;
+    line_reader& operator=(const line_reader&) = delete;
+
+    bool ok() const { return fd_ >= 0; }
+
+    // The next line without its line feed, NUL-terminated; null at the end.
+    const char* next() {
+        for (;;) {
+            for (size_t i = start_; i < filled_; ++i) {
+                if (buffer_[i] == '\n') {
+                    buffer_[i] = '\0';
+                    const char* line = buffer_ + start_;
+                    start_ = i + 1;
+                    return line;
+                }
+            }
+            if (start_ > 0) {
+                size_t rest = filled_ - start_;
+                for (size_t i = 0; i < rest; ++i) {
+                    buffer_[i] = buffer_[start_ + i];
+                }
+                filled_ = rest;
+                start_ = 0;
+            }
+            if (filled_ + 1 >= sizeof buffer_) {  // an over-long line: hand it over cut
+                buffer_[filled_] = '\0';
+                filled_ = 0;
+                return buffer_;
+            }
+            ssize_t got = ::read(fd_, buffer_ + filled_, sizeof buffer_ - 1 - filled_);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                if (filled_ == 0) {
+                    return nullptr;
+                }
+                buffer_[filled_] = '\0';
+                filled_ = 0;
+                return buffer_;
+            }
+            filled_ += static_cast<size_t>(got);
+        }
+    }
+
+private:
+    int fd_;
+    char buffer_[8192];
+    size_t start_ = 0;
+    size_t filled_ = 0;
+};
+
+struct maps_line {
+    uint64_t start;
+    uint64_t end;
+    bool readable;
+    uint64_t offset;
+    const char* path;  // empty for anonymous mappings
+};
+
+bool parse_maps_line(const char* line, maps_line& out) {
+    const char* cursor = line;
+    out.start = parse_unsigned(cursor, 16);
+    if (*cursor++ != '-') {
+        return false;
+    }
+    out.end = parse_unsigned(cursor, 16);
+    if (*cursor++ != ' ') {
+        return false;
+    }
+    out.readable = *cursor == 'r';
+    while (*cursor != '\0' && *cursor != ' ') {
+        ++cursor;
+    }
+    ++cursor;
+    out.offset = parse_unsigned(cursor, 16);
+    // device and inode, then the path after the padding
+    for (int field = 0; field < 2; ++field) {
+        while (*cursor == ' ') {
+            ++cursor;
+        }
+        while (*cursor != '\0' && *cursor != ' ') {
+            ++cursor;
+        }
+    }
+    while (*cursor == ' ') {
+        ++cursor;
+    }
+    out.path = cursor;
+    return true;
+}
+
+bool same_text(const char* a, const char* b) {
+    while (*a != '\0' && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+// Fields of /proc/<...>/stat after the command name, counted from 3 (the state).
+bool read_stat_fields(const char* path, int64_t* fields, int first, int last) {
+    char buf[1024];
+    if (read_small_file(path, buf, sizeof buf) <= 0) {
+        return false;
+    }
+    const char* cursor = buf;
+    const char* close = nullptr;
+    for (const char* p = buf; *p != '\0'; ++p) {
+        if (*p == ')') {
+            close = p;  // the command name may itself hold ')': the last one ends it
+        }
+    }
+    if (close == nullptr) {
+        return false;
+    }
+    cursor = close + 2;
+    for (int field = 3; field <= last && *cursor != '\0'; ++field) {
+        bool negative = *cursor == '-';
+        if (negative) {
+            ++cursor;
+        }
+        const char* before = cursor;
+        int64_t value = static_cast<int64_t>(parse_unsigned(cursor, 10));
+        if (field >= first) {
+            fields[field - first] = cursor == before ? -1 : (negative ? -value : value);
+        }
+        while (*cursor != '\0' && *cursor != ' ') {
+            ++cursor;
+        }
+        if (*cursor == ' ') {
+            ++cursor;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void remember_process_constants() {
+    long page = ::sysconf(_SC_PAGESIZE);
+    if (page > 0) {
+        g_page_size = page;
+    }
+    long cpus = ::sysconf(_SC_NPROCESSORS_ONLN);
+    if (cpus > 0) {
+        g_processor_count = static_cast<int>(cpus);
+    }
+}
+
+int64_t remembered_page_size() { return g_page_size; }
+int remembered_processor_count() { return g_processor_count; }
+
+bool for_each_module(module_callback callback, void* user) {
+    line_reader maps("/proc/self/maps");
+    if (!maps.ok()) {
+        return false;
+    }
+    static char current_path[4096];
+    mapped_module current{0, 0, current_path};
+    bool open_module = false;
+    while (const char* line = maps.next()) {
+        maps_line entry{};
+        if (!parse_maps_line(line, entry) || entry.path[0] != '/') {
+            continue;
+        }
+        if (open_module && same_text(entry.path, current_path)) {
+            current.end = entry.end;
+            continue;
+        }
+        if (open_module) {
+            callback(current, user);
+            open_module = false;
+        }
+        if (entry.offset != 0) {
+            continue;  // a file mapped from its middle is data, not a module
+        }
+        fixed_text path(current_path, sizeof current_path);
+        path.str(entry.path);
+        current.base = entry.start;
+        current.end = entry.end;
+        open_module = true;
+    }
+    if (open_module) {
+        callback(current, user);
+    }
+    return true;
+}
+
+bool find_mapping(uint64_t address, uint64_t& start, uint64_t& end) {
+    line_reader maps("/proc/self/maps");
+    while (const char* line = maps.ok() ? maps.next() : nullptr) {
+        maps_line entry{};
+        if (parse_maps_line(line, entry) && entry.readable && entry.start <= address &&
+            address < entry.end) {
+            start = entry.start;
+            end = entry.end;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool read_process_figures(process_figures& out) {
+    static char status[kSmallFile];
+    if (read_small_file("/proc/self/status", status, sizeof status) <= 0) {
+        return false;
+    }
+    fixed_text name(out.name, sizeof out.name);
+    name.clear();
+    if (starts_with(status, "Name:")) {
+        const char* cursor = status + 5;
+        while (*cursor == '\t' || *cursor == ' ') {
+            ++cursor;
+        }
+        while (*cursor != '\0' && *cursor != '\n') {
+            name.ch(*cursor++);
+        }
+    }
+    out.pid = ::getpid();
+    out.parent_pid = ::getppid();
+    out.thread_count = find_status_number(status, "Threads");
+    int64_t priority_nice[2] = {-1, -1};
+    read_stat_fields("/proc/self/stat", priority_nice, 18, 19);
+    out.priority = priority_nice[0];
+    out.nice = priority_nice[1];
+    return true;
+}
+
+static int64_t count_directory_entries(const char* path) {
+    int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    int64_t count = 0;
+    alignas(8) char buf[4096];
+    for (;;) {
+        long got = ::syscall(SYS_getdents64, fd, buf, sizeof buf);
+        if (got <= 0) {
+            break;
+        }
+        for (long offset = 0; offset < got;) {
+            auto* entry = reinterpret_cast<struct dirent64*>(buf + offset);
+            count += entry->d_name[0] != '.' ? 1 : 0;
+            offset += entry->d_reclen;
+        }
+    }
+    ::close(fd);
+    return count;
+}
+
+bool read_memory_figures(memory_figures& out) {
+    static char status[kSmallFile];
+    if (read_small_file("/proc/self/status", status, sizeof status) <= 0) {
+        return false;
+    }
+    auto kilobytes = [](int64_t value) { return value < 0 ? -1 : value * 1024; };
+    out.peak_resident = kilobytes(find_status_number(status, "VmHWM"));
+    out.resident = kilobytes(find_status_number(status, "VmRSS"));
+    out.peak_virtual = kilobytes(find_status_number(status, "VmPeak"));
+    out.swapped = kilobytes(find_status_number(status, "VmSwap"));
+    out.page_tables = kilobytes(find_status_number(status, "VmPTE"));
+    int64_t faults[3] = {-1, -1, -1};  // minflt, cminflt, majflt
+    read_stat_fields("/proc/self/stat", faults, 10, 12);
+    out.page_faults = faults[0] < 0 ? -1 : faults[0] + (faults[2] < 0 ? 0 : faults[2]);
+    out.open_files = count_directory_entries("/proc/self/fd");
+    return true;
+}
+
+bool read_system_figures(system_figures& out) {
+    static char meminfo[kSmallFile];
+    if (read_small_file("/proc/meminfo", meminfo, sizeof meminfo) <= 0) {
+        return false;
+    }
+    const int64_t page = g_page_size;
+    auto pages = [&](const char* key) {
+        int64_t kb = find_status_number(meminfo, key);
+        return kb < 0 ? -1 : kb * 1024 / page;
+    };
+    out.commit_total_pages = pages("Committed_AS");
+    out.commit_limit_pages = pages("CommitLimit");
+    out.physical_total_pages = pages("MemTotal");
+    out.physical_available_pages = pages("MemAvailable");
+    out.cache_pages = pages("Cached");
+    out.kernel_total_pages = pages("Slab");
+    out.kernel_reclaimable_pages = pages("SReclaimable");
+    out.kernel_unreclaimable_pages = pages("SUnreclaim");
+    out.page_size = page;
+    char file_nr[128];
+    out.open_files = -1;
+    if (read_small_file("/proc/sys/fs/file-nr", file_nr, sizeof file_nr) > 0) {
+        const char* cursor = file_nr;
+        out.open_files = static_cast<int64_t>(parse_unsigned(cursor, 10));
+    }
+    return true;
+}
+
+bool for_each_thread(thread_callback callback, void* user) {
+    int fd = ::open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    alignas(8) char buf[4096];
+    for (;;) {
+        long got = ::syscall(SYS_getdents64, fd, buf, sizeof buf);
+        if (got <= 0) {
+            break;
+        }
+        for (long offset = 0; offset < got;) {
+            auto* entry = reinterpret_cast<struct dirent64*>(buf + offset);
+            offset += entry->d_reclen;
+            const char* cursor = entry->d_name;
+            if (*cursor < '0' || *cursor > '9') {
+                continue;
+            }
+            thread_figures thread{static_cast<pid_t>(parse_unsigned(cursor, 10)), -1, -1};
+            char path[64];
+            fixed_text stat_path(path, sizeof path);
+            stat_path.str("/proc/self/task/").dec(thread.tid).str("/stat");
+            int64_t priority_nice[2] = {-1, -1};
+            read_stat_fields(path, priority_nice, 18, 19);
+            thread.priority = priority_nice[0];
+            thread.nice = priority_nice[1];
+            callback(thread, user);
+        }
+    }
+    ::close(fd);
+    return true;
+}
+
+void describe_system(char* out, size_t capacity) {
+    fixed_text text(out, capacity);
+    static char os_release[kSmallFile];
+    if (read_small_file("/etc/os-release", os_release, sizeof os_release) > 0 &&
+        find_assignment(os_release, "PRETTY_NAME", text)) {
+        text.ch(' ');
+    }
+    struct utsname names {};
+    if (::uname(&names) == 0) {
+        text.str(names.sysname).ch(' ').str(names.release).ch(' ').str(names.machine);
+    }
+}
+
+}  // namespace crash

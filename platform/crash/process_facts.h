@@ -1,0 +1,82 @@
+#pragma once
+// Facts about the running process and the machine, read from /proc with the async-signal-safe
+// helpers, so that a crash report can gather them from inside its signal handler.
+
+#include <cstddef>
+#include <cstdint>
+#include <sys/types.h>
+
+namespace crash {
+
+// One file mapped into the process: the span from its first mapping (file offset 0) to the end
+// of the last consecutive mapping of the same file.
+struct mapped_module {
+    uint64_t base;
+    uint64_t end;
+    const char* path;  // points into the walker's own buffer; valid during the callback only
+};
+
+using module_callback = void (*)(const mapped_module& module, void* user);
+
+// Walks /proc/self/maps and reports each mapped file once, in address order. Returns false when
+// the map cannot be read.
+bool for_each_module(module_callback callback, void* user);
+
+// The readable mapping that holds address (for the stack of the crashing thread).
+bool find_mapping(uint64_t address, uint64_t& start, uint64_t& end);
+
+struct process_figures {
+    char name[256];       // executable file name
+    pid_t pid;
+    pid_t parent_pid;
+    int64_t thread_count;
+    int64_t priority;     // kernel priority (stat field 18)
+    int64_t nice;         // stat field 19; the stand-in for a priority class
+};
+bool read_process_figures(process_figures& out);
+
+// Memory counters of this process in bytes (-1 where the kernel does not report one).
+struct memory_figures {
+    int64_t page_faults;
+    int64_t peak_resident;
+    int64_t resident;
+    int64_t peak_virtual;
+    int64_t swapped;
+    int64_t page_tables;
+    int64_t open_files;
+};
+bool read_memory_figures(memory_figures& out);
+
+// Machine-wide figures, in pages where the name says pages.
+struct system_figures {
+    int64_t commit_total_pages;
+    int64_t commit_limit_pages;
+    int64_t physical_total_pages;
+    int64_t physical_available_pages;
+    int64_t cache_pages;
+    int64_t kernel_total_pages;
+    int64_t kernel_reclaimable_pages;
+    int64_t kernel_unreclaimable_pages;
+    int64_t page_size;
+    int64_t open_files;
+};
+bool read_system_figures(system_figures& out);
+
+struct thread_figures {
+    pid_t tid;
+    int64_t priority;
+    int64_t nice;
+};
+using thread_callback = void (*)(const thread_figures& thread, void* user);
+// Walks /proc/self/task; returns false when it cannot be listed.
+bool for_each_thread(thread_callback callback, void* user);
+
+// "PRETTY_NAME" of /etc/os-release, then the kernel's name, release and machine.
+void describe_system(char* out, size_t capacity);
+
+// Values that cannot be read safely in a signal handler, taken once when the capture is armed.
+void remember_process_constants();
+int64_t remembered_page_size();
+int remembered_processor_count();
+
+}  // namespace crash

@@ -1,0 +1,205 @@
+#include "qrx_client/foundation/crash/crash_reporter.h"
+
+#include <atomic>
+#include <exception>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "platform/crash/crash_codes.h"
+#include "platform/crash/process_facts.h"
+#include "platform/crash/signal_safe_text.h"
+#include "qrx_client/foundation/crash/crash_log.h"
+
+volatile sig_atomic_t CCrashReporter::handled = 0;
+volatile sig_atomic_t CCrashReporter::exiting = 0;
+
+namespace {
+
+using crash::fixed_text;
+
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr size_t kPathCapacity = 4096;
+
+// Texts prepared while the process is healthy. Each has two slots so that a change on one
+// thread never tears what a crashing thread is reading: the writer fills the idle slot, then
+// flips the index.
+struct prepared_text {
+    char slots[2][kPathCapacity] = {};
+    std::atomic<int> current{0};
+
+    void set(const std::string& value) {
+        const int idle = 1 - current.load();
+        fixed_text text(slots[idle], kPathCapacity);
+        text.bytes(value.data(), value.size());
+        current.store(idle);
+    }
+    const char* get() const { return slots[current.load()]; }
+};
+
+prepared_text g_crash_folder;
+prepared_text g_report_program;
+prepared_text g_program_path;
+prepared_text g_report_tail;  // fields 6 to 10, each with its "|"
+
+// The previous handlers: kept, never called.
+struct sigaction g_previous_actions[sizeof kFatalSignals / sizeof kFatalSignals[0]];
+std::terminate_handler g_previous_terminate = nullptr;
+
+alignas(16) char g_alternate_stack[64 * 1024];
+
+std::atomic<int> g_capture_done{0};
+
+pid_t current_thread_id() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
+
+void write_dump_file(const char* path, const crash::fault_record& fault) {
+    int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return;  // the text and the report still go ahead
+    }
+    crash::write_minidump(fd, fault);
+    ::close(fd);
+}
+
+void start_error_report(const crash::fault_record& fault, const char* dump_path,
+                        const char* text_path) {
+    static char argument[4 * kPathCapacity + 256];
+    fixed_text line(argument, sizeof argument);
+    line.udec(fault.exception_code).ch('|').udec(fault.exception_address).ch('|');
+    line.str(dump_path).ch('|').str(text_path).ch('|').str(g_program_path.get()).ch('|');
+    line.str(g_report_tail.get());
+
+    const char* program = g_report_program.get();
+    pid_t child = ::fork();
+    if (child == 0) {
+        // Detach from the dying process's group so the report outlives it.
+        ::setsid();
+        char* const argv[] = {const_cast<char*>(program), argument, nullptr};
+        ::execv(program, argv);
+        ::_exit(127);  // a missing program: nothing is reported
+    }
+}
+
+// After a report, or when there is nothing to report: the default action ends the process
+// (and lets the system keep a core file where it is configured to).
+void end_with_default_action(int signal_number) {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal_number, &action, nullptr);
+    ::raise(signal_number);
+}
+
+void on_fatal_signal(int signal_number, siginfo_t* info, void* context) {
+    const auto* uc = static_cast<const ucontext_t*>(context);
+    crash::fault_record fault{};
+    fault.exception_code = crash::exception_code_for(signal_number, info->si_code);
+    fault.exception_address = static_cast<uint64_t>(uc->uc_mcontext.gregs[REG_RIP]);
+    fault.data_address = reinterpret_cast<uint64_t>(info->si_addr);
+    fault.thread_id = current_thread_id();
+    fault.context = uc;
+    crash_filter(fault);
+    end_with_default_action(signal_number);
+}
+
+[[noreturn]] void on_terminate() {
+    static ucontext_t uc;
+    ::getcontext(&uc);
+    crash::fault_record fault{};
+    fault.exception_code = crash::kCodeCppException;
+    fault.exception_address = static_cast<uint64_t>(uc.uc_mcontext.gregs[REG_RIP]);
+    fault.thread_id = current_thread_id();
+    fault.context = &uc;
+    crash_filter(fault);
+    end_with_default_action(SIGABRT);
+    ::_exit(3);
+}
+
+}  // namespace
+
+void CCrashReporter::set_crash_folder(const std::string& folder) { g_crash_folder.set(folder); }
+
+void CCrashReporter::set_error_report_program(const std::string& path) {
+    g_report_program.set(path);
+}
+
+void CCrashReporter::set_report_target(const std::string& upload_url, int proxy_type,
+                                       const std::string& proxy_host, int proxy_port,
+                                       const std::string& proxy_user) {
+    std::string tail = upload_url + "|";
+    if (proxy_type == 1 || proxy_type == 2) {
+        tail += proxy_type == 1 ? "HTTP|" : "SOCKS|";
+        tail += proxy_host + ":" + std::to_string(proxy_port) + "|";
+        tail += proxy_user + "|";
+    } else {
+        tail += "NO|||";
+    }
+    tail += "|";  // the password field stays empty: it never goes on a command line
+    g_report_tail.set(tail);
+}
+
+void get_program_path(std::string& path, std::string& folder) {
+    char buffer[1024] = {};
+    ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    path.assign(buffer, length > 0 ? static_cast<size_t>(length) : 0);
+    const size_t slash = path.rfind('/');
+    folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+void make_crash_file_names(char* dump_path, char* text_path, size_t capacity) {
+    const crash_time when = crash_local_time();
+    for (int i = 0; i < 2; ++i) {
+        fixed_text name(i == 0 ? dump_path : text_path, capacity);
+        name.str(g_crash_folder.get()).ch('/');
+        name.dec(when.year).dec(when.month, 2).dec(when.day, 2).ch('-');
+        name.dec(when.hour, 2).dec(when.minute, 2).dec(when.second, 2);
+        name.str(i == 0 ? ".dmp" : ".txt");
+    }
+}
+
+void crash_filter(const crash::fault_record& fault) {
+    if (CCrashReporter::exiting) {
+        return;
+    }
+    if (CCrashReporter::handled) {
+        // A second fault while the first is being reported: wait for the first to end the
+        // process rather than end it under the report being written.
+        for (int i = 0; i < 300 && g_capture_done.load() == 0; ++i) {
+            struct timespec pause {0, 100 * 1000 * 1000};
+            ::nanosleep(&pause, nullptr);
+        }
+        return;
+    }
+    CCrashReporter::handled = 1;
+
+    static char dump_path[kPathCapacity];
+    static char text_path[kPathCapacity];
+    make_crash_file_names(dump_path, text_path, kPathCapacity);
+    write_crash_log(text_path, crash_local_time());
+    write_dump_file(dump_path, fault);
+    start_error_report(fault, dump_path, text_path);
+    g_capture_done.store(1);
+}
+
+void install_crash_handler() {
+    std::string program, folder;
+    get_program_path(program, folder);
+    g_program_path.set(program);
+    g_report_program.set(folder + "/FaultPost");
+    crash::remember_process_constants();
+    remember_utc_offset();
+
+    stack_t alternate{};
+    alternate.ss_sp = g_alternate_stack;
+    alternate.ss_size = sizeof g_alternate_stack;
+    ::sigaltstack(&alternate, nullptr);
+
+    struct sigaction action {};
+    action.sa_sigaction = on_fatal_signal;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    for (size_t i = 0; i < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++i) {
+        ::sigaction(kFatalSignals[i], &action, &g_previous_actions[i]);
+    }
+    g_previous_terminate = std::set_terminate(on_terminate);
+}

@@ -1,0 +1,255 @@
+#include "qrx_client/foundation/crash/crash_reporter.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/crash/crash_codes.h"
+#include "tests/foundation/crash/minidump_reader.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> split_fields(const std::string& line) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (size_t bar = line.find('|'); bar != std::string::npos; bar = line.find('|', start)) {
+        fields.push_back(line.substr(start, bar - start));
+        start = bar + 1;
+    }
+    if (start < line.size()) {
+        fields.push_back(line.substr(start));
+    }
+    return fields;
+}
+
+enum class fault_kind { segmentation, uncaught_exception, while_exiting };
+
+// A write to a page that exists but may not be touched: a real fault the sanitizers don't
+// intercept first.
+void write_to_protected_page() {
+    void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    *static_cast<volatile int*>(page) = 1;
+}
+
+[[noreturn]] void crash_with(fault_kind kind) {
+    switch (kind) {
+        case fault_kind::segmentation:
+            write_to_protected_page();
+            break;
+        case fault_kind::uncaught_exception:
+            std::thread([] { throw std::runtime_error("nobody catches this"); }).join();
+            break;
+        case fault_kind::while_exiting:
+            CCrashReporter::exiting = 1;
+            write_to_protected_page();
+            break;
+    }
+    std::abort();
+}
+
+class CrashCaptureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("crash-test-" + std::to_string(::getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_ / "dumps");
+        reporter_ = folder_ / "FaultPost";
+        std::ofstream script(reporter_);
+        script << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" << calls_log().string() << "\"\n";
+        script.close();
+        fs::permissions(reporter_, fs::perms::owner_all);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    // Runs a child that arms the capture and then faults; returns its wait status.
+    int run_crashing_child(fault_kind kind, const fs::path& report_program, int proxy_type = 1) {
+        pid_t child = ::fork();
+        if (child == 0) {
+            install_crash_handler();
+            CCrashReporter::set_crash_folder((folder_ / "dumps").string());
+            CCrashReporter::set_error_report_program(report_program.string());
+            CCrashReporter::set_report_target("https://127.0.0.1:1/kpaapp/uploadErrorMsg.do",
+                                              proxy_type,
+                                              "h", 8080, "u");
+            crash_with(kind);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return status;
+    }
+
+    std::vector<fs::path> crash_files() const {
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(folder_ / "dumps")) {
+            files.push_back(entry.path());
+        }
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+
+    fs::path calls_log() const { return folder_ / "calls.log"; }
+
+    // The argument lines the fake report program received, once it has written them.
+    std::vector<std::string> wait_for_report_calls() const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const std::string log = read_file(calls_log());
+            if (!log.empty() && log.back() == '\n') {
+                std::vector<std::string> lines;
+                std::istringstream in(log);
+                for (std::string line; std::getline(in, line);) {
+                    lines.push_back(line);
+                }
+                return lines;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return {};
+    }
+
+    fs::path folder_;
+    fs::path reporter_;
+};
+
+struct fault_case {
+    fault_kind kind;
+    uint32_t code;
+    int signal;
+    int proxy_type;
+    const char* proxy_fields[3];  // fields 7 to 9 of the report line
+};
+
+class CrashCaptureFaults : public CrashCaptureTest,
+                           public ::testing::WithParamInterface<fault_case> {};
+
+TEST_P(CrashCaptureFaults, WritesOneDumpAndOneTextAndStartsTheReport) {
+    const fault_case c = GetParam();
+    const int status = run_crashing_child(c.kind, reporter_, c.proxy_type);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), c.signal);
+
+    const auto files = crash_files();
+    ASSERT_EQ(files.size(), 2u);
+    const std::regex name(R"(\d{8}-\d{6}\.(dmp|txt))");
+    EXPECT_TRUE(std::regex_match(files[0].filename().string(), name)) << files[0];
+    EXPECT_EQ(files[0].extension(), ".dmp");
+    EXPECT_EQ(files[1].extension(), ".txt");
+    EXPECT_EQ(files[0].stem(), files[1].stem());
+
+    const std::string text = read_file(files[1]);
+    const char* sections[] = {"*** Crash logging started: ", "PROCESS NAME:  ",
+                              "--Operating System Info--", "--Memory Info--",
+                              "--Handle Info--", "--System Performance Info--",
+                              "--Module Info--", "--Thread Info--"};
+    size_t previous = 0;
+    for (const char* section : sections) {
+        const size_t at = text.find(section, previous);
+        ASSERT_NE(at, std::string::npos) << "section missing or out of order: " << section;
+        previous = at;
+    }
+    EXPECT_EQ(text.find("PROCESS NAME:", text.find("--Thread Info--")), std::string::npos)
+        << "only the crashed process is described";
+
+    std::string error;
+    const auto dump = read_minidump(files[0].string(), error);
+    ASSERT_TRUE(dump) << error;
+    for (uint32_t stream : {3u, 4u, 5u, 6u, 7u}) {
+        EXPECT_TRUE(dump->streams.count(stream)) << "stream " << stream;
+    }
+    EXPECT_EQ(dump->exception_code, c.code);
+    EXPECT_EQ(dump->exception_address, dump->context_rip);
+    EXPECT_EQ(dump->thread_count, 1u);
+    ASSERT_GT(dump->stack_size, 0u);
+    EXPECT_EQ(dump->stack_bytes.size(), dump->stack_size);
+    EXPECT_GE(dump->context_rsp, dump->stack_start);
+    EXPECT_LT(dump->context_rsp, dump->stack_start + dump->stack_size);
+    EXPECT_FALSE(dump->module_names.empty());
+
+    const auto calls = wait_for_report_calls();
+    ASSERT_EQ(calls.size(), 1u);
+    const auto fields = split_fields(calls[0]);
+    ASSERT_EQ(fields.size(), 10u);
+    EXPECT_EQ(fields[0], std::to_string(c.code));
+    EXPECT_EQ(fields[1], std::to_string(dump->exception_address));
+    EXPECT_EQ(fields[2], files[0].string());
+    EXPECT_EQ(fields[3], files[1].string());
+    EXPECT_EQ(fields[4], fs::read_symlink("/proc/self/exe").string());
+    EXPECT_EQ(fields[5], "https://127.0.0.1:1/kpaapp/uploadErrorMsg.do");
+    EXPECT_EQ(fields[6], c.proxy_fields[0]);
+    EXPECT_EQ(fields[7], c.proxy_fields[1]);
+    EXPECT_EQ(fields[8], c.proxy_fields[2]);
+    EXPECT_EQ(fields[9], "") << "the proxy password never goes on a command line";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, CrashCaptureFaults,
+    ::testing::Values(fault_case{fault_kind::segmentation, crash::kCodeAccessViolation, SIGSEGV,
+                                 1, {"HTTP", "h:8080", "u"}},
+                      fault_case{fault_kind::uncaught_exception, crash::kCodeCppException,
+                                 SIGABRT, 0, {"NO", "", ""}}));
+
+TEST_F(CrashCaptureTest, ASecondFaultReportsNothingMore) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        install_crash_handler();
+        CCrashReporter::set_crash_folder((folder_ / "dumps").string());
+        CCrashReporter::set_error_report_program(reporter_.string());
+        static ucontext_t context;
+        ::getcontext(&context);
+        const crash::fault_record fault{crash::kCodeAccessViolation, 1, 2, ::getpid(), &context};
+        crash_filter(fault);
+        crash_filter(fault);  // as another thread faulting after the first report
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(crash_files().size(), 2u);
+    EXPECT_EQ(wait_for_report_calls().size(), 1u);
+}
+
+TEST_F(CrashCaptureTest, NothingIsWrittenWhileTheApplicationExits) {
+    const int status = run_crashing_child(fault_kind::while_exiting, reporter_);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    EXPECT_TRUE(crash_files().empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(fs::exists(calls_log()));
+}
+
+TEST_F(CrashCaptureTest, MissingReportProgramStillEndsTheProcess) {
+    const int status = run_crashing_child(fault_kind::segmentation, folder_ / "no-such-program");
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    EXPECT_EQ(crash_files().size(), 2u);
+}
+
+TEST(CrashFileNames, DumpAndTextShareOneDateTimeStem) {
+    char dump[256], text[256];
+    CCrashReporter::set_crash_folder("/x");
+    make_crash_file_names(dump, text, sizeof dump);
+    EXPECT_TRUE(std::regex_match(dump, std::regex(R"(/x/\d{8}-\d{6}\.dmp)"))) << dump;
+    EXPECT_TRUE(std::regex_match(text, std::regex(R"(/x/\d{8}-\d{6}\.txt)"))) << text;
+    EXPECT_EQ(std::string(dump).substr(0, 18), std::string(text).substr(0, 18));
+}
+
+}  // namespace
