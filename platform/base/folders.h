@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+// Where the client's files live. Every folder is returned with its trailing "/". Each
+// function throws std::system_error when its folder cannot be found or created.
+namespace platform {
+
+// The name of the client's own folder under the user's XDG folders.
+inline constexpr const char* user_folder_name = "qrx";
+
+// The full path of the running program.
+std::string program_path();
+// The folder of the running program: its plug-ins and read-only files ("modules.xml",
+// "log.ini", "data.ini", "pic/").
+std::string program_folder();
+// $XDG_CONFIG_HOME/qrx/ (default ~/.config/qrx/), created when missing.
+std::string user_config_folder();
+// $XDG_DATA_HOME/qrx/ (default ~/.local/share/qrx/), created when missing.
+std::string user_data_folder();
+// $XDG_RUNTIME_DIR/ when set, else a folder of the user's own under the temporary folder,
+// created private to the user and refused when someone else owns it.
+std::string user_runtime_folder();
+// The data folder: the folder named by key "DataPath" of section "DataPath" in "data.ini"
+// in the program folder (a relative name counts from the program folder), or the user's
+// data folder when the file or the key is missing or empty. Created when missing.
+std::string data_folder();
+// The same rule for a given program folder (with its trailing "/").
+std::string data_folder(const std::string& program_folder);
+
+}  // namespace platform

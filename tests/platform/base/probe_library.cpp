@@ -1,0 +1,1 @@
+extern "C" int probe_answer() { return 42; }
