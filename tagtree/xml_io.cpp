@@ -1,0 +1,201 @@
+#include "tagtree/xml_io.h"
+
+#include <libxml/parser.h>
+#include <libxml/xmlsave.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+
+namespace vex::tt {
+
+namespace {
+
+// Never XML_PARSE_NOENT, XML_PARSE_DTDLOAD, XML_PARSE_DTDATTR, XML_PARSE_DTDVALID,
+// XML_PARSE_XINCLUDE or XML_PARSE_HUGE: each would load other files or lift the limits.
+// White space between elements carries no data in these documents.
+constexpr int parse_options =
+    XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+
+constexpr int save_options = XML_SAVE_FORMAT;
+
+void ignore_error(void* /*context*/, xmlErrorPtr /*error*/) {}
+
+std::shared_ptr<xml_doc> adopt(xmlDocPtr doc)
+{
+    if (doc == nullptr) {
+        return nullptr;
+    }
+    if (xmlDocGetRootElement(doc) == nullptr) {
+        xmlFreeDoc(doc);
+        return nullptr;
+    }
+    return std::make_shared<xml_doc>(doc);
+}
+
+class file_descriptor {
+public:
+    explicit file_descriptor(int fd) : fd_(fd) {}
+    file_descriptor(const file_descriptor&) = delete;
+    file_descriptor& operator=(const file_descriptor&) = delete;
+    ~file_descriptor() { close(); }
+
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+
+    bool close()
+    {
+        if (fd_ < 0) {
+            return true;
+        }
+        const int result = ::close(fd_);
+        fd_ = -1;
+        return result == 0;
+    }
+
+private:
+    int fd_;
+};
+
+// Opens a new file beside `path` that no one else can have opened and names it in
+// `temporary`; -1 when none can be created.
+int create_sibling(const std::string& path, std::string& temporary)
+{
+    static std::atomic<unsigned> serial{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = path + ".tmp" + std::to_string(::getpid()) + "." +
+                    std::to_string(serial.fetch_add(1));
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
+        }
+    }
+    return -1;
+}
+
+bool write_document(xmlDocPtr doc, int fd)
+{
+    const char* encoding = reinterpret_cast<const char*>(doc->encoding);
+    xmlSaveCtxtPtr save = xmlSaveToFd(fd, encoding, save_options);
+    if (save == nullptr) {
+        return false;
+    }
+    const bool written = xmlSaveDoc(save, doc) >= 0;
+    const bool flushed = xmlSaveClose(save) >= 0;
+    return written && flushed;
+}
+
+// Serialises with libxml2's saver into memory, UTF-8, without a declaration.
+template <class Save>
+std::optional<std::string> save_to_memory(Save save_call)
+{
+    xmlBufferPtr buffer = xmlBufferCreate();
+    if (buffer == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<std::string> text;
+    xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, "UTF-8", save_options | XML_SAVE_NO_DECL);
+    if (save != nullptr) {
+        const bool written = save_call(save) >= 0;
+        if (xmlSaveClose(save) >= 0 && written) {
+            text.emplace(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
+                        static_cast<std::size_t>(xmlBufferLength(buffer)));
+        }
+    }
+    xmlBufferFree(buffer);
+    return text;
+}
+
+}  // namespace
+
+quiet_errors::quiet_errors()
+    : previous_(xmlStructuredError), previous_context_(xmlStructuredErrorContext)
+{
+    xmlSetStructuredErrorFunc(nullptr, ignore_error);
+}
+
+quiet_errors::~quiet_errors()
+{
+    xmlSetStructuredErrorFunc(previous_context_, previous_);
+}
+
+std::shared_ptr<xml_doc> read_file(const std::string& path)
+{
+    file_descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat info {};
+    if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return nullptr;
+    }
+    quiet_errors quiet;
+    return adopt(xmlReadFd(fd.get(), path.c_str(), nullptr, parse_options));
+}
+
+std::shared_ptr<xml_doc> read_text(const std::string& utf8)
+{
+    if (utf8.size() > static_cast<std::size_t>(INT_MAX)) {
+        return nullptr;
+    }
+    quiet_errors quiet;
+    // Without a named encoding libxml2 reads UTF-8; IGNORE_ENC keeps a declaration from
+    // claiming otherwise.
+    return adopt(xmlReadMemory(utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr,
+                               parse_options | XML_PARSE_IGNORE_ENC));
+}
+
+bool write_file(xmlDocPtr doc, const std::string& path)
+{
+    std::string temporary;
+    file_descriptor fd(create_sibling(path, temporary));
+    if (!fd.valid()) {
+        return false;
+    }
+    struct stat existing {};
+    bool ok = true;
+    if (::stat(path.c_str(), &existing) == 0) {
+        ok = ::fchmod(fd.get(), existing.st_mode & 07777) == 0;
+    }
+    {
+        quiet_errors quiet;
+        ok = ok && write_document(doc, fd.get());
+    }
+    ok = ok && ::fsync(fd.get()) == 0;
+    ok = fd.close() && ok;
+    ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temporary.c_str());
+    }
+    return ok;
+}
+
+std::optional<std::string> document_xml(xmlDocPtr doc)
+{
+    quiet_errors quiet;
+    const std::optional<std::string> body = save_to_memory([doc](xmlSaveCtxtPtr save) {
+        return xmlSaveDoc(save, doc);
+    });
+    if (!body) {
+        return std::nullopt;
+    }
+    std::string text = "<?xml version=\"";
+    text += doc->version != nullptr ? reinterpret_cast<const char*>(doc->version) : "1.0";
+    text += "\"";
+    if (doc->encoding != nullptr) {
+        text += " encoding=\"";
+        text += reinterpret_cast<const char*>(doc->encoding);
+        text += "\"";
+    }
+    text += "?>\n";
+    return text + *body;
+}
+
+std::optional<std::string> node_xml(xmlNodePtr node)
+{
+    quiet_errors quiet;
+    return save_to_memory([node](xmlSaveCtxtPtr save) { return xmlSaveTree(save, node); });
+}
+
+}  // namespace vex::tt
