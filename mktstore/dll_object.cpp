@@ -12,12 +12,13 @@
 namespace vex::mkst {
 namespace {
 
-// The host and the database interface found at init. Nothing in the plug-in reads them yet;
-// the database reference is held for the life of the process.
+// The host and the database interface found at init. Nothing reads them; the database
+// reference is held for the life of the process.
 vex::tt::imain* host_slot = nullptr;
 void* database_slot = nullptr;
 
-// A creation that fails for want of memory reports false with null in `out`.
+// A creation that fails (memory, or a lock that cannot be made) reports false with null in
+// `out`: the caller must not take it for an object.
 template <class Iface, class Impl>
 bool create(void** out)
 {

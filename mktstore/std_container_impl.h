@@ -13,7 +13,8 @@
 
 namespace vex::mkst {
 
-template <class T, class Lock>
+// `Traits::mutex_type` is the list's own lock.
+template <class T, class Traits>
 class std_container_impl final : public vex::tt::istd_container<T> {
 public:
     using predicate = typename vex::tt::istd_container<T>::predicate;
@@ -128,7 +129,7 @@ private:
     const char* name_;
     std::vector<T*> items_;
     std::size_t cursor_ = 0;
-    Lock lock_;
+    typename Traits::mutex_type lock_;
 };
 
 }  // namespace vex::mkst

@@ -1,6 +1,5 @@
 #include "mktstore/stock_mgr_impl.h"
 
-#include <mutex>
 #include <new>
 
 #include "mktstore/str_impl.h"
@@ -40,7 +39,7 @@ bool stock_mgr_impl::unlock()
 
 void stock_mgr_impl::set_code(int market, const char* code)
 {
-    std::lock_guard guard(lock_);
+    kq::mutex_guard guard(lock_);
     record_.market = market;
     record_.code->assign(code);
 }
@@ -56,7 +55,7 @@ bool stock_mgr_impl::get_code(istr** out)
         return false;
     }
     try {
-        std::lock_guard guard(lock_);
+        kq::mutex_guard guard(lock_);
         text->assign(record_.code->c_str());
     } catch (const std::bad_alloc&) {
         text->release();
@@ -68,13 +67,13 @@ bool stock_mgr_impl::get_code(istr** out)
 
 bool stock_mgr_impl::set_stock(const istock_t* from)
 {
-    std::lock_guard guard(lock_);
+    kq::mutex_guard guard(lock_);
     return record_.copy_from(from);
 }
 
 bool stock_mgr_impl::clone_stock(istock_t** out)
 {
-    std::lock_guard guard(lock_);
+    kq::mutex_guard guard(lock_);
     return record_.clone(out);
 }
 
@@ -100,7 +99,7 @@ kdata_list* stock_mgr_impl::get_kdata_list(unsigned period)
 
 void stock_mgr_impl::clear_all()
 {
-    std::lock_guard guard(lock_);
+    kq::mutex_guard guard(lock_);
     release_lists();
     const stock_impl fresh;
     record_.copy_from(&fresh);
@@ -109,7 +108,7 @@ void stock_mgr_impl::clear_all()
 void stock_mgr_impl::clear_minutes(bool take_lock)
 {
     if (take_lock) {
-        std::lock_guard guard(lock_);
+        kq::mutex_guard guard(lock_);
         release_all(minutes_);
     } else {
         release_all(minutes_);
@@ -118,7 +117,7 @@ void stock_mgr_impl::clear_minutes(bool take_lock)
 
 int stock_mgr_impl::sync_point(int, int)
 {
-    std::lock_guard guard(lock_);
+    kq::mutex_guard guard(lock_);
     return 0;
 }
 

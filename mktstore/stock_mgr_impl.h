@@ -6,7 +6,7 @@
 #include "include/interface/istock_mgr.h"
 #include "mktstore/records.h"
 #include "mktstore/std_container_impl.h"
-#include "mktstore/store_lock.h"
+#include "qrx_client/foundation/kq/mutex.h"
 
 namespace vex::mkst {
 
@@ -43,13 +43,13 @@ public:
 
 private:
     template <class T>
-    using list_impl = std_container_impl<T, container_lock>;
+    using list_impl = std_container_impl<T, kq::MT_SYN_TRAITS>;
 
     // Releases every list's elements and empties the lists; the caller holds the lock or is
     // the last owner.
     void release_lists();
 
-    store_lock lock_;
+    kq::thread_mutex lock_;  // re-entrant
     stock_impl record_;
     list_impl<ikdata_t> kdata_8_{"ikdata_t"};
     list_impl<ikdata_t> kdata_7_{"ikdata_t"};
