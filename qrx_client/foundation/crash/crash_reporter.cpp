@@ -2,10 +2,12 @@
 
 #include <atomic>
 #include <exception>
+#include <system_error>
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "platform/base/folders.h"
 #include "platform/crash/crash_codes.h"
 #include "platform/crash/process_facts.h"
 #include "platform/crash/signal_safe_text.h"
@@ -117,7 +119,10 @@ void on_fatal_signal(int signal_number, siginfo_t* info, void* context) {
 
 }  // namespace
 
-void CCrashReporter::set_crash_folder(const std::string& folder) { g_crash_folder.set(folder); }
+void CCrashReporter::set_crash_folder(const std::string& folder) {
+    const bool has_separator = !folder.empty() && folder.back() == '/';
+    g_crash_folder.set(has_separator ? folder.substr(0, folder.size() - 1) : folder);
+}
 
 void CCrashReporter::set_error_report_program(const std::string& path) {
     g_report_program.set(path);
@@ -139,9 +144,7 @@ void CCrashReporter::set_report_target(const std::string& upload_url, int proxy_
 }
 
 void get_program_path(std::string& path, std::string& folder) {
-    char buffer[1024] = {};
-    ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    path.assign(buffer, length > 0 ? static_cast<size_t>(length) : 0);
+    path = platform::program_path();
     const size_t slash = path.rfind('/');
     folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
@@ -175,8 +178,12 @@ void crash_filter(const crash::fault_record& fault) {
     static char dump_path[kPathCapacity];
     static char text_path[kPathCapacity];
     make_crash_file_names(dump_path, text_path, kPathCapacity);
-    write_crash_log(text_path, crash_local_time());
-    write_dump_file(dump_path, fault);
+    // Without a data folder there is nowhere to write: the files are never scattered into the
+    // file system's root.
+    if (g_crash_folder.get()[0] != '\0') {
+        write_crash_log(text_path, crash_local_time());
+        write_dump_file(dump_path, fault);
+    }
     start_error_report(fault, dump_path, text_path);
     g_capture_done.store(1);
 }
@@ -186,6 +193,11 @@ void install_crash_handler() {
     get_program_path(program, folder);
     g_program_path.set(program);
     g_report_program.set(folder + "/FaultPost");
+    try {
+        CCrashReporter::set_crash_folder(platform::data_folder());
+    } catch (const std::system_error&) {
+        CCrashReporter::set_crash_folder(std::string());  // armed, but with nowhere to write
+    }
     crash::remember_process_constants();
     remember_utc_offset();
 

@@ -243,6 +243,27 @@ TEST_F(CrashCaptureTest, MissingReportProgramStillEndsTheProcess) {
     EXPECT_EQ(crash_files().size(), 2u);
 }
 
+TEST_F(CrashCaptureTest, FilesGoToTheUsersDataFolderWhenNoFolderIsConfigured) {
+    const fs::path data_home = folder_ / "xdg-data";
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::setenv("XDG_DATA_HOME", data_home.c_str(), 1);
+        install_crash_handler();
+        CCrashReporter::set_error_report_program(reporter_.string());
+        write_to_protected_page();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(data_home / "qrx")) {
+        files += entry.path().extension() == ".dmp" || entry.path().extension() == ".txt";
+    }
+    EXPECT_EQ(files, 2u);
+    EXPECT_EQ(wait_for_report_calls().size(), 1u);
+}
+
 TEST(CrashFileNames, DumpAndTextShareOneDateTimeStem) {
     char dump[256], text[256];
     CCrashReporter::set_crash_folder("/x");
