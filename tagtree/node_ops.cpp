@@ -5,6 +5,8 @@
 #include <libxml/entities.h>
 #include <libxml/parser.h>
 
+#include <memory>
+
 namespace vex::tt {
 
 namespace {
@@ -93,20 +95,20 @@ bool set_content(xml_doc& doc, xmlNodePtr node, const std::string& text)
     }
     switch (node->type) {
     case XML_ELEMENT_NODE: {
-        xmlNodePtr replacement = nullptr;
+        std::unique_ptr<xmlNode, void (*)(xmlNodePtr)> replacement(nullptr, xmlFreeNode);
         if (!text.empty()) {
-            replacement = xmlNewDocText(node->doc, xml_chars(text));
-            if (replacement == nullptr) {
+            replacement.reset(xmlNewDocText(node->doc, xml_chars(text)));
+            if (!replacement) {
                 return false;
             }
         }
         while (node->children != nullptr) {
             doc.detach(node->children);
         }
-        if (replacement != nullptr && xmlAddChild(node, replacement) == nullptr) {
-            xmlFreeNode(replacement);
+        if (replacement && xmlAddChild(node, replacement.get()) == nullptr) {
             return false;
         }
+        replacement.release();
         return true;
     }
     case XML_ATTRIBUTE_NODE: {

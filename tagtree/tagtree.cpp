@@ -94,11 +94,12 @@ bool tagtree::create(const char* root_name, const char* encoding)
                 return false;
             }
         }
-        xmlDocPtr raw = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
-        if (raw == nullptr) {
+        std::shared_ptr<xml_doc> document =
+            xml_doc::adopt(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")));
+        if (!document) {
             return false;
         }
-        auto document = std::make_shared<xml_doc>(raw);
+        xmlDocPtr raw = document->get();
         if (!declared.empty()) {
             raw->encoding = xmlStrdup(reinterpret_cast<const xmlChar*>(declared.c_str()));
         }

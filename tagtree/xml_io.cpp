@@ -25,16 +25,14 @@ constexpr int save_options = XML_SAVE_FORMAT;
 
 void ignore_error(void* /*context*/, xmlErrorPtr /*error*/) {}
 
-std::shared_ptr<xml_doc> adopt(xmlDocPtr doc)
+// Some messages (an unknown XPath function, for one) bypass the structured channel.
+void ignore_message(void* /*context*/, const char* /*format*/, ...) {}
+
+// A parsed document, as long as it has a root element.
+std::shared_ptr<xml_doc> adopt_parsed(xmlDocPtr doc)
 {
-    if (doc == nullptr) {
-        return nullptr;
-    }
-    if (xmlDocGetRootElement(doc) == nullptr) {
-        xmlFreeDoc(doc);
-        return nullptr;
-    }
-    return std::make_shared<xml_doc>(doc);
+    std::shared_ptr<xml_doc> owner = xml_doc::adopt(doc);
+    return owner && xmlDocGetRootElement(owner->get()) != nullptr ? owner : nullptr;
 }
 
 class file_descriptor {
@@ -113,13 +111,18 @@ std::optional<std::string> save_to_memory(Save save_call)
 }  // namespace
 
 quiet_errors::quiet_errors()
-    : previous_(xmlStructuredError), previous_context_(xmlStructuredErrorContext)
+    : previous_(xmlStructuredError),
+      previous_context_(xmlStructuredErrorContext),
+      previous_generic_(xmlGenericError),
+      previous_generic_context_(xmlGenericErrorContext)
 {
     xmlSetStructuredErrorFunc(nullptr, ignore_error);
+    xmlSetGenericErrorFunc(nullptr, ignore_message);
 }
 
 quiet_errors::~quiet_errors()
 {
+    xmlSetGenericErrorFunc(previous_generic_context_, previous_generic_);
     xmlSetStructuredErrorFunc(previous_context_, previous_);
 }
 
@@ -131,7 +134,7 @@ std::shared_ptr<xml_doc> read_file(const std::string& path)
         return nullptr;
     }
     quiet_errors quiet;
-    return adopt(xmlReadFd(fd.get(), path.c_str(), nullptr, parse_options));
+    return adopt_parsed(xmlReadFd(fd.get(), path.c_str(), nullptr, parse_options));
 }
 
 std::shared_ptr<xml_doc> read_text(const std::string& utf8)
@@ -142,7 +145,7 @@ std::shared_ptr<xml_doc> read_text(const std::string& utf8)
     quiet_errors quiet;
     // Without a named encoding libxml2 reads UTF-8; IGNORE_ENC keeps a declaration from
     // claiming otherwise.
-    return adopt(xmlReadMemory(utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr,
+    return adopt_parsed(xmlReadMemory(utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr,
                                parse_options | XML_PARSE_IGNORE_ENC));
 }
 

@@ -24,6 +24,8 @@ public:
 private:
     xmlStructuredErrorFunc previous_;
     void* previous_context_;
+    xmlGenericErrorFunc previous_generic_;
+    void* previous_generic_context_;
 };
 
 // Null when the path is not a readable regular file or its content is not well-formed.

@@ -6,6 +6,17 @@ namespace vex::tt {
 
 xml_doc::xml_doc(xmlDocPtr doc) : doc_(doc) {}
 
+std::shared_ptr<xml_doc> xml_doc::adopt(xmlDocPtr doc)
+{
+    if (doc == nullptr) {
+        return nullptr;
+    }
+    std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> pending(doc, xmlFreeDoc);
+    auto owner = std::make_shared<xml_doc>(doc);
+    pending.release();
+    return owner;
+}
+
 xml_doc::~xml_doc()
 {
     // Detached nodes may name themselves through the document's dictionary: free them first.

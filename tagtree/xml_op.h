@@ -18,6 +18,8 @@ class xml_doc {
 public:
     // Takes ownership of `doc` (not null).
     explicit xml_doc(xmlDocPtr doc);
+    // The same, freeing `doc` when the owner cannot be made; null for a null `doc`.
+    static std::shared_ptr<xml_doc> adopt(xmlDocPtr doc);
     xml_doc(const xml_doc&) = delete;
     xml_doc& operator=(const xml_doc&) = delete;
     ~xml_doc();

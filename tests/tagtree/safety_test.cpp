@@ -183,5 +183,20 @@ TEST_F(tagtree_case, FailedSaveLeavesNothingBehind)
     EXPECT_NE(contents("modules.xml").find("v=\"2\""), std::string::npos);
 }
 
+// Failures reach the caller as results only; libxml2 prints nothing.
+TEST_F(tagtree_case, FailuresPrintNothing)
+{
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(parser()->open(write("broken.xml", "<a><b></a>").c_str()));
+    EXPECT_FALSE(parser()->open(
+        write("badgbk.xml", "<?xml version=\"1.0\" encoding=\"GBK\"?><a v=\"\x81\"/>").c_str()));
+    EXPECT_FALSE(parser()->load_xml("<a>&undefined;</a>"));
+    ASSERT_TRUE(parser()->load_xml("<a/>"));
+    EXPECT_EQ(parser()->select("//["), -1);
+    EXPECT_EQ(parser()->select("unknown-function()"), -1);
+    EXPECT_FALSE(parser()->save(path("missing/out.xml").c_str()));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
 }  // namespace
 }  // namespace tagtree_test
