@@ -4,10 +4,10 @@
 
 #include <cstdio>
 #include <exception>
-#include <string_view>
+#include <system_error>
 
-#include "plugins/log/gbk_text.h"
 #include "plugins/log/log_settings.h"
+#include "qrx_client/foundation/util/text_codec.h"
 
 namespace vex::lg {
 
@@ -52,7 +52,12 @@ int log_core::write(const std::string& module, int level, const char* file, int 
     if (!logger || text == nullptr || length < 0) {
         return -1;
     }
-    const std::string utf8 = gbk_to_utf8(std::string_view(text, static_cast<std::size_t>(length)));
+    std::string utf8;
+    try {
+        utf8 = gbk_to_utf8(std::string(text, static_cast<std::size_t>(length)));
+    } catch (const std::system_error&) {
+        utf8.assign(text, static_cast<std::size_t>(length));  // no converter: keep the bytes
+    }
     const spdlog::source_loc where{file != nullptr ? file : "", line, ""};
     if (module.empty()) {
         logger->log(where, lvl, "{} {}", level, utf8);

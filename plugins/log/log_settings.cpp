@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <fstream>
 #include <map>
 #include <optional>
+
+#include "platform/base/ini_file.h"
 
 namespace vex::lg {
 
@@ -14,46 +15,11 @@ namespace {
 // rotating_file_sink refuses more than this many files.
 constexpr std::size_t max_file_count = 200000;
 
-std::string trim(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(" \t\r");
-    return std::string(text.substr(first, last - first + 1));
-}
-
 std::string lower(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
-}
-
-// Section and key names compare without regard to case, as in any INI file.
-std::map<std::string, std::string> read_section(std::istream& in, const std::string& section)
-{
-    std::map<std::string, std::string> values;
-    const std::string wanted = lower(section);
-    bool inside = false;
-    std::string line;
-    while (std::getline(in, line)) {
-        const std::string text = trim(line);
-        if (text.empty() || text.front() == ';' || text.front() == '#') {
-            continue;
-        }
-        if (text.front() == '[') {
-            const auto close = text.find(']');
-            inside = close != std::string::npos && lower(trim(text.substr(1, close - 1))) == wanted;
-            continue;
-        }
-        const auto equals = text.find('=');
-        if (inside && equals != std::string::npos) {
-            values.emplace(lower(trim(text.substr(0, equals))), trim(text.substr(equals + 1)));
-        }
-    }
-    return values;
 }
 
 std::optional<spdlog::level::level_enum> parse_level(const std::string& value)
@@ -94,12 +60,19 @@ log_settings read_log_settings(const std::string& section, const std::filesystem
     if (!std::filesystem::exists(ini_path, ec)) {
         return settings;
     }
-    std::ifstream in(ini_path);
-    if (!in) {
+    platform::ini_file ini;
+    if (!ini.load(ini_path.string())) {
         settings.problems.push_back("cannot read " + ini_path.string() + ", using defaults");
         return settings;
     }
-    const auto values = read_section(in, section);
+    // Keys with an empty value count as missing.
+    std::map<std::string, std::string> values;
+    for (const char* key : {"level", "folder", "file_size", "file_count"}) {
+        std::string value = ini.get(section, key, "");
+        if (!value.empty()) {
+            values.emplace(key, std::move(value));
+        }
+    }
     const auto value_of = [&values](const char* key) -> const std::string* {
         const auto found = values.find(key);
         return found == values.end() ? nullptr : &found->second;
@@ -112,7 +85,7 @@ log_settings read_log_settings(const std::string& section, const std::filesystem
             settings.problems.push_back("unknown level \"" + *value + "\", using info");
         }
     }
-    if (const std::string* value = value_of("folder"); value != nullptr && !value->empty()) {
+    if (const std::string* value = value_of("folder")) {
         settings.folder = base / *value;  // an absolute value replaces the base
     }
     if (const std::string* value = value_of("file_size")) {

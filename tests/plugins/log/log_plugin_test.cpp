@@ -1,23 +1,11 @@
 // The log plug-in as the client meets it: loaded with dlopen, reached through its export and
 // the "ilog" query, configured from an ini file.
 
-#include <dlfcn.h>
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-
-#include "include/interface/idll.h"
-#include "include/interface/ilog.h"
-#include "include/interface/object_holder.h"
+#include "tests/plugins/log/log_plugin_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using vex::tt::idll;
 using vex::tt::ilog;
 using vex::tt::object_holder;
 
@@ -26,47 +14,11 @@ std::string utf8(const char8_t* text)
     return reinterpret_cast<const char*>(text);
 }
 
-class LogPlugin : public ::testing::Test {
+class LogPlugin : public log_plugin_fixture {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "qrx-log-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        library_ = dlopen(QRX_LOG_PLUGIN, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(library_, nullptr) << dlerror();
-        auto create = reinterpret_cast<f_create_obj_t>(dlsym(library_, f_create_obj_symbol));
-        ASSERT_NE(create, nullptr);
-        root_ = create(0);
-        ASSERT_NE(root_, nullptr);
-        ASSERT_TRUE(root_->init(nullptr, nullptr));
-        ASSERT_TRUE(root_->query_interface(log_.receive(), "ilog"));
-    }
-
-    void TearDown() override
-    {
-        log_.reset();
-        if (root_ != nullptr) {
-            root_->release();
-        }
-        if (library_ != nullptr) {
-            dlclose(library_);
-        }
-        fs::remove_all(dir_);
-    }
-
-    void configure(const std::string& global_section)
-    {
-        std::ofstream(dir_ / "log.ini") << "[other]\nlevel=off\n[global]\n" << global_section;
-        log_->load_config("global", (dir_ / "log.ini").c_str());
-    }
-
     std::string file_text(const char* name = "qrx.log") const
     {
-        std::ifstream in(dir_ / "log" / name);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
+        return read_file(fs::path("log") / name);
     }
 
     int write(int level, const std::string& text)
@@ -75,10 +27,6 @@ protected:
                            text.data(), static_cast<int>(text.size()));
     }
 
-    fs::path dir_;
-    void* library_ = nullptr;
-    idll* root_ = nullptr;
-    object_holder<ilog> log_;
 };
 
 TEST_F(LogPlugin, RootObjectNamesItselfAndAnswersOnlyIlog)
@@ -177,7 +125,7 @@ TEST_F(LogPlugin, GbkTextArrivesAsUtf8)
     write(1040, "bad \xFF byte");
     const std::string text = file_text();
     EXPECT_NE(text.find(utf8(u8"中文 ok")), std::string::npos) << text;
-    EXPECT_NE(text.find("bad ? byte"), std::string::npos) << text;
+    EXPECT_NE(text.find(utf8(u8"bad \uFFFD byte")), std::string::npos) << text;
 }
 
 TEST_F(LogPlugin, UnusableSettingsAreReportedInTheLogAndDefaultsKept)
