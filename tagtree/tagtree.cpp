@@ -129,7 +129,7 @@ bool tagtree::open(const char* path)
         }
         // Parsed aside first: a file that is missing or broken leaves everything as it was,
         // so a later save cannot write a half-made document over it.
-        std::shared_ptr<xml_doc> document = read_file(to_utf8(path));
+        std::shared_ptr<xml_doc> document = read_file(path);
         if (!document) {
             return false;
         }
@@ -177,7 +177,7 @@ bool tagtree::save(const char* path)
         }
         const std::string target = is_empty(path) ? package_.m_xml_impl.path : path;
         if (target.empty() ||
-            !write_file(package_.m_xml_impl.document->get(), to_utf8(target.c_str()))) {
+            !write_file(package_.m_xml_impl.document->get(), target)) {
             return false;
         }
         package_.m_xml_impl.path = target;

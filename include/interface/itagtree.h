@@ -3,10 +3,12 @@
 // The XML plug-in's document with an XPath cursor (interface name "itagtree"), asked from the
 // plug-in's root object "idll.tagtree.dll".
 //
-// Texts, paths and expressions are GBK. XPath 1.0 expressions are evaluated against the
-// cursor (select, get_text) or against the document element (go_to, select_single). Files
-// are parsed without loading DTDs or external entities and without network access; saving
-// replaces the target file only once the new content is completely written.
+// Texts and expressions are GBK; file paths are the file system's own names, passed through
+// as they are (as the program's folders give them). XPath 1.0 expressions are evaluated
+// against the cursor (select, get_text) or against the document element (go_to,
+// select_single). Files are parsed without loading DTDs or external entities and without
+// network access; saving replaces the target file only once the new content is completely
+// written.
 //
 // An object is used by one thread at a time.
 

@@ -51,6 +51,17 @@ TEST_F(tagtree_case, FailedOpenLeavesTheDocumentAsItWas)
     EXPECT_NE(contents("modules.xml").find("checked=\"1\""), std::string::npos);
 }
 
+// File names go to the file system as they are, not read as GBK texts.
+TEST_F(tagtree_case, FileNamesPassThrough)
+{
+    const std::string name = reinterpret_cast<const char*>(u8"\u6a21\u5757.xml");
+    ASSERT_TRUE(parser()->open(write(name, modules_xml).c_str()));
+    ASSERT_TRUE(parser()->current_element()->set_attribute("v", "1"));
+    ASSERT_TRUE(parser()->save(nullptr));
+    EXPECT_NE(contents(name).find("v=\"1\""), std::string::npos);
+    EXPECT_EQ(folder_entries(), (std::vector<std::string>{name}));
+}
+
 TEST_F(tagtree_case, CreateWritesTheDeclaration)
 {
     struct create_case {
