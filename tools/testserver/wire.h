@@ -1,0 +1,63 @@
+// Request and reply forms of the test server: the request head as it arrives, the query
+// fields as the client percent-encodes them, and the GBK JSON that every reply carries.
+#pragma once
+
+#include <json/value.h>
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace qrx::testserver {
+
+// Longest request head accepted; the client cuts its own requests at 10,239 bytes.
+inline constexpr std::size_t max_request_head = 16 * 1024;
+
+struct request_head {
+  std::string method;
+  std::string target;  // path and "?query" as sent
+  std::string path;
+  std::string query;  // without the "?"
+  std::map<std::string, std::string> headers;  // names in lower case, values trimmed
+
+  const std::string* header(const std::string& lower_name) const;
+};
+
+// Parses the bytes up to and including the blank line; nullopt when they are not a request.
+std::optional<request_head> parse_request_head(const std::string& head);
+
+// Decoded query fields, names as sent, values as raw (GBK) bytes.
+using query_fields = std::map<std::string, std::string>;
+
+// Splits at "&" and at the first "=", percent-decodes the values. Fails (nullopt) on a broken
+// escape, a repeated name, or a value that is not well-formed GBK.
+std::optional<query_fields> parse_query(const std::string& query);
+
+bool is_valid_gbk(const std::string& bytes);
+
+// The session identifier from a "Cookie:" value: the client sends back the whole
+// "Set-Cookie:" text, attributes included, so the first name=value pair is the one.
+std::string session_id_from_cookie(const std::string& cookie_value, const std::string& name);
+
+// Writes a value whose scalars are texts as JSON, copying the GBK bytes unchanged (only the
+// quote, the backslash and control bytes are escaped).
+std::string to_gbk_json(const Json::Value& value);
+
+// What the front does with a request once its reply is decided.
+struct reply {
+  enum class kind { send, reset };
+  kind action = kind::send;
+  int status = 200;
+  std::string reason = "OK";
+  std::string content_type = "text/plain; charset=GBK";
+  std::string set_cookie;  // sent as "Set-Cookie: <value>" when not empty
+  std::string body;
+  std::chrono::milliseconds delay{0};
+};
+
+reply json_reply(const Json::Value& value);
+reply status_reply(int status, const std::string& reason);
+std::string render_reply_head(const reply& r);
+
+}  // namespace qrx::testserver
