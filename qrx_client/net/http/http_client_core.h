@@ -1,0 +1,128 @@
+#pragma once
+
+// One HTTP/1.1 GET, directly or through a proxy, as a chain of asynchronous steps on the
+// caller's io_context: resolve, connect (falling through the resolved addresses), the proxy
+// step, the TLS handshake for a TLS stream, the request, the status line, the header lines and
+// the body up to the end of the stream. Every step after the name resolution is bounded by a
+// deadline that is re-armed before it. CHttpClient and CHttpsClient are this chain over a
+// plain socket and over a TLS stream.
+
+#include "qrx_client/net/http/body_buffer.h"
+#include "qrx_client/net/http/http_recv_handler.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/streambuf.hpp>
+#include <boost/system/error_code.hpp>
+
+#include <chrono>
+#include <string>
+
+template <class Stream>
+class http_client_core {
+public:
+    // The outcome: the HTTP status once the status line is read, 0 for the client's own
+    // failures, -1 for an unknown failure while starting, or a transport error's code.
+    int result = -1;
+    std::string message;
+
+    http_client_core(const http_client_core&) = delete;
+    http_client_core& operator=(const http_client_core&) = delete;
+
+    // The target, and the proxy (PROXY_NONE, PROXY_HTTP or PROXY_SOCKS5) the connection goes
+    // through; any other kind leaves nothing to connect to and the resolution fails.
+    void set_server(const std::string& host, const std::string& port, int proxy_kind,
+                    const std::string& proxy_host, const std::string& proxy_port,
+                    const std::string& user, const std::string& password);
+    void set_path(const std::string& path) { path_ = path; }
+    void set_query(const std::string& query) { query_ = query; }  // without "?"
+    void set_headers(const std::string& lines) { headers_ = lines; }  // each ends in "\r\n"
+    void set_cookie(const std::string& cookie) { cookie_ = cookie; }
+    void set_recv_handler(CHttpRecvHandler* handler) { recv_handler_ = handler; }
+    // The time each step may take; 60 seconds unless changed.
+    void set_deadline(std::chrono::milliseconds length) { deadline_length_ = length; }
+
+    // Starts the exchange; false when it fails at once (result and message set, stopped).
+    bool start();
+    // Ends the exchange; no handler starts new work after it. Safe to call more than once.
+    void stop();
+
+    // Valid once the io_context has run out of work.
+    int get_status() const { return status_; }
+    const std::string& get_cookie() const { return received_cookie_; }
+    const std::string& get_body_text() const { return body_.text(); }
+    const char* get_body() const { return body_.data(); }
+    int get_body_length() const { return body_.length(); }
+
+protected:
+    template <class... StreamArgs>
+    http_client_core(boost::asio::io_context& io, const char* user_agent, StreamArgs&&... args)
+        : user_agent_(user_agent),
+          resolver_(io),
+          stream_(io, std::forward<StreamArgs>(args)...),
+          deadline_(io)
+    {
+        deadline_.expires_at(boost::asio::steady_timer::time_point::max());
+    }
+    ~http_client_core() = default;
+
+private:
+    using tcp = boost::asio::ip::tcp;
+    using error_code = boost::system::error_code;
+
+    tcp::socket& tcp_socket();
+    bool socket_closed();
+    void fail(const error_code& error);
+    void fail(int code, const std::string& text);
+    void refuse_oversized_reply();
+    void report_progress(bool finished);
+    bool take_received_bytes();
+
+    void check_deadline();
+    void rearm_deadline();
+    void connect_next();
+    void handle_resolve(const error_code& error, const tcp::resolver::results_type& endpoints);
+    void handle_connect(const error_code& error);
+    void after_proxy();
+    void handle_handshake(const error_code& error);
+    void write_request();
+    void handle_write(const error_code& error);
+    void read_line();
+    void handle_header_line(const error_code& error);
+    void read_body();
+    void handle_body(const error_code& error);
+
+    const char* user_agent_;
+    bool done_ = false;
+    tcp::resolver resolver_;
+    Stream stream_;
+    tcp::resolver::results_type endpoints_;
+    tcp::resolver::results_type::const_iterator next_endpoint_;
+    std::string request_;
+    bool first_line_ = true;
+
+    std::string host_;
+    std::string port_;
+    int proxy_kind_ = 0;
+    std::string proxy_host_;
+    std::string proxy_port_;
+    std::string proxy_user_;
+    std::string proxy_password_;
+    std::string connect_host_;
+    std::string connect_port_;
+
+    std::string cookie_;
+    std::string path_;
+    std::string query_;
+    std::string headers_;
+
+    body_buffer body_;
+    std::string received_cookie_;
+    int status_ = 0;
+    boost::asio::streambuf received_{body_buffer::MAX_LENGTH};
+    CHttpRecvHandler* recv_handler_ = nullptr;
+    int content_length_ = 0;
+    boost::asio::steady_timer deadline_;
+    std::chrono::milliseconds deadline_length_ = std::chrono::seconds(60);
+};

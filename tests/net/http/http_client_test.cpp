@@ -1,0 +1,303 @@
+#include "qrx_client/net/http/http_client.h"
+
+#include "qrx_client/net/http/proxy_step.h"
+#include "tests/net/http/exchange_helpers.h"
+#include "tests/net/support/scripted_server.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <vector>
+
+
+namespace {
+
+struct plain_exchange {
+    boost::asio::io_context io;
+    CHttpClient client{io};
+
+    explicit plain_exchange(const std::string& port, const std::string& host = "127.0.0.1")
+    {
+        client.set_server(host, port, PROXY_NONE, "", "", "", "");
+        client.set_path("/kpaapp/sys.do");
+        client.set_deadline(NORMAL_DEADLINE);
+    }
+    bool run() { return run_exchange(client, io); }
+};
+
+const std::string OK_HEAD = "HTTP/1.1 200 OK\r\n";
+// The request's bytes around an empty path, for a 9-byte host.
+const std::size_t FIXED_REQUEST_BYTES =
+    std::string("GET  HTTP/1.1\r\nHost: localhost\r\nUser-Agent: net\r\nConnection:close\r\n\r\n")
+        .size();
+
+struct request_case {
+    const char* name;
+    std::string query;
+    std::string cookie;
+    std::string headers;
+    std::string expected;
+};
+
+class RequestBytes : public testing::TestWithParam<request_case> {};
+
+TEST_P(RequestBytes, AreSentExactly)
+{
+    const request_case& c = GetParam();
+    scripted_server server({server_step::read_request(), server_step::send(OK_HEAD + "\r\n")});
+    plain_exchange x(server.port(), "localhost");
+    x.client.set_query(c.query);
+    x.client.set_headers(c.headers);
+    if (!c.cookie.empty()) {
+        x.client.set_cookie(c.cookie);
+    }
+    ASSERT_TRUE(x.run());
+    EXPECT_EQ(x.client.get_status(), 200);
+    EXPECT_EQ(server.received(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Http, RequestBytes,
+    testing::Values(
+        request_case{"bare", "", "", "",
+                     "GET /kpaapp/sys.do HTTP/1.1\r\nHost: localhost\r\nUser-Agent: net\r\n"
+                     "Connection:close\r\n\r\n"},
+        request_case{"query_cookie_headers", "a=x%20y&b=1", " SID=ab; Path=/kpaapp",
+                     "channelId: CS\r\nfxversion: 2.0\r\nContent-Length: 0\r\n",
+                     "GET /kpaapp/sys.do?a=x%20y&b=1 HTTP/1.1\r\nHost: localhost\r\n"
+                     "User-Agent: net\r\nConnection:close\r\nCookie: SID=ab; Path=/kpaapp\r\n"
+                     "channelId: CS\r\nfxversion: 2.0\r\nContent-Length: 0\r\n\r\n"}),
+    case_name());
+
+struct status_case {
+    const char* name;
+    std::string reply;
+    int status;
+    int result;
+    std::u8string message;
+};
+
+class StatusLine : public testing::TestWithParam<status_case> {};
+
+TEST_P(StatusLine, DecidesTheOutcome)
+{
+    const status_case& c = GetParam();
+    // Header lines after a refusing status line are never read: they would set the cookie.
+    scripted_server server({server_step::read_request(),
+                            server_step::send(c.reply + "Set-Cookie: x\r\n\r\nbody")});
+    plain_exchange x(server.port());
+    x.run();
+    EXPECT_EQ(x.client.get_status(), c.status);
+    EXPECT_EQ(x.client.result, c.result);
+    EXPECT_EQ(x.client.message, gbk(c.message.c_str()));
+    EXPECT_EQ(x.client.get_cookie(), "");
+    EXPECT_EQ(x.client.get_body_length(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Http, StatusLine,
+    testing::Values(status_case{"not_found", "HTTP/1.1 404 Not Found\r\n", 404, 404, u8" Not Found\r"},
+                    status_case{"redirect", "HTTP/1.0 302 Found\r\n", 302, 302, u8" Found\r"},
+                    status_case{"not_http", "XTTP/1.1 200 OK\r\n", 0, 0, u8"HTTP错误"},
+                    status_case{"no_number", "HTTP/1.1 OK\r\n", 0, 0, u8"HTTP错误"},
+                    status_case{"empty_line", "\r\n", 0, 0, u8"HTTP错误"}),
+    case_name());
+
+TEST(HttpClient, KeepsTheLastSetCookieWithItsBlank)
+{
+    scripted_server server({server_step::read_request(),
+                            server_step::send(OK_HEAD +
+                                              "Set-Cookie: first=1\r\nset-cookie: lower=2\r\n"
+                                              "Set-Cookie: SID=ab; Path=/kpaapp\r\n\r\n{}")});
+    plain_exchange x(server.port());
+    x.run();
+    EXPECT_EQ(x.client.get_status(), 200);
+    EXPECT_EQ(x.client.get_cookie(), " SID=ab; Path=/kpaapp");
+    EXPECT_EQ(x.client.get_body_text(), "{}");
+}
+
+TEST(HttpClient, ReadsTheBodyToTheEndOfTheStreamWhateverContentLengthSays)
+{
+    // Bytes that come with the headers are body; later pieces follow after pauses.
+    scripted_server server({server_step::read_request(),
+                            server_step::send(OK_HEAD + "Content-Length: 3\r\n\r\nabc"),
+                            server_step::pause(std::chrono::milliseconds(50)),
+                            server_step::send("def")});
+    plain_exchange x(server.port());
+    x.run();
+    EXPECT_EQ(x.client.get_status(), 200);
+    EXPECT_EQ(x.client.get_body_text(), "abcdef");
+    EXPECT_EQ(x.client.get_body_length(), 6);
+    EXPECT_EQ(x.client.result, boost::asio::error::eof);
+}
+
+TEST(HttpClient, KeepsEveryBodyByteAndCutsTheTextAtNulBytes)
+{
+    const std::string body("ab\0cd\0\0ef", 9);
+    scripted_server server({server_step::read_request(), server_step::send(OK_HEAD + "\r\n" + body)});
+    plain_exchange x(server.port());
+    x.run();
+    ASSERT_EQ(x.client.get_body_length(), 9);
+    EXPECT_EQ(std::string(x.client.get_body(), 9), body);
+    EXPECT_EQ(x.client.get_body_text(), "ab");
+}
+
+TEST(HttpClient, ASilentServerEndsWithTheTimeOut)
+{
+    scripted_server server({server_step::read_request(), server_step::silence()});
+    plain_exchange x(server.port());
+    x.client.set_deadline(SHORT_DEADLINE);
+    x.run();
+    EXPECT_EQ(x.client.get_status(), 0);
+    EXPECT_EQ(x.client.result, 0);
+    EXPECT_EQ(x.client.message, gbk(u8"网络连接超时"));
+}
+
+TEST(HttpClient, AStallInTheBodyKeepsStatus200AndThePartialBody)
+{
+    scripted_server server({server_step::read_request(),
+                            server_step::send(OK_HEAD + "Content-Length: 100\r\n\r\npartial"),
+                            server_step::silence()});
+    plain_exchange x(server.port());
+    x.client.set_deadline(SHORT_DEADLINE);
+    x.run();
+    EXPECT_EQ(x.client.get_status(), 200);
+    EXPECT_EQ(x.client.get_body_text(), "partial");
+    EXPECT_EQ(x.client.result, 0);
+    EXPECT_EQ(x.client.message, gbk(u8"网络连接超时"));
+}
+
+TEST(HttpClient, AResetDuringTheHeadersIsATransportError)
+{
+    scripted_server server({server_step::read_request(), server_step::send(OK_HEAD),
+                            server_step::pause(std::chrono::milliseconds(50)),
+                            server_step::reset()});
+    plain_exchange x(server.port());
+    x.run();
+    EXPECT_EQ(x.client.result, ECONNRESET);
+    EXPECT_FALSE(x.client.message.empty());
+}
+
+TEST(HttpClient, RefusesABodyLargerThanTheLimit)
+{
+    const std::string body(body_buffer::MAX_LENGTH + 1, 'b');
+    scripted_server server({server_step::read_request(), server_step::send(OK_HEAD + "\r\n" + body)});
+    plain_exchange x(server.port());
+    x.run();
+    EXPECT_EQ(x.client.get_status(), 0);
+    EXPECT_EQ(x.client.result, 0);
+    EXPECT_EQ(x.client.message, gbk(u8"内存异常"));
+}
+
+TEST(HttpClient, TakesABodyOfExactlyTheLimit)
+{
+    const std::string body(body_buffer::MAX_LENGTH, 'b');
+    scripted_server server({server_step::read_request(), server_step::send(OK_HEAD + "\r\n" + body)});
+    plain_exchange x(server.port());
+    x.run();
+    EXPECT_EQ(x.client.get_status(), 200);
+    EXPECT_EQ(x.client.get_body_length(), body_buffer::MAX_LENGTH);
+}
+
+struct refused_value {
+    const char* name;
+    std::string path;
+    std::string cookie;
+    std::string headers;
+    std::u8string message;
+};
+
+class RefusedRequest : public testing::TestWithParam<refused_value> {};
+
+TEST_P(RefusedRequest, FailsAtStartWithoutConnecting)
+{
+    const refused_value& c = GetParam();
+    scripted_server server({server_step::read_request(), server_step::send(OK_HEAD + "\r\n")});
+    plain_exchange x(server.port());
+    x.client.set_path(c.path);
+    x.client.set_cookie(c.cookie);
+    x.client.set_headers(c.headers);
+    EXPECT_FALSE(x.run());
+    EXPECT_EQ(x.client.result, 0);
+    EXPECT_EQ(x.client.message, gbk(c.message.c_str()));
+    EXPECT_EQ(server.connections(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Http, RefusedRequest,
+    testing::Values(
+        // A request of 10,240 bytes: one more than the request buffer holds.
+        refused_value{"too_long", std::string(10240 - FIXED_REQUEST_BYTES, 'p'), "", "", u8"请求过长"},
+        refused_value{"cookie_line_break", "/a", "x\r\nEvil: 1", "", u8"请求含非法字符"},
+        refused_value{"header_without_line_end", "/a", "", "channelId: CS", u8"请求含非法字符"},
+        refused_value{"header_with_nul", "/a", "", std::string("a: \0b\r\n", 7), u8"请求含非法字符"}),
+    case_name());
+
+TEST(HttpClient, SendsARequestOfTheLargestLength)
+{
+    const std::string path(10239 - FIXED_REQUEST_BYTES, 'p');
+    scripted_server server({server_step::read_request(), server_step::send(OK_HEAD + "\r\n")});
+    plain_exchange x(server.port(), "localhost");
+    x.client.set_path(path);
+    ASSERT_TRUE(x.run());
+    EXPECT_EQ(server.received().size(), 10239u);
+    EXPECT_EQ(x.client.get_status(), 200);
+}
+
+TEST(HttpClient, AnUnknownProxyKindLeavesNothingToResolve)
+{
+    boost::asio::io_context io;
+    CHttpClient client(io);
+    client.set_server("127.0.0.1", "80", 3, "127.0.0.1", "8080", "", "");
+    client.set_path("/");
+    run_exchange(client, io);
+    EXPECT_EQ(client.get_status(), 0);
+    EXPECT_NE(client.result, 0);
+    EXPECT_NE(client.result, -1);
+    EXPECT_FALSE(client.message.empty());
+}
+
+TEST(HttpClient, AClosedPortIsRefused)
+{
+    std::string port;
+    {
+        scripted_server gone({});
+        port = gone.port();
+    }
+    plain_exchange x(port);
+    x.run();
+    EXPECT_EQ(x.client.result, ECONNREFUSED);
+}
+
+class recorded_progress : public CHttpRecvHandler {
+public:
+    void OnRecv(int received, int content_length, bool finished) override
+    {
+        calls.push_back({received, content_length, finished});
+    }
+    struct call {
+        int received;
+        int content_length;
+        bool finished;
+        bool operator==(const call&) const = default;
+    };
+    std::vector<call> calls;
+};
+
+TEST(HttpClient, ReportsProgressAtTheHeadersEndAfterEachReadAndAtTheEnd)
+{
+    scripted_server server({server_step::read_request(),
+                            server_step::send(OK_HEAD + "Content-Length:  5\r\n\r\n"),
+                            server_step::pause(std::chrono::milliseconds(50)),
+                            server_step::send("12345"),
+                            server_step::pause(std::chrono::milliseconds(50))});
+    recorded_progress progress;
+    plain_exchange x(server.port());
+    x.client.set_recv_handler(&progress);
+    x.run();
+    using call = recorded_progress::call;
+    EXPECT_EQ(progress.calls, (std::vector<call>{{0, 5, false}, {5, 5, true}, {5, 5, true}}));
+}
+
+}  // namespace
