@@ -2,10 +2,8 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
-#include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
 #include <array>
@@ -48,7 +46,7 @@ asio::awaitable<void> loopback_service::accept_loop()
 {
     for (;;) {
         boost::system::error_code ec;
-        tcp::socket socket = co_await acceptor_.async_accept(asio::redirect_error(asio::use_awaitable, ec));
+        tcp::socket socket = co_await acceptor_.async_accept(with_error(ec));
         if (ec) {
             co_return;
         }
@@ -66,12 +64,12 @@ asio::awaitable<void> pipe_bytes(tcp::socket& from, tcp::socket& to)
     for (;;) {
         boost::system::error_code ec;
         const std::size_t n = co_await from.async_read_some(
-            asio::buffer(buffer), asio::redirect_error(asio::use_awaitable, ec));
+            asio::buffer(buffer), with_error(ec));
         if (ec) {
             break;
         }
         co_await asio::async_write(to, asio::buffer(buffer.data(), n),
-                                   asio::redirect_error(asio::use_awaitable, ec));
+                                   with_error(ec));
         if (ec) {
             break;
         }
@@ -84,5 +82,5 @@ asio::awaitable<void> pause_for(std::chrono::milliseconds time)
 {
     asio::steady_timer timer(co_await asio::this_coro::executor, time);
     boost::system::error_code ignored;
-    co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+    co_await timer.async_wait(with_error(ignored));
 }

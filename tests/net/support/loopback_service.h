@@ -9,6 +9,8 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 #include <chrono>
 #include <mutex>
@@ -43,6 +45,12 @@ private:
     int connections_ = 0;
     std::thread thread_;
 };
+
+// The completion token of the fixtures' coroutines: errors land in `ec` instead of throwing.
+inline auto with_error(boost::system::error_code& ec)
+{
+    return boost::asio::redirect_error(boost::asio::use_awaitable, ec);
+}
 
 // Reads from `from` and writes to `to` until either side ends, then shuts `to` for sending.
 boost::asio::awaitable<void> pipe_bytes(boost::asio::ip::tcp::socket& from,

@@ -1,8 +1,6 @@
 #include "tests/net/support/scripted_server.h"
 
-#include <boost/asio/redirect_error.hpp>
 #include <boost/asio/ssl/stream.hpp>
-#include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
 #include <array>
@@ -17,11 +15,6 @@ using tcp = asio::ip::tcp;
 using boost::system::error_code;
 
 namespace {
-
-auto with(error_code& ec)
-{
-    return asio::redirect_error(asio::use_awaitable, ec);
-}
 
 // Enough to read what a client sends; a test that runs longer has gone wrong.
 constexpr auto DRAIN_LIMIT = std::chrono::seconds(5);
@@ -77,7 +70,7 @@ asio::awaitable<void> scripted_server::serve(tcp::socket socket)
     }
     ssl::stream<tcp::socket> stream(std::move(socket), *tls_);
     error_code ec;
-    co_await stream.async_handshake(ssl::stream_base::server, with(ec));
+    co_await stream.async_handshake(ssl::stream_base::server, with_error(ec));
     if (ec) {
         std::lock_guard lock(mutex_);
         ++failed_handshakes_;
@@ -91,7 +84,7 @@ asio::awaitable<bool> scripted_server::read_into(Stream& stream, std::size_t con
 {
     std::array<char, 4096> buffer{};
     error_code ec;
-    const std::size_t n = co_await stream.async_read_some(asio::buffer(buffer), with(ec));
+    const std::size_t n = co_await stream.async_read_some(asio::buffer(buffer), with_error(ec));
     std::lock_guard lock(mutex_);
     received_[connection].append(buffer.data(), n);
     co_return !ec;
@@ -117,7 +110,7 @@ asio::awaitable<void> scripted_server::play(Stream& stream, tcp::socket& tcp, st
             }
             break;
         case server_step::kind::send:
-            co_await asio::async_write(stream, asio::buffer(step.bytes), with(ec));
+            co_await asio::async_write(stream, asio::buffer(step.bytes), with_error(ec));
             if (ec) {
                 co_return;
             }
@@ -141,14 +134,14 @@ asio::awaitable<void> scripted_server::play(Stream& stream, tcp::socket& tcp, st
     // An orderly end: say so, then read until the client has closed, so that no unread byte
     // turns the close into a reset.
     if constexpr (std::is_same_v<Stream, ssl::stream<tcp::socket>>) {
-        co_await stream.async_shutdown(with(ec));
+        co_await stream.async_shutdown(with_error(ec));
     } else {
         tcp.shutdown(tcp::socket::shutdown_send, ec);
     }
     const auto until = std::chrono::steady_clock::now() + DRAIN_LIMIT;
     std::array<char, 4096> buffer{};
     while (std::chrono::steady_clock::now() < until) {
-        co_await tcp.async_read_some(asio::buffer(buffer), with(ec));
+        co_await tcp.async_read_some(asio::buffer(buffer), with_error(ec));
         if (ec) {
             break;
         }

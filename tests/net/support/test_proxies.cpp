@@ -4,9 +4,7 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/read_until.hpp>
-#include <boost/asio/redirect_error.hpp>
 #include <boost/asio/streambuf.hpp>
-#include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
 #include <array>
@@ -22,17 +20,12 @@ using boost::system::error_code;
 
 namespace {
 
-auto with(error_code& ec)
-{
-    return asio::redirect_error(asio::use_awaitable, ec);
-}
-
 // Connects to the target and passes bytes both ways until both directions have ended.
 asio::awaitable<void> tunnel(tcp::socket client, tcp::endpoint target)
 {
     auto inner = std::make_shared<tcp::socket>(client.get_executor());
     error_code ec;
-    co_await inner->async_connect(target, with(ec));
+    co_await inner->async_connect(target, with_error(ec));
     if (ec) {
         co_return;
     }
@@ -53,7 +46,7 @@ asio::awaitable<void> finish(tcp::socket socket, proxy_then then)
         break;
     case proxy_then::silence:
         while (!ec) {
-            co_await socket.async_read_some(asio::buffer(buffer), with(ec));
+            co_await socket.async_read_some(asio::buffer(buffer), with_error(ec));
         }
         break;
     case proxy_then::close:
@@ -86,7 +79,7 @@ asio::awaitable<void> http_connect_proxy::serve(tcp::socket socket)
 {
     asio::streambuf buffer;
     error_code ec;
-    const std::size_t size = co_await asio::async_read_until(socket, buffer, "\r\n\r\n", with(ec));
+    const std::size_t size = co_await asio::async_read_until(socket, buffer, "\r\n\r\n", with_error(ec));
     if (ec) {
         co_return;
     }
@@ -97,7 +90,7 @@ asio::awaitable<void> http_connect_proxy::serve(tcp::socket socket)
         request_ = request;
     }
     if (!reply_.empty()) {
-        co_await asio::async_write(socket, asio::buffer(reply_), with(ec));
+        co_await asio::async_write(socket, asio::buffer(reply_), with_error(ec));
     }
     if (then_ != proxy_then::tunnel || ec) {
         co_await finish(std::move(socket), then_);
@@ -151,7 +144,7 @@ asio::awaitable<void> socks5_proxy::serve(tcp::socket socket)
     // Reads exactly `size` more bytes and appends them to `record`.
     auto read = [&](std::string& record, std::size_t size) -> asio::awaitable<bool> {
         std::string bytes(size, '\0');
-        co_await asio::async_read(socket, asio::buffer(bytes), with(ec));
+        co_await asio::async_read(socket, asio::buffer(bytes), with_error(ec));
         std::lock_guard lock(mutex_);
         record += bytes;
         co_return !ec;
@@ -173,7 +166,7 @@ asio::awaitable<void> socks5_proxy::serve(tcp::socket socket)
         co_return;
     }
     const std::array<std::uint8_t, 2> choice{0x05, script_.method};
-    co_await asio::async_write(socket, asio::buffer(choice), with(ec));
+    co_await asio::async_write(socket, asio::buffer(choice), with_error(ec));
     if (ec || (script_.method != 0x00 && script_.method != 0x02)) {
         co_return;
     }
@@ -191,7 +184,7 @@ asio::awaitable<void> socks5_proxy::serve(tcp::socket socket)
             co_return;
         }
         const std::array<std::uint8_t, 2> status{0x01, script_.auth_status};
-        co_await asio::async_write(socket, asio::buffer(status), with(ec));
+        co_await asio::async_write(socket, asio::buffer(status), with_error(ec));
         if (ec || script_.auth_status != 0x00) {
             co_return;
         }
@@ -204,7 +197,7 @@ asio::awaitable<void> socks5_proxy::serve(tcp::socket socket)
         co_return;
     }
     const std::string reply = std::string{'\x05', static_cast<char>(script_.reply_code), '\0'} + script_.bound;
-    co_await asio::async_write(socket, asio::buffer(reply), with(ec));
+    co_await asio::async_write(socket, asio::buffer(reply), with_error(ec));
     if (ec || script_.reply_code != 0x00) {
         co_return;
     }
