@@ -1,0 +1,43 @@
+#pragma once
+
+// Reading the server's JSON replies. Every member of a reply is a text; anything else is a
+// reply the client cannot read, and is refused here rather than thrown past a worker or a
+// timer. Read reply members only through json_value_text / json_member_text: the JSON library
+// quietly prints numbers as text, which would let a malformed reply through.
+//
+// Stateless; any thread may call them.
+
+#include <map>
+#include <string>
+
+#include <json/value.h>
+
+// The text shown for a reply that arrived but cannot be read.
+inline const std::string REPLY_UNREADABLE_TEXT = "数据解析异常！";
+
+// Parses reply_text, comments allowed, into out. False (out untouched) when the text is not
+// JSON, or nests too deep to be read.
+bool parse_reply(const std::string& reply_text, Json::Value& out);
+
+// A value as text: a text is itself, null is empty, a boolean is "true" or "false". Numbers,
+// arrays and objects are no texts: false, out untouched.
+bool json_value_text(const Json::Value& value, std::string& out);
+
+// The text of member key of a reply object, by json_value_text; a missing member, or a null
+// reply, reads as the empty text. False (out untouched) when the reply is neither an object
+// nor null, or the member is no text.
+bool json_member_text(const Json::Value& reply, const std::string& key, std::string& out);
+
+// The one test of a reply's status. "jsontype" "0" (refused), "9999" and "9998" (session
+// ended) are failures: message := "jsoninfo", false. Any other status, no status at all, and
+// the null value of a reply never parsed are success: true, message untouched. A reply that
+// cannot be read (not an object, or a status or info that is no text) is a failure with
+// message := REPLY_UNREADABLE_TEXT. Callers that must tell a session end from a refusal read
+// "jsontype" again with json_member_text.
+bool check_reply(const Json::Value& reply, std::string& message);
+
+// The members of the JSON object in object_text, each as text, by name. True with the map in
+// out (emptied first) when every member is a text; an empty object and null give an empty
+// map. False with out emptied when the text is not JSON, not an object, or a member is no
+// text.
+bool reply_to_map(const std::string& object_text, std::map<std::string, std::string>& out);

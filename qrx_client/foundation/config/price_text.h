@@ -1,0 +1,27 @@
+#pragma once
+
+// Prices, rates and quantities as the order screens show and send them: rounding to a number
+// of decimals, the decimals of each rate, and reading numbers out of texts.
+//
+// Numbers are printed and read in the C library's current numeric locale; the client keeps
+// it at "C" so that the server always sees a decimal point.
+//
+// Stateless; any thread may call them.
+
+#include <string>
+
+// The value rounded half away from zero to `digits` decimals and printed with that many
+// (1.23456 with 4 gives "1.2346", -2.5 with 0 gives "-3"). Negative decimals give 0. Returns
+// out.
+std::string& format_price(std::string& out, double value, int digits);
+
+// The rate text read as a number and printed with the decimals the server takes for the pair:
+// 2 for the yen pairs and "XAUUSD", 4 for every other product. Returns out.
+std::string& format_rate(std::string& out, const std::string& pair, const std::string& rate_text);
+
+// True when the whole value is one or more of the digits 0 to 9.
+bool is_digits(const std::string& value);
+
+// The leading number of the text as the C library reads it (blanks skipped); 0 when the text
+// starts with no number.
+double to_double(const std::string& text);

@@ -1,0 +1,150 @@
+#include "qrx_client/foundation/config/price_band.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "qrx_client/foundation/config/cfg_mgr.h"
+
+namespace {
+
+using vex::mkst::istock_mgr;
+using vex::mkst::istock_t;
+
+class test_record : public istock_t {
+public:
+    bool clone(istock_t**) override { return false; }
+    bool copy_from(const istock_t*) override { return false; }
+    bool query_interface(void**, const char*) override { return false; }
+    const char* interface_name() override { return "istock_t"; }
+};
+
+// A product store that only holds a record: all combo_price_band reads of it.
+class test_store : public istock_mgr {
+public:
+    test_store(double buy, double sell) {
+        record.buy_price[0] = buy;
+        record.sell_price[0] = sell;
+    }
+
+    istock_t* get_stock() override { return &record; }
+
+    bool lock() override { return true; }
+    bool unlock() override { return true; }
+    void set_code(int, const char*) override {}
+    bool get_code(vex::tt::istr**) override { return false; }
+    bool set_stock(const istock_t*) override { return false; }
+    bool clone_stock(istock_t**) override { return false; }
+    vex::mkst::kdata_list* get_kdata_list(unsigned) override { return nullptr; }
+    vex::mkst::kdata_list* get_kdata_8() override { return nullptr; }
+    vex::mkst::kdata_list* get_kdata_7() override { return nullptr; }
+    vex::mkst::kdata_list* get_kdata_6() override { return nullptr; }
+    vex::mkst::kdata_list* get_kdata_5() override { return nullptr; }
+    vex::mkst::kdata_list* get_kdata_4() override { return nullptr; }
+    vex::mkst::kdata_list* get_kdata_3() override { return nullptr; }
+    vex::mkst::kdata_list* get_kdata_2() override { return nullptr; }
+    vex::mkst::report_list* get_report_list() override { return nullptr; }
+    vex::mkst::minute_list* get_minute_list() override { return nullptr; }
+    void clear_all() override {}
+    void clear_minutes(bool) override {}
+    int sync_point(int, int) override { return 0; }
+    bool query_interface(void**, const char*) override { return false; }
+    const char* interface_name() override { return "istock_mgr"; }
+
+    test_record record;
+};
+
+template <std::size_t N>
+void expect_band(const std::array<double, N>& band, const std::array<double, N>& expected,
+                 const std::string& what) {
+    for (std::size_t i = 0; i < N; ++i) {
+        EXPECT_DOUBLE_EQ(band[i], expected[i]) << what << " element " << i;
+    }
+}
+
+class PriceBand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Ordinary 30/5, gold 200/20, silver 15/3 units.
+        get_cfg_mgr().update([](cfg_values& values) {
+            values.pending_spread_max = 30;
+            values.pending_spread_min = 5;
+            values.gold_pending_spread_max = 200;
+            values.gold_pending_spread_min = 20;
+            values.silver_pending_spread_max = 15;
+            values.silver_pending_spread_min = 3;
+        });
+    }
+    void TearDown() override { set_find_stock_hook(nullptr); }
+};
+
+struct band_case {
+    const char* code;
+    double price;
+    int digits;
+    std::array<double, 4> band;
+};
+
+TEST_F(PriceBand, DistancesFollowTheProduct) {
+    const band_case cases[] = {
+        // Ten times the ordinary distances.
+        {"XAUUSD", 1234.5, 1, {1204.5, 1229.5, 1239.5, 1264.5}},
+        {"XAUCNY", 250.12, 2, {248.12, 249.92, 250.32, 252.12}},
+        {"XAGCNY", 5.123, 3, {5.108, 5.12, 5.126, 5.138}},
+        {"EURUSD", 1.3456, 4, {1.3426, 1.3451, 1.3461, 1.3486}},
+        // The reference is rounded half up to the decimals first.
+        {"USDJPY", 98.12345, 2, {97.82, 98.07, 98.17, 98.42}},
+    };
+    for (const band_case& c : cases) {
+        expect_band(price_band(c.code, c.price, c.digits), c.band, c.code);
+    }
+}
+
+struct combo_case {
+    const char* code;
+    double price;
+    double spread;
+    int digits;
+    std::array<double, 8> band;
+};
+
+TEST_F(PriceBand, ComboBandsWithoutAStoreUseTheSpread) {
+    const combo_case cases[] = {
+        {"EURUSD", 1.3456, 0.0002, 4,
+         {1.3461, 1.3486, 1.3424, 1.3449, 1.3426, 1.3451, 1.3463, 1.3488}},
+        {"XAUUSD", 1234.5, 0.5, 1,
+         {1239.5, 1264.5, 1204.0, 1229.0, 1204.5, 1229.5, 1240.0, 1265.0}},
+        {"XAUCNY", 250.12, 0.3, 2,
+         {250.32, 252.12, 247.82, 249.62, 248.12, 249.92, 250.62, 252.42}},
+        {"XAGCNY", 5.123, 0.004, 3, {5.126, 5.138, 5.104, 5.116, 5.108, 5.12, 5.13, 5.142}},
+    };
+    set_find_stock_hook([](const char*) -> istock_mgr* { return nullptr; });
+    for (const combo_case& c : cases) {
+        expect_band(combo_price_band(c.code, c.price, c.spread, c.digits), c.band, c.code);
+    }
+    set_find_stock_hook(nullptr);
+    for (const combo_case& c : cases) {
+        expect_band(combo_price_band(c.code, c.price, c.spread, c.digits), c.band, c.code);
+    }
+}
+
+TEST_F(PriceBand, ComboBandsOfAStoredProductUseTwiceItsQuotedSpread) {
+    test_store eurusd(1.3460, 1.3450);
+    test_store xaucny(250.50, 250.10);
+    set_find_stock_hook([&](const char* code) -> istock_mgr* {
+        if (std::strcmp(code, "EURUSD") == 0) {
+            return &eurusd;
+        }
+        return std::strcmp(code, "XAUCNY") == 0 ? &xaucny : nullptr;
+    });
+    // EURUSD: 2 x (13460 - 13450 - 2) = 16 units.
+    expect_band(combo_price_band("EURUSD", 1.3456, 0.0002, 4),
+                {1.3461, 1.3486, 1.3410, 1.3435, 1.3426, 1.3451, 1.3477, 1.3502}, "EURUSD");
+    // XAUCNY: 2 x (25050 - 25010 - 30) = 20 units, with the gold distances.
+    expect_band(combo_price_band("XAUCNY", 250.12, 0.3, 2),
+                {250.32, 252.12, 247.92, 249.72, 248.12, 249.92, 250.52, 252.32}, "XAUCNY");
+}
+
+}  // namespace
