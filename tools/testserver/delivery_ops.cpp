@@ -68,8 +68,6 @@ delivery& trade_service::need_delivery(call& c) {
 
 Json::Value trade_service::delivery_records(call& c) {
   check_account(c);
-  const int start = c.need_int("start", 0, 1000000);
-  const int amount = c.need_int("amount", 1, 1000000);
   const std::string& begin = c.need("beginDate");
   const std::string& end = c.need("endDate");
   if (!is_date_text(begin) || !is_date_text(end)) throw refusal{"日期格式错误"};
@@ -93,16 +91,13 @@ Json::Value trade_service::delivery_records(call& c) {
     r["THDZ"] = o.address;
     all.append(r);
   }
-  Json::Value v = accepted("");
+  Json::Value v = c.paged(all);
   v["ZTS"] = std::to_string(all.size());
-  v["array"] = page_of(all, start, amount);
   return v;
 }
 
 Json::Value trade_service::delivery_contracts(call& c) {
   const delivery& d = need_delivery(c);
-  const int start = c.need_int("start", 0, 1000000);
-  const int amount = c.need_int("amount", 1, 1000000);
   const delivery_totals t = totals_of(d);
   Json::Value all(Json::arrayValue);
   for (const auto& k : d.contracts) {
@@ -114,17 +109,14 @@ Json::Value trade_service::delivery_contracts(call& c) {
     r["PCJG"] = money(k.conversion_rate);
     all.append(r);
   }
-  Json::Value v = accepted("");
+  Json::Value v = c.paged(all);
   v["HYHJZL"] = std::to_string(t.contract_weight);
   v["HYJQKCJ"] = money(t.weighted_open);
-  v["array"] = page_of(all, start, amount);
   return v;
 }
 
 Json::Value trade_service::delivery_products(call& c) {
   const delivery& d = need_delivery(c);
-  const int start = c.need_int("start", 0, 1000000);
-  const int amount = c.need_int("amount", 1, 1000000);
   const delivery_totals t = totals_of(d);
   Json::Value all(Json::arrayValue);
   for (const auto& p : d.products) {
@@ -139,10 +131,9 @@ Json::Value trade_service::delivery_products(call& c) {
     r["JGZL"] = std::to_string(weight);
     all.append(r);
   }
-  Json::Value v = accepted("");
+  Json::Value v = c.paged(all);
   v["HJZL"] = std::to_string(t.product_weight);
   v["HJJE"] = money(t.gold_cost + t.fees);
-  v["array"] = page_of(all, start, amount);
   return v;
 }
 
@@ -164,8 +155,6 @@ Json::Value trade_service::deliverable_contracts(call& c) {
   check_account(c);
   const product& p = need_product(c, "currency");
   const char side = need_side(c, "direct");
-  const int start = c.need_int("start", 0, 1000000);
-  const int amount = c.need_int("amount", 1, 1000000);
   Json::Value all(Json::arrayValue);
   for (const auto& pos : c.c->positions) {
     if (pos.code != p.code || pos.side != side) continue;
@@ -182,8 +171,7 @@ Json::Value trade_service::deliverable_contracts(call& c) {
     r["MMFX"] = side_label(pos.side);
     all.append(r);
   }
-  Json::Value v = accepted("");
-  v["array"] = page_of(all, start, amount);
+  Json::Value v = c.paged(all);
   return v;
 }
 
@@ -199,8 +187,6 @@ Json::Value trade_service::base_info(call& c) {
 
 Json::Value trade_service::pickup_outlets(call& c) {
   check_account(c);
-  const int start = c.need_int("start", 0, 1000000);
-  const int amount = c.need_int("amount", 1, 1000000);
   Json::Value all(Json::arrayValue);
   for (const auto& o : outlet_table()) {
     Json::Value r(Json::objectValue);
@@ -210,15 +196,12 @@ Json::Value trade_service::pickup_outlets(call& c) {
     r["DZBH"] = o.number;
     all.append(r);
   }
-  Json::Value v = accepted("");
-  v["array"] = page_of(all, start, amount);
+  Json::Value v = c.paged(all);
   return v;
 }
 
 Json::Value trade_service::physical_products(call& c) {
   check_account(c);
-  const int start = c.need_int("start", 0, 1000000);
-  const int amount = c.need_int("amount", 1, 1000000);
   const std::string base = money(quotes_.current(gold).bid);
   Json::Value all(Json::arrayValue);
   for (const auto& p : physical_product_table()) {
@@ -230,10 +213,9 @@ Json::Value trade_service::physical_products(call& c) {
     r["JGF"] = money(p.fee_per_gram);
     all.append(r);
   }
-  Json::Value v = accepted("");
+  Json::Value v = c.paged(all);
   v["ZTS"] = std::to_string(all.size());
   v["JCJJ"] = base;
-  v["array"] = page_of(all, start, amount);
   return v;
 }
 

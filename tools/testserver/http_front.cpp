@@ -123,14 +123,19 @@ http_listener::http_listener(asio::io_context& io, asio::ssl::context* tls,
                              request_handler handler)
     : io_(io), tls_(tls), handler_(std::move(handler)), acceptor_(io) {}
 
-unsigned short http_listener::open(unsigned short port) {
+unsigned short listen_on_loopback(tcp::acceptor& acceptor, unsigned short port) {
   const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), port);
-  acceptor_.open(endpoint.protocol());
-  acceptor_.set_option(tcp::acceptor::reuse_address(true));
-  acceptor_.bind(endpoint);
-  acceptor_.listen();
+  acceptor.open(endpoint.protocol());
+  acceptor.set_option(tcp::acceptor::reuse_address(true));
+  acceptor.bind(endpoint);
+  acceptor.listen();
+  return acceptor.local_endpoint().port();
+}
+
+unsigned short http_listener::open(unsigned short port) {
+  const unsigned short bound = listen_on_loopback(acceptor_, port);
   accept();
-  return acceptor_.local_endpoint().port();
+  return bound;
 }
 
 void http_listener::close() {

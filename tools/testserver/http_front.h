@@ -15,6 +15,9 @@ namespace qrx::testserver {
 
 using request_handler = std::function<reply(const request_head&)>;
 
+// Opens acceptor on 127.0.0.1:port (0 = any free port) and returns the port it listens on.
+unsigned short listen_on_loopback(boost::asio::ip::tcp::acceptor& acceptor, unsigned short port);
+
 class http_listener {
  public:
   // tls == nullptr serves plain HTTP. The handler runs on the io_context's thread.

@@ -6,8 +6,6 @@
 namespace qrx::testserver {
 namespace {
 
-constexpr int max_lots = 50;  // DBZDSS of the session parameters
-
 double margin_for(const product& p, double rate, int lots, int leverage) {
   const double notional = p.first == "USD" ? 1.0 : rate;  // a USD-based pair needs its size in USD
   return notional * p.contract_size * lots / std::max(leverage, 1);
@@ -138,17 +136,11 @@ Json::Value trade_service::instant_close(call& c) {
 
 Json::Value trade_service::open_order(call& c) {
   check_account(c);
-  pending_order o;
-  const product& p = need_product(c, "currency");
-  o.kind = order_kind::open;
-  o.code = p.code;
-  o.side = need_side(c, "direct");
-  o.lots = c.need_int("tradeAmount", 1, max_lots);
+  pending_order o = new_order(c, order_kind::open);
+  const product& p = *find_product(o.code);
   o.limit_trigger = c.need_number("payOffRate");
   o.stop_trigger = c.need_number("loseRate");
   check_one_trigger(o.limit_trigger, o.stop_trigger);
-  o.serial = next_serial("");
-  o.time = now_text();
   c.c->orders.push_back(o);
   Json::Value v = order_head(*c.c, o, p);
   v["YLHL"] = format_fixed(o.limit_trigger, p.decimals);
@@ -158,12 +150,8 @@ Json::Value trade_service::open_order(call& c) {
 
 Json::Value trade_service::combo_order(call& c) {
   check_account(c);
-  pending_order o;
-  const product& p = need_product(c, "currency");
-  o.kind = order_kind::combo;
-  o.code = p.code;
-  o.side = need_side(c, "direct");
-  o.lots = c.need_int("tradeAmount", 1, max_lots);
+  pending_order o = new_order(c, order_kind::combo);
+  const product& p = *find_product(o.code);
   const std::string& kind = c.need("kind");
   if (kind != "0" && kind != "1") throw refusal{"参数错误：kind"};
   const double open_rate = c.need_number("openRate");
@@ -171,8 +159,6 @@ Json::Value trade_service::combo_order(call& c) {
   (kind == "0" ? o.limit_trigger : o.stop_trigger) = open_rate;
   o.take_profit = c.need_number("payOffRate");
   o.stop_loss = c.need_number("loseRate");
-  o.serial = next_serial("");
-  o.time = now_text();
   c.c->orders.push_back(o);
   Json::Value v = order_head(*c.c, o, p);
   v["KPHL"] = format_fixed(open_rate, p.decimals);
@@ -279,8 +265,6 @@ Json::Value trade_service::update_order(call& c) {
 
 Json::Value trade_service::positions(call& c) {
   check_account(c);
-  const int start = c.need_int("start", 0, 1000000);
-  const int amount = c.need_int("amount", 1, 1000000);
   Json::Value all(Json::arrayValue);
   for (const auto& pos : c.c->positions) {
     const product& p = *find_product(pos.code);
@@ -299,15 +283,12 @@ Json::Value trade_service::positions(call& c) {
     r["GDLSH"] = pos.close_order.empty() ? std::string("null") : pos.close_order;
     all.append(r);
   }
-  Json::Value v = accepted("");
-  v["array"] = page_of(all, start, amount);
+  Json::Value v = c.paged(all);
   return v;
 }
 
 Json::Value trade_service::order_list(call& c) {
   check_account(c);
-  const int start = c.need_int("start", 0, 1000000);
-  const int amount = c.need_int("amount", 1, 1000000);
   const std::string* begin = c.optional("beginDate");
   const std::string* end = c.optional("endDate");
   if ((begin && !is_date_text(*begin)) || (end && !is_date_text(*end)))
@@ -331,16 +312,13 @@ Json::Value trade_service::order_list(call& c) {
     r["YLHL"] = format_fixed(o.take_profit, p.decimals);
     all.append(r);
   }
-  Json::Value v = accepted("");
+  Json::Value v = c.paged(all);
   v["ZTS"] = std::to_string(all.size());
-  v["array"] = page_of(all, start, amount);
   return v;
 }
 
 Json::Value trade_service::close_history(call& c) {
   check_account(c);
-  const int start = c.need_int("start", 0, 1000000);
-  const int amount = c.need_int("amount", 1, 1000000);
   const std::string& currency = c.need("currency");
   const std::string& today_flag = c.need("isToday");
   const std::string& begin = c.need("beginDate");
@@ -372,10 +350,9 @@ Json::Value trade_service::close_history(call& c) {
     r["YK"] = money(it->profit);
     all.append(r);
   }
-  Json::Value v = accepted("");
+  Json::Value v = c.paged(all);
   v["ZTS"] = std::to_string(all.size());
   v["QSSY"] = money(total);
-  v["array"] = page_of(all, start, amount);
   return v;
 }
 

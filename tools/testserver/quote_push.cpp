@@ -1,6 +1,6 @@
 #include "tools/testserver/quote_push.h"
 
-#include "tools/testserver/wire.h"
+#include "tools/testserver/http_front.h"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -134,15 +134,11 @@ quote_push_server::quote_push_server(asio::io_context& io, asio::ssl::context& t
 quote_push_server::~quote_push_server() = default;
 
 unsigned short quote_push_server::open(unsigned short port) {
-  const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), port);
-  acceptor_.open(endpoint.protocol());
-  acceptor_.set_option(tcp::acceptor::reuse_address(true));
-  acceptor_.bind(endpoint);
-  acceptor_.listen();
+  const unsigned short bound = listen_on_loopback(acceptor_, port);
   accept();
   tick();
   keepalive();
-  return acceptor_.local_endpoint().port();
+  return bound;
 }
 
 void quote_push_server::close() {

@@ -81,10 +81,11 @@ Json::Value trade_service::get_session(call& c) {
   v["sessioncplb"] = codes;
   v["sessionPoint"] = points;
   Json::Value params(Json::objectValue);
+  const std::string dbzdss = std::to_string(max_lots);
   const std::pair<const char*, const char*> values[] = {
       {"ZDJYFZ", "50"},      {"GPDCSX", "500"},     {"GPDCXX", "10"},   {"HJCPGPDCSX", "2000"},
       {"HJCPGPDCXX", "50"},  {"BYCPGPDCSX", "2000"}, {"BYCPGPDCXX", "50"}, {"BCTSFZ", "50"},
-      {"BCJJFZ", "30"},      {"QZPCFZ", "20"},      {"DBZDSS", "50"},   {"BL", "20"},
+      {"BCJJFZ", "30"},      {"QZPCFZ", "20"},      {"DBZDSS", dbzdss.c_str()},   {"BL", "20"},
       {"RMBZHCYBL", "100"},
   };
   for (const auto& [name, value] : values) params[name] = value;
@@ -205,8 +206,6 @@ Json::Value trade_service::transfer(call& c) {
 
 Json::Value trade_service::transfer_history(call& c) {
   check_account(c);
-  const int start = c.need_int("start", 0, 1000000);
-  const int amount = c.need_int("amount", 1, 1000000);
   const std::string& today_flag = c.need("isToday");
   const std::string& begin = c.need("beginDate");
   const std::string& end = c.need("endDate");
@@ -225,8 +224,7 @@ Json::Value trade_service::transfer_history(call& c) {
     r["ZHJYSJ"] = it->time;
     all.append(r);
   }
-  Json::Value v = accepted("");
-  v["array"] = page_of(all, start, amount);
+  Json::Value v = c.paged(all);
   return v;
 }
 

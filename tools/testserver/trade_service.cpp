@@ -4,6 +4,7 @@
 
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -66,15 +67,6 @@ Json::Value accepted(const std::string& info) {
   return v;
 }
 
-Json::Value page_of(const Json::Value& all, int start, int amount) {
-  Json::Value page(Json::arrayValue);
-  amount = std::min(amount, 100);
-  for (Json::ArrayIndex i = static_cast<Json::ArrayIndex>(start);
-       i < all.size() && static_cast<int>(page.size()) < amount; ++i)
-    page.append(all[i]);
-  return page;
-}
-
 const std::string& trade_service::call::need(const std::string& name) const {
   const auto it = fields.find(name);
   if (it == fields.end()) throw refusal{"缺少参数：" + name};
@@ -103,6 +95,18 @@ double trade_service::call::need_number(const std::string& name) const {
   if (text.empty() || *end != '\0' || !std::isfinite(value) || value < 0 || value > 1e12)
     throw refusal{"参数错误：" + name};
   return value;
+}
+
+Json::Value trade_service::call::paged(const Json::Value& all) const {
+  const int start = need_int("start", 0, 1000000);
+  const int amount = std::min(need_int("amount", 1, 1000000), 100);
+  Json::Value page(Json::arrayValue);
+  for (auto i = static_cast<Json::ArrayIndex>(start);
+       i < all.size() && static_cast<int>(page.size()) < amount; ++i)
+    page.append(all[i]);
+  Json::Value v = accepted("");
+  v["array"] = page;
+  return v;
 }
 
 const std::map<std::string, trade_service::route>& trade_service::routes() {
@@ -233,6 +237,18 @@ char trade_service::need_side(const call& c, const std::string& field) const {
   const std::string& d = c.need(field);
   if (d != "O" && d != "B") throw refusal{"买卖方向错误"};
   return d[0];
+}
+
+pending_order trade_service::new_order(const call& c, order_kind kind) {
+  pending_order o;
+  const product& p = need_product(c, "currency");
+  o.kind = kind;
+  o.code = p.code;
+  o.side = need_side(c, "direct");
+  o.lots = c.need_int("tradeAmount", 1, max_lots);
+  o.serial = next_serial("");
+  o.time = now_text();
+  return o;
 }
 
 std::optional<std::string> trade_service::code_of_session(const std::string& session_id) {

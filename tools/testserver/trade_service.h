@@ -19,6 +19,9 @@
 
 namespace qrx::testserver {
 
+// Largest number of lots per order ("DBZDSS" of the session parameters).
+inline constexpr int max_lots = 50;
+
 // A refusal of the operation: replied as "jsontype" "0" with the text as "jsoninfo".
 struct refusal {
   std::string text;
@@ -62,6 +65,9 @@ class trade_service {
     const std::string* optional(const std::string& name) const;
     int need_int(const std::string& name, int low, int high) const;
     double need_number(const std::string& name) const;
+    // An accepted reply whose "array" is the page of all that "start" and "amount" ask for
+    // (amount capped at 100).
+    Json::Value paged(const Json::Value& all) const;
   };
 
   using operation = Json::Value (trade_service::*)(call&);
@@ -76,6 +82,8 @@ class trade_service {
   std::string next_serial(const char* prefix);
   const product& need_product(const call& c, const std::string& field) const;
   char need_side(const call& c, const std::string& field) const;
+  // A pending order of the customer from the fields currency, direct and tradeAmount.
+  pending_order new_order(const call& c, order_kind kind);
 
   // Session, account and transfer operations.
   Json::Value get_pvk(call& c);
@@ -140,7 +148,5 @@ std::string side_label(char side);  // "买" / "卖"
 bool is_date_text(const std::string& s);  // eight digits, "%Y%m%d"
 std::string date_of(const std::string& time);  // "YYYY-MM-DD ..." -> "YYYYMMDD"
 Json::Value accepted(const std::string& info);  // "jsontype" "1" with the text
-// Slices a list for the paging fields "start" and "amount" (amount capped at 100).
-Json::Value page_of(const Json::Value& all, int start, int amount);
 
 }  // namespace qrx::testserver

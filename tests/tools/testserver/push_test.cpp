@@ -128,6 +128,7 @@ TEST(testserver_child, ServesVersionInstallerAndTradeFromAChildProcess) {
     EXPECT_EQ(plain_get("/kpaapp/sys.do").rfind("HTTP/1.1 404", 0), 0u);
 
     raw_client client(ends.trade, ends.ca_file);
+    EXPECT_EQ(client.get("/netbank/download/cn/dwpgr/version.ini").body, "1.0.0.2\r\n");
     const auto s = client.open_session();
     EXPECT_EQ(s.code, "4321");
     EXPECT_EQ(client.login(s, customer_no, login_password, comm_password).text("jsontype"), "1");
