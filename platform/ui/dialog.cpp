@@ -1,0 +1,373 @@
+#include "platform/ui/dialog.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QWidget>
+#include <atomic>
+#include <future>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+
+#include "platform/ui/basic_controls.h"
+#include "platform/ui/dispatch.h"
+#include "platform/ui/wnd_widget.h"
+
+namespace ui {
+namespace detail {
+
+// A worker's wait for its dialog: finished once, by the dialog's end or by the shutdown of
+// the application.
+struct modal_wait {
+    std::promise<INT_PTR> result;
+    std::atomic<bool> finished{false};
+    void finish(INT_PTR value) {
+        if (!finished.exchange(true)) {
+            result.set_value(value);
+        }
+    }
+};
+
+namespace {
+
+struct open_waits {
+    std::mutex lock;
+    std::set<std::shared_ptr<modal_wait>> waits;
+    bool hooked = false;
+};
+
+open_waits& waits() {
+    static open_waits* w = new open_waits;
+    return *w;
+}
+
+void track(const std::shared_ptr<modal_wait>& wait) {
+    open_waits& w = waits();
+    std::lock_guard guard(w.lock);
+    w.waits.insert(wait);
+    if (!w.hooked) {
+        w.hooked = true;
+        // Dialogs still open when the application goes away end with -1.
+        on_ui_shutdown([] {
+            std::set<std::shared_ptr<modal_wait>> left;
+            {
+                std::lock_guard inner(waits().lock);
+                left = waits().waits;
+            }
+            for (const auto& open : left) {
+                open->finish(-1);
+            }
+        });
+    }
+}
+
+void untrack(const std::shared_ptr<modal_wait>& wait) {
+    open_waits& w = waits();
+    std::lock_guard guard(w.lock);
+    w.waits.erase(wait);
+}
+
+}  // namespace
+}  // namespace detail
+
+namespace {
+
+void focus_first_tab_stop(QWidget* dialog) {
+    for (QWidget* w = dialog->nextInFocusChain(); w != nullptr && w != dialog; w = w->nextInFocusChain()) {
+        if (w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(dialog)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+// ---- data exchange ----
+
+void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl) {
+    if (rControl.GetSafeHwnd() != 0) {
+        return;
+    }
+    if (!rControl.SubclassDlgItem(static_cast<UINT>(nIDC), pDX->m_pDlgWnd)) {
+        throw std::logic_error("dialog has no control " + std::to_string(nIDC) + " to bind");
+    }
+}
+
+void DDX_Text(CDataExchange* pDX, int nIDC, std::string& value) {
+    CWnd* control = pDX->m_pDlgWnd->GetDlgItem(nIDC);
+    if (control == nullptr) {
+        throw std::logic_error("dialog has no control " + std::to_string(nIDC) + " for its text");
+    }
+    if (pDX->m_bSaveAndValidate) {
+        value = control->GetWindowText();
+    } else {
+        control->SetWindowText(value);
+    }
+}
+
+// ---- CDialog ----
+
+BEGIN_MESSAGE_MAP(CDialog, CWnd)
+    ON_MESSAGE(WM_INITDIALOG, &CDialog::HandleInitDialog)
+    ON_COMMAND(IDOK, &CDialog::OnOK)
+    ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
+END_MESSAGE_MAP()
+
+CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
+    : m_nIDTemplate(nIDTemplate), m_parent(pParentWnd != nullptr ? pParentWnd->GetSafeHwnd() : 0) {}
+
+CDialog::~CDialog() = default;
+
+QWidget* CDialog::CreateWidget(QWidget* parent) {
+    auto* dialog = new wnd_widget<QDialog>(this, parent);
+    if (GetStyle() & WS_CHILD) {
+        dialog->setWindowFlags(Qt::Widget);
+    }
+    return dialog;
+}
+
+int CDialog::TopLevelKind() const { return Qt::Dialog; }
+
+BOOL CDialog::create_from_template(CWnd* parent) {
+    const auto t = find_dialog_template(m_nIDTemplate);
+    if (t == nullptr) {
+        return FALSE;
+    }
+    const QFont font = dialog_font(*t);
+    m_units = base_units_of(font);
+    const CRect client = map_dialog_rect(RECT{0, 0, t->cx, t->cy}, m_units);
+    const CRect origin = map_dialog_rect(RECT{t->x, t->y, t->x, t->y}, m_units);
+    const bool child = (t->style & WS_CHILD) != 0;
+    CRect where(origin.left, origin.top, origin.left + client.Width(), origin.top + client.Height());
+    if (!child && parent != nullptr && parent->GetQWidget() != nullptr) {
+        // A dialog's position is counted from its owner's client area.
+        const QPoint base = parent->GetQWidget()->window()->mapToGlobal(QPoint(0, 0));
+        where.OffsetRect(base.x(), base.y());
+    }
+    if (!CreateEx(t->ex_style, t->caption, t->style & ~WS_VISIBLE, where, parent, 0)) {
+        return FALSE;
+    }
+    GetQWidget()->setFont(font);
+    m_default_id = IDOK;
+    for (const dialog_item& item : t->items) {
+        std::unique_ptr<CWnd> control = make_control(item.kind, item.style);
+        if (control == nullptr) {
+            DestroyWindow();
+            return FALSE;
+        }
+        const CRect r = map_dialog_rect(RECT{item.x, item.y, item.x + item.cx, item.y + item.cy}, m_units);
+        if (!control->CreateEx(0, item.text, item.style | WS_CHILD, r, this, static_cast<UINT>(item.id))) {
+            DestroyWindow();
+            return FALSE;
+        }
+        if (item.kind == "Button" && (item.style & 0x0F) == BS_DEFPUSHBUTTON) {
+            m_default_id = static_cast<UINT>(item.id);
+        }
+        m_template_children.push_back(std::move(control));
+    }
+    if (t->style & DS_CENTER) {
+        CenterWindow();
+    }
+    const HWND self = GetSafeHwnd();
+    m_initialising = true;
+    const bool focus_first = deliver_message(*this, WM_INITDIALOG, 0, 0) != 0;
+    m_initialising = false;
+    if (!IsWindow(self)) {
+        return m_ended ? TRUE : FALSE;
+    }
+    if (focus_first && !m_ended) {
+        focus_first_tab_stop(GetQWidget());
+    }
+    if (m_modal == modal_kind::none && (t->style & WS_VISIBLE)) {
+        ShowWindow(SW_SHOW);
+    }
+    return TRUE;
+}
+
+LRESULT CDialog::HandleInitDialog(WPARAM, LPARAM) { return OnInitDialog(); }
+
+BOOL CDialog::OnInitDialog() {
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd) {
+    if (!is_ui_thread()) {
+        return call_on_ui([&] { return Create(nIDTemplate, pParentWnd); }, FALSE);
+    }
+    m_nIDTemplate = nIDTemplate;
+    m_parent = pParentWnd != nullptr ? pParentWnd->GetSafeHwnd() : 0;
+    m_modal = modal_kind::none;
+    m_ended = false;
+    return create_from_template(pParentWnd);
+}
+
+INT_PTR CDialog::DoModal() {
+    if (is_ui_thread()) {
+        return modal_here();
+    }
+    auto wait = std::make_shared<detail::modal_wait>();
+    std::future<INT_PTR> result = wait->result.get_future();
+    detail::track(wait);
+    const bool started = call_on_ui([this, wait] { return start_for_worker(wait); }, false);
+    if (!started) {
+        detail::untrack(wait);
+        return -1;
+    }
+    const INT_PTR value = result.get();
+    detail::untrack(wait);
+    return value;
+}
+
+INT_PTR CDialog::modal_here() {
+    m_modal = modal_kind::here;
+    m_ended = false;
+    m_nModalResult = -1;
+    if (!create_from_template(FromHandle(m_parent))) {
+        m_modal = modal_kind::none;
+        return -1;
+    }
+    if (!m_ended && GetQWidget() != nullptr) {
+        // Nested loop, as a modal dialog on this thread has always had.
+        static_cast<QDialog*>(GetQWidget())->exec();
+    }
+    m_modal = modal_kind::none;
+    DestroyWindow();
+    return m_nModalResult;
+}
+
+bool CDialog::start_for_worker(const std::shared_ptr<detail::modal_wait>& wait) {
+    m_modal = modal_kind::for_worker;
+    m_ended = false;
+    m_nModalResult = -1;
+    m_wait = wait;
+    CWnd* parent = FromHandle(m_parent);
+    if (!create_from_template(parent)) {
+        m_modal = modal_kind::none;
+        m_wait.reset();
+        return false;
+    }
+    if (m_ended) {
+        DestroyWindow();  // ended during OnInitDialog: the worker gets its result now
+        return true;
+    }
+    auto* dialog = static_cast<QDialog*>(GetQWidget());
+    // No loop of its own: the dialog ends through EndDialog, which wakes the worker.
+    if (parent != nullptr) {
+        dialog->open();
+    } else {
+        dialog->setWindowModality(Qt::ApplicationModal);
+        dialog->show();
+    }
+    return true;
+}
+
+void CDialog::EndDialog(int nResult) {
+    OnUiThread(
+        [nResult](CWnd& w) {
+            auto& dlg = static_cast<CDialog&>(w);
+            dlg.m_nModalResult = nResult;
+            const bool first = !dlg.m_ended;
+            dlg.m_ended = true;
+            switch (dlg.m_modal) {
+                case modal_kind::here:
+                    if (first) {
+                        static_cast<QDialog*>(dlg.GetQWidget())->done(nResult);
+                    }
+                    break;
+                case modal_kind::for_worker:
+                    // Inside OnInitDialog the window is destroyed once that returns.
+                    if (!dlg.m_initialising) {
+                        dlg.DestroyWindow();
+                    }
+                    break;
+                case modal_kind::none:
+                    dlg.ShowWindow(SW_HIDE);
+                    break;
+            }
+            return true;
+        },
+        false);
+}
+
+void CDialog::OnWindowGone() {
+    m_modal = modal_kind::none;
+    if (std::shared_ptr<detail::modal_wait> wait = std::move(m_wait)) {
+        // The worker may destroy this object as soon as it wakes: wake it only after the
+        // window's tear-down has finished with the object.
+        const INT_PTR result = m_nModalResult;
+        if (!post_to_ui([wait, result] { wait->finish(result); })) {
+            wait->finish(result);
+        }
+    }
+}
+
+void CDialog::OnOK() {
+    if (!UpdateData(TRUE)) {
+        return;
+    }
+    EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+
+void CDialog::DoDataExchange(CDataExchange*) {}
+
+BOOL CDialog::UpdateData(BOOL bSaveAndValidate) {
+    return OnUiThread(
+        [bSaveAndValidate](CWnd& w) {
+            auto& dlg = static_cast<CDialog&>(w);
+            CDataExchange dx(&dlg, bSaveAndValidate);
+            dlg.DoDataExchange(&dx);
+            return TRUE;
+        },
+        FALSE);
+}
+
+void CDialog::MapDialogRect(RECT* rect) const { *rect = map_dialog_rect(*rect, m_units); }
+
+void CDialog::GotoDlgCtrl(CWnd* pWndCtrl) {
+    if (pWndCtrl != nullptr) {
+        pWndCtrl->SetFocus();
+    }
+}
+
+BOOL CDialog::PreTranslateMessage(MSG* pMsg) {
+    if (pMsg->message != WM_KEYDOWN || (pMsg->wParam != VK_RETURN && pMsg->wParam != VK_ESCAPE)) {
+        return FALSE;
+    }
+    CWnd* target = FromHandle(pMsg->hwnd);
+    const LRESULT code =
+        target != nullptr ? deliver_message(*target, WM_GETDLGCODE, pMsg->wParam, reinterpret_cast<LPARAM>(pMsg)) : 0;
+    if (code & DLGC_WANTALLKEYS) {
+        return FALSE;
+    }
+    UINT id = IDCANCEL;
+    if (pMsg->wParam == VK_RETURN) {
+        id = (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0 ? static_cast<UINT>(target->GetDlgCtrlID())
+                                                                         : m_default_id;
+    }
+    CWnd* button = GetDlgItem(static_cast<int>(id));
+    if (button != nullptr && !button->IsWindowEnabled()) {
+        return TRUE;
+    }
+    deliver_message(*this, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                    static_cast<LPARAM>(button != nullptr ? button->GetSafeHwnd() : 0));
+    return TRUE;
+}
+
+LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_CLOSE) {
+        return CWnd::DefWindowProc(message, wParam, lParam);
+    }
+    CWnd* cancel = GetDlgItem(IDCANCEL);
+    if (cancel != nullptr && !cancel->IsWindowEnabled()) {
+        return 0;
+    }
+    deliver_message(*this, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                    static_cast<LPARAM>(cancel != nullptr ? cancel->GetSafeHwnd() : 0));
+    return 0;
+}
+
+}  // namespace ui

@@ -1,0 +1,35 @@
+#pragma once
+
+// How a message reaches a window object on the user-interface thread (internal).
+
+#include "platform/ui/win_types.h"
+
+namespace ui {
+class CWnd;
+namespace detail {
+
+struct dispatch_frame {
+    CWnd* wnd = nullptr;
+    MSG msg;
+    bool reached_default = false;  // the window's default processing ran for it
+    dispatch_frame* outer = nullptr;
+};
+
+// The message being handled on this thread, innermost first; null outside handlers.
+dispatch_frame* current_frame();
+
+// A sent message: straight to the window procedure. `reached_default`, when given, tells
+// whether the default processing ran.
+LRESULT dispatch(CWnd& wnd, const MSG& msg, bool* reached_default = nullptr);
+
+struct queued_outcome {
+    bool taken = false;            // a PreTranslateMessage took it out of the loop
+    bool reached_default = false;  // the window's default processing ran for it
+};
+
+// A queued or input message: PreTranslateMessage of the target and of its ancestors up to
+// its top-level window, then the window procedure unless one of them took it.
+queued_outcome dispatch_queued(CWnd& target, MSG msg);
+
+}  // namespace detail
+}  // namespace ui

@@ -1,0 +1,127 @@
+#include "platform/ui/messaging.h"
+
+#include <memory>
+
+#include "platform/ui/dispatch.h"
+#include "platform/ui/ui_thread.h"
+#include "platform/ui/wnd.h"
+
+namespace ui {
+namespace detail {
+namespace {
+
+thread_local dispatch_frame* innermost = nullptr;
+
+class frame_scope {
+public:
+    frame_scope(CWnd& wnd, const MSG& msg) {
+        frame_.wnd = &wnd;
+        frame_.msg = msg;
+        frame_.outer = innermost;
+        innermost = &frame_;
+    }
+    ~frame_scope() { innermost = frame_.outer; }
+    frame_scope(const frame_scope&) = delete;
+    frame_scope& operator=(const frame_scope&) = delete;
+    bool reached_default() const { return frame_.reached_default; }
+
+private:
+    dispatch_frame frame_;
+};
+
+}  // namespace
+
+dispatch_frame* current_frame() { return innermost; }
+
+LRESULT dispatch(CWnd& wnd, const MSG& msg, bool* reached_default) {
+    frame_scope scope(wnd, msg);
+    const LRESULT result = wnd.WindowProc(msg.message, msg.wParam, msg.lParam);
+    if (reached_default != nullptr) {
+        *reached_default = scope.reached_default();
+    }
+    return result;
+}
+
+}  // namespace detail
+
+namespace {
+
+class message_event final : public queued_event {
+public:
+    message_event(const MSG& msg, param_deleter owned) : msg_(msg), owned_(owned) {}
+    ~message_event() override {
+        if (owned_ != nullptr) {
+            owned_(msg_.wParam, msg_.lParam);
+        }
+    }
+    message_event(const message_event&) = delete;
+    message_event& operator=(const message_event&) = delete;
+
+    void deliver() override {
+        CWnd* wnd = detail::window_from_handle(msg_.hwnd);
+        if (wnd == nullptr) {
+            return;
+        }
+        owned_ = nullptr;  // the window's handler owns the parameter now
+        detail::dispatch_queued(*wnd, msg_);
+    }
+
+private:
+    MSG msg_;
+    param_deleter owned_;
+};
+
+void free_owned(param_deleter owned, WPARAM wParam, LPARAM lParam) {
+    if (owned != nullptr) {
+        owned(wParam, lParam);
+    }
+}
+
+}  // namespace
+
+LRESULT deliver_message(CWnd& wnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return detail::dispatch(wnd, MSG{wnd.GetSafeHwnd(), message, wParam, lParam});
+}
+
+BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, param_deleter owned) {
+    if (!IsWindow(hwnd)) {
+        free_owned(owned, wParam, lParam);
+        return FALSE;
+    }
+    return post_queued(std::make_unique<message_event>(MSG{hwnd, message, wParam, lParam}, owned))
+               ? TRUE
+               : FALSE;
+}
+
+LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, param_deleter owned) {
+    // Set on the user-interface thread when the window took the message; read by this thread
+    // only after that call has finished or was dropped.
+    bool taken = false;
+    const LRESULT result = call_on_ui(
+        [&]() -> LRESULT {
+            CWnd* wnd = detail::window_from_handle(hwnd);
+            if (wnd == nullptr) {
+                return 0;
+            }
+            taken = true;
+            return detail::dispatch(*wnd, MSG{hwnd, message, wParam, lParam});
+        },
+        LRESULT{0});
+    if (!taken) {
+        free_owned(owned, wParam, lParam);
+    }
+    return result;
+}
+
+BOOL coalesced_post::post() {
+    if (pending_.exchange(true, std::memory_order_acq_rel)) {
+        return IsWindow(target_);
+    }
+    if (!PostMessage(target_, message_)) {
+        pending_.store(false, std::memory_order_release);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+}  // namespace ui

@@ -1,0 +1,157 @@
+#include "platform/ui/ui_thread.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QObject>
+#include <QThread>
+#include <QTimer>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace ui {
+namespace {
+
+QEvent::Type queued_type() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+// Receives every queued event on the user-interface thread. Posting to one receiver keeps
+// the order of everything a thread queues; a window that dies meanwhile is looked up, not
+// pointed to, when the event is delivered.
+class pump final : public QObject {
+public:
+    bool event(QEvent* e) override {
+        if (e->type() == queued_type()) {
+            static_cast<queued_event*>(e)->deliver();
+            return true;
+        }
+        return QObject::event(e);
+    }
+};
+
+struct pump_state {
+    std::mutex lock;
+    QCoreApplication* app = nullptr;       // the application the pump serves
+    QCoreApplication* gone_app = nullptr;  // an application being destroyed
+    pump* receiver = nullptr;
+    std::vector<std::function<void()>> shutdown_hooks;
+};
+
+pump_state& state() {
+    static pump_state* s = new pump_state;  // outlives every static destructor that posts
+    return *s;
+}
+
+void application_going() {
+    pump_state& s = state();
+    pump* receiver = nullptr;
+    std::vector<std::function<void()>> hooks;
+    {
+        std::lock_guard guard(s.lock);
+        receiver = s.receiver;
+        s.receiver = nullptr;
+        s.gone_app = s.app;
+        s.app = nullptr;
+        hooks = s.shutdown_hooks;
+    }
+    // Deleting the receiver destroys what is still queued for it: heap parameters are freed
+    // and waiting callers get their broken promise.
+    delete receiver;
+    for (auto& hook : hooks) {
+        hook();
+    }
+}
+
+// The receiver for the running application, made on first use by any thread; called with
+// the state's lock held.
+pump* receiver_for_now() {
+    pump_state& s = state();
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr || app == s.gone_app || QCoreApplication::closingDown()) {
+        return nullptr;
+    }
+    if (s.app != app) {
+        s.receiver = new pump;
+        s.receiver->moveToThread(app->thread());
+        s.app = app;
+        qAddPostRoutine(&application_going);
+    }
+    return s.receiver;
+}
+
+}  // namespace
+
+queued_event::queued_event() : QEvent(queued_type()) {}
+
+bool is_ui_thread() {
+    QCoreApplication* app = QCoreApplication::instance();
+    return app != nullptr && QThread::currentThread() == app->thread();
+}
+
+bool post_queued(std::unique_ptr<queued_event> event, int priority) {
+    std::unique_lock held(state().lock);
+    pump* receiver = receiver_for_now();
+    if (receiver == nullptr) {
+        held.unlock();
+        event.reset();
+        return false;
+    }
+    // Posting under the lock keeps the receiver alive until Qt owns the event.
+    QCoreApplication::postEvent(receiver, event.release(), priority);
+    return true;
+}
+
+bool post_to_ui(std::function<void()> work) {
+    class work_event final : public queued_event {
+    public:
+        explicit work_event(std::function<void()> w) : work_(std::move(w)) {}
+        void deliver() override { work_(); }
+
+    private:
+        std::function<void()> work_;
+    };
+    return post_queued(std::make_unique<work_event>(std::move(work)));
+}
+
+bool wait_serving(const std::function<bool()>& done, int timeout_ms) {
+    QElapsedTimer clock;
+    clock.start();
+    auto expired = [&] { return timeout_ms >= 0 && clock.elapsed() >= timeout_ms; };
+    if (done()) {
+        return true;
+    }
+    if (!is_ui_thread()) {
+        while (!done()) {
+            if (expired()) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    // Workers finishing post nothing, so a short tick re-checks the condition while the
+    // loop serves whatever arrives.
+    QEventLoop loop;
+    QTimer tick;
+    bool held = false;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        held = done();
+        if (held || expired()) {
+            loop.quit();
+        }
+    });
+    tick.start(1);
+    loop.exec();
+    return held;
+}
+
+void on_ui_shutdown(std::function<void()> hook) {
+    std::lock_guard guard(state().lock);
+    state().shutdown_hooks.push_back(std::move(hook));
+}
+
+}  // namespace ui

@@ -1,0 +1,855 @@
+#include "platform/ui/wnd.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QRegion>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+
+#include "platform/ui/dispatch.h"
+#include "platform/ui/gbk_text.h"
+#include "platform/ui/wnd_widget.h"
+
+namespace ui {
+namespace {
+
+CRect to_rect(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+
+// Every window widget under `root`, parents before children.
+void collect_tree(QWidget* root, std::vector<CWnd*>& out) {
+    if (CWnd* w = detail::owner_of(root)) {
+        out.push_back(w);
+    }
+    for (QObject* child : root->children()) {
+        if (auto* cw = qobject_cast<QWidget*>(child)) {
+            collect_tree(cw, out);
+        }
+    }
+}
+
+void dispose_widget(QWidget* w) {
+    if (detail::inside_widget_event()) {
+        w->hide();
+        w->deleteLater();  // the widget may be on the stack of the event being handled
+    } else {
+        delete w;
+    }
+}
+
+}  // namespace
+
+const message_map& CWnd::GetThisMessageMap() {
+    static const message_map none{nullptr, {}};
+    return none;
+}
+const message_map* CWnd::GetMessageMap() const { return &GetThisMessageMap(); }
+
+CWnd::CWnd() = default;
+
+CWnd::~CWnd() {
+    if (m_hWnd.load() != 0 || !m_template_children.empty()) {
+        if (is_ui_thread()) {
+            detach_tree(true);
+        } else {
+            call_on_ui(
+                [this] {
+                    detach_tree(true);
+                    return true;
+                },
+                false);
+        }
+    }
+}
+
+CWnd* CWnd::FromHandle(HWND hwnd) { return detail::window_from_handle(hwnd); }
+
+// ---- creation and destruction ----
+
+BOOL CWnd::Create(const std::string& windowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
+                  UINT nID) {
+    return CreateEx(0, windowName, dwStyle, rect, pParentWnd, nID);
+}
+
+BOOL CWnd::CreateEx(DWORD dwExStyle, const std::string& windowName, DWORD dwStyle, const RECT& rect,
+                    CWnd* pParentWnd, UINT nID) {
+    if (!is_ui_thread()) {
+        return call_on_ui(
+            [&] { return CreateEx(dwExStyle, windowName, dwStyle, rect, pParentWnd, nID); }, FALSE);
+    }
+    if (m_hWnd.load() != 0) {
+        return FALSE;
+    }
+    const CRect r(rect);
+    CREATESTRUCT cs;
+    cs.hwndParent = pParentWnd != nullptr ? pParentWnd->GetSafeHwnd() : 0;
+    cs.x = r.left;
+    cs.y = r.top;
+    cs.cx = r.Width();
+    cs.cy = r.Height();
+    cs.style = dwStyle;
+    cs.dwExStyle = dwExStyle;
+    cs.id = nID;
+    if (!PreCreateWindow(cs)) {
+        return FALSE;
+    }
+    QWidget* parent_widget = nullptr;
+    if (cs.hwndParent != 0) {
+        CWnd* parent = FromHandle(cs.hwndParent);
+        if (parent == nullptr || parent->m_widget == nullptr) {
+            return FALSE;
+        }
+        parent_widget = parent->m_widget;
+    }
+    const bool child = (cs.style & WS_CHILD) != 0;
+    if (child && parent_widget == nullptr) {
+        return FALSE;
+    }
+    m_style = cs.style;
+    m_ex_style = cs.dwExStyle;
+    m_id = cs.id;
+    QWidget* w = CreateWidget(child ? parent_widget : (parent_widget ? parent_widget->window() : nullptr));
+    attach(w);
+    if (!child) {
+        Qt::WindowFlags flags(TopLevelKind());
+        if ((cs.style & WS_CAPTION) != WS_CAPTION) {
+            flags |= Qt::FramelessWindowHint;
+        }
+        if (cs.dwExStyle & WS_EX_TOOLWINDOW) {
+            flags |= Qt::Tool;
+        }
+        if (cs.dwExStyle & WS_EX_TOPMOST) {
+            flags |= Qt::WindowStaysOnTopHint;
+        }
+        w->setWindowFlags(flags);
+    }
+    w->setGeometry(cs.x, cs.y, cs.cx, cs.cy);
+    SetWidgetText(gbk_to_qstring(windowName));
+    apply_style();
+    PreSubclassWindow();
+    if (deliver_message(*this, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+        DestroyWindow();
+        return FALSE;
+    }
+    if (m_widget != nullptr && (m_style.load() & WS_VISIBLE)) {
+        m_widget->show();
+    }
+    return m_hWnd.load() != 0 ? TRUE : FALSE;
+}
+
+void CWnd::attach(QWidget* widget) {
+    m_widget = widget;
+    widget->setMouseTracking(true);
+    widget->setAttribute(Qt::WA_InputMethodEnabled);
+    m_hWnd = detail::register_window(this);
+}
+
+void CWnd::apply_style() {
+    const DWORD style = m_style.load();
+    m_widget->setEnabled((style & WS_DISABLED) == 0);
+    m_widget->setFocusPolicy((style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
+    if (!m_widget->isWindow()) {
+        m_widget->setVisible((style & WS_VISIBLE) != 0);
+    }
+}
+
+BOOL CWnd::DestroyWindow() {
+    if (!is_ui_thread()) {
+        return call_on_ui([this] { return DestroyWindow(); }, FALSE);
+    }
+    if (m_widget == nullptr) {
+        return FALSE;
+    }
+    detach_tree(true);
+    return TRUE;
+}
+
+void CWnd::detach_tree(bool delete_widget) {
+    QPointer<QWidget> root = m_widget;
+    std::vector<CWnd*> tree;
+    if (root != nullptr) {
+        collect_tree(root, tree);
+    }
+    // Handles die first: queued calls and messages from workers find no window from here on.
+    for (CWnd* w : tree) {
+        detail::unregister_window(w->m_hWnd.load());
+    }
+    for (CWnd* w : tree) {
+        deliver_message(*w, WM_DESTROY, 0, 0);
+    }
+    for (CWnd* w : tree) {
+        if (QWidget* qw = w->m_widget) {
+            for (const auto& [id, qt_id] : w->m_timers) {
+                qw->killTimer(qt_id);
+            }
+            if (auto* bridge = dynamic_cast<detail::widget_bridge*>(qw)) {
+                bridge->cut();
+            }
+        }
+        w->m_timers.clear();
+        w->m_widget = nullptr;
+        w->m_hWnd = 0;
+        w->m_track_leave = false;
+    }
+    if (delete_widget && root != nullptr) {
+        dispose_widget(root);
+    }
+    // Children first, as their windows go before their parent's.
+    for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
+        (*it)->m_template_children.clear();
+        (*it)->OnWindowGone();
+        (*it)->PostNcDestroy();
+    }
+    if (tree.empty()) {
+        m_template_children.clear();
+    }
+}
+
+BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent) {
+    if (!is_ui_thread()) {
+        return call_on_ui([&] { return SubclassDlgItem(nID, pParent); }, FALSE);
+    }
+    if (m_hWnd.load() != 0 || pParent == nullptr || pParent->m_widget == nullptr) {
+        return FALSE;
+    }
+    auto& owned = pParent->m_template_children;
+    const auto it = std::find_if(owned.begin(), owned.end(), [nID](const std::unique_ptr<CWnd>& c) {
+        return c->m_id.load() == nID && c->m_widget != nullptr;
+    });
+    if (it == owned.end()) {
+        return FALSE;
+    }
+    std::unique_ptr<CWnd> old = std::move(*it);
+    owned.erase(it);
+    QWidget* before = old->m_widget;
+    m_id = old->m_id.load();
+    m_style = old->m_style.load();
+    m_ex_style = old->m_ex_style.load();
+    QWidget* now = CreateWidget(before->parentWidget());
+    now->setGeometry(before->geometry());
+    now->setFont(before->font());
+    now->setMouseTracking(true);
+    now->setAttribute(Qt::WA_InputMethodEnabled);
+    QWidget::setTabOrder(before, now);
+    now->stackUnder(before);
+    m_widget = now;
+    SetWidgetText(old->WidgetText());
+    // The handle carries over: the window is the same, only its object changed.
+    const HWND h = old->m_hWnd.exchange(0);
+    detail::rebind_window(h, this);
+    m_hWnd = h;
+    if (auto* bridge = dynamic_cast<detail::widget_bridge*>(before)) {
+        bridge->cut();
+    }
+    old->m_widget = nullptr;
+    dispose_widget(before);
+    apply_style();
+    PreSubclassWindow();
+    return TRUE;
+}
+
+// ---- text ----
+
+QString CWnd::WidgetText() const { return m_text; }
+
+void CWnd::SetWidgetText(const QString& text) {
+    m_text = text;
+    if (m_widget->isWindow()) {
+        m_widget->setWindowTitle(text);
+    }
+    m_widget->update();
+}
+
+void CWnd::SetWindowText(const std::string& text) {
+    OnUiThread(
+        [&](CWnd& w) {
+            w.SetWidgetText(gbk_to_qstring(text));
+            return true;
+        },
+        false);
+}
+
+std::string CWnd::GetWindowText() const {
+    return OnUiThread([](CWnd& w) { return qstring_to_gbk(w.WidgetText()); }, std::string());
+}
+
+void CWnd::SetDlgItemText(int nID, const std::string& text) {
+    OnUiThread(
+        [&](CWnd& w) {
+            CWnd* c = w.child_by_id(nID);
+            if (c != nullptr) {
+                c->SetWidgetText(gbk_to_qstring(text));
+            }
+            return c != nullptr;
+        },
+        false);
+}
+
+int CWnd::GetDlgItemText(int nID, std::string& text) const {
+    text = OnUiThread(
+        [&](CWnd& w) {
+            CWnd* c = w.child_by_id(nID);
+            return c != nullptr ? qstring_to_gbk(c->WidgetText()) : std::string();
+        },
+        std::string());
+    return static_cast<int>(text.size());
+}
+
+// ---- state and geometry ----
+
+BOOL CWnd::EnableWindow(BOOL bEnable) {
+    return OnUiThread(
+        [bEnable](CWnd& w) {
+            const BOOL was_disabled = w.m_widget->isEnabled() ? FALSE : TRUE;
+            w.m_widget->setEnabled(bEnable != FALSE);
+            w.m_style = bEnable ? (w.m_style.load() & ~WS_DISABLED) : (w.m_style.load() | WS_DISABLED);
+            return was_disabled;
+        },
+        FALSE);
+}
+
+BOOL CWnd::IsWindowEnabled() const {
+    return OnUiThread([](CWnd& w) { return w.m_widget->isEnabled() ? TRUE : FALSE; }, FALSE);
+}
+
+BOOL CWnd::ShowWindow(int nCmdShow) {
+    return OnUiThread(
+        [nCmdShow](CWnd& w) {
+            QWidget* qw = w.m_widget;
+            const BOOL was_visible = qw->isVisible() ? TRUE : FALSE;
+            switch (nCmdShow) {
+                case SW_HIDE:
+                    qw->hide();
+                    break;
+                case SW_SHOWMINIMIZED:
+                case SW_MINIMIZE:
+                    qw->showMinimized();
+                    break;
+                case SW_SHOWMAXIMIZED:
+                    qw->showMaximized();
+                    break;
+                case SW_SHOWNOACTIVATE:
+                    qw->setAttribute(Qt::WA_ShowWithoutActivating);
+                    qw->show();
+                    break;
+                case SW_RESTORE:
+                case SW_SHOWNORMAL:
+                    qw->isWindow() ? qw->showNormal() : qw->show();
+                    break;
+                default:
+                    qw->show();
+                    break;
+            }
+            w.m_style = qw->isVisible() ? (w.m_style.load() | WS_VISIBLE) : (w.m_style.load() & ~WS_VISIBLE);
+            return was_visible;
+        },
+        FALSE);
+}
+
+BOOL CWnd::IsWindowVisible() const {
+    return OnUiThread([](CWnd& w) { return w.m_widget->isVisible() ? TRUE : FALSE; }, FALSE);
+}
+
+void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint) {
+    OnUiThread(
+        [=](CWnd& w) {
+            QWidget* qw = w.m_widget;
+            if (qw->isWindow()) {
+                // The rectangle is the outer one: frame included.
+                const QRect frame = qw->frameGeometry();
+                const QRect inner = qw->geometry();
+                qw->move(x, y);
+                qw->resize(nWidth - (frame.width() - inner.width()),
+                           nHeight - (frame.height() - inner.height()));
+            } else {
+                qw->setGeometry(x, y, nWidth, nHeight);
+            }
+            if (bRepaint) {
+                qw->update();
+            }
+            return true;
+        },
+        false);
+}
+
+void CWnd::MoveWindow(const RECT& rect, BOOL bRepaint) {
+    const CRect r(rect);
+    MoveWindow(r.left, r.top, r.Width(), r.Height(), bRepaint);
+}
+
+void CWnd::GetClientRect(RECT* rect) const {
+    *rect = OnUiThread([](CWnd& w) { return to_rect(w.m_widget->rect()); }, CRect());
+}
+
+void CWnd::GetWindowRect(RECT* rect) const {
+    *rect = OnUiThread(
+        [](CWnd& w) {
+            QWidget* qw = w.m_widget;
+            if (qw->isWindow()) {
+                return to_rect(qw->frameGeometry());
+            }
+            return to_rect(QRect(qw->mapToGlobal(QPoint(0, 0)), qw->size()));
+        },
+        CRect());
+}
+
+void CWnd::ClientToScreen(POINT* point) const {
+    const POINT in = *point;
+    *point = OnUiThread(
+        [in](CWnd& w) {
+            const QPoint p = w.m_widget->mapToGlobal(QPoint(in.x, in.y));
+            return POINT{p.x(), p.y()};
+        },
+        in);
+}
+
+void CWnd::ScreenToClient(POINT* point) const {
+    const POINT in = *point;
+    *point = OnUiThread(
+        [in](CWnd& w) {
+            const QPoint p = w.m_widget->mapFromGlobal(QPoint(in.x, in.y));
+            return POINT{p.x(), p.y()};
+        },
+        in);
+}
+
+void CWnd::ClientToScreen(RECT* rect) const {
+    POINT a{rect->left, rect->top};
+    POINT b{rect->right, rect->bottom};
+    ClientToScreen(&a);
+    ClientToScreen(&b);
+    *rect = RECT{a.x, a.y, b.x, b.y};
+}
+
+void CWnd::ScreenToClient(RECT* rect) const {
+    POINT a{rect->left, rect->top};
+    POINT b{rect->right, rect->bottom};
+    ScreenToClient(&a);
+    ScreenToClient(&b);
+    *rect = RECT{a.x, a.y, b.x, b.y};
+}
+
+void CWnd::CenterWindow(CWnd* pAlternateOwner) {
+    const HWND alternate = pAlternateOwner != nullptr ? pAlternateOwner->GetSafeHwnd() : 0;
+    OnUiThread(
+        [alternate](CWnd& w) {
+            QWidget* qw = w.m_widget;
+            QRect area;
+            CWnd* other = alternate != 0 ? FromHandle(alternate) : nullptr;
+            if (!qw->isWindow()) {
+                area = qw->parentWidget()->rect();
+            } else if (other != nullptr && other->m_widget != nullptr) {
+                area = other->m_widget->window()->frameGeometry();
+            } else if (qw->parentWidget() != nullptr) {
+                area = qw->parentWidget()->window()->frameGeometry();
+            } else if (QScreen* screen = qw->screen()) {
+                area = screen->availableGeometry();
+            }
+            const QRect frame = qw->isWindow() ? qw->frameGeometry() : qw->geometry();
+            qw->move(area.left() + (area.width() - frame.width()) / 2,
+                     area.top() + (area.height() - frame.height()) / 2);
+            return true;
+        },
+        false);
+}
+
+void CWnd::SetForegroundWindow() {
+    OnUiThread(
+        [](CWnd& w) {
+            QWidget* top = w.m_widget->window();
+            top->raise();
+            top->activateWindow();
+            return true;
+        },
+        false);
+}
+
+DWORD CWnd::GetStyle() const { return m_style.load(); }
+DWORD CWnd::GetExStyle() const { return m_ex_style.load(); }
+
+BOOL CWnd::ModifyStyle(DWORD dwRemove, DWORD dwAdd) {
+    return OnUiThread(
+        [=](CWnd& w) {
+            const DWORD before = w.m_style.load();
+            w.m_style = (before & ~dwRemove) | dwAdd;
+            if (w.m_style.load() != before) {
+                w.apply_style();
+            }
+            return w.m_style.load() != before ? TRUE : FALSE;
+        },
+        FALSE);
+}
+
+BOOL CWnd::ModifyStyleEx(DWORD dwRemove, DWORD dwAdd) {
+    return OnUiThread(
+        [=](CWnd& w) {
+            const DWORD before = w.m_ex_style.load();
+            w.m_ex_style = (before & ~dwRemove) | dwAdd;
+            if ((before & WS_EX_LAYERED) && !(w.m_ex_style.load() & WS_EX_LAYERED)) {
+                w.m_widget->setWindowOpacity(1.0);
+            }
+            return w.m_ex_style.load() != before ? TRUE : FALSE;
+        },
+        FALSE);
+}
+
+int CWnd::SetWindowRgn(const QRegion* region, BOOL bRedraw) {
+    const QRegion copy = region != nullptr ? *region : QRegion();
+    const bool clear = region == nullptr;
+    return OnUiThread(
+        [&](CWnd& w) {
+            if (clear) {
+                w.m_widget->clearMask();
+            } else {
+                w.m_widget->setMask(copy);
+            }
+            if (bRedraw) {
+                w.m_widget->update();
+            }
+            return 1;
+        },
+        0);
+}
+
+BOOL CWnd::SetLayeredWindowAttributes(COLORREF crKey, BYTE alpha, DWORD dwFlags) {
+    (void)crKey;  // no colour key: only the constant alpha is in use
+    if (dwFlags & LWA_COLORKEY) {
+        return FALSE;
+    }
+    return OnUiThread(
+        [=](CWnd& w) {
+            if (!(w.m_ex_style.load() & WS_EX_LAYERED) || !w.m_widget->isWindow()) {
+                return FALSE;
+            }
+            if (dwFlags & LWA_ALPHA) {
+                w.m_widget->setWindowOpacity(alpha / 255.0);
+            }
+            return TRUE;
+        },
+        FALSE);
+}
+
+// ---- repainting ----
+
+namespace {
+// Repaint requests from workers are queued: nothing waits for a repaint.
+void queue_update(HWND h, QRect area) {
+    post_to_ui([h, area] {
+        if (CWnd* w = CWnd::FromHandle(h); w != nullptr && w->GetQWidget() != nullptr) {
+            area.isNull() ? w->GetQWidget()->update() : w->GetQWidget()->update(area);
+        }
+    });
+}
+QRect to_qrect(const RECT* r) {
+    return r != nullptr ? QRect(r->left, r->top, r->right - r->left, r->bottom - r->top) : QRect();
+}
+}  // namespace
+
+void CWnd::Invalidate(BOOL bErase) { InvalidateRect(nullptr, bErase); }
+
+void CWnd::InvalidateRect(const RECT* rect, BOOL) {
+    const QRect area = to_qrect(rect);
+    if (!is_ui_thread()) {
+        queue_update(m_hWnd.load(), area);
+        return;
+    }
+    if (m_widget != nullptr) {
+        area.isNull() ? m_widget->update() : m_widget->update(area);
+    }
+}
+
+void CWnd::UpdateWindow() {
+    OnUiThread(
+        [](CWnd& w) {
+            w.m_widget->repaint();
+            return true;
+        },
+        false);
+}
+
+BOOL CWnd::RedrawWindow(const RECT* rect, UINT flags) {
+    if (!(flags & RDW_UPDATENOW)) {
+        if (flags & RDW_INVALIDATE) {
+            InvalidateRect(rect, (flags & RDW_ERASE) ? TRUE : FALSE);
+        }
+        return IsWindow(m_hWnd.load());
+    }
+    const QRect area = to_qrect(rect);
+    return OnUiThread(
+        [area](CWnd& w) {
+            area.isNull() ? w.m_widget->repaint() : w.m_widget->repaint(area);
+            return TRUE;
+        },
+        FALSE);
+}
+
+// ---- family ----
+
+CWnd* CWnd::child_by_id(int id) const {
+    for (QObject* child : m_widget->children()) {
+        if (auto* cw = qobject_cast<QWidget*>(child)) {
+            CWnd* w = detail::owner_of(cw);
+            if (w != nullptr && static_cast<int>(w->m_id.load()) == id) {
+                return w;
+            }
+        }
+    }
+    return nullptr;
+}
+
+CWnd* CWnd::GetDlgItem(int nID) const {
+    return OnUiThread([nID](CWnd& w) { return w.child_by_id(nID); }, static_cast<CWnd*>(nullptr));
+}
+
+CWnd* CWnd::GetParent() const {
+    return OnUiThread(
+        [](CWnd& w) { return detail::nearest_owner(w.m_widget->parentWidget()); },
+        static_cast<CWnd*>(nullptr));
+}
+
+// ---- messages and timers ----
+
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    return ui::SendMessage(m_hWnd.load(), message, wParam, lParam);
+}
+
+BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    return ui::PostMessage(m_hWnd.load(), message, wParam, lParam);
+}
+
+UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse) {
+    return OnUiThread(
+        [=](CWnd& w) -> UINT_PTR {
+            auto it = w.m_timers.find(nIDEvent);
+            if (it != w.m_timers.end()) {
+                w.m_widget->killTimer(it->second);
+                w.m_timers.erase(it);
+            }
+            const int qt_id = w.m_widget->startTimer(static_cast<int>(nElapse));
+            if (qt_id == 0) {
+                return 0;
+            }
+            w.m_timers.emplace(nIDEvent, qt_id);
+            return nIDEvent == 0 ? 1 : nIDEvent;
+        },
+        UINT_PTR{0});
+}
+
+BOOL CWnd::KillTimer(UINT_PTR nIDEvent) {
+    return OnUiThread(
+        [=](CWnd& w) {
+            auto it = w.m_timers.find(nIDEvent);
+            if (it == w.m_timers.end()) {
+                return FALSE;
+            }
+            w.m_widget->killTimer(it->second);
+            w.m_timers.erase(it);
+            return TRUE;
+        },
+        FALSE);
+}
+
+LRESULT CWnd::timer_event(int qt_timer_id, bool* ours) {
+    for (const auto& [id, qt_id] : m_timers) {
+        if (qt_id == qt_timer_id) {
+            *ours = true;
+            detail::dispatch_queued(*this, MSG{m_hWnd.load(), WM_TIMER, id, 0});
+            return 0;
+        }
+    }
+    *ours = false;
+    return 0;
+}
+
+// ---- focus and capture ----
+
+CWnd* CWnd::SetFocus() {
+    return OnUiThread(
+        [](CWnd& w) {
+            CWnd* before = GetFocus();
+            w.m_widget->setFocus(Qt::OtherFocusReason);
+            return before;
+        },
+        static_cast<CWnd*>(nullptr));
+}
+
+CWnd* CWnd::GetFocus() {
+    return call_on_ui([] { return detail::nearest_owner(QApplication::focusWidget()); },
+                      static_cast<CWnd*>(nullptr));
+}
+
+CWnd* CWnd::SetCapture() {
+    return OnUiThread(
+        [](CWnd& w) {
+            CWnd* before = GetCapture();
+            w.m_widget->grabMouse();
+            return before;
+        },
+        static_cast<CWnd*>(nullptr));
+}
+
+CWnd* CWnd::GetCapture() {
+    return call_on_ui([] { return detail::owner_of(QWidget::mouseGrabber()); },
+                      static_cast<CWnd*>(nullptr));
+}
+
+BOOL ReleaseCapture() {
+    return call_on_ui(
+        [] {
+            if (QWidget* grabber = QWidget::mouseGrabber()) {
+                grabber->releaseMouse();
+            }
+            return TRUE;
+        },
+        FALSE);
+}
+
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* tme) {
+    if (tme == nullptr || tme->cbSize != sizeof(TRACKMOUSEEVENT)) {
+        return FALSE;
+    }
+    const HWND h = tme->hwndTrack;
+    const DWORD flags = tme->dwFlags;
+    return call_on_ui(
+        [h, flags] {
+            CWnd* w = CWnd::FromHandle(h);
+            if (w == nullptr || !(flags & TME_LEAVE)) {
+                return FALSE;
+            }
+            w->m_track_leave = (flags & TME_CANCEL) == 0;
+            return TRUE;
+        },
+        FALSE);
+}
+
+// ---- message processing ----
+
+BOOL CWnd::PreCreateWindow(CREATESTRUCT&) { return TRUE; }
+void CWnd::PreSubclassWindow() {}
+void CWnd::PostNcDestroy() {}
+void CWnd::OnWindowGone() {}
+BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
+int CWnd::TopLevelKind() const { return Qt::Window; }
+
+QWidget* CWnd::CreateWidget(QWidget* parent) { return new wnd_widget<QWidget>(this, parent); }
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = 0;
+    if (!OnWndMsg(message, wParam, lParam, &result)) {
+        result = DefWindowProc(message, wParam, lParam);
+    }
+    return result;
+}
+
+BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+    if (message == WM_COMMAND) {
+        if (OnCommand(wParam, lParam)) {
+            *pResult = 1;
+            return TRUE;
+        }
+        return FALSE;
+    }
+    if (message == WM_NOTIFY) {
+        return OnNotify(wParam, lParam, pResult);
+    }
+    const msg_entry* entry = find_entry(GetMessageMap(), message, 0, 0, false);
+    if (entry == nullptr) {
+        return FALSE;
+    }
+    *pResult = entry->call(this, wParam, lParam);
+    return TRUE;
+}
+
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const UINT id = LOWORD(wParam);
+    const UINT code = HIWORD(wParam);
+    if (lParam != 0) {
+        CWnd* child = FromHandle(static_cast<HWND>(lParam));
+        LRESULT ignored = 0;
+        if (child != nullptr && child->OnChildNotify(WM_COMMAND, wParam, lParam, &ignored)) {
+            return TRUE;
+        }
+    }
+    const msg_entry* entry = find_entry(GetMessageMap(), WM_COMMAND, code, id, false);
+    if (entry == nullptr) {
+        return FALSE;
+    }
+    entry->call(this, wParam, lParam);
+    return TRUE;
+}
+
+BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* pResult) {
+    auto* header = reinterpret_cast<NMHDR*>(lParam);
+    if (header == nullptr) {
+        return FALSE;
+    }
+    if (CWnd* child = FromHandle(header->hwndFrom)) {
+        if (child->OnChildNotify(WM_NOTIFY, header->idFrom, lParam, pResult)) {
+            return TRUE;
+        }
+    }
+    const msg_entry* entry =
+        find_entry(GetMessageMap(), WM_NOTIFY, header->code, static_cast<UINT>(header->idFrom), false);
+    if (entry == nullptr) {
+        return FALSE;
+    }
+    *pResult = entry->call(this, header->idFrom, lParam);
+    return TRUE;
+}
+
+BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+    const UINT code = message == WM_COMMAND ? HIWORD(wParam) : reinterpret_cast<NMHDR*>(lParam)->code;
+    const msg_entry* entry = find_entry(GetMessageMap(), message, code, 0, true);
+    if (entry == nullptr) {
+        return FALSE;
+    }
+    *pResult = entry->call(this, wParam, lParam);
+    return TRUE;
+}
+
+LRESULT CWnd::Default() {
+    detail::dispatch_frame* frame = detail::current_frame();
+    if (frame == nullptr || frame->wnd != this) {
+        return 0;
+    }
+    return DefWindowProc(frame->msg.message, frame->msg.wParam, frame->msg.lParam);
+}
+
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM) {
+    if (detail::dispatch_frame* frame = detail::current_frame(); frame != nullptr && frame->wnd == this) {
+        frame->reached_default = true;
+    }
+    switch (message) {
+        case WM_CLOSE:
+            DestroyWindow();
+            return 0;
+        case WM_SYSKEYDOWN:
+            if (wParam == VK_F4) {
+                CWnd* top = detail::nearest_owner(m_widget != nullptr ? m_widget->window() : nullptr);
+                if (top != nullptr) {
+                    top->SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+                }
+            }
+            return 0;
+        case WM_SYSCOMMAND:
+            switch (wParam & 0xFFF0) {
+                case SC_CLOSE:
+                    return SendMessage(WM_CLOSE);
+                case SC_MINIMIZE:
+                    ShowWindow(SW_MINIMIZE);
+                    return 0;
+                case SC_MOVE:
+                    if (m_widget != nullptr && m_widget->window()->windowHandle() != nullptr) {
+                        m_widget->window()->windowHandle()->startSystemMove();
+                    }
+                    return 0;
+                default:
+                    return 0;
+            }
+        default:
+            return 0;
+    }
+}
+
+}  // namespace ui

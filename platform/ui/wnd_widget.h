@@ -1,0 +1,66 @@
+#pragma once
+
+// The widgets window objects are made of: a Qt widget class whose events are turned into
+// messages for its window object before (or instead of) Qt's own handling.
+
+#include <QWidget>
+#include <utility>
+
+namespace ui {
+
+class CWnd;
+
+namespace detail {
+
+class widget_bridge {
+public:
+    explicit widget_bridge(CWnd* owner) : owner_(owner) {}
+    virtual ~widget_bridge() = default;
+    widget_bridge(const widget_bridge&) = delete;
+    widget_bridge& operator=(const widget_bridge&) = delete;
+
+    CWnd* owner() const { return owner_; }
+    void cut() { owner_ = nullptr; }
+
+protected:
+    using base_event = bool (*)(QWidget*, QEvent*);
+    // Translates `e` into messages for the owner; Qt's own handling (`base`) runs when the
+    // messages reached their default processing.
+    bool handle_event(QWidget* self, QEvent* e, base_event base);
+    // From the widget's destructor: a window destroyed by Qt (with its parent) dies for its
+    // object too.
+    void widget_destroyed();
+
+private:
+    CWnd* owner_;
+};
+
+// The window object of a widget made by this layer; null for any other widget.
+CWnd* owner_of(const QWidget* widget);
+
+// The window object of the nearest window widget at or above `widget`.
+CWnd* nearest_owner(QWidget* widget);
+
+// True while an event of a window widget is being handled (widgets then die later).
+bool inside_widget_event();
+
+}  // namespace detail
+
+template <class Base>
+class wnd_widget : public Base, public detail::widget_bridge {
+public:
+    template <class... A>
+    explicit wnd_widget(CWnd* owner, A&&... args)
+        : Base(std::forward<A>(args)...), detail::widget_bridge(owner) {}
+    ~wnd_widget() override { widget_destroyed(); }
+
+protected:
+    bool event(QEvent* e) override { return handle_event(this, e, &call_base); }
+
+private:
+    static bool call_base(QWidget* self, QEvent* e) {
+        return static_cast<wnd_widget*>(self)->Base::event(e);
+    }
+};
+
+}  // namespace ui

@@ -1,0 +1,322 @@
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "platform/ui/basic_controls.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/window_region.h"
+#include "tests/platform/ui/ui_test_app.h"
+
+namespace {
+
+using namespace ui;
+
+constexpr UINT IDD_TEXT = 9001;
+constexpr UINT IDD_BROKEN = 9002;
+constexpr UINT IDD_PAGE = 9003;
+constexpr int IDC_NAME = 100;
+
+void register_templates() {
+    static const bool done = [] {
+        register_dialog_template({IDD_TEXT,
+                                  "\xB2\xE2\xCA\xD4",
+                                  WS_POPUP | WS_CAPTION | WS_SYSMENU,
+                                  0,
+                                  0,
+                                  0,
+                                  200,
+                                  100,
+                                  "\xCB\xCE\xCC\xE5",
+                                  9,
+                                  {
+                                      {"Edit", IDC_NAME, "", 10, 10, 100, 12, WS_VISIBLE | WS_TABSTOP},
+                                      {"Button", IDOK, "\xC8\xB7\xB6\xA8", 90, 80, 50, 14,
+                                       WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON},
+                                      {"Button", IDCANCEL, "\xC8\xA1\xCF\xFB", 145, 80, 50, 14,
+                                       WS_VISIBLE | WS_TABSTOP},
+                                  }});
+        register_dialog_template({IDD_BROKEN, "", WS_POPUP, 0, 0, 0, 50, 50, "\xCB\xCE\xCC\xE5", 9,
+                                  {{"NoSuchClass", 1, "", 0, 0, 10, 10, WS_VISIBLE}}});
+        register_dialog_template({IDD_PAGE, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 120, 69, "\xCB\xCE\xCC\xE5", 9,
+                                  {{"Edit", 1062, "", 5, 5, 60, 12, WS_VISIBLE | WS_TABSTOP}}});
+        return true;
+    }();
+    (void)done;
+}
+
+class CTextDlg : public CDialog {
+public:
+    explicit CTextDlg(CWnd* parent = nullptr) : CDialog(IDD_TEXT, parent) { register_templates(); }
+    std::string name;
+    bool swallow_enter = false;
+    int end_in_init = 0;
+    CEdit m_name;
+
+    BOOL PreTranslateMessage(MSG* msg) override {
+        if (swallow_enter && msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
+            return TRUE;
+        }
+        return CDialog::PreTranslateMessage(msg);
+    }
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override {
+        DDX_Control(pDX, IDC_NAME, m_name);
+        DDX_Text(pDX, IDC_NAME, name);
+    }
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        if (end_in_init != 0) {
+            EndDialog(end_in_init);
+        }
+        return TRUE;
+    }
+};
+
+QWidget* item(CDialog& dlg, int id) {
+    CWnd* c = dlg.GetDlgItem(id);
+    return c != nullptr ? c->GetQWidget() : nullptr;
+}
+
+// Runs the dialog from a worker; `act` drives it once it is on screen.
+INT_PTR run_from_worker(CTextDlg& dlg, const std::function<void()>& act) {
+    std::atomic<bool> done{false};
+    INT_PTR result = 0;
+    std::thread worker([&] {
+        result = dlg.DoModal();
+        done = true;
+    });
+    const bool shown = ui_test::serve_until([&] {
+        return done || (IsWindow(dlg.GetSafeHwnd()) && dlg.GetQWidget()->isVisible());
+    });
+    if (shown && !done) {
+        act();
+    }
+    EXPECT_TRUE(ui_test::serve_until([&] { return done.load(); }));
+    worker.join();
+    return result;
+}
+
+struct end_case {
+    const char* name;
+    std::function<void(CTextDlg&)> act;
+    INT_PTR result;
+    std::string name_after;
+};
+
+TEST(Dialog, KeysButtonsAndCloseBoxGiveTheirResults) {
+    const std::string initial = "\xB3\xF5\xCA\xBC";  // shown by the first data exchange
+    const end_case cases[] = {
+        // The first field gets the focus with its text selected, so typing replaces it.
+        {"enter in the edit is OK and takes the text",
+         [](CTextDlg& d) {
+             QTest::keyClicks(item(d, IDC_NAME), "ab");
+             QTest::keyClick(item(d, IDC_NAME), Qt::Key_Return);
+         },
+         IDOK, "ab"},
+        {"escape is cancel and keeps the member",
+         [](CTextDlg& d) {
+             QTest::keyClicks(item(d, IDC_NAME), "ab");
+             QTest::keyClick(item(d, IDC_NAME), Qt::Key_Escape);
+         },
+         IDCANCEL, initial},
+        {"the close box is cancel", [](CTextDlg& d) { d.GetQWidget()->close(); }, IDCANCEL, initial},
+        {"a sent WM_CLOSE is cancel", [](CTextDlg& d) { d.SendMessage(WM_CLOSE); }, IDCANCEL, initial},
+        {"enter on the focused cancel button clicks it",
+         [](CTextDlg& d) { QTest::keyClick(item(d, IDCANCEL), Qt::Key_Return); }, IDCANCEL, initial},
+        {"a click on OK", [](CTextDlg& d) { QTest::mouseClick(item(d, IDOK), Qt::LeftButton); }, IDOK,
+         initial},
+        {"enter with OK disabled does nothing, escape then cancels",
+         [](CTextDlg& d) {
+             d.GetDlgItem(IDOK)->EnableWindow(FALSE);
+             QTest::keyClick(item(d, IDC_NAME), Qt::Key_Return);
+             ui_test::flush_deferred();
+             EXPECT_TRUE(d.GetQWidget()->isVisible());
+             QTest::keyClick(item(d, IDC_NAME), Qt::Key_Escape);
+         },
+         IDCANCEL, initial},
+    };
+    for (const end_case& c : cases) {
+        CTextDlg dlg;
+        dlg.name = initial;
+        EXPECT_EQ(run_from_worker(dlg, [&] { c.act(dlg); }), c.result) << c.name;
+        EXPECT_EQ(dlg.name, c.name_after) << c.name;
+        EXPECT_EQ(dlg.GetSafeHwnd(), 0u) << c.name;
+        EXPECT_EQ(dlg.m_name.GetSafeHwnd(), 0u) << c.name;
+    }
+    ui_test::flush_deferred();
+}
+
+TEST(Dialog, DialogThatSwallowsEnterStaysOpen) {
+    CTextDlg dlg;
+    dlg.swallow_enter = true;
+    const INT_PTR result = run_from_worker(dlg, [&] {
+        QTest::keyClick(item(dlg, IDC_NAME), Qt::Key_Return);
+        ui_test::serve_until([] { return false; }, 20);
+        EXPECT_TRUE(IsWindow(dlg.GetSafeHwnd()));
+        QTest::keyClick(item(dlg, IDC_NAME), Qt::Key_Escape);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    ui_test::flush_deferred();
+}
+
+TEST(Dialog, UpdateDataMovesTextsBothWays) {
+    CTextDlg dlg;
+    dlg.name = "\xD6\xD0";
+    run_from_worker(dlg, [&] {
+        EXPECT_EQ(dlg.m_name.GetWindowText(), "\xD6\xD0");  // OnInitDialog showed the member
+        dlg.name = "xyz";
+        dlg.UpdateData(FALSE);
+        EXPECT_EQ(dlg.m_name.GetWindowText(), "xyz");
+        dlg.m_name.SetWindowText("\xCE\xC4");
+        dlg.UpdateData(TRUE);
+        EXPECT_EQ(dlg.name, "\xCE\xC4");
+        dlg.EndDialog(IDOK);
+    });
+    ui_test::flush_deferred();
+}
+
+TEST(Dialog, ModalOnTheUiThreadAndEndedDuringInit) {
+    CTextDlg dlg;
+    QTimer::singleShot(0, [&] { QTest::keyClick(item(dlg, IDC_NAME), Qt::Key_Escape); });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(dlg.GetSafeHwnd(), 0u);
+
+    CTextDlg quick;
+    quick.end_in_init = 42;
+    EXPECT_EQ(quick.DoModal(), 42);
+    CTextDlg quick_worker;
+    quick_worker.end_in_init = 43;
+    EXPECT_EQ(run_from_worker(quick_worker, [] {}), 43);
+    ui_test::flush_deferred();
+}
+
+TEST(Dialog, MissingTemplateOrUnknownControlClassFails) {
+    CDialog missing(12345);
+    EXPECT_EQ(missing.DoModal(), -1);
+    register_templates();
+    CDialog broken(IDD_BROKEN);
+    EXPECT_EQ(broken.DoModal(), -1);
+    EXPECT_EQ(broken.GetSafeHwnd(), 0u);
+}
+
+TEST(Dialog, OverlappingWorkerDialogsEachGetTheirOwnResultInEitherOrder) {
+    for (const bool first_closes_first : {true, false}) {
+        CWnd frame;
+        ASSERT_TRUE(frame.CreateEx(0, "frame", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 300), nullptr, 0));
+        CTextDlg a(&frame);
+        CTextDlg b(&frame);
+        std::atomic<INT_PTR> result_a{0}, result_b{0};
+        std::atomic<int> finished{0};
+        std::thread worker_a([&] {
+            result_a = a.DoModal();
+            ++finished;
+        });
+        std::thread worker_b([&] {
+            result_b = b.DoModal();
+            ++finished;
+        });
+        ASSERT_TRUE(ui_test::serve_until([&] {
+            return IsWindow(a.GetSafeHwnd()) && IsWindow(b.GetSafeHwnd()) && a.GetQWidget()->isVisible() &&
+                   b.GetQWidget()->isVisible();
+        }));
+        CTextDlg& first = first_closes_first ? a : b;
+        CTextDlg& second = first_closes_first ? b : a;
+        QTest::keyClick(item(first, IDC_NAME), Qt::Key_Return);
+        ASSERT_TRUE(ui_test::serve_until([&] { return finished == 1; }));
+        // The other dialog still takes input while its worker waits.
+        QTest::keyClicks(item(second, IDC_NAME), "q");
+        EXPECT_EQ(second.m_name.GetWindowText(), "q");
+        QTest::keyClick(item(second, IDC_NAME), Qt::Key_Escape);
+        ASSERT_TRUE(ui_test::serve_until([&] { return finished == 2; }));
+        worker_a.join();
+        worker_b.join();
+        EXPECT_EQ(first_closes_first ? result_a.load() : result_b.load(), IDOK);
+        EXPECT_EQ(first_closes_first ? result_b.load() : result_a.load(), IDCANCEL);
+        EXPECT_EQ(first.name, "");
+        EXPECT_EQ(second.name, "");
+        frame.DestroyWindow();
+        ui_test::flush_deferred();
+    }
+}
+
+TEST(Dialog, TemplateSizesAreDialogUnitsOfItsFont) {
+    struct dlu_case {
+        RECT dlu;
+        dialog_base_units units;
+        CRect pixels;
+    };
+    const dlu_case cases[] = {
+        {{0, 0, 200, 100}, {6, 12}, {0, 0, 300, 150}},
+        {{10, 10, 110, 22}, {6, 12}, {15, 15, 165, 33}},
+        {{1, 1, 3, 3}, {7, 13}, {2, 2, 5, 5}},  // 1.75 -> 2, 1.625 -> 2, 5.25 -> 5, 4.875 -> 5
+        {{0, 0, 168, 81}, {8, 16}, {0, 0, 336, 162}},
+    };
+    for (const dlu_case& c : cases) {
+        EXPECT_EQ(map_dialog_rect(c.dlu, c.units), c.pixels);
+    }
+    CTextDlg dlg;
+    run_from_worker(dlg, [&] {
+        const dialog_base_units units = base_units_of(dialog_font(*find_dialog_template(IDD_TEXT)));
+        EXPECT_GT(units.x, 0);
+        CRect client;
+        dlg.GetClientRect(&client);
+        EXPECT_EQ(client, map_dialog_rect(RECT{0, 0, 200, 100}, units));
+        CRect edit(10, 10, 110, 22);
+        dlg.MapDialogRect(&edit);
+        EXPECT_EQ(item(dlg, IDC_NAME)->geometry(), QRect(edit.left, edit.top, edit.Width(), edit.Height()));
+        EXPECT_EQ(dlg.GetQWidget()->windowTitle(), QString::fromUtf16(u"测试"));
+        dlg.EndDialog(IDOK);
+    });
+    ui_test::flush_deferred();
+}
+
+TEST(Dialog, ModelessChildDialogLivesInsideItsParent) {
+    register_templates();
+    CWnd view;
+    ASSERT_TRUE(view.CreateEx(0, "view", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 200), nullptr, 0));
+    CDialog page(IDD_PAGE);
+    ASSERT_TRUE(page.Create(IDD_PAGE, &view));
+    EXPECT_FALSE(page.GetQWidget()->isWindow());
+    EXPECT_EQ(page.GetParent(), &view);
+    EXPECT_TRUE(page.GetQWidget()->isVisible());
+    page.MoveWindow(0, 0, 300, 200);
+    EXPECT_NE(page.GetDlgItem(1062), nullptr);
+    view.DestroyWindow();
+    EXPECT_EQ(page.GetSafeHwnd(), 0u);
+    ui_test::flush_deferred();
+}
+
+TEST(Dialog, RoundedRegionOpacityAndFramelessPopup) {
+    CWnd popup;
+    ASSERT_TRUE(popup.CreateEx(0, "", WS_POPUP, CRect(0, 0, 100, 50), nullptr, 0));
+    EXPECT_TRUE(popup.GetQWidget()->windowFlags() & Qt::FramelessWindowHint);
+    const QRegion region = round_rect_region(RECT{0, 0, 100, 50}, 5, 5);
+    popup.SetWindowRgn(&region, TRUE);
+    const QRegion mask = popup.GetQWidget()->mask();
+    for (const QPoint corner : {QPoint(0, 0), QPoint(99, 0), QPoint(0, 49), QPoint(99, 49)}) {
+        EXPECT_FALSE(mask.contains(corner)) << corner.x() << "," << corner.y();
+    }
+    for (const QPoint inside : {QPoint(1, 0), QPoint(0, 1), QPoint(98, 49), QPoint(50, 25)}) {
+        EXPECT_TRUE(mask.contains(inside)) << inside.x() << "," << inside.y();
+    }
+    EXPECT_FALSE(mask.contains(QPoint(100, 25)));
+    EXPECT_FALSE(popup.SetLayeredWindowAttributes(0, 182, LWA_ALPHA));  // not layered yet
+    popup.ModifyStyleEx(0, WS_EX_LAYERED);
+    EXPECT_TRUE(popup.SetLayeredWindowAttributes(0, 182, LWA_ALPHA));
+    EXPECT_NEAR(popup.GetQWidget()->windowOpacity(), 182 / 255.0, 0.01);
+    popup.SetWindowRgn(nullptr, TRUE);
+    EXPECT_TRUE(popup.GetQWidget()->mask().isEmpty());
+
+    CWnd captioned;
+    ASSERT_TRUE(captioned.CreateEx(0, "", WS_POPUP | WS_CAPTION, CRect(0, 0, 100, 50), nullptr, 0));
+    EXPECT_FALSE(captioned.GetQWidget()->windowFlags() & Qt::FramelessWindowHint);
+}
+
+}  // namespace

@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <QThread>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ui/messaging.h"
+#include "platform/ui/wnd.h"
+#include "tests/platform/ui/ui_test_app.h"
+
+namespace {
+
+using namespace ui;
+
+constexpr UINT WM_TAGGED = WM_USER + 1;  // wParam: sender, lParam: sequence number
+constexpr UINT WM_ANSWER = WM_USER + 2;  // returns wParam * 2 + 1
+constexpr UINT WM_OWNED_TEXT = WM_USER + 3;  // wParam: heap text the handler frees
+constexpr UINT WM_BATCH = WM_USER + 4;
+
+std::atomic<int> texts_freed{0};
+void free_text(WPARAM w, LPARAM) {
+    delete reinterpret_cast<std::string*>(w);
+    ++texts_freed;
+}
+
+class CRecorder : public CWnd {
+public:
+    std::vector<std::pair<WPARAM, LPARAM>> tagged;
+    std::vector<UINT_PTR> timer_ticks;
+    bool all_on_ui_thread = true;
+    std::string last_text;
+    int batches = 0;
+    coalesced_post* batch_source = nullptr;
+
+    void create() { ASSERT_TRUE(CreateEx(0, "recorder", WS_POPUP, CRect(0, 0, 50, 50), nullptr, 0)); }
+
+protected:
+    LRESULT OnTagged(WPARAM w, LPARAM l) {
+        note_thread();
+        tagged.emplace_back(w, l);
+        return 0;
+    }
+    LRESULT OnAnswer(WPARAM w, LPARAM) {
+        note_thread();
+        return static_cast<LRESULT>(w * 2 + 1);
+    }
+    LRESULT OnOwnedText(WPARAM w, LPARAM) {
+        auto* text = reinterpret_cast<std::string*>(w);
+        last_text = *text;
+        free_text(w, 0);
+        return 1;
+    }
+    LRESULT OnBatch(WPARAM, LPARAM) {
+        batch_source->handled();
+        ++batches;
+        return 0;
+    }
+    void OnTimer(UINT_PTR id) {
+        note_thread();
+        timer_ticks.push_back(id);
+    }
+    void note_thread() { all_on_ui_thread = all_on_ui_thread && is_ui_thread(); }
+
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CRecorder, CWnd)
+    ON_MESSAGE(WM_TAGGED, &CRecorder::OnTagged)
+    ON_MESSAGE(WM_ANSWER, &CRecorder::OnAnswer)
+    ON_MESSAGE(WM_OWNED_TEXT, &CRecorder::OnOwnedText)
+    ON_MESSAGE(WM_BATCH, &CRecorder::OnBatch)
+    ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+TEST(Messaging, PostsFromSeveralWorkersArriveInPerSenderOrder) {
+    CRecorder wnd;
+    wnd.create();
+    constexpr int senders = 4;
+    constexpr int per_sender = 500;
+    std::vector<std::thread> workers;
+    for (int s = 0; s < senders; ++s) {
+        workers.emplace_back([&, s] {
+            for (int i = 0; i < per_sender; ++i) {
+                EXPECT_TRUE(ui::PostMessage(wnd.GetSafeHwnd(), WM_TAGGED, static_cast<WPARAM>(s), i));
+            }
+        });
+    }
+    ASSERT_TRUE(ui_test::serve_until([&] { return wnd.tagged.size() == senders * per_sender; }));
+    for (auto& w : workers) {
+        w.join();
+    }
+    std::vector<LPARAM> next(senders, 0);
+    for (const auto& [sender, seq] : wnd.tagged) {
+        EXPECT_EQ(seq, next[sender]) << "sender " << sender;
+        next[sender] = seq + 1;
+    }
+    EXPECT_TRUE(wnd.all_on_ui_thread);
+}
+
+TEST(Messaging, SendFromWorkerRunsOnUiThreadAndReturnsTheHandlersValue) {
+    CRecorder wnd;
+    wnd.create();
+    std::atomic<bool> done{false};
+    LRESULT answer = 0;
+    std::thread worker([&] {
+        answer = wnd.SendMessage(WM_ANSWER, 20);
+        done = true;
+    });
+    ASSERT_TRUE(ui_test::serve_until([&] { return done.load(); }));
+    worker.join();
+    EXPECT_EQ(answer, 41);
+    EXPECT_TRUE(wnd.all_on_ui_thread);
+    // On the user-interface thread a send is a direct call.
+    EXPECT_EQ(wnd.SendMessage(WM_ANSWER, 1), 3);
+}
+
+TEST(Messaging, DeadWindowAnswersNothingAndFreesOwnedParameters) {
+    CRecorder wnd;
+    wnd.create();
+    const HWND dead = wnd.GetSafeHwnd();
+    ASSERT_TRUE(wnd.DestroyWindow());
+    EXPECT_FALSE(IsWindow(dead));
+    texts_freed = 0;
+    std::thread worker([&] {
+        EXPECT_EQ(ui::SendMessage(dead, WM_ANSWER, 5), 0);
+        EXPECT_EQ(ui::SendMessage(dead, WM_OWNED_TEXT, reinterpret_cast<WPARAM>(new std::string("a")), 0,
+                                  &free_text),
+                  0);
+        EXPECT_FALSE(ui::PostMessage(dead, WM_OWNED_TEXT, reinterpret_cast<WPARAM>(new std::string("b")), 0,
+                                     &free_text));
+    });
+    ASSERT_TRUE(ui_test::serve_until([&] { return texts_freed == 2; }));
+    worker.join();
+    EXPECT_EQ(wnd.SendMessage(WM_ANSWER, 5), 0);
+    EXPECT_FALSE(wnd.PostMessage(WM_ANSWER));
+}
+
+TEST(Messaging, WindowThatDiesBeforeDeliveryFreesThePostedParameter) {
+    auto wnd = std::make_unique<CRecorder>();
+    wnd->create();
+    texts_freed = 0;
+    ASSERT_TRUE(ui::PostMessage(wnd->GetSafeHwnd(), WM_OWNED_TEXT,
+                                reinterpret_cast<WPARAM>(new std::string("late")), 0, &free_text));
+    wnd.reset();  // destroyed before the queue is served
+    ASSERT_TRUE(ui_test::serve_until([] { return texts_freed == 1; }));
+
+    CRecorder alive;
+    alive.create();
+    ASSERT_TRUE(ui::PostMessage(alive.GetSafeHwnd(), WM_OWNED_TEXT,
+                                reinterpret_cast<WPARAM>(new std::string("\xD6\xD0")), 0, &free_text));
+    ASSERT_TRUE(ui_test::serve_until([&] { return !alive.last_text.empty(); }));
+    EXPECT_EQ(alive.last_text, "\xD6\xD0");
+    EXPECT_EQ(texts_freed, 2);  // once, by the handler
+}
+
+TEST(Messaging, TimerSetFromWorkerFiresOnUiThreadUntilKilled) {
+    CRecorder wnd;
+    wnd.create();
+    ui_test::run_worker([&] { EXPECT_EQ(wnd.SetTimer(7, 5), 7u); });
+    ASSERT_TRUE(ui_test::serve_until([&] { return wnd.timer_ticks.size() >= 3; }));
+    ui_test::run_worker([&] { EXPECT_TRUE(wnd.KillTimer(7)); });
+    const std::size_t ticks = wnd.timer_ticks.size();
+    ui_test::serve_until([] { return false; }, 60);
+    EXPECT_EQ(wnd.timer_ticks.size(), ticks);
+    EXPECT_TRUE(wnd.all_on_ui_thread);
+    for (UINT_PTR id : wnd.timer_ticks) {
+        EXPECT_EQ(id, 7u);
+    }
+    EXPECT_FALSE(wnd.KillTimer(7));
+}
+
+TEST(Messaging, CoalescedPostQueuesOneWakeUpPerBatch) {
+    CRecorder wnd;
+    wnd.create();
+    coalesced_post batch(wnd.GetSafeHwnd(), WM_BATCH);
+    wnd.batch_source = &batch;
+    for (int i = 0; i < 1000; ++i) {
+        EXPECT_TRUE(batch.post());
+    }
+    ASSERT_TRUE(ui_test::serve_until([&] { return wnd.batches == 1; }));
+    ui_test::flush_deferred();
+    EXPECT_EQ(wnd.batches, 1);
+    EXPECT_TRUE(batch.post());  // handled: the next value brings a new wake-up
+    ASSERT_TRUE(ui_test::serve_until([&] { return wnd.batches == 2; }));
+}
+
+TEST(Messaging, WindowOperationsFromWorkerRunOnUiThread) {
+    CRecorder wnd;
+    wnd.create();
+    ui_test::run_worker([&] {
+        wnd.SetWindowText("\xB5\xC7\xC2\xBC");
+        EXPECT_EQ(wnd.GetWindowText(), "\xB5\xC7\xC2\xBC");
+        wnd.MoveWindow(10, 20, 120, 80);
+        CRect client;
+        wnd.GetClientRect(&client);
+        EXPECT_EQ(client, CRect(0, 0, 120, 80));
+        EXPECT_FALSE(wnd.EnableWindow(FALSE));
+        EXPECT_FALSE(wnd.IsWindowEnabled());
+        wnd.Invalidate();
+    });
+    EXPECT_EQ(wnd.GetQWidget()->windowTitle(), QString::fromUtf16(u"登录"));
+    const HWND h = wnd.GetSafeHwnd();
+    wnd.DestroyWindow();
+    ui_test::run_worker([&] {
+        EXPECT_EQ(wnd.GetWindowText(), "");
+        EXPECT_FALSE(IsWindow(h));
+        EXPECT_EQ(wnd.SetTimer(1, 10), 0u);
+    });
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "platform/ui/wnd.h"
+#include "tests/platform/ui/ui_test_app.h"
+
+namespace {
+
+using namespace ui;
+
+constexpr UINT WM_WORK = WM_USER + 20;
+
+// A window that owns worker threads which keep sending it messages, torn down as the
+// layer's rules say: stop flag, handles gone, a serving wait, then the joins.
+class CBusyWnd : public CWnd {
+public:
+    std::atomic<int> handled{0};
+    std::atomic<int> handled_after_teardown{0};
+    std::atomic<int> zero_answers{0};
+    std::atomic<int> running{0};
+
+    void start(int workers) {
+        ASSERT_TRUE(CreateEx(0, "busy", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+        for (int i = 0; i < workers; ++i) {
+            ++running;
+            threads_.emplace_back([this] {
+                while (!stop_) {
+                    if (SendMessage(WM_WORK) == 0) {
+                        ++zero_answers;
+                    }
+                }
+                --running;
+            });
+        }
+    }
+
+    // Returns whether the workers ended within the wait.
+    bool tear_down() {
+        stop_ = true;
+        teardown_began_ = true;
+        DestroyWindow();
+        const bool ended = wait_serving([this] { return running == 0; }, 5000);
+        for (auto& t : threads_) {
+            t.join();
+        }
+        threads_.clear();
+        return ended;
+    }
+
+protected:
+    LRESULT OnWork(WPARAM, LPARAM) {
+        if (teardown_began_) {
+            ++handled_after_teardown;
+        }
+        ++handled;
+        return 1;
+    }
+    DECLARE_MESSAGE_MAP()
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> teardown_began_{false};
+    std::vector<std::thread> threads_;
+};
+
+BEGIN_MESSAGE_MAP(CBusyWnd, CWnd)
+    ON_MESSAGE(WM_WORK, &CBusyWnd::OnWork)
+END_MESSAGE_MAP()
+
+TEST(Teardown, WindowWithWorkersInsideSendsTearsDownWithoutDeadlock) {
+    CBusyWnd wnd;
+    wnd.start(3);
+    ASSERT_TRUE(ui_test::serve_until([&] { return wnd.handled > 50; }));
+    // Leave the workers blocked in their sends for a moment, then tear down.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(wnd.tear_down());
+    EXPECT_EQ(wnd.handled_after_teardown, 0);
+    EXPECT_EQ(wnd.running, 0);
+}
+
+TEST(Teardown, ServingWaitEndsByConditionOrTimeout) {
+    EXPECT_FALSE(wait_serving([] { return false; }, 30));
+    std::atomic<bool> flag{false};
+    std::thread worker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        flag = true;
+    });
+    EXPECT_TRUE(wait_serving([&] { return flag.load(); }, 5000));
+    worker.join();
+}
+
+TEST(Teardown, QueuedCallGetsNoWindowWhenTheWindowDiesFirst) {
+    CWnd wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, "x", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+    std::atomic<bool> done{false};
+    std::string text = "unset";
+    std::thread worker([&] {
+        text = wnd.GetWindowText();  // queued; the window is destroyed before it is served
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    wnd.DestroyWindow();
+    ASSERT_TRUE(ui_test::serve_until([&] { return done.load(); }));
+    worker.join();
+    EXPECT_EQ(text, "");
+}
+
+}  // namespace
