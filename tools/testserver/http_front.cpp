@@ -6,6 +6,7 @@
 #include <boost/asio/streambuf.hpp>
 #include <boost/asio/write.hpp>
 
+#include <exception>
 #include <memory>
 #include <type_traits>
 
@@ -64,7 +65,13 @@ class connection : public std::enable_shared_from_this<connection<Stream>> {
     const auto request = parse_request_head(head);
     if (!request) return send(status_reply(400, "Bad Request"));
     if (request->method != "GET") return send(status_reply(405, "Method Not Allowed"));
-    reply r = handler_(*request);
+    reply r;
+    try {
+      r = handler_(*request);
+    } catch (const std::exception&) {
+      // A fault of the server's own must not end the serving thread.
+      r = status_reply(500, "Internal Server Error");
+    }
     if (r.delay.count() > 0) {
       auto self = this->shared_from_this();
       delay_.expires_after(r.delay);
