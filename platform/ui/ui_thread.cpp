@@ -106,15 +106,7 @@ bool post_queued(std::unique_ptr<queued_event> event, int priority) {
 }
 
 bool post_to_ui(std::function<void()> work) {
-    class work_event final : public queued_event {
-    public:
-        explicit work_event(std::function<void()> w) : work_(std::move(w)) {}
-        void deliver() override { work_(); }
-
-    private:
-        std::function<void()> work_;
-    };
-    return post_queued(std::make_unique<work_event>(std::move(work)));
+    return post_queued(std::make_unique<detail::call_event<void>>(std::packaged_task<void()>(std::move(work))));
 }
 
 bool wait_serving(const std::function<bool()>& done, int timeout_ms) {

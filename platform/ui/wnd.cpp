@@ -394,25 +394,19 @@ void CWnd::GetWindowRect(RECT* rect) const {
         CRect());
 }
 
-void CWnd::ClientToScreen(POINT* point) const {
-    const POINT in = *point;
-    *point = OnUiThread(
-        [in](CWnd& w) {
-            const QPoint p = w.m_widget->mapToGlobal(QPoint(in.x, in.y));
-            return POINT{p.x(), p.y()};
+POINT CWnd::map_point(POINT p, bool to_screen) const {
+    return OnUiThread(
+        [p, to_screen](CWnd& w) {
+            const QPoint q = to_screen ? w.m_widget->mapToGlobal(QPoint(p.x, p.y))
+                                       : w.m_widget->mapFromGlobal(QPoint(p.x, p.y));
+            return POINT{q.x(), q.y()};
         },
-        in);
+        p);
 }
 
-void CWnd::ScreenToClient(POINT* point) const {
-    const POINT in = *point;
-    *point = OnUiThread(
-        [in](CWnd& w) {
-            const QPoint p = w.m_widget->mapFromGlobal(QPoint(in.x, in.y));
-            return POINT{p.x(), p.y()};
-        },
-        in);
-}
+void CWnd::ClientToScreen(POINT* point) const { *point = map_point(*point, true); }
+
+void CWnd::ScreenToClient(POINT* point) const { *point = map_point(*point, false); }
 
 void CWnd::ClientToScreen(RECT* rect) const {
     POINT a{rect->left, rect->top};

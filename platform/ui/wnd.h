@@ -185,6 +185,7 @@ private:
     void detach_tree(bool delete_widget);
     void apply_style();
     CWnd* child_by_id(int id) const;
+    POINT map_point(POINT p, bool to_screen) const;
     LRESULT timer_event(int qt_timer_id, bool* ours);
 
     QPointer<QWidget> m_widget;
