@@ -1,0 +1,299 @@
+// CWnd: state, geometry, shape and repainting of a window.
+
+#include <QRegion>
+#include <QScreen>
+#include <QWidget>
+
+#include "platform/ui/wnd.h"
+#include "platform/ui/wnd_widget.h"
+
+namespace ui {
+namespace {
+
+CRect to_rect(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+
+}  // namespace
+
+// ---- state and geometry ----
+
+BOOL CWnd::EnableWindow(BOOL bEnable) {
+    return OnUiThread(
+        [bEnable](CWnd& w) {
+            const BOOL was_disabled = w.m_widget->isEnabled() ? FALSE : TRUE;
+            w.m_widget->setEnabled(bEnable != FALSE);
+            w.m_style = bEnable ? (w.m_style.load() & ~WS_DISABLED) : (w.m_style.load() | WS_DISABLED);
+            return was_disabled;
+        },
+        FALSE);
+}
+
+BOOL CWnd::IsWindowEnabled() const {
+    return OnUiThread([](CWnd& w) { return w.m_widget->isEnabled() ? TRUE : FALSE; }, FALSE);
+}
+
+BOOL CWnd::ShowWindow(int nCmdShow) {
+    return OnUiThread(
+        [nCmdShow](CWnd& w) {
+            QWidget* qw = w.m_widget;
+            const BOOL was_visible = qw->isVisible() ? TRUE : FALSE;
+            switch (nCmdShow) {
+                case SW_HIDE:
+                    qw->hide();
+                    break;
+                case SW_SHOWMINIMIZED:
+                case SW_MINIMIZE:
+                    qw->showMinimized();
+                    break;
+                case SW_SHOWMAXIMIZED:
+                    qw->showMaximized();
+                    break;
+                case SW_SHOWNOACTIVATE:
+                    qw->setAttribute(Qt::WA_ShowWithoutActivating);
+                    qw->show();
+                    break;
+                case SW_RESTORE:
+                case SW_SHOWNORMAL:
+                    qw->isWindow() ? qw->showNormal() : qw->show();
+                    break;
+                default:
+                    qw->show();
+                    break;
+            }
+            w.m_style = qw->isVisible() ? (w.m_style.load() | WS_VISIBLE) : (w.m_style.load() & ~WS_VISIBLE);
+            return was_visible;
+        },
+        FALSE);
+}
+
+BOOL CWnd::IsWindowVisible() const {
+    return OnUiThread([](CWnd& w) { return w.m_widget->isVisible() ? TRUE : FALSE; }, FALSE);
+}
+
+void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint) {
+    OnUiThread(
+        [=](CWnd& w) {
+            QWidget* qw = w.m_widget;
+            if (qw->isWindow()) {
+                // The rectangle is the outer one: frame included.
+                const QRect frame = qw->frameGeometry();
+                const QRect inner = qw->geometry();
+                qw->move(x, y);
+                qw->resize(nWidth - (frame.width() - inner.width()),
+                           nHeight - (frame.height() - inner.height()));
+            } else {
+                qw->setGeometry(x, y, nWidth, nHeight);
+            }
+            if (bRepaint) {
+                qw->update();
+            }
+            return true;
+        },
+        false);
+}
+
+void CWnd::MoveWindow(const RECT& rect, BOOL bRepaint) {
+    const CRect r(rect);
+    MoveWindow(r.left, r.top, r.Width(), r.Height(), bRepaint);
+}
+
+void CWnd::GetClientRect(RECT* rect) const {
+    *rect = OnUiThread([](CWnd& w) { return to_rect(w.m_widget->rect()); }, CRect());
+}
+
+void CWnd::GetWindowRect(RECT* rect) const {
+    *rect = OnUiThread(
+        [](CWnd& w) {
+            QWidget* qw = w.m_widget;
+            if (qw->isWindow()) {
+                return to_rect(qw->frameGeometry());
+            }
+            return to_rect(QRect(qw->mapToGlobal(QPoint(0, 0)), qw->size()));
+        },
+        CRect());
+}
+
+POINT CWnd::map_point(POINT p, bool to_screen) const {
+    return OnUiThread(
+        [p, to_screen](CWnd& w) {
+            const QPoint q = to_screen ? w.m_widget->mapToGlobal(QPoint(p.x, p.y))
+                                       : w.m_widget->mapFromGlobal(QPoint(p.x, p.y));
+            return POINT{q.x(), q.y()};
+        },
+        p);
+}
+
+void CWnd::ClientToScreen(POINT* point) const { *point = map_point(*point, true); }
+
+void CWnd::ScreenToClient(POINT* point) const { *point = map_point(*point, false); }
+
+void CWnd::ClientToScreen(RECT* rect) const {
+    POINT a{rect->left, rect->top};
+    POINT b{rect->right, rect->bottom};
+    ClientToScreen(&a);
+    ClientToScreen(&b);
+    *rect = RECT{a.x, a.y, b.x, b.y};
+}
+
+void CWnd::ScreenToClient(RECT* rect) const {
+    POINT a{rect->left, rect->top};
+    POINT b{rect->right, rect->bottom};
+    ScreenToClient(&a);
+    ScreenToClient(&b);
+    *rect = RECT{a.x, a.y, b.x, b.y};
+}
+
+void CWnd::CenterWindow(CWnd* pAlternateOwner) {
+    const HWND alternate = pAlternateOwner != nullptr ? pAlternateOwner->GetSafeHwnd() : 0;
+    OnUiThread(
+        [alternate](CWnd& w) {
+            QWidget* qw = w.m_widget;
+            QRect area;
+            CWnd* other = alternate != 0 ? FromHandle(alternate) : nullptr;
+            if (!qw->isWindow()) {
+                area = qw->parentWidget()->rect();
+            } else if (other != nullptr && other->m_widget != nullptr) {
+                area = other->m_widget->window()->frameGeometry();
+            } else if (qw->parentWidget() != nullptr) {
+                area = qw->parentWidget()->window()->frameGeometry();
+            } else if (QScreen* screen = qw->screen()) {
+                area = screen->availableGeometry();
+            }
+            const QRect frame = qw->isWindow() ? qw->frameGeometry() : qw->geometry();
+            qw->move(area.left() + (area.width() - frame.width()) / 2,
+                     area.top() + (area.height() - frame.height()) / 2);
+            return true;
+        },
+        false);
+}
+
+void CWnd::SetForegroundWindow() {
+    OnUiThread(
+        [](CWnd& w) {
+            QWidget* top = w.m_widget->window();
+            top->raise();
+            top->activateWindow();
+            return true;
+        },
+        false);
+}
+
+DWORD CWnd::GetStyle() const { return m_style.load(); }
+DWORD CWnd::GetExStyle() const { return m_ex_style.load(); }
+
+BOOL CWnd::ModifyStyle(DWORD dwRemove, DWORD dwAdd) {
+    return OnUiThread(
+        [=](CWnd& w) {
+            const DWORD before = w.m_style.load();
+            w.m_style = (before & ~dwRemove) | dwAdd;
+            if (w.m_style.load() != before) {
+                w.apply_style();
+            }
+            return w.m_style.load() != before ? TRUE : FALSE;
+        },
+        FALSE);
+}
+
+BOOL CWnd::ModifyStyleEx(DWORD dwRemove, DWORD dwAdd) {
+    return OnUiThread(
+        [=](CWnd& w) {
+            const DWORD before = w.m_ex_style.load();
+            w.m_ex_style = (before & ~dwRemove) | dwAdd;
+            if ((before & WS_EX_LAYERED) && !(w.m_ex_style.load() & WS_EX_LAYERED)) {
+                w.m_widget->setWindowOpacity(1.0);
+            }
+            return w.m_ex_style.load() != before ? TRUE : FALSE;
+        },
+        FALSE);
+}
+
+int CWnd::SetWindowRgn(const QRegion* region, BOOL bRedraw) {
+    const QRegion copy = region != nullptr ? *region : QRegion();
+    const bool clear = region == nullptr;
+    return OnUiThread(
+        [&](CWnd& w) {
+            if (clear) {
+                w.m_widget->clearMask();
+            } else {
+                w.m_widget->setMask(copy);
+            }
+            if (bRedraw) {
+                w.m_widget->update();
+            }
+            return 1;
+        },
+        0);
+}
+
+BOOL CWnd::SetLayeredWindowAttributes(COLORREF crKey, BYTE alpha, DWORD dwFlags) {
+    (void)crKey;  // no colour key: only the constant alpha is in use
+    if (dwFlags & LWA_COLORKEY) {
+        return FALSE;
+    }
+    return OnUiThread(
+        [=](CWnd& w) {
+            if (!(w.m_ex_style.load() & WS_EX_LAYERED) || !w.m_widget->isWindow()) {
+                return FALSE;
+            }
+            if (dwFlags & LWA_ALPHA) {
+                w.m_widget->setWindowOpacity(alpha / 255.0);
+            }
+            return TRUE;
+        },
+        FALSE);
+}
+
+// ---- repainting ----
+
+namespace {
+// Repaint requests from workers are queued: nothing waits for a repaint.
+void queue_update(HWND h, QRect area) {
+    post_to_ui([h, area] {
+        if (CWnd* w = CWnd::FromHandle(h); w != nullptr && w->GetQWidget() != nullptr) {
+            area.isNull() ? w->GetQWidget()->update() : w->GetQWidget()->update(area);
+        }
+    });
+}
+QRect to_qrect(const RECT* r) {
+    return r != nullptr ? QRect(r->left, r->top, r->right - r->left, r->bottom - r->top) : QRect();
+}
+}  // namespace
+
+void CWnd::Invalidate(BOOL bErase) { InvalidateRect(nullptr, bErase); }
+
+void CWnd::InvalidateRect(const RECT* rect, BOOL) {
+    const QRect area = to_qrect(rect);
+    if (!is_ui_thread()) {
+        queue_update(m_hWnd.load(), area);
+        return;
+    }
+    if (m_widget != nullptr) {
+        area.isNull() ? m_widget->update() : m_widget->update(area);
+    }
+}
+
+void CWnd::UpdateWindow() {
+    OnUiThread(
+        [](CWnd& w) {
+            w.m_widget->repaint();
+            return true;
+        },
+        false);
+}
+
+BOOL CWnd::RedrawWindow(const RECT* rect, UINT flags) {
+    if (!(flags & RDW_UPDATENOW)) {
+        if (flags & RDW_INVALIDATE) {
+            InvalidateRect(rect, (flags & RDW_ERASE) ? TRUE : FALSE);
+        }
+        return IsWindow(m_hWnd.load());
+    }
+    const QRect area = to_qrect(rect);
+    return OnUiThread(
+        [area](CWnd& w) {
+            area.isNull() ? w.m_widget->repaint() : w.m_widget->repaint(area);
+            return TRUE;
+        },
+        FALSE);
+}
+
+}  // namespace ui
