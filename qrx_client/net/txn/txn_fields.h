@@ -1,0 +1,24 @@
+#pragma once
+
+// The form of one request and the record of a failed exchange.
+
+#include <map>
+#include <string>
+
+// Field name -> value, both GBK. Ordered by the bytes of the names, so the fields travel
+// sorted by name with upper-case names first ("PWD" before "accountId"), whatever order they
+// were inserted in.
+using txn_fields = std::map<std::string, std::string>;
+
+// The last transport failure of an exchange.
+struct txn_error {
+    // -1: nothing recorded; 0: a failure the transport described itself; 201-599: an HTTP
+    // status; any other value: a transport error number.
+    int code = -1;
+    // The text for the user; empty when nothing is recorded.
+    std::string text;
+};
+
+// The decimal text of value written through a string stream with the field width, fill
+// character and format flags given; width 0, a blank and no flags give the plain number.
+std::string format_int(int value, int width = 0, char fill = ' ', int flags = 0);

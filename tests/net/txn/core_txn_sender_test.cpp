@@ -1,0 +1,235 @@
+#include "qrx_client/net/txn/core_txn_sender.h"
+
+#include "qrx_client/net/txn/session_account_info.h"
+#include "qrx_client/net/txn/simple_txn_adapter.h"
+#include "tests/net/txn/txn_test_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+struct golden_case {
+    const char* name;
+    std::function<bool(core_txn_sender&, Json::Value&)> call;
+    std::string target;  // path and query as they must travel
+};
+
+std::vector<golden_case> golden_cases()
+{
+    const std::string picker = gbk(u8"张三");  // GBK D5C5 C8FD
+    const std::string contact = gbk(u8"电话 1");
+    using s = core_txn_sender;
+    using v = Json::Value;
+    return {
+        {"get_public_key", [](s& x, v& r) { return x.get_public_key(r); }, "/kpaapp/getPvk.do"},
+        {"get_session", [](s& x, v& r) { return x.get_session("8800123", r); },
+         "/kpaapp/getSession.do?accountId=8800123"},
+        {"query_system_notice", [](s& x, v& r) { return x.query_system_notice(r); },
+         "/kpaapp/sys.do"},
+        {"validate_close", [](s& x, v& r) { return x.validate_close(r); },
+         "/kpaapp/validateClose.do"},
+        {"log_out", [](s& x, v& r) { return x.log_out(r); }, "/kpaapp/logOut.do"},
+        {"query_account_info", [](s& x, v& r) { return x.query_account_info(r); },
+         "/kpaapp/queryAccountInfo.do?accountId=8800123"},
+        {"query_branch_info", [](s& x, v& r) { return x.query_branch_info(r); },
+         "/kpaapp/brchCrm.do?accountId=8800123"},
+        {"change_login_password",
+         [](s& x, v& r) { return x.change_password("DL01", "NEWHEX", "OLDHEX", r, 0); },
+         "/kpaapp/changePasssword.do?accountId=8800123&loginId=DL01&newPWD=NEWHEX&oldPWD=OLDHEX"},
+        {"change_comm_password",
+         [](s& x, v& r) { return x.change_password("DL01", "NEWHEX", "OLDHEX", r, 1); },
+         "/kpaapp/changeCommPasssword.do?accountId=8800123&loginId=DL01&newCommPwd=NEWHEX"
+         "&oldCommPwd=OLDHEX"},
+        {"transfer_funds",
+         [](s& x, v& r) { return x.transfer_funds("ab+/=", "CNY", "C", "100.00", "F0E1", "1", r); },
+         "/kpaapp/fundTransform.do?PWD=F0E1&accountId=8800123&accountIdE=ab%2B%2F%3D"
+         "&amount=100.00&currency=CNY&flag=C&type=1"},
+        {"query_transfer_history",
+         [](s& x, v& r) {
+             return x.query_transfer_history("20240101", "20240131", "0", "20", "0", r);
+         },
+         "/kpaapp/fundTransQuery.do?accountId=8800123&amount=20&beginDate=20240101"
+         "&endDate=20240131&isToday=0&start=0"},
+        {"instant_open_two_decimals",
+         [](s& x, v& r) { return x.instant_open("XAUUSD", "O", "1923.456", "5", "2", r); },
+         "/kpaapp/insOpen.do?accountId=8800123&currency=XAUUSD&direct=O&openRate=1923.46"
+         "&point=5&tradeAmount=2"},
+        {"instant_open_four_decimals",
+         [](s& x, v& r) { return x.instant_open("XAUCNY", "B", "401.5", "3", "1", r); },
+         "/kpaapp/insOpen.do?accountId=8800123&currency=XAUCNY&direct=B&openRate=401.5000"
+         "&point=3&tradeAmount=1"},
+        {"instant_close_yen",
+         [](s& x, v& r) { return x.instant_close("USDJPY", "B", "H001", "1", "3", "110.3", r); },
+         "/kpaapp/insClose.do?accountId=8800123&closeAllFlag=1&contractId=H001&currency=USDJPY"
+         "&direct=B&point=3&rate=110.30&tradeAmount=1"},
+        {"instant_close_other",
+         [](s& x, v& r) { return x.instant_close("EURUSD", "O", "H002", "2", "0", "1.3", r); },
+         "/kpaapp/insClose.do?accountId=8800123&closeAllFlag=1&contractId=H002&currency=EURUSD"
+         "&direct=O&point=0&rate=1.3000&tradeAmount=2"},
+        {"close_all_contract", [](s& x, v& r) { return x.close_all_contract("O", "H003", r); },
+         "/kpaapp/insClose.do?accountId=8800123&closeAllFlag=0&contractId=H003&direct=O"},
+        {"place_open_order",
+         [](s& x, v& r) { return x.place_open_order("XAUCNY", "B", "3", "0", "401.50", r); },
+         "/kpaapp/orOpen.do?accountId=8800123&currency=XAUCNY&direct=B&loseRate=401.50"
+         "&payOffRate=0&tradeAmount=3"},
+        {"place_combo_order",
+         [](s& x, v& r) {
+             return x.place_combo_order("XAGCNY", "O", "5.100000", "5.300000", "0.000000", "2",
+                                        "1", r);
+         },
+         "/kpaapp/orcOpen.do?accountId=8800123&currency=XAGCNY&direct=O&kind=1"
+         "&loseRate=0.000000&openRate=5.100000&payOffRate=5.300000&tradeAmount=2"},
+        {"place_close_order",
+         [](s& x, v& r) { return x.place_close_order("XAUCNY", "O", "H004", "390", "410", r); },
+         "/kpaapp/orClose.do?accountId=8800123&contractId=H004&currency=XAUCNY&direct=O"
+         "&loseRate=390&payOffRate=410"},
+        {"modify_order",
+         [](s& x, v& r) { return x.modify_order("G01", "390", "410", "XAUCNY", "O", "2", "1", r); },
+         "/kpaapp/updateOr.do?amount=2&currency=XAUCNY&direct=O&loseRate1=390&loseRate2=0"
+         "&orderType=1&payOffRate1=410&payOffRate2=0&sequence=G01&timeLimit=20090501&type=1"},
+        {"modify_combo_order",
+         [](s& x, v& r) {
+             return x.modify_combo_order("G02", "1.1", "1.2", "1.3", "1.4", "EURUSD", "B", "5",
+                                         r);
+         },
+         "/kpaapp/updateOr.do?amount=5&currency=EURUSD&direct=B&loseRate1=1.1&loseRate2=1.3"
+         "&orderType=2&payOffRate1=1.2&payOffRate2=1.4&sequence=G02&timeLimit=20090501&type=1"},
+        {"cancel_order", [](s& x, v& r) { return x.cancel_order("G03", r); },
+         "/kpaapp/updateOr.do?sequence=G03&type=0"},
+        {"query_positions", [](s& x, v& r) { return x.query_positions(r); },
+         "/kpaapp/unQuery.do?accountId=8800123&amount=100&start=0"},
+        {"query_orders_without_dates",
+         [](s& x, v& r) { return x.query_orders("", "", "x", "y", 300, 100, r); },
+         "/kpaapp/orQuery.do?accountId=8800123&amount=100&start=300"},
+        {"query_orders_with_dates",
+         [](s& x, v& r) { return x.query_orders("20240101", "20240131", "x", "y", 0, 20, r); },
+         "/kpaapp/orQuery.do?accountId=8800123&amount=20&beginDate=20240101&endDate=20240131"
+         "&start=0"},
+        {"query_close_history",
+         [](s& x, v& r) {
+             return x.query_close_history("CNY", "20240101", "20240131", 20, 20, "0", r);
+         },
+         "/kpaapp/conQuery.do?accountId=8800123&amount=20&beginDate=20240101&currency=CNY"
+         "&endDate=20240131&isToday=0&start=20"},
+        {"add_operator",
+         [picker, contact](s& x, v& r) {
+             return x.add_operator("MP", "CK", "CP", "OP", picker, contact, r);
+         },
+         "/kpaapp/addOperator.do?accountId=8800123&checkerId=CK&checkerPwd=CP"
+         "&contactMode=%25E7%2594%25B5%25E8%25AF%259D%25201&managerId=DL01&managerPwd=MP"
+         "&name=%25E5%25BC%25A0%25E4%25B8%2589&operPwd=OP"},
+        {"delete_operator",
+         [](s& x, v& r) { return x.delete_operator("OP1", "MP", "CK", "CP", r); },
+         "/kpaapp/delOperator.do?accountId=8800123&checkerId=CK&checker_pwd=CP&managerId=DL01"
+         "&managerPwd=MP&operatorId=OP1"},
+        {"transfer_funds_by_operator",
+         [](s& x, v& r) {
+             return x.transfer_funds_by_operator("E", "USD", "K", "50.00", "O1", "OPW", "C1",
+                                                 "CPW", "2", r);
+         },
+         "/kpaapp/fundTransform.do?accountId=8800123&accountIdE=E&amount=50.00&checkId=C1"
+         "&checkPWD=CPW&currency=USD&flag=K&operId=O1&operPWD=OPW&type=2"},
+        {"upload_error_message", [](s& x, v& r) { return x.upload_error_message("a&b=c", r); },
+         "/kpaapp/uploadErrorMsg.do?errorInfo=a%26b%3Dc"},
+        {"query_delivery_records",
+         [](s& x, v& r) { return x.query_delivery_records("20240101", "20240131", 20, 20, r); },
+         "/kpaapp/pdtrQuery.do?accountId=8800123&amount=20&beginDate=20240101&endDate=20240131"
+         "&start=20"},
+        {"query_delivery_contracts",
+         [](s& x, v& r) { return x.query_delivery_contracts("JG01", 0, 50, r); },
+         "/kpaapp/ctrInfo.do?accountId=8800123&amount=50&deliveryNo=JG01&start=0"},
+        {"query_delivery_products",
+         [](s& x, v& r) { return x.query_delivery_products("JG01", 0, 50, r); },
+         "/kpaapp/prdInfo.do?accountId=8800123&amount=50&deliveryNo=JG01&start=0"},
+        {"query_delivery_detail", [](s& x, v& r) { return x.query_delivery_detail("JG01", r); },
+         "/kpaapp/devInfo.do?accountId=8800123&deliveryNo=JG01"},
+        {"query_deliverable_contracts",
+         [](s& x, v& r) { return x.query_deliverable_contracts("XAUCNY", "O", 0, 50, r); },
+         "/kpaapp/ctrQuery.do?accountId=8800123&amount=50&currency=XAUCNY&direct=O&start=0"},
+        {"query_base_info", [](s& x, v& r) { return x.query_base_info(r); },
+         "/kpaapp/baseInfoQue.do?accountId=8800123"},
+        {"query_pickup_outlets", [](s& x, v& r) { return x.query_pickup_outlets(0, 20, r); },
+         "/kpaapp/pdadrQuery.do?accountId=8800123&amount=20&start=0"},
+        {"query_physical_products",
+         [](s& x, v& r) { return x.query_physical_products(40, 20, r); },
+         "/kpaapp/pdpQuery.do?accountId=8800123&amount=20&start=40"},
+        {"apply_delivery",
+         [picker](s& x, v& r) {
+             return x.apply_delivery("H1#H2", "P1,2#P2,1", "398.50", "0", "", picker,
+                                     "13800000000", "A7", r);
+         },
+         "/kpaapp/phyDev.do?accountId=8800123&addressNo=A7&basePrice=398.50&conList=H1%23H2"
+         "&contact=13800000000&invoiceName=&pickerName=%D5%C5%C8%FD&prodList=P1%2C2%23P2%2C1"
+         "&provideInvoice=0"},
+    };
+}
+
+class CoreTxnSender : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        session_account_info& session = get_session_account_info();
+        session.customer_no = "8800123";
+        session.login_no = "DL01";
+        get_simple_txn_adapter().clear_session_cookie();
+        get_simple_txn_adapter().set_deadline(NORMAL_DEADLINE);
+    }
+};
+
+TEST_F(CoreTxnSender, EveryOperationSendsItsRequestLine)
+{
+    scripted_server server(answer("HTTP/1.1 200 OK\r\n\r\n{\"jsontype\":\"1\",\"ok\":\"yes\"}"),
+                           server_cert());
+    use_trade_server(server.port());
+    core_txn_sender& sender = get_core_txn_sender();
+    int connection = 0;
+    for (const golden_case& c : golden_cases()) {
+        SCOPED_TRACE(c.name);
+        Json::Value reply;
+        ASSERT_TRUE(c.call(sender, reply));
+        EXPECT_EQ(reply["ok"].asString(), "yes");
+        EXPECT_EQ(request_line(server.received(connection)), "GET " + c.target + " HTTP/1.1");
+        ++connection;
+    }
+}
+
+TEST_F(CoreTxnSender, ANonJsonReplyIsAFailureWithTheParseText)
+{
+    scripted_server server(answer("HTTP/1.1 200 OK\r\n\r\n<html>busy</html>"), server_cert());
+    use_trade_server(server.port());
+    Json::Value reply("untouched");
+    EXPECT_FALSE(get_core_txn_sender().query_positions(reply));
+    EXPECT_EQ(reply.asString(), "untouched");
+    const txn_error error = get_core_txn_sender().get_last_txn_error();
+    EXPECT_EQ(error.code, 0);
+    EXPECT_EQ(error.text, gbk(u8"数据解析异常！"));
+}
+
+TEST_F(CoreTxnSender, ARefusalStillParsesAndReturnsTrue)
+{
+    scripted_server server(
+        answer("HTTP/1.1 200 OK\r\n\r\n{\"jsontype\":\"9999\",\"jsoninfo\":\"bye\"}"),
+        server_cert());
+    use_trade_server(server.port());
+    Json::Value reply;
+    ASSERT_TRUE(get_core_txn_sender().query_system_notice(reply));
+    EXPECT_EQ(reply["jsontype"].asString(), "9999");
+}
+
+TEST(MakeServerUrl, JoinsTheTradeServerAndThePath)
+{
+    use_trade_server("8443");
+    EXPECT_EQ(make_server_url("/kpaapp/uploadErrorMsg.do"),
+              "https://127.0.0.1:8443/kpaapp/uploadErrorMsg.do");
+}
+
+TEST(FormatInt, WritesThroughAStream)
+{
+    EXPECT_EQ(format_int(300), "300");
+    EXPECT_EQ(format_int(-7), "-7");
+    EXPECT_EQ(format_int(42, 5, '0'), "00042");
+}
+
+}  // namespace
