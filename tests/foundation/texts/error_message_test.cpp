@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <latch>
 #include <string>
 #include <thread>
@@ -44,7 +45,10 @@ TEST(ErrorMessage, TextsWithFieldsWorkAsFormats) {
     EXPECT_NE(filled.find("[6.1000,6.3000]"), std::string::npos);
 }
 
-TEST(ErrorMessage, FirstUseFromSeveralThreadsBuildsOneCatalogue) {
+// Runs in a process of its own: every earlier test of this program has already built the
+// catalogue, so only there are the threads' calls its first use. True when all of them saw
+// one catalogue with its texts.
+bool first_use_from_several_threads_sees_one_catalogue() {
     constexpr int thread_count = 8;
     std::latch start(thread_count);
     std::vector<const CErrorMessage*> seen(thread_count, nullptr);
@@ -61,9 +65,19 @@ TEST(ErrorMessage, FirstUseFromSeveralThreadsBuildsOneCatalogue) {
         thread.join();
     }
     for (int i = 0; i < thread_count; ++i) {
-        EXPECT_EQ(seen[i], seen[0]);
-        EXPECT_EQ(texts[i], transfer_done);
+        if (seen[i] != seen[0] || texts[i] != transfer_done) {
+            return false;
+        }
     }
+    return true;
+}
+
+TEST(ErrorMessage, FirstUseFromSeveralThreadsBuildsOneCatalogue) {
+    // The "threadsafe" style starts this program anew with only this test, rather than
+    // forking this process, whose catalogue already exists.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(first_use_from_several_threads_sees_one_catalogue() ? 0 : 1),
+                testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
