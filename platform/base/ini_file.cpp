@@ -75,26 +75,33 @@ bool ini_file::save(const std::string& path) const {
 
 std::string ini_file::get(const std::string& section, const std::string& key,
                           const std::string& fallback) const {
-  const section_entries* entries = find(section);
+  const section_entries* entries = find(trimmed(section));
   if (entries == nullptr) return fallback;
+  const std::string wanted = trimmed(key);
   for (const auto& [name, value] : entries->keys)
-    if (same_name(name, key)) return value;
+    if (same_name(name, wanted)) return value;
   return fallback;
 }
 
-bool ini_file::set(const std::string& section, const std::string& key, const std::string& value) {
+bool ini_file::set(const std::string& section_text, const std::string& key_text,
+                   const std::string& value_text) {
   const auto breaks = [](const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; };
-  if (breaks(section) || breaks(key) || breaks(value) || section.find(']') != std::string::npos ||
-      key.find('=') != std::string::npos || trimmed(key).empty())
+  if (breaks(section_text) || breaks(key_text) || breaks(value_text)) return false;
+  // Names are stored as `load` reads them back, and a key may not begin like a comment or a
+  // section line, or the saved file would lose it or read it as something else.
+  const std::string section = trimmed(section_text);
+  const std::string key = trimmed(key_text);
+  if (section.find(']') != std::string::npos || key.empty() ||
+      key.find('=') != std::string::npos || std::string(";#[").find(key[0]) != std::string::npos)
     return false;
   section_entries* entries = find(section);
   if (entries == nullptr) entries = &sections_.emplace_back(section_entries{section, {}});
   for (auto& [name, old] : entries->keys)
     if (same_name(name, key)) {
-      old = trimmed(value);
+      old = trimmed(value_text);
       return true;
     }
-  entries->keys.emplace_back(trimmed(key), trimmed(value));
+  entries->keys.emplace_back(key, trimmed(value_text));
   return true;
 }
 

@@ -20,7 +20,7 @@ class ini_file {
   std::string get(const std::string& section, const std::string& key,
                   const std::string& fallback) const;
   // False (and nothing stored) for a name or value that would change the file's lines: a line
-  // break anywhere, "]" in a section name or "=" in a key.
+  // break anywhere, "]" in a section name, "=" in a key or a key beginning with ";", "#" or "[".
   bool set(const std::string& section, const std::string& key, const std::string& value);
 
  private:

@@ -46,6 +46,25 @@ TEST(IniFile, SavesWhatWasSetAndRefusesLineBreaks) {
   EXPECT_FALSE(ini.save(dir.slash() + "no/such/folder.ini"));
 }
 
+// Whatever `set` accepts must read back the same from the saved file: a key that begins like
+// a comment or a section line is refused, and names are trimmed as the reader trims them.
+TEST(IniFile, AcceptedSettingsReadBackFromTheSavedFile) {
+  test_folder dir;
+  platform::ini_file ini;
+  for (const char* key : {";key", "#key", "[key", " ", ""})
+    EXPECT_FALSE(ini.set("Settings", key, "value]")) << "key \"" << key << "\"";
+  ASSERT_TRUE(ini.set(" Spaced ", " Key ", " value "));
+  ASSERT_TRUE(ini.set("Settings", "Plain", "x"));
+  EXPECT_EQ(ini.get(" Spaced ", " Key ", "-"), "value");
+  ASSERT_TRUE(ini.save(dir.slash() + "c.ini"));
+  platform::ini_file again;
+  ASSERT_TRUE(again.load(dir.slash() + "c.ini"));
+  EXPECT_EQ(again.get(" Spaced ", " Key ", "-"), "value");
+  EXPECT_EQ(again.get("Spaced", "Key", "-"), "value");
+  EXPECT_EQ(again.get("Settings", "Plain", "-"), "x");
+  EXPECT_EQ(read_file(dir.path() / "c.ini"), "[Spaced]\nKey=value\n[Settings]\nPlain=x\n");
+}
+
 TEST(ProfileSettings, LivesInTheUserConfigurationFolder) {
   test_folder dir;
   scoped_env config("XDG_CONFIG_HOME", dir.path().string());
