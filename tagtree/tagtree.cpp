@@ -172,7 +172,8 @@ void tagtree::get_xml(text_buffer* out)
 bool tagtree::save(const char* path)
 {
     return guarded(false, [&] {
-        if (package_.empty() || !package_.m_xml_impl.document) {
+        // Without a root element the file written could never be read again.
+        if (package_.empty() || document_element() == nullptr) {
             return false;
         }
         const std::string target = is_empty(path) ? package_.m_xml_impl.path : path;

@@ -36,7 +36,8 @@ public:
     virtual void close() = 0;
     virtual bool load_xml(const char* text) = 0;
     virtual void get_xml(text_buffer* out) = 0;
-    // Null or empty path: the file last opened or saved.
+    // Null or empty path: the file last opened or saved. False, writing nothing, without a
+    // cursor or when the document has no root element.
     virtual bool save(const char* path) = 0;
 
     virtual bool to_root() = 0;

@@ -167,6 +167,25 @@ TEST_F(tagtree_case, SaveFailures)
     EXPECT_TRUE(parser()->save(nullptr));
 }
 
+// A document that has lost its root element would be written as a file that no parser,
+// this one included, can read again: it is refused and the file keeps its content.
+TEST_F(tagtree_case, SaveRefusesADocumentWithoutRootElement)
+{
+    open_modules();
+    ASSERT_TRUE(parser()->current_element()->remove(true));
+    EXPECT_FALSE(parser()->save(nullptr));
+    EXPECT_FALSE(parser()->save(path("other.xml").c_str()));
+    EXPECT_EQ(contents("modules.xml"), modules_xml);
+    EXPECT_EQ(folder_entries(), (std::vector<std::string>{"modules.xml"}));
+
+    // A new document left without a root by an empty name, the cursor still on the old one.
+    open_modules();
+    EXPECT_FALSE(parser()->create("", "GBK"));
+    ASSERT_TRUE(parser()->is_open());
+    EXPECT_FALSE(parser()->save(path("modules.xml").c_str()));
+    EXPECT_EQ(contents("modules.xml"), modules_xml);
+}
+
 TEST_F(tagtree_case, SaveKeepsTheFileMode)
 {
     open_modules();
