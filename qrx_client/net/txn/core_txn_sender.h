@@ -29,21 +29,21 @@ public:
     txn_error get_last_txn_error() const;
 
     // Session, connection and account.
-    bool get_public_key(Json::Value& reply);                                   // "pvk"
+    bool get_public_key(Json::Value& reply);  // "pvk"
     bool get_session(const std::string& accountId, Json::Value& reply);
-    bool query_system_notice(Json::Value& reply);                              // "XTGG", "QPXX"
+    bool query_system_notice(Json::Value& reply);  // "XTGG", "QPXX"
     bool validate_close(Json::Value& reply);
     // Empties the session cookie after the request, whatever its outcome.
     bool log_out(Json::Value& reply);
-    bool query_account_info(Json::Value& reply);                               // "array"
-    bool query_branch_info(Json::Value& reply);                                // "FHKY"
+    bool query_account_info(Json::Value& reply);  // "array"
+    bool query_branch_info(Json::Value& reply);   // "FHKY"
     // mode 1 changes the communication password, any other mode the login password; the
     // passwords arrive encrypted.
     bool change_password(const std::string& loginId, const std::string& new_password,
                          const std::string& old_password, Json::Value& reply, int mode);
     bool transfer_funds(const std::string& accountIdE, const std::string& currency,
-                        const std::string& flag, const std::string& amount,
-                        const std::string& PWD, const std::string& type, Json::Value& reply);
+                        const std::string& flag, const std::string& amount, const std::string& PWD,
+                        const std::string& type, Json::Value& reply);
     bool query_transfer_history(const std::string& beginDate, const std::string& endDate,
                                 const std::string& start, const std::string& amount,
                                 const std::string& isToday, Json::Value& reply);
@@ -84,8 +84,8 @@ public:
     bool query_positions(Json::Value& reply);
     // The dates travel only when not empty; third and fourth are not sent.
     bool query_orders(const std::string& beginDate, const std::string& endDate,
-                      const std::string& third, const std::string& fourth, int start,
-                      int amount, Json::Value& reply);
+                      const std::string& third, const std::string& fourth, int start, int amount,
+                      Json::Value& reply);
     bool query_close_history(const std::string& currency, const std::string& beginDate,
                              const std::string& endDate, int start, int amount,
                              const std::string& isToday, Json::Value& reply);
@@ -94,8 +94,7 @@ public:
     // contactMode of add_operator travel as UTF-8, percent-encoded twice.
     bool add_operator(const std::string& managerPwd, const std::string& checkerId,
                       const std::string& checkerPwd, const std::string& operPwd,
-                      const std::string& name, const std::string& contactMode,
-                      Json::Value& reply);
+                      const std::string& name, const std::string& contactMode, Json::Value& reply);
     bool delete_operator(const std::string& operatorId, const std::string& managerPwd,
                          const std::string& checkerId, const std::string& checker_pwd,
                          Json::Value& reply);
@@ -107,8 +106,8 @@ public:
     bool upload_error_message(const std::string& errorInfo, Json::Value& reply);
 
     // Physical delivery.
-    bool query_delivery_records(const std::string& beginDate, const std::string& endDate,
-                                int start, int amount, Json::Value& reply);
+    bool query_delivery_records(const std::string& beginDate, const std::string& endDate, int start,
+                                int amount, Json::Value& reply);
     bool query_delivery_contracts(const std::string& deliveryNo, int start, int amount,
                                   Json::Value& reply);
     bool query_delivery_products(const std::string& deliveryNo, int start, int amount,
@@ -127,8 +126,10 @@ public:
                         Json::Value& reply);
 
 private:
-    // A form holding "accountId".
-    static txn_fields account_form();
+    // The fields with "accountId" added.
+    static txn_fields account_form(txn_fields fields = {});
+    // The rate with the decimals the server takes for the pair.
+    static std::string rate_for(const std::string& pair, const std::string& rate);
     // Sends the form to the trade server's path and parses the reply into reply.
     static bool call(const std::string& path, const txn_fields& fields, Json::Value& reply);
     // The modification of a pending order of any kind ("/updateOr.do" with type "1").

@@ -18,8 +18,7 @@ constexpr std::size_t TAIL8_SIZE = 8;
 constexpr std::size_t TAIL64_SIZE = 64;
 constexpr std::size_t MIN_CIPHER_DIGITS = 256;
 
-const char PADDING_ALPHABET[] =
-    "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+const char PADDING_ALPHABET[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 constexpr unsigned ALPHABET_SIZE = sizeof(PADDING_ALPHABET) - 1;
 // Random bytes at or above this value are drawn again, so that every character is equally
 // likely.
@@ -31,21 +30,18 @@ struct bn_free {
 };
 using bn_ptr = std::unique_ptr<BIGNUM, bn_free>;
 
-bool has_nul(const std::string& field)
-{
+bool has_nul(const std::string& field) {
     return field.find('\0') != std::string::npos;
 }
 
 // The field's two length digits followed by the field.
-void put_field(std::string& block, const std::string& field)
-{
+void put_field(std::string& block, const std::string& field) {
     block += static_cast<char>('0' + field.size() / 10);
     block += static_cast<char>('0' + field.size() % 10);
     block += field;
 }
 
-void put_pair(std::string& block, const std::string& first, const std::string& second)
-{
+void put_pair(std::string& block, const std::string& first, const std::string& second) {
     const std::size_t length = first.size() + second.size() + 4;
     block += static_cast<char>((length >> 8) & 0xFF);
     block += static_cast<char>(length & 0xFF);
@@ -54,8 +50,7 @@ void put_pair(std::string& block, const std::string& first, const std::string& s
 }
 
 // Fills the block with padding up to the tail, then the tail.
-bool finish_block(std::string& block, const std::string& tail)
-{
+bool finish_block(std::string& block, const std::string& tail) {
     std::string padding;
     if (!crypt_helper::random_padding(BLOCK_SIZE - block.size() - tail.size(), padding)) {
         return false;
@@ -66,8 +61,7 @@ bool finish_block(std::string& block, const std::string& tail)
 }
 
 // The setting's value when it is exactly `digits` decimal digits; empty otherwise.
-std::string tail_setting(const char* name, std::size_t digits)
-{
+std::string tail_setting(const char* name, std::size_t digits) {
     const char* value = std::getenv(name);
     if (value == nullptr) {
         return {};
@@ -84,22 +78,19 @@ std::string server_rsa_modulus;
 
 }  // namespace
 
-crypt_helper::crypt_helper()
-{
+crypt_helper::crypt_helper() {
     if (BN_dec2bn(&exponent_, "65537") == 0) {
         throw std::runtime_error("crypt_helper: no memory for the exponent");
     }
 }
 
-crypt_helper::~crypt_helper()
-{
+crypt_helper::~crypt_helper() {
     BN_free(exponent_);
 }
 
 bool crypt_helper::encrypt_pair_tail8(const std::string& modulus_hex, const std::string& first,
                                       const std::string& second, const std::string& tail8,
-                                      std::string& out)
-{
+                                      std::string& out) {
     if (tail8.size() != TAIL8_SIZE) {
         return false;
     }
@@ -113,10 +104,8 @@ bool crypt_helper::encrypt_pair_tail8(const std::string& modulus_hex, const std:
     return finish_block(block, tail8) && encrypt_block(block, modulus_hex, out);
 }
 
-bool crypt_helper::encrypt_single_tail64(const std::string& modulus_hex,
-                                         const std::string& first, const std::string& tail64,
-                                         std::string& out)
-{
+bool crypt_helper::encrypt_single_tail64(const std::string& modulus_hex, const std::string& first,
+                                         const std::string& tail64, std::string& out) {
     if (tail64.size() != TAIL64_SIZE || first.size() + TAIL64_SIZE > FIELD_LIMIT ||
         has_nul(first) || has_nul(tail64)) {
         return false;
@@ -127,8 +116,7 @@ bool crypt_helper::encrypt_single_tail64(const std::string& modulus_hex,
 }
 
 bool crypt_helper::encrypt_pair(const std::string& modulus_hex, const std::string& first,
-                                const std::string& second, std::string& out)
-{
+                                const std::string& second, std::string& out) {
     out.clear();
     if (first.size() + second.size() + 4 > FIELD_LIMIT || has_nul(first) || has_nul(second)) {
         return false;
@@ -139,8 +127,7 @@ bool crypt_helper::encrypt_pair(const std::string& modulus_hex, const std::strin
 }
 
 bool crypt_helper::encrypt_single(const std::string& modulus_hex, const std::string& first,
-                                  std::string& out)
-{
+                                  std::string& out) {
     if (first.size() > FIELD_LIMIT || has_nul(first)) {
         return false;
     }
@@ -149,8 +136,7 @@ bool crypt_helper::encrypt_single(const std::string& modulus_hex, const std::str
     return finish_block(block, {}) && encrypt_block(block, modulus_hex, out);
 }
 
-BIGNUM* crypt_helper::rsa_public_op(const BIGNUM* m, const BIGNUM* e, const BIGNUM* n)
-{
+BIGNUM* crypt_helper::rsa_public_op(const BIGNUM* m, const BIGNUM* e, const BIGNUM* n) {
     BN_CTX* context = BN_CTX_new();
     if (context == nullptr) {
         return nullptr;
@@ -164,8 +150,7 @@ BIGNUM* crypt_helper::rsa_public_op(const BIGNUM* m, const BIGNUM* e, const BIGN
     return result;
 }
 
-bool crypt_helper::random_padding(std::size_t n, std::string& out)
-{
+bool crypt_helper::random_padding(std::size_t n, std::string& out) {
     out.clear();
     unsigned char bytes[64];
     while (out.size() < n) {
@@ -183,8 +168,7 @@ bool crypt_helper::random_padding(std::size_t n, std::string& out)
 }
 
 bool crypt_helper::encrypt_block(const std::string& block, const std::string& modulus_hex,
-                                 std::string& out) const
-{
+                                 std::string& out) const {
     bn_ptr m(BN_bin2bn(reinterpret_cast<const unsigned char*>(block.data()),
                        static_cast<int>(block.size()), nullptr));
     BIGNUM* parsed = nullptr;
@@ -212,48 +196,45 @@ bool crypt_helper::encrypt_block(const std::string& block, const std::string& mo
 }
 
 bool encrypt_password_field(int mode, const std::string& modulus_hex, const std::string& first,
-                            const std::string& second, std::string& out, std::string& error)
-{
+                            const std::string& second, std::string& out, std::string& error) {
     error.clear();
     crypt_helper helper;
     switch (mode) {
-    case 0: {
-        const std::string tail = tail_setting("QRX_CRYPT_TAIL8", TAIL8_SIZE);
-        if (tail.empty()) {
-            error = "QRX_CRYPT_TAIL8 is not set to the 8 digits agreed with the server";
-            break;
+        case 0: {
+            const std::string tail = tail_setting("QRX_CRYPT_TAIL8", TAIL8_SIZE);
+            if (tail.empty()) {
+                error = "QRX_CRYPT_TAIL8 is not set to the 8 digits agreed with the server";
+                break;
+            }
+            return helper.encrypt_pair_tail8(modulus_hex, first, second, tail, out);
         }
-        return helper.encrypt_pair_tail8(modulus_hex, first, second, tail, out);
-    }
-    case 1: {
-        const std::string tail = tail_setting("QRX_CRYPT_TAIL64", TAIL64_SIZE);
-        if (tail.empty()) {
-            error = "QRX_CRYPT_TAIL64 is not set to the 64 digits agreed with the server";
-            break;
+        case 1: {
+            const std::string tail = tail_setting("QRX_CRYPT_TAIL64", TAIL64_SIZE);
+            if (tail.empty()) {
+                error = "QRX_CRYPT_TAIL64 is not set to the 64 digits agreed with the server";
+                break;
+            }
+            return helper.encrypt_single_tail64(modulus_hex, first, tail, out);
         }
-        return helper.encrypt_single_tail64(modulus_hex, first, tail, out);
-    }
-    case 2:
-        return helper.encrypt_pair(modulus_hex, first, second, out);
-    case 3:
-        return helper.encrypt_single(modulus_hex, first, out);
-    default:
-        error = "no password-field layout " + std::to_string(mode);
-        break;
+        case 2:
+            return helper.encrypt_pair(modulus_hex, first, second, out);
+        case 3:
+            return helper.encrypt_single(modulus_hex, first, out);
+        default:
+            error = "no password-field layout " + std::to_string(mode);
+            break;
     }
     vex::tt::log_write(vex::tt::get_logger(), vex::tt::LOG_LEVEL_ERROR, __FILE__, __LINE__,
                        "password field not encrypted: %s", error.c_str());
     return false;
 }
 
-std::string get_server_rsa_modulus()
-{
+std::string get_server_rsa_modulus() {
     std::lock_guard lock(modulus_mutex);
     return server_rsa_modulus;
 }
 
-void set_server_rsa_modulus(const std::string& modulus_hex)
-{
+void set_server_rsa_modulus(const std::string& modulus_hex) {
     std::lock_guard lock(modulus_mutex);
     server_rsa_modulus = modulus_hex;
 }

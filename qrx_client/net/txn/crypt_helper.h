@@ -31,18 +31,16 @@ public:
     // Each returns true with out = the ciphertext in hexadecimal. False when a limit is passed
     // (tail not exactly 8 or 64 bytes, fields too long for the block, a field holding a NUL
     // byte), the modulus text does not start with a hexadecimal number above 0, or the random
-    // generator or the arithmetic fails. Modes 0 and 2 empty out when they fail; modes 1 and 3 leave it.
-    // Limits: mode 0 len1 + len2 + 12 <= 125; mode 1 len1 + 64 <= 125; mode 2
-    // len1 + len2 + 4 <= 125; mode 3 len1 <= 125.
+    // generator or the arithmetic fails. Modes 0 and 2 empty out when they fail; modes 1 and 3
+    // leave it. Limits: mode 0 len1 + len2 + 12 <= 125; mode 1 len1 + 64 <= 125; mode 2 len1 + len2
+    // + 4 <= 125; mode 3 len1 <= 125.
     bool encrypt_pair_tail8(const std::string& modulus_hex, const std::string& first,
-                            const std::string& second, const std::string& tail8,
-                            std::string& out);
+                            const std::string& second, const std::string& tail8, std::string& out);
     bool encrypt_single_tail64(const std::string& modulus_hex, const std::string& first,
                                const std::string& tail64, std::string& out);
     bool encrypt_pair(const std::string& modulus_hex, const std::string& first,
                       const std::string& second, std::string& out);
-    bool encrypt_single(const std::string& modulus_hex, const std::string& first,
-                        std::string& out);
+    bool encrypt_single(const std::string& modulus_hex, const std::string& first, std::string& out);
 
     // m^e mod n as a new number, with a fresh context; null when the arithmetic fails.
     static BIGNUM* rsa_public_op(const BIGNUM* m, const BIGNUM* e, const BIGNUM* n);

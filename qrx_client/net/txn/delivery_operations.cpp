@@ -6,91 +6,78 @@
 
 bool core_txn_sender::query_delivery_records(const std::string& beginDate,
                                              const std::string& endDate, int start, int amount,
-                                             Json::Value& reply)
-{
-    txn_fields fields = account_form();
-    fields["amount"] = format_int(amount);
-    fields["beginDate"] = beginDate;
-    fields["endDate"] = endDate;
-    fields["start"] = format_int(start);
-    return call(PATH_PDTR_QUERY, fields, reply);
+                                             Json::Value& reply) {
+    return call(PATH_PDTR_QUERY,
+                account_form({{"amount", format_int(amount)},
+                              {"beginDate", beginDate},
+                              {"endDate", endDate},
+                              {"start", format_int(start)}}),
+                reply);
 }
 
-bool core_txn_sender::query_delivery_contracts(const std::string& deliveryNo, int start,
-                                               int amount, Json::Value& reply)
-{
-    txn_fields fields = account_form();
-    fields["amount"] = format_int(amount);
-    fields["deliveryNo"] = deliveryNo;
-    fields["start"] = format_int(start);
-    return call(PATH_CTR_INFO, fields, reply);
+bool core_txn_sender::query_delivery_contracts(const std::string& deliveryNo, int start, int amount,
+                                               Json::Value& reply) {
+    return call(PATH_CTR_INFO,
+                account_form({{"amount", format_int(amount)},
+                              {"deliveryNo", deliveryNo},
+                              {"start", format_int(start)}}),
+                reply);
 }
 
-bool core_txn_sender::query_delivery_products(const std::string& deliveryNo, int start,
-                                              int amount, Json::Value& reply)
-{
-    txn_fields fields = account_form();
-    fields["amount"] = format_int(amount);
-    fields["deliveryNo"] = deliveryNo;
-    fields["start"] = format_int(start);
-    return call(PATH_PRD_INFO, fields, reply);
+bool core_txn_sender::query_delivery_products(const std::string& deliveryNo, int start, int amount,
+                                              Json::Value& reply) {
+    return call(PATH_PRD_INFO,
+                account_form({{"amount", format_int(amount)},
+                              {"deliveryNo", deliveryNo},
+                              {"start", format_int(start)}}),
+                reply);
 }
 
-bool core_txn_sender::query_delivery_detail(const std::string& deliveryNo, Json::Value& reply)
-{
-    txn_fields fields = account_form();
-    fields["deliveryNo"] = deliveryNo;
-    return call(PATH_DEV_INFO, fields, reply);
+bool core_txn_sender::query_delivery_detail(const std::string& deliveryNo, Json::Value& reply) {
+    return call(PATH_DEV_INFO, account_form({{"deliveryNo", deliveryNo}}), reply);
 }
 
 bool core_txn_sender::query_deliverable_contracts(const std::string& currency,
-                                                  const std::string& direct, int start,
-                                                  int amount, Json::Value& reply)
-{
-    txn_fields fields = account_form();
-    fields["amount"] = format_int(amount);
-    fields["currency"] = currency;
-    fields["direct"] = direct;
-    fields["start"] = format_int(start);
-    return call(PATH_CTR_QUERY, fields, reply);
+                                                  const std::string& direct, int start, int amount,
+                                                  Json::Value& reply) {
+    return call(PATH_CTR_QUERY,
+                account_form({{"amount", format_int(amount)},
+                              {"currency", currency},
+                              {"direct", direct},
+                              {"start", format_int(start)}}),
+                reply);
 }
 
-bool core_txn_sender::query_base_info(Json::Value& reply)
-{
+bool core_txn_sender::query_base_info(Json::Value& reply) {
     return call(PATH_BASE_INFO_QUE, account_form(), reply);
 }
 
-bool core_txn_sender::query_pickup_outlets(int start, int amount, Json::Value& reply)
-{
-    txn_fields fields = account_form();
-    fields["amount"] = format_int(amount);
-    fields["start"] = format_int(start);
-    return call(PATH_PDADR_QUERY, fields, reply);
+bool core_txn_sender::query_pickup_outlets(int start, int amount, Json::Value& reply) {
+    return call(PATH_PDADR_QUERY,
+                account_form({{"amount", format_int(amount)}, {"start", format_int(start)}}),
+                reply);
 }
 
-bool core_txn_sender::query_physical_products(int start, int amount, Json::Value& reply)
-{
-    txn_fields fields = account_form();
-    fields["amount"] = format_int(amount);
-    fields["start"] = format_int(start);
-    return call(PATH_PDP_QUERY, fields, reply);
+bool core_txn_sender::query_physical_products(int start, int amount, Json::Value& reply) {
+    return call(PATH_PDP_QUERY,
+                account_form({{"amount", format_int(amount)}, {"start", format_int(start)}}),
+                reply);
 }
 
 bool core_txn_sender::apply_delivery(const std::string& conList, const std::string& prodList,
                                      const std::string& basePrice,
                                      const std::string& provideInvoice,
-                                     const std::string& invoiceName,
-                                     const std::string& pickerName, const std::string& contact,
-                                     const std::string& addressNo, Json::Value& reply)
-{
-    txn_fields fields = account_form();
-    fields["addressNo"] = addressNo;
-    fields["basePrice"] = basePrice;
-    fields["conList"] = conList;
-    fields["contact"] = contact;
-    fields["invoiceName"] = invoiceName;
-    fields["pickerName"] = pickerName;
-    fields["prodList"] = prodList;
-    fields["provideInvoice"] = provideInvoice;
-    return call(PATH_PHY_DEV, fields, reply);
+                                     const std::string& invoiceName, const std::string& pickerName,
+                                     const std::string& contact, const std::string& addressNo,
+                                     Json::Value& reply) {
+    return call(PATH_PHY_DEV,
+                account_form({{"addressNo", addressNo},
+                              {"basePrice", basePrice},
+                              {"conList", conList},
+                              {"contact", contact},
+                              {"invoiceName", invoiceName},
+                              {"pickerName", pickerName},
+                              {"prodList", prodList},
+                              {"provideInvoice", provideInvoice}}),
+                reply);
 }

@@ -12,8 +12,7 @@ struct address_store {
     std::mutex mutex;
     server_address address;
 
-    address_store()
-    {
+    address_store() {
         const server_defaults defaults = get_server_defaults();
         address.trade_name = TRADE_SERVER_NAME;
         address.trade_host = defaults.trade_server_host;
@@ -24,30 +23,26 @@ struct address_store {
     }
 };
 
-address_store& store()
-{
+address_store& store() {
     static address_store instance;
     return instance;
 }
 
 }  // namespace
 
-server_address get_server_address()
-{
+server_address get_server_address() {
     address_store& s = store();
     std::lock_guard lock(s.mutex);
     return s.address;
 }
 
-void set_server_address(const server_address& address)
-{
+void set_server_address(const server_address& address) {
     address_store& s = store();
     std::lock_guard lock(s.mutex);
     s.address = address;
 }
 
-std::string make_server_url(const std::string& path)
-{
+std::string make_server_url(const std::string& path) {
     const server_address address = get_server_address();
     return string_format("%s://%s:%s%s", SERVER_SCHEME.c_str(), address.trade_host.c_str(),
                          address.trade_port.c_str(), path.c_str());

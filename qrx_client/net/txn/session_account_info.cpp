@@ -10,8 +10,7 @@ namespace {
 
 // The texts of one element of the fund array; false when one of them is not a text.
 bool read_fund_record(const Json::Value& element, std::string& currency,
-                      account_fund_record& record)
-{
+                      account_fund_record& record) {
     std::string cash, cash_out, exchange, exchange_out, interest, cash_status, exchange_status,
         debt, level, points;
     if (!json_member_text(element, "BZ", currency) || !json_member_text(element, "CYE", cash) ||
@@ -47,8 +46,7 @@ bool read_fund_record(const Json::Value& element, std::string& currency,
 
 }  // namespace
 
-bool fund_records_from_reply(const Json::Value& reply, fund_record_map& out)
-{
+bool fund_records_from_reply(const Json::Value& reply, fund_record_map& out) {
     out.clear();
     if (!reply.isObject() || !reply.isMember(JSON_KEY_ARRAY)) {
         return reply.isObject() || reply.isNull();
@@ -72,14 +70,12 @@ bool fund_records_from_reply(const Json::Value& reply, fund_record_map& out)
     return true;
 }
 
-void fund_book::replace(fund_record_map records)
-{
+void fund_book::replace(fund_record_map records) {
     std::lock_guard lock(mutex_);
     records_.swap(records);
 }
 
-std::optional<account_fund_record> fund_book::find(const std::string& currency) const
-{
+std::optional<account_fund_record> fund_book::find(const std::string& currency) const {
     std::lock_guard lock(mutex_);
     const auto found = records_.find(currency);
     if (found == records_.end()) {
@@ -88,8 +84,7 @@ std::optional<account_fund_record> fund_book::find(const std::string& currency) 
     return found->second;
 }
 
-bool fund_book::set_available_funds(const std::string& currency, double value)
-{
+bool fund_book::set_available_funds(const std::string& currency, double value) {
     std::lock_guard lock(mutex_);
     const auto found = records_.find(currency);
     if (found == records_.end()) {
@@ -99,14 +94,12 @@ bool fund_book::set_available_funds(const std::string& currency, double value)
     return true;
 }
 
-fund_record_map fund_book::snapshot() const
-{
+fund_record_map fund_book::snapshot() const {
     std::lock_guard lock(mutex_);
     return records_;
 }
 
-session_account_info& get_session_account_info()
-{
+session_account_info& get_session_account_info() {
     static session_account_info instance;
     return instance;
 }

@@ -15,21 +15,18 @@ namespace {
 // record a caller reads after a failure is that of its own exchange.
 thread_local txn_error last_error_of_thread;
 
-bool is_tls_scheme(const std::string& scheme)
-{
+bool is_tls_scheme(const std::string& scheme) {
     return scheme == "https" || scheme == "HTTPS";
 }
 
-bool is_trade_server(const std::string& scheme, const std::string& host, const std::string& port)
-{
+bool is_trade_server(const std::string& scheme, const std::string& host, const std::string& port) {
     const server_address address = get_server_address();
     return is_tls_scheme(scheme) && host == address.trade_host && port == address.trade_port;
 }
 
 }  // namespace
 
-void simple_txn_adapter::load_proxy_settings()
-{
+void simple_txn_adapter::load_proxy_settings() {
     const auto settings = get_cfg_mgr().values();
     std::lock_guard lock(mutex_);
     proxy_kind_ = settings->proxy_type;
@@ -43,13 +40,12 @@ void simple_txn_adapter::load_proxy_settings()
 
 void simple_txn_adapter::prepare(http_request& request, const std::string& scheme,
                                  const std::string& host, const std::string& port,
-                                 const std::string& path, bool with_cookie) const
-{
+                                 const std::string& path, bool with_cookie) const {
     const bool cookie_allowed = with_cookie && is_trade_server(scheme, host, port);
     {
         std::lock_guard lock(mutex_);
-        request.set(scheme, host, port, path, proxy_kind_, proxy_host_, proxy_port_,
-                    proxy_user_, proxy_password_);
+        request.set(scheme, host, port, path, proxy_kind_, proxy_host_, proxy_port_, proxy_user_,
+                    proxy_password_);
         request.set_deadline(deadline_);
         if (cookie_allowed && !session_cookie_.empty()) {
             request.set_cookie(session_cookie_);
@@ -59,25 +55,26 @@ void simple_txn_adapter::prepare(http_request& request, const std::string& schem
     request.add_header("fxversion", FX_VERSION);
 }
 
-void simple_txn_adapter::record_failure(const http_request& request)
-{
+bool simple_txn_adapter::execute_recorded(http_request& request, const txn_fields& fields) {
+    for (const auto& [name, value] : fields) {
+        request.add_query_field(name, value);
+    }
+    if (request.execute()) {
+        return true;
+    }
     // -1 is the transport's "unknown failure"; recorded as such it would read as "nothing
     // recorded" and reach the user as an unreadable reply.
     set_error(request.result == -1 ? 0 : request.result, request.message);
+    return false;
 }
 
 bool simple_txn_adapter::send(const std::string& scheme, const std::string& host,
                               const std::string& port, const std::string& path,
-                              const txn_fields& fields, std::string& reply_text)
-{
+                              const txn_fields& fields, std::string& reply_text) {
     reset_error();
     http_request request;
     prepare(request, scheme, host, port, path, true);
-    for (const auto& [name, value] : fields) {
-        request.add_query_field(name, value);
-    }
-    if (!request.execute()) {
-        record_failure(request);
+    if (!execute_recorded(request, fields)) {
         return false;
     }
     reply_text = request.get_body_text();
@@ -86,17 +83,12 @@ bool simple_txn_adapter::send(const std::string& scheme, const std::string& host
 
 bool simple_txn_adapter::get_bytes(const std::string& scheme, const std::string& host,
                                    const std::string& port, const std::string& path,
-                                   const txn_fields& fields, std::vector<char>& bytes)
-{
+                                   const txn_fields& fields, std::vector<char>& bytes) {
     reset_error();
     clear_session_cookie();
     http_request request;
     prepare(request, scheme, host, port, path, false);
-    for (const auto& [name, value] : fields) {
-        request.add_query_field(name, value);
-    }
-    if (!request.execute()) {
-        record_failure(request);
+    if (!execute_recorded(request, fields)) {
         return false;
     }
     {
@@ -110,8 +102,7 @@ bool simple_txn_adapter::get_bytes(const std::string& scheme, const std::string&
 
 bool simple_txn_adapter::get_text(const std::string& scheme, const std::string& host,
                                   const std::string& port, const std::string& path,
-                                  std::string& reply_text)
-{
+                                  std::string& reply_text) {
     http_request request;
     prepare(request, scheme, host, port, path, true);
     if (!request.execute()) {
@@ -121,18 +112,15 @@ bool simple_txn_adapter::get_text(const std::string& scheme, const std::string& 
     return true;
 }
 
-txn_error simple_txn_adapter::last_error() const
-{
+txn_error simple_txn_adapter::last_error() const {
     return last_error_of_thread;
 }
 
-void simple_txn_adapter::reset_error()
-{
+void simple_txn_adapter::reset_error() {
     last_error_of_thread = txn_error{};
 }
 
-void simple_txn_adapter::set_error(int code, const std::string& message)
-{
+void simple_txn_adapter::set_error(int code, const std::string& message) {
     txn_error& error = last_error_of_thread;
     error.code = code;
     if (code == 0) {
@@ -146,20 +134,17 @@ void simple_txn_adapter::set_error(int code, const std::string& message)
     }
 }
 
-void simple_txn_adapter::clear_session_cookie()
-{
+void simple_txn_adapter::clear_session_cookie() {
     std::lock_guard lock(mutex_);
     session_cookie_.clear();
 }
 
-void simple_txn_adapter::set_deadline(std::chrono::milliseconds length)
-{
+void simple_txn_adapter::set_deadline(std::chrono::milliseconds length) {
     std::lock_guard lock(mutex_);
     deadline_ = length;
 }
 
-simple_txn_adapter& get_simple_txn_adapter()
-{
+simple_txn_adapter& get_simple_txn_adapter() {
     static simple_txn_adapter instance;
     return instance;
 }

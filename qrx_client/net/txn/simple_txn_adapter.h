@@ -54,8 +54,9 @@ public:
     txn_error last_error() const;
     void reset_error();
     // Records a failure for the calling thread with the text for the user: the message itself
-    // for code 0; "HTTP错误，错误代码：<code>，错误信息：<message>" for 201 to 599; "服务器异常，请稍等"
-    // for a connection reset by the server; "失败，请检查网络！错误代码：<code>" otherwise.
+    // for code 0; "HTTP错误，错误代码：<code>，错误信息：<message>" for 201 to 599;
+    // "服务器异常，请稍等" for a connection reset by the server;
+    // "失败，请检查网络！错误代码：<code>" otherwise.
     void set_error(int code, const std::string& message);
 
     // Ends the session on the client's side (after the logout request).
@@ -69,7 +70,8 @@ private:
     // session cookie too when with_cookie holds and the target is the trade server.
     void prepare(http_request& request, const std::string& scheme, const std::string& host,
                  const std::string& port, const std::string& path, bool with_cookie) const;
-    void record_failure(const http_request& request);
+    // Adds the fields and runs the request; a failure is recorded for the calling thread.
+    bool execute_recorded(http_request& request, const txn_fields& fields);
 
     mutable std::mutex mutex_;  // guards every member below
     std::string session_cookie_;

@@ -3,8 +3,7 @@
 #include <ios>
 #include <sstream>
 
-std::string format_int(int value, int width, char fill, int flags)
-{
+std::string format_int(int value, int width, char fill, int flags) {
     std::ostringstream text;
     text.width(width);
     text.fill(fill);

@@ -18,11 +18,9 @@ namespace {
 constexpr int WORKERS = 6;
 constexpr int ROUNDS = 8;
 
-TEST(SimpleTxnAdapterStress, EachThreadReadsItsOwnOutcome)
-{
+TEST(SimpleTxnAdapterStress, EachThreadReadsItsOwnOutcome) {
     scripted_server trade(
-        answer("HTTP/1.1 200 OK\r\nSet-Cookie: SID=s\r\n\r\n{\"jsontype\":\"1\"}"),
-        server_cert());
+        answer("HTTP/1.1 200 OK\r\nSet-Cookie: SID=s\r\n\r\n{\"jsontype\":\"1\"}"), server_cert());
     use_trade_server(trade.port());
     simple_txn_adapter& adapter = get_simple_txn_adapter();
     adapter.set_deadline(NORMAL_DEADLINE);
@@ -46,8 +44,7 @@ TEST(SimpleTxnAdapterStress, EachThreadReadsItsOwnOutcome)
                 }
                 Json::Value parsed;
                 if (!get_core_txn_sender().query_positions(parsed) ||
-                    get_core_txn_sender().get_last_txn_error().text !=
-                        gbk(u8"数据解析异常！")) {
+                    get_core_txn_sender().get_last_txn_error().text != gbk(u8"数据解析异常！")) {
                     ++mismatches;
                 }
             }

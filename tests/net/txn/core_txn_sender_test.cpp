@@ -16,8 +16,7 @@ struct golden_case {
     std::string target;  // path and query as they must travel
 };
 
-std::vector<golden_case> golden_cases()
-{
+std::vector<golden_case> golden_cases() {
     const std::string picker = gbk(u8"张三");  // GBK D5C5 C8FD
     const std::string contact = gbk(u8"电话 1");
     using s = core_txn_sender;
@@ -76,8 +75,8 @@ std::vector<golden_case> golden_cases()
          "&payOffRate=0&tradeAmount=3"},
         {"place_combo_order",
          [](s& x, v& r) {
-             return x.place_combo_order("XAGCNY", "O", "5.100000", "5.300000", "0.000000", "2",
-                                        "1", r);
+             return x.place_combo_order("XAGCNY", "O", "5.100000", "5.300000", "0.000000", "2", "1",
+                                        r);
          },
          "/kpaapp/orcOpen.do?accountId=8800123&currency=XAGCNY&direct=O&kind=1"
          "&loseRate=0.000000&openRate=5.100000&payOffRate=5.300000&tradeAmount=2"},
@@ -91,8 +90,7 @@ std::vector<golden_case> golden_cases()
          "&orderType=1&payOffRate1=410&payOffRate2=0&sequence=G01&timeLimit=20090501&type=1"},
         {"modify_combo_order",
          [](s& x, v& r) {
-             return x.modify_combo_order("G02", "1.1", "1.2", "1.3", "1.4", "EURUSD", "B", "5",
-                                         r);
+             return x.modify_combo_order("G02", "1.1", "1.2", "1.3", "1.4", "EURUSD", "B", "5", r);
          },
          "/kpaapp/updateOr.do?amount=5&currency=EURUSD&direct=B&loseRate1=1.1&loseRate2=1.3"
          "&orderType=2&payOffRate1=1.2&payOffRate2=1.4&sequence=G02&timeLimit=20090501&type=1"},
@@ -126,8 +124,8 @@ std::vector<golden_case> golden_cases()
          "&managerPwd=MP&operatorId=OP1"},
         {"transfer_funds_by_operator",
          [](s& x, v& r) {
-             return x.transfer_funds_by_operator("E", "USD", "K", "50.00", "O1", "OPW", "C1",
-                                                 "CPW", "2", r);
+             return x.transfer_funds_by_operator("E", "USD", "K", "50.00", "O1", "OPW", "C1", "CPW",
+                                                 "2", r);
          },
          "/kpaapp/fundTransform.do?accountId=8800123&accountIdE=E&amount=50.00&checkId=C1"
          "&checkPWD=CPW&currency=USD&flag=K&operId=O1&operPWD=OPW&type=2"},
@@ -152,13 +150,12 @@ std::vector<golden_case> golden_cases()
          "/kpaapp/baseInfoQue.do?accountId=8800123"},
         {"query_pickup_outlets", [](s& x, v& r) { return x.query_pickup_outlets(0, 20, r); },
          "/kpaapp/pdadrQuery.do?accountId=8800123&amount=20&start=0"},
-        {"query_physical_products",
-         [](s& x, v& r) { return x.query_physical_products(40, 20, r); },
+        {"query_physical_products", [](s& x, v& r) { return x.query_physical_products(40, 20, r); },
          "/kpaapp/pdpQuery.do?accountId=8800123&amount=20&start=40"},
         {"apply_delivery",
          [picker](s& x, v& r) {
-             return x.apply_delivery("H1#H2", "P1,2#P2,1", "398.50", "0", "", picker,
-                                     "13800000000", "A7", r);
+             return x.apply_delivery("H1#H2", "P1,2#P2,1", "398.50", "0", "", picker, "13800000000",
+                                     "A7", r);
          },
          "/kpaapp/phyDev.do?accountId=8800123&addressNo=A7&basePrice=398.50&conList=H1%23H2"
          "&contact=13800000000&invoiceName=&pickerName=%D5%C5%C8%FD&prodList=P1%2C2%23P2%2C1"
@@ -168,8 +165,7 @@ std::vector<golden_case> golden_cases()
 
 class CoreTxnSender : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         session_account_info& session = get_session_account_info();
         session.customer_no = "8800123";
         session.login_no = "DL01";
@@ -178,8 +174,7 @@ protected:
     }
 };
 
-TEST_F(CoreTxnSender, EveryOperationSendsItsRequestLine)
-{
+TEST_F(CoreTxnSender, EveryOperationSendsItsRequestLine) {
     scripted_server server(answer("HTTP/1.1 200 OK\r\n\r\n{\"jsontype\":\"1\",\"ok\":\"yes\"}"),
                            server_cert());
     use_trade_server(server.port());
@@ -195,8 +190,7 @@ TEST_F(CoreTxnSender, EveryOperationSendsItsRequestLine)
     }
 }
 
-TEST_F(CoreTxnSender, ANonJsonReplyIsAFailureWithTheParseText)
-{
+TEST_F(CoreTxnSender, ANonJsonReplyIsAFailureWithTheParseText) {
     scripted_server server(answer("HTTP/1.1 200 OK\r\n\r\n<html>busy</html>"), server_cert());
     use_trade_server(server.port());
     Json::Value reply("untouched");
@@ -207,8 +201,7 @@ TEST_F(CoreTxnSender, ANonJsonReplyIsAFailureWithTheParseText)
     EXPECT_EQ(error.text, gbk(u8"数据解析异常！"));
 }
 
-TEST_F(CoreTxnSender, ARefusalStillParsesAndReturnsTrue)
-{
+TEST_F(CoreTxnSender, ARefusalStillParsesAndReturnsTrue) {
     scripted_server server(
         answer("HTTP/1.1 200 OK\r\n\r\n{\"jsontype\":\"9999\",\"jsoninfo\":\"bye\"}"),
         server_cert());
@@ -218,15 +211,13 @@ TEST_F(CoreTxnSender, ARefusalStillParsesAndReturnsTrue)
     EXPECT_EQ(reply["jsontype"].asString(), "9999");
 }
 
-TEST(MakeServerUrl, JoinsTheTradeServerAndThePath)
-{
+TEST(MakeServerUrl, JoinsTheTradeServerAndThePath) {
     use_trade_server("8443");
     EXPECT_EQ(make_server_url("/kpaapp/uploadErrorMsg.do"),
               "https://127.0.0.1:8443/kpaapp/uploadErrorMsg.do");
 }
 
-TEST(FormatInt, WritesThroughAStream)
-{
+TEST(FormatInt, WritesThroughAStream) {
     EXPECT_EQ(format_int(300), "300");
     EXPECT_EQ(format_int(-7), "-7");
     EXPECT_EQ(format_int(42, 5, '0'), "00042");

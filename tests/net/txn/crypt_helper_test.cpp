@@ -27,8 +27,7 @@ const std::string TAIL64(64, '7');
 // private exponent that reads a ciphertext back into its 128-byte block.
 class test_key {
 public:
-    test_key()
-    {
+    test_key() {
         EVP_PKEY* key = EVP_RSA_gen(1024);
         BIGNUM* n = nullptr;
         BIGNUM* d = nullptr;
@@ -44,8 +43,7 @@ public:
 
     const std::string& modulus_hex() const { return modulus_hex_; }
 
-    std::string decrypt(const std::string& cipher_hex) const
-    {
+    std::string decrypt(const std::string& cipher_hex) const {
         BIGNUM* c = nullptr;
         BN_hex2bn(&c, cipher_hex.c_str());
         bn_ptr cipher(c);
@@ -64,14 +62,12 @@ private:
     std::string modulus_hex_;
 };
 
-const test_key& key()
-{
+const test_key& key() {
     static const test_key instance;
     return instance;
 }
 
-bool all_padding(const std::string& text)
-{
+bool all_padding(const std::string& text) {
     return text.find_first_not_of(ALPHABET) == std::string::npos;
 }
 
@@ -87,28 +83,37 @@ struct layout_case {
     std::string tail;
 };
 
-bool encrypt(crypt_helper& helper, const layout_case& c, std::string& out)
-{
+bool encrypt(crypt_helper& helper, const layout_case& c, std::string& out) {
     const std::string& n = key().modulus_hex();
     switch (c.mode) {
-    case 0:
-        return helper.encrypt_pair_tail8(n, c.first, c.second, TAIL8, out);
-    case 1:
-        return helper.encrypt_single_tail64(n, c.first, TAIL64, out);
-    case 2:
-        return helper.encrypt_pair(n, c.first, c.second, out);
-    default:
-        return helper.encrypt_single(n, c.first, out);
+        case 0:
+            return helper.encrypt_pair_tail8(n, c.first, c.second, TAIL8, out);
+        case 1:
+            return helper.encrypt_single_tail64(n, c.first, TAIL64, out);
+        case 2:
+            return helper.encrypt_pair(n, c.first, c.second, out);
+        default:
+            return helper.encrypt_single(n, c.first, out);
     }
 }
 
-TEST(CryptHelper, EachModeLaysOutItsBlockByteByByte)
-{
+TEST(CryptHelper, EachModeLaysOutItsBlockByteByByte) {
     const layout_case cases[] = {
-        {"pair_tail8", 0, "abc", "de", std::string("\x00\x09" "03abc02de", 11), 109, TAIL8},
+        {"pair_tail8", 0, "abc", "de",
+         std::string("\x00\x09"
+                     "03abc02de",
+                     11),
+         109, TAIL8},
         {"single_tail64", 1, "123456", "", "06123456", 56, TAIL64},
-        {"pair", 2, "abcdefgh", "", std::string("\x00\x0C" "08abcdefgh00", 14), 114, ""},
-        {"pair_two_fields", 2, "pw", "\xD4\xAA", std::string("\x00\x08" "02pw02\xD4\xAA", 10),
+        {"pair", 2, "abcdefgh", "",
+         std::string("\x00\x0C"
+                     "08abcdefgh00",
+                     14),
+         114, ""},
+        {"pair_two_fields", 2, "pw", "\xD4\xAA",
+         std::string("\x00\x08"
+                     "02pw02\xD4\xAA",
+                     10),
          118, ""},
         {"single", 3, "123456", "", "06123456", 120, ""},
         {"single_125", 3, std::string(125, 'x'), "", "<5" + std::string(125, 'x'), 1, ""},
@@ -129,8 +134,7 @@ TEST(CryptHelper, EachModeLaysOutItsBlockByteByByte)
     }
 }
 
-TEST(CryptHelper, TwoEncryptionsInOneMillisecondDiffer)
-{
+TEST(CryptHelper, TwoEncryptionsInOneMillisecondDiffer) {
     using clock = std::chrono::system_clock;
     // The padding once followed the clock's milliseconds; draw pairs until both fall in one.
     for (int attempt = 0; attempt < 1000; ++attempt) {
@@ -150,8 +154,7 @@ TEST(CryptHelper, TwoEncryptionsInOneMillisecondDiffer)
     FAIL() << "no two encryptions fell in one millisecond";
 }
 
-TEST(CryptHelper, RefusesWhatDoesNotFitTheBlock)
-{
+TEST(CryptHelper, RefusesWhatDoesNotFitTheBlock) {
     crypt_helper helper;
     const std::string& n = key().modulus_hex();
     std::string out = "kept";
@@ -167,18 +170,22 @@ TEST(CryptHelper, RefusesWhatDoesNotFitTheBlock)
     out = "kept";
     EXPECT_FALSE(helper.encrypt_pair_tail8(n, "a", "b", "1234567", out));
     EXPECT_EQ(out, "kept");
-    EXPECT_FALSE(helper.encrypt_pair_tail8(n, std::string(60, 'x'), std::string(54, 'y'), TAIL8,
-                                           out));
+    EXPECT_FALSE(
+        helper.encrypt_pair_tail8(n, std::string(60, 'x'), std::string(54, 'y'), TAIL8, out));
     EXPECT_EQ(out, "");
-    EXPECT_TRUE(helper.encrypt_pair_tail8(n, std::string(60, 'x'), std::string(53, 'y'), TAIL8,
-                                          out));
+    EXPECT_TRUE(
+        helper.encrypt_pair_tail8(n, std::string(60, 'x'), std::string(53, 'y'), TAIL8, out));
     out = "kept";
     EXPECT_FALSE(helper.encrypt_pair(n, std::string(61, 'x'), std::string(61, 'y'), out));
     EXPECT_EQ(out, "");
     EXPECT_TRUE(helper.encrypt_pair(n, std::string(61, 'x'), std::string(60, 'y'), out));
 
     // A field holding NUL, and a modulus that is no number above 0.
-    EXPECT_FALSE(helper.encrypt_single(n, std::string("12\0" "34", 5), out));
+    EXPECT_FALSE(helper.encrypt_single(n,
+                                       std::string("12\0"
+                                                   "34",
+                                                   5),
+                                       out));
     for (const std::string modulus : {"", "zz", "0", "-AB"}) {
         out = "kept";
         EXPECT_FALSE(helper.encrypt_single(modulus, "123456", out)) << modulus;
@@ -186,8 +193,7 @@ TEST(CryptHelper, RefusesWhatDoesNotFitTheBlock)
     }
 }
 
-TEST(CryptHelper, ShortResultsArePaddedWithLeadingZeros)
-{
+TEST(CryptHelper, ShortResultsArePaddedWithLeadingZeros) {
     // With the modulus 0x10001 * 3 the ciphertext has a handful of digits only.
     crypt_helper helper;
     std::string out;
@@ -196,8 +202,7 @@ TEST(CryptHelper, ShortResultsArePaddedWithLeadingZeros)
     EXPECT_GT(out.find_first_not_of('0'), 240u);
 }
 
-TEST(CryptHelper, TailModesTakeTheirTailFromTheSettingAndFailWithoutIt)
-{
+TEST(CryptHelper, TailModesTakeTheirTailFromTheSettingAndFailWithoutIt) {
     unsetenv("QRX_CRYPT_TAIL8");
     unsetenv("QRX_CRYPT_TAIL64");
     const std::string& n = key().modulus_hex();

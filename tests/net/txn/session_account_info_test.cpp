@@ -8,24 +8,21 @@
 
 namespace {
 
-Json::Value json(const std::string& text)
-{
+Json::Value json(const std::string& text) {
     Json::Value value;
     Json::Reader reader;
     EXPECT_TRUE(reader.parse(text, value));
     return value;
 }
 
-TEST(FundRecords, ReadEveryKeyOfTheAccountReply)
-{
+TEST(FundRecords, ReadEveryKeyOfTheAccountReply) {
     fund_record_map records;
-    ASSERT_TRUE(fund_records_from_reply(
-        json(R"({"jsontype":"1","array":[
+    ASSERT_TRUE(fund_records_from_reply(json(R"({"jsontype":"1","array":[
             {"BZ":"CNY","CYE":"1000.5","KZCYE":"800","HYE":"20","KZHYE":"10","WRZZQLI":"-1.25",
              "CHZT":"D","HHZT":"X","QKJE":"3","KHJB":"B","KHSQJF":"77","BL":"50"},
             {"BZ":"USD","CYE":"abc","CHZT":"N","KHJB":"Z"},
             {"BZ":"CNY","CYE":"1"}]})"),
-        records));
+                                        records));
     ASSERT_EQ(records.size(), 2u);
     const account_fund_record& cny = records.at("CNY");
     EXPECT_EQ(cny.cash_balance, 1000.5);  // the first record of a currency stays
@@ -48,8 +45,7 @@ TEST(FundRecords, ReadEveryKeyOfTheAccountReply)
     EXPECT_EQ(usd.leverage, 0);  // no "BL"
 }
 
-TEST(FundRecords, RefuseAReplyTheyCannotRead)
-{
+TEST(FundRecords, RefuseAReplyTheyCannotRead) {
     fund_record_map records{{"CNY", {}}};
     EXPECT_FALSE(fund_records_from_reply(json(R"({"array":[{"BZ":"CNY","CYE":12.5}]})"), records));
     EXPECT_TRUE(records.empty());
@@ -60,8 +56,7 @@ TEST(FundRecords, RefuseAReplyTheyCannotRead)
     EXPECT_TRUE(records.empty());
 }
 
-TEST(FundBook, HandsOutCopiesAndKeepsThePanelFigure)
-{
+TEST(FundBook, HandsOutCopiesAndKeepsThePanelFigure) {
     fund_book book;
     EXPECT_FALSE(book.find("CNY"));
     EXPECT_FALSE(book.set_available_funds("CNY", 5));

@@ -1,7 +1,7 @@
 #include "qrx_client/net/txn/simple_txn_adapter.h"
 
-#include "qrx_client/net/txn/core_txn_sender.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
+#include "qrx_client/net/txn/core_txn_sender.h"
 #include "tests/net/support/test_proxies.h"
 #include "tests/net/txn/txn_test_helpers.h"
 
@@ -16,24 +16,20 @@ const std::string PICTURE_REPLY =
 
 class SimpleTxnAdapter : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         adapter().clear_session_cookie();
         adapter().set_deadline(NORMAL_DEADLINE);
     }
 
     static simple_txn_adapter& adapter() { return get_simple_txn_adapter(); }
 
-    static bool send_to(const scripted_server& server, const txn_fields& fields = {})
-    {
+    static bool send_to(const scripted_server& server, const txn_fields& fields = {}) {
         std::string reply;
-        return adapter().send("https", TRADE_HOST, server.port(), "/kpaapp/sys.do", fields,
-                              reply);
+        return adapter().send("https", TRADE_HOST, server.port(), "/kpaapp/sys.do", fields, reply);
     }
 };
 
-TEST_F(SimpleTxnAdapter, SendsFieldsSortedByNameWithTheTwoHeaderLines)
-{
+TEST_F(SimpleTxnAdapter, SendsFieldsSortedByNameWithTheTwoHeaderLines) {
     scripted_server server(answer("HTTP/1.1 200 OK\r\n\r\n{}"), server_cert());
     use_trade_server(server.port());
     std::string reply;
@@ -47,8 +43,7 @@ TEST_F(SimpleTxnAdapter, SendsFieldsSortedByNameWithTheTwoHeaderLines)
     EXPECT_EQ(adapter().last_error().code, -1);
 }
 
-TEST_F(SimpleTxnAdapter, CookieLivesFromThePictureToTheLogout)
-{
+TEST_F(SimpleTxnAdapter, CookieLivesFromThePictureToTheLogout) {
     scripted_server trade(answer(PICTURE_REPLY), server_cert());
     use_trade_server(trade.port());
 
@@ -58,8 +53,8 @@ TEST_F(SimpleTxnAdapter, CookieLivesFromThePictureToTheLogout)
 
     // The picture sends none and keeps the reply's.
     std::vector<char> bytes;
-    ASSERT_TRUE(adapter().get_bytes("https", TRADE_HOST, trade.port(), "/kpaapp/AddInYard/AddInImage",
-                                    {{"imageId", "1"}}, bytes));
+    ASSERT_TRUE(adapter().get_bytes("https", TRADE_HOST, trade.port(),
+                                    "/kpaapp/AddInYard/AddInImage", {{"imageId", "1"}}, bytes));
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "PNG");
     EXPECT_FALSE(has_cookie_line(trade.received(1)));
 
@@ -86,8 +81,7 @@ TEST_F(SimpleTxnAdapter, CookieLivesFromThePictureToTheLogout)
     EXPECT_FALSE(has_cookie_line(trade.received(6)));
 }
 
-TEST_F(SimpleTxnAdapter, APictureWithoutCookieLeavesNone)
-{
+TEST_F(SimpleTxnAdapter, APictureWithoutCookieLeavesNone) {
     scripted_server trade(answer(PICTURE_REPLY), server_cert());
     scripted_server bare(answer("HTTP/1.1 200 OK\r\n\r\nGIF"), server_cert());
     use_trade_server(trade.port());
@@ -98,8 +92,7 @@ TEST_F(SimpleTxnAdapter, APictureWithoutCookieLeavesNone)
     EXPECT_FALSE(has_cookie_line(trade.received(1)));
 }
 
-TEST_F(SimpleTxnAdapter, TheCookieGoesToTheTradeServerOnly)
-{
+TEST_F(SimpleTxnAdapter, TheCookieGoesToTheTradeServerOnly) {
     scripted_server trade(answer(PICTURE_REPLY), server_cert());
     scripted_server other(answer("HTTP/1.1 200 OK\r\n\r\n{}"), server_cert());
     scripted_server download(answer("HTTP/1.1 200 OK\r\n\r\n1.0.0.1"));
@@ -124,8 +117,7 @@ TEST_F(SimpleTxnAdapter, TheCookieGoesToTheTradeServerOnly)
     EXPECT_TRUE(has_cookie_line(trade.received(1)));
 }
 
-TEST_F(SimpleTxnAdapter, UsesTheProxySettingsLoadedLast)
-{
+TEST_F(SimpleTxnAdapter, UsesTheProxySettingsLoadedLast) {
     scripted_server trade(answer("HTTP/1.1 200 OK\r\n\r\n{}"), server_cert());
     http_connect_proxy proxy;
     use_trade_server(trade.port());
@@ -154,16 +146,21 @@ struct failure_case {
     std::string text;
 };
 
-TEST_F(SimpleTxnAdapter, FailuresGiveTheirTextsToTheCallerThatMetThem)
-{
+TEST_F(SimpleTxnAdapter, FailuresGiveTheirTextsToTheCallerThatMetThem) {
     const failure_case cases[] = {
         {"status", answer("HTTP/1.1 404 Not Found\r\n\r\nnone"), 404,
          gbk(u8"HTTP错误，错误代码：404，错误信息：") + " Not Found\r"},
-        {"reset", {server_step::read_request(), server_step::reset()}, ECONNRESET,
+        {"reset",
+         {server_step::read_request(), server_step::reset()},
+         ECONNRESET,
          gbk(u8"服务器异常，请稍等")},
-        {"refused", {}, ECONNREFUSED,
+        {"refused",
+         {},
+         ECONNREFUSED,
          gbk(u8"失败，请检查网络！错误代码：") + std::to_string(ECONNREFUSED)},
-        {"time_out", {server_step::read_request(), server_step::silence()}, 0,
+        {"time_out",
+         {server_step::read_request(), server_step::silence()},
+         0,
          gbk(u8"网络连接超时")},
     };
     for (const failure_case& c : cases) {
@@ -187,20 +184,18 @@ TEST_F(SimpleTxnAdapter, FailuresGiveTheirTextsToTheCallerThatMetThem)
     }
 }
 
-TEST_F(SimpleTxnAdapter, GetTextNeitherResetsNorRecordsTheError)
-{
+TEST_F(SimpleTxnAdapter, GetTextNeitherResetsNorRecordsTheError) {
     adapter().set_error(404, " Not Found\r");
     std::string text;
-    EXPECT_FALSE(adapter().get_text("http", TRADE_HOST, scripted_server(answer("")).port(), "/v",
-                                    text));
+    EXPECT_FALSE(
+        adapter().get_text("http", TRADE_HOST, scripted_server(answer("")).port(), "/v", text));
     EXPECT_EQ(adapter().last_error().code, 404);
     scripted_server server(answer("HTTP/1.1 200 OK\r\n\r\n1.2.3.4"));
     ASSERT_TRUE(adapter().get_text("http", TRADE_HOST, server.port(), "/v", text));
     EXPECT_EQ(adapter().last_error().code, 404);
 }
 
-TEST(SimpleTxnAdapterErrors, MapEachCodeToItsText)
-{
+TEST(SimpleTxnAdapterErrors, MapEachCodeToItsText) {
     struct mapping {
         int code;
         std::string message;
@@ -213,7 +208,8 @@ TEST(SimpleTxnAdapterErrors, MapEachCodeToItsText)
         {200, " OK", gbk(u8"失败，请检查网络！错误代码：200")},
         {600, "", gbk(u8"失败，请检查网络！错误代码：600")},
         {ECONNRESET, "reset", gbk(u8"服务器异常，请稍等")},
-        {ECONNREFUSED, "refused", gbk(u8"失败，请检查网络！错误代码：") + std::to_string(ECONNREFUSED)},
+        {ECONNREFUSED, "refused",
+         gbk(u8"失败，请检查网络！错误代码：") + std::to_string(ECONNREFUSED)},
     };
     simple_txn_adapter& adapter = get_simple_txn_adapter();
     for (const mapping& m : mappings) {

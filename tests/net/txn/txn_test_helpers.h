@@ -12,8 +12,7 @@
 inline const std::string TRADE_HOST = "127.0.0.1";
 
 // Makes the loopback server the trade server of every later request.
-inline void use_trade_server(const std::string& port)
-{
+inline void use_trade_server(const std::string& port) {
     server_address address = get_server_address();
     address.trade_host = TRADE_HOST;
     address.trade_port = port;
@@ -21,23 +20,19 @@ inline void use_trade_server(const std::string& port)
 }
 
 // A TLS server trusted through the test CA that answers every request with `reply`.
-inline std::vector<server_step> answer(const std::string& reply)
-{
+inline std::vector<server_step> answer(const std::string& reply) {
     return {server_step::read_request(), server_step::send(reply)};
 }
 
-inline const test_cert& server_cert()
-{
+inline const test_cert& server_cert() {
     return trusted_test_pki().localhost();
 }
 
 // The first line of a request, without its line end.
-inline std::string request_line(const std::string& request)
-{
+inline std::string request_line(const std::string& request) {
     return request.substr(0, request.find("\r\n"));
 }
 
-inline bool has_cookie_line(const std::string& request)
-{
+inline bool has_cookie_line(const std::string& request) {
     return request.find("\r\nCookie:") != std::string::npos;
 }
