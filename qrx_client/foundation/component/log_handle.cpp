@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "qrx_client/foundation/kq/mutex.h"
 
@@ -37,7 +38,12 @@ void log_handle::attach(ilog* logger)
 
 void log_handle::detach()
 {
-    ilog* logger = logger_.exchange(nullptr, std::memory_order_acq_rel);
+    // Writers count themselves before they read logger_; once it reads null, only those
+    // counted earlier can still hold the old logger, and they are waited for.
+    ilog* logger = logger_.exchange(nullptr);
+    while (writers_.load() > 0) {
+        std::this_thread::yield();
+    }
     if (attached_ && logger != nullptr) {
         logger->release();
     }
@@ -60,9 +66,36 @@ log_handle* get_logger()
     return handle;
 }
 
+namespace {
+
+// Counts a log_write as a user of the handle's logger for as long as it may call into it.
+class writer_count {
+public:
+    explicit writer_count(std::atomic<int>* writers) : writers_(writers)
+    {
+        if (writers_ != nullptr) {
+            ++*writers_;
+        }
+    }
+    ~writer_count()
+    {
+        if (writers_ != nullptr) {
+            --*writers_;
+        }
+    }
+    writer_count(const writer_count&) = delete;
+    writer_count& operator=(const writer_count&) = delete;
+
+private:
+    std::atomic<int>* writers_;
+};
+
+}  // namespace
+
 int log_write(log_handle* handle, int level, const char* file, int line, const char* format, ...)
 {
-    ilog* logger = handle != nullptr ? handle->logger() : nullptr;
+    const writer_count counted(handle != nullptr ? &handle->writers_ : nullptr);
+    ilog* logger = handle != nullptr ? handle->logger_.load() : nullptr;
     if (logger == nullptr || format == nullptr || !logger->is_enabled(level)) {
         return 0;
     }

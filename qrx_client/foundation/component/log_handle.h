@@ -33,15 +33,19 @@ public:
 
     // Takes over the caller's reference to `logger`, releasing any logger held before.
     void attach(ilog* logger);
-    // Releases the logger; call before its library is unloaded.
+    // Releases the logger once every write already inside it has returned; writes that start
+    // later find no logger. Call before its library is unloaded.
     void detach();
 
     ilog* logger() const { return logger_.load(std::memory_order_acquire); }
     bool attached() const { return attached_; }
 
 private:
+    friend int log_write(log_handle*, int, const char*, int, const char*, ...);
+
     std::atomic<ilog*> logger_{nullptr};
     bool attached_ = false;
+    std::atomic<int> writers_{0};  // log_write calls between their look at logger_ and return
 };
 
 // The process-wide handle, created on first use and deleted at process exit.

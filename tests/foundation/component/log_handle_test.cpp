@@ -2,9 +2,13 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "platform/base/event.h"
 
 #include "qrx_client/foundation/component/log_handle.h"
 #include "tests/plugins/log/log_plugin_fixture.h"
@@ -137,6 +141,62 @@ TEST_F(LogHandle, AttachReleasesThePreviousLoggerAndDetachTheLast)
     get_logger()->detach();
     EXPECT_TRUE(second_deleted);
     EXPECT_EQ(get_logger()->logger(), nullptr);
+}
+
+// A logger whose write holds until the test lets it go. Its signals live in the test, so
+// that a fault shows as a failed expectation rather than a crash.
+struct write_hold {
+    platform::event entered{true, false};
+    platform::event leave{true, false};
+    std::atomic<bool> deleted{false};
+};
+
+class held_log final : public ilog {
+public:
+    explicit held_log(write_hold& hold) : hold_(hold) {}
+    ~held_log() override { hold_.deleted = true; }
+    bool query_interface(void**, const char*) override { return false; }
+    const char* interface_name() override { return "ilog"; }
+    int write(int, const char*, int, const char*, int length) override
+    {
+        write_hold& hold = hold_;  // read before this object may be gone
+        hold.entered.set();
+        hold.leave.wait(platform::wait_forever);
+        return hold.deleted ? -100 : length;  // -100: released while the write was inside
+    }
+    bool is_enabled(int) override { return true; }
+    void set_module(const char*, int) override {}
+    void load_config(const char*, const char*) override {}
+
+private:
+    write_hold& hold_;
+};
+
+// Threads that are still logging when the client detaches its logger (to unload the plug-in)
+// must not be left inside a released logger.
+TEST(LogHandleAlone, DetachWaitsForWritesInProgress)
+{
+    write_hold hold;
+    get_logger()->attach(new held_log(hold));
+    std::atomic<int> result{0};
+    std::thread writer([&] {
+        result = log_write(get_logger(), vex::tt::LOG_LEVEL_INFO, __FILE__, __LINE__, "late");
+    });
+    ASSERT_EQ(hold.entered.wait(20000), platform::wait_result::signaled);
+    std::atomic<bool> detached{false};
+    std::thread closer([&] {
+        get_logger()->detach();
+        detached = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(detached) << "detach released the logger while a write was inside it";
+    EXPECT_EQ(log_write(get_logger(), vex::tt::LOG_LEVEL_INFO, __FILE__, __LINE__, "after"), 0)
+        << "a write that starts after detach began finds no logger";
+    hold.leave.set();
+    writer.join();
+    closer.join();
+    EXPECT_EQ(result, 4);
+    EXPECT_TRUE(hold.deleted);
 }
 
 // The real plug-in behind the process-wide handle.
