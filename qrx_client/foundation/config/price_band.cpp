@@ -10,13 +10,10 @@
 
 namespace {
 
+// Held while a look-up runs and its store is read, so that once set_find_stock_hook returns no
+// band computation still reads a store of the look-up it replaced.
 std::mutex hook_mutex;
 find_stock_hook installed_hook;
-
-find_stock_hook current_hook() {
-    const std::lock_guard lock(hook_mutex);
-    return installed_hook;
-}
 
 // Prices in whole units of the last decimal. Truncating in floating point gives the integers
 // a 64-bit conversion gives wherever that one is defined (prices are far inside it), and sums
@@ -70,8 +67,10 @@ std::array<double, 8> combo_price_band(const char* code, double price, double di
                                        int digits) {
     const band_distances band = distances_for(code);
     const price_units units(digits);
-    if (const find_stock_hook find_stock = current_hook(); find_stock && code != nullptr) {
-        if (vex::mkst::istock_mgr* store = find_stock(code); store != nullptr) {
+    if (code != nullptr) {
+        const std::lock_guard lock(hook_mutex);
+        vex::mkst::istock_mgr* store = installed_hook ? installed_hook(code) : nullptr;
+        if (store != nullptr) {
             const vex::mkst::istock_t* stock = store->get_stock();
             distance = units.price(2 * (units.round(stock->buy_price[0]) -
                                         units.round(stock->sell_price[0]) - units.round(distance)));

@@ -14,7 +14,10 @@
 
 // The market-data store of a product by code, or null when the client keeps none. The main
 // frame installs its product look-up here once the product table stands, and removes it
-// (an empty function) before the stores go.
+// (an empty function) before the stores go: set_find_stock_hook waits for a band computation
+// that is using the look-up it replaces, so none reads a store after it returns. The look-up
+// runs under the hook's lock: it must not compute a band, nor wait for a lock that the caller
+// of set_find_stock_hook holds.
 using find_stock_hook = std::function<vex::mkst::istock_mgr*(const char* code)>;
 void set_find_stock_hook(find_stock_hook hook);
 

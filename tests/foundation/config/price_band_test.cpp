@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "qrx_client/foundation/config/cfg_mgr.h"
 
@@ -145,6 +148,54 @@ TEST_F(PriceBand, ComboBandsOfAStoredProductUseTwiceItsQuotedSpread) {
     // XAUCNY: 2 x (25050 - 25010 - 30) = 20 units, with the gold distances.
     expect_band(combo_price_band("XAUCNY", 250.12, 0.3, 2),
                 {250.32, 252.12, 247.92, 249.72, 248.12, 249.92, 250.52, 252.32}, "XAUCNY");
+}
+
+// A store that notes being read after its owner has let it go.
+class watched_store : public test_store {
+public:
+    using test_store::test_store;
+
+    istock_t* get_stock() override {
+        if (gone) {
+            read_after_removal = true;
+        }
+        return test_store::get_stock();
+    }
+
+    std::atomic<bool> gone{false};
+    std::atomic<bool> read_after_removal{false};
+};
+
+// The main frame removes its look-up before it frees the stores: a band computation that had
+// already found a store must be done with it by the time the removal returns.
+TEST_F(PriceBand, RemovingTheLookUpWaitsForABandStillReadingAStore) {
+    watched_store eurusd(1.3460, 1.3450);
+    std::atomic<bool> looking_up{false};
+    std::atomic<bool> go_on{false};
+    set_find_stock_hook([&](const char*) -> istock_mgr* {
+        looking_up = true;
+        while (!go_on) {
+            std::this_thread::yield();
+        }
+        return &eurusd;
+    });
+    std::thread band([] { combo_price_band("EURUSD", 1.3456, 0.0002, 4); });
+    while (!looking_up) {
+        std::this_thread::yield();
+    }
+    std::thread frame([&eurusd] {
+        set_find_stock_hook(nullptr);
+        eurusd.gone = true;
+    });
+    // Give a removal that does not wait the time to finish; one that waits cannot.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (!eurusd.gone && std::chrono::steady_clock::now() < until) {
+        std::this_thread::yield();
+    }
+    go_on = true;
+    band.join();
+    frame.join();
+    EXPECT_FALSE(eurusd.read_after_removal);
 }
 
 }  // namespace
