@@ -3,19 +3,19 @@
 #include <exception>
 #include <new>
 
+#include "include/interface/ilog.h"
 #include "include/interface/imain.h"
 #include "include/interface/istock_mgr.h"
 #include "mktstore/info_io_op_impl.h"
+#include "mktstore/mkst_log.h"
 #include "mktstore/records.h"
 #include "mktstore/stock_mgr_impl.h"
 
 namespace vex::mkst {
 namespace {
 
-// The host and the database interface found at init. Nothing reads them; the database
-// reference is held for the life of the process.
+// The host found at init; nothing reads it.
 vex::tt::imain* host_slot = nullptr;
-void* database_slot = nullptr;
 
 // A creation that fails (memory, or a lock that cannot be made) reports false with null in
 // `out`: the caller must not take it for an object.
@@ -33,6 +33,13 @@ bool create(void** out)
 }
 
 }  // namespace
+
+dll_object::~dll_object()
+{
+    if (database_ != nullptr) {
+        database_->release();
+    }
+}
 
 bool dll_object::query_by_id(void** out, unsigned type_id)
 {
@@ -63,12 +70,23 @@ bool dll_object::init(const vex::tt::init_context* ctx, vex::tt::init_result* /*
     if (host_slot == nullptr) {
         return true;
     }
+    void* log = nullptr;
+    if (host_slot->query_interface(&log, "ilog") && log != nullptr) {
+        auto* logger = static_cast<vex::tt::ilog*>(log);
+        mkst_log_handle()->attach(logger);
+        logger->set_module("idll.mktstore.dll", 0);
+        vex::tt::log_write(mkst_log_handle(), vex::tt::LOG_LEVEL_INFO, __FILE__, __LINE__, "%s",
+                           "mktstore log initial ok !");
+    }
     void* data_module = nullptr;
     if (host_slot->query_interface(&data_module, "idll.data.dll") && data_module != nullptr) {
         auto* module = static_cast<vex::tt::idll*>(data_module);
         void* database = nullptr;
-        if (module->query_interface(&database, "isqlite3_db")) {
-            database_slot = database;
+        if (module->query_interface(&database, "isqlite3_db") && database != nullptr) {
+            if (database_ != nullptr) {
+                database_->release();
+            }
+            database_ = static_cast<vex::tt::isqlite3_db*>(database);
         }
         module->release();
     }
