@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include "platform/base/event.h"
+
 #include "qrx_client/foundation/component/sys_event_mgr.h"
 #include "tests/foundation/component/fake_modules.h"
 
@@ -137,6 +139,31 @@ TEST_F(EventDispatcher, StopWithABusyQueueEndsInTimeAndReleasesTheBacklog)
         events.dispatch_sys_event(1, 10, i, 0, &pair);
     }
     ASSERT_TRUE(journal.wait_for(1));
+    EXPECT_EQ(events.stop(), 0);
+    EXPECT_EQ(journal.entries().size(), 1u);
+    EXPECT_EQ(deletions, 2 * posted);
+}
+
+// A delivery that outlasts the bound: stop gives up after it with -1 and leaves the backlog
+// queued; once the worker has ended, a later stop drops it and releases every reference.
+TEST_F(EventDispatcher, StopPastTheBoundReportsTheWorkerStillRunning)
+{
+    subscribe(first, 1, {10});
+    platform::event leave(true, false);
+    first.on_event_handler = [&](int, int, event_objref*) {
+        leave.wait(platform::wait_forever);
+        return 0;
+    };
+    ASSERT_TRUE(events.start());
+    constexpr int posted = 3;
+    for (int i = 0; i < posted; ++i) {
+        event_objref pair = new_pair();
+        events.dispatch_sys_event(1, 10, i, 0, &pair);
+    }
+    ASSERT_TRUE(journal.wait_for(1));
+    EXPECT_EQ(events.stop(), -1);
+    EXPECT_EQ(deletions, 0) << "nothing is released under a delivery in progress";
+    leave.set();
     EXPECT_EQ(events.stop(), 0);
     EXPECT_EQ(journal.entries().size(), 1u);
     EXPECT_EQ(deletions, 2 * posted);
