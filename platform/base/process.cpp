@@ -83,7 +83,14 @@ int fill_pipe(const std::string& text, descriptor& read_end) {
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   const pid_t self = getpid();
-  if (stdin_fd >= 0 && dup2(stdin_fd, STDIN_FILENO) < 0) {
+  // When this process had no standard input, the pipe may already be descriptor 0; dup2 onto
+  // itself would keep its close-on-exec flag, so the flag is cleared instead.
+  bool stdin_failed = false;
+  if (stdin_fd == STDIN_FILENO)
+    stdin_failed = fcntl(stdin_fd, F_SETFD, 0) < 0;
+  else if (stdin_fd >= 0)
+    stdin_failed = dup2(stdin_fd, STDIN_FILENO) < 0;
+  if (stdin_failed) {
     const pid_t failed = -1;
     const int error = errno;
     (void)!write(report, &failed, sizeof failed);

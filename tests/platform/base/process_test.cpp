@@ -92,6 +92,25 @@ TEST(StartProcess, EmptyStandardInputTextIsAnEmptyInput) {
   EXPECT_EQ(read_file(dir.path() / "got"), "");
 }
 
+// Started without a standard input of its own (a launcher may close it), the pipe for the
+// text can get descriptor 0 itself; the program must still read the text.
+TEST(StartProcess, TextArrivesWhenThisProcessHasNoStandardInput) {
+  test_folder dir;
+  const std::string text = "secret";
+  const pid_t starter = fork();
+  ASSERT_GE(starter, 0);
+  if (starter == 0) {
+    close(STDIN_FILENO);
+    const auto started =
+        platform::start_process("/usr/bin/tee", (dir.path() / "got").string(), text);
+    _exit(started.ok() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(starter, &status, 0), starter);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(wait_for_file(dir.path() / "got", text), text);
+}
+
 TEST(StartProcess, ReportsWhyAProgramCouldNotStart) {
   EXPECT_EQ(platform::start_process("/nonexistent/Update", "a|b|").error, ENOENT);
   EXPECT_EQ(platform::start_process("Update", std::nullopt).error, EINVAL) << "not a path";
