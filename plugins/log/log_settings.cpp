@@ -5,7 +5,9 @@
 #include <charconv>
 #include <map>
 #include <optional>
+#include <system_error>
 
+#include "platform/base/folders.h"
 #include "platform/base/ini_file.h"
 
 namespace vex::lg {
@@ -54,7 +56,15 @@ log_settings read_log_settings(const std::string& section, const std::filesystem
 {
     log_settings settings;
     const std::filesystem::path base = ini_path.parent_path();
-    settings.folder = base / "log";
+    // Logs are data, not program files: by default they go to the data folder, which stays
+    // writable where the program folder is not.
+    try {
+        settings.folder = std::filesystem::path(platform::data_folder()) / "log";
+    } catch (const std::system_error& error) {
+        settings.folder = base / "log";
+        settings.problems.push_back(std::string("no data folder (") + error.what() +
+                                    "), logging beside log.ini");
+    }
 
     std::error_code ec;
     if (!std::filesystem::exists(ini_path, ec)) {

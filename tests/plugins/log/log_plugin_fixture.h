@@ -23,6 +23,8 @@ protected:
         std::string pattern = (std::filesystem::temp_directory_path() / "qrx-log-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
+        // The default log folder is the user's data folder: keep it inside the test's folder.
+        ::setenv("XDG_DATA_HOME", dir_.c_str(), 1);
         library_ = dlopen(QRX_LOG_PLUGIN, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(library_, nullptr) << dlerror();
         auto create = reinterpret_cast<f_create_obj_t>(dlsym(library_, f_create_obj_symbol));

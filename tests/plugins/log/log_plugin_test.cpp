@@ -18,7 +18,7 @@ class LogPlugin : public log_plugin_fixture {
 protected:
     std::string file_text(const char* name = "qrx.log") const
     {
-        return read_file(fs::path("log") / name);
+        return read_file(fs::path("qrx") / "log" / name);
     }
 
     int write(int level, const std::string& text)
@@ -43,7 +43,7 @@ TEST_F(LogPlugin, NothingIsWrittenBeforeTheConfigurationIsLoaded)
 {
     EXPECT_FALSE(log_->is_enabled(521));
     EXPECT_EQ(write(521, "early"), 0);
-    EXPECT_FALSE(fs::exists(dir_ / "log"));
+    EXPECT_FALSE(fs::exists(dir_ / "qrx" / "log"));
 }
 
 TEST_F(LogPlugin, LineCarriesLevelFileLineModuleAndText)
