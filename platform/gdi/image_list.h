@@ -1,0 +1,46 @@
+#pragma once
+
+// Image lists: equal-sized small pictures drawn by index, with a mask colour.
+
+#include <QImage>
+#include <vector>
+
+#include "platform/gdi/bitmap.h"
+
+namespace ui {
+
+class CDC;
+
+inline constexpr UINT ILC_MASK = 0x0001;
+inline constexpr UINT ILC_COLOR32 = 0x0020;
+inline constexpr UINT ILD_NORMAL = 0x0000;
+inline constexpr UINT ILD_TRANSPARENT = 0x0001;
+inline constexpr COLORREF CLR_NONE = 0xFFFFFFFFu;
+
+class CImageList {
+public:
+    CImageList() = default;
+    CImageList(const CImageList&) = delete;
+    CImageList& operator=(const CImageList&) = delete;
+
+    // Pictures of cx x cy; with ILC_MASK the mask colour given to Add is transparent.
+    BOOL Create(int cx, int cy, UINT nFlags, int nInitial, int nGrow);
+    BOOL DeleteImageList();
+    // Cuts the bitmap into pictures of the list's width, left to right. Returns the index of
+    // the first, -1 on failure.
+    int Add(CBitmap* pbmImage, COLORREF crMask);
+    int GetImageCount() const { return static_cast<int>(images_.size()); }
+    // CLR_NONE (the default): masked pixels are never drawn; another colour fills them in
+    // ILD_NORMAL drawing.
+    COLORREF SetBkColor(COLORREF cr);
+    BOOL Draw(CDC* pDC, int nImage, POINT pt, UINT nStyle);
+
+private:
+    bool created_ = false;
+    QSize size_;
+    bool masked_ = false;
+    COLORREF bk_ = CLR_NONE;
+    std::vector<QImage> images_;
+};
+
+}  // namespace ui

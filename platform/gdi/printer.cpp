@@ -1,0 +1,134 @@
+#include "platform/gdi/printer.h"
+
+#include <QPrintDialog>
+#include <mutex>
+
+#include "platform/gdi/dc_device.h"
+#include "platform/ui/gbk_text.h"
+#include "platform/ui/ui_thread.h"
+#include "platform/ui/wnd.h"
+
+namespace ui {
+namespace {
+
+// The printer's device units: the constants of the client's printing assume this.
+constexpr int printer_dpi = 600;
+
+class printer_device final : public dc_device {
+public:
+    explicit printer_device(std::unique_ptr<QPrinter> printer) : printer_(std::move(printer)) {
+        printer_->setResolution(printer_dpi);
+        printer_->setFullPage(false);
+    }
+    ~printer_device() override { end_painting(); }
+
+    QPaintDevice* metrics_device() const override { return printer_.get(); }
+    QImage pixels(const QRect&) const override { return QImage(); }
+
+    int start_doc(const DOCINFO& info) override {
+        if (doc_open_) {
+            return SP_ERROR;
+        }
+        printer_->setDocName(info.lpszDocName != nullptr ? gbk_to_qstring(info.lpszDocName) : QString());
+        if (info.lpszOutput != nullptr) {
+            printer_->setOutputFileName(gbk_to_qstring(info.lpszOutput));
+        }
+        doc_open_ = true;
+        pages_ = 0;
+        return 1;
+    }
+
+    int start_page() override {
+        if (!doc_open_) {
+            return SP_ERROR;
+        }
+        const bool started = pages_ == 0 ? begin_painting(printer_.get()) : printer_->newPage();
+        if (!started) {
+            return SP_ERROR;
+        }
+        ++pages_;
+        return 1;
+    }
+
+    int end_page() override { return doc_open_ && painter() != nullptr ? 1 : SP_ERROR; }
+
+    int end_doc() override {
+        if (!doc_open_) {
+            return SP_ERROR;
+        }
+        doc_open_ = false;
+        return end_painting() ? 1 : SP_ERROR;
+    }
+
+private:
+    std::unique_ptr<QPrinter> printer_;
+    bool doc_open_ = false;
+    int pages_ = 0;
+};
+
+std::mutex hook_mutex;
+CPrintDialog::answer_hook hook;
+
+}  // namespace
+
+HDC create_printer_dc(std::unique_ptr<QPrinter> printer) {
+    return printer ? new printer_device(std::move(printer)) : nullptr;
+}
+
+CPrintDialog::CPrintDialog(BOOL /*bPrintSetupOnly*/, DWORD dwFlags, CWnd* pParentWnd)
+    : flags_(dwFlags), parent_(pParentWnd) {}
+
+CPrintDialog::~CPrintDialog() {
+    if (!handed_out_) {
+        DeleteDC(dc_);
+    }
+}
+
+INT_PTR CPrintDialog::DoModal() {
+    answer_hook answer;
+    {
+        std::lock_guard<std::mutex> lock(hook_mutex);
+        answer = hook;
+    }
+    const DWORD flags = flags_;
+    CWnd* parent = parent_;
+    std::unique_ptr<QPrinter> chosen = call_on_ui(
+        [&]() -> std::unique_ptr<QPrinter> {
+            auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            if (answer) {
+                return answer(*printer) ? std::move(printer) : nullptr;
+            }
+            QPrintDialog dialog(printer.get(), parent != nullptr ? parent->GetQWidget() : nullptr);
+            dialog.setOption(QAbstractPrintDialog::PrintSelection, (flags & PD_NOSELECTION) == 0);
+            dialog.setOption(QAbstractPrintDialog::PrintPageRange, (flags & PD_NOPAGENUMS) == 0);
+            dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+            if ((flags & PD_SELECTION) != 0) {
+                printer->setPrintRange(QPrinter::Selection);
+            }
+            return dialog.exec() == QDialog::Accepted ? std::move(printer) : nullptr;
+        },
+        std::unique_ptr<QPrinter>());
+    if (!chosen) {
+        return IDCANCEL;
+    }
+    if ((flags_ & PD_RETURNDC) != 0) {
+        if (!handed_out_) {
+            DeleteDC(dc_);
+        }
+        dc_ = create_printer_dc(std::move(chosen));
+        handed_out_ = false;
+    }
+    return IDOK;
+}
+
+HDC CPrintDialog::GetPrinterDC() const {
+    handed_out_ = true;
+    return dc_;
+}
+
+void CPrintDialog::set_answer_hook(answer_hook next) {
+    std::lock_guard<std::mutex> lock(hook_mutex);
+    hook = std::move(next);
+}
+
+}  // namespace ui

@@ -1,0 +1,57 @@
+#include "platform/gdi/window_dc.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include "platform/gdi/dc_device.h"
+#include "platform/ui/wnd.h"
+
+namespace ui {
+namespace {
+
+class window_device final : public dc_device {
+public:
+    window_device(QWidget* widget, QPainter* painter) : widget_(widget) {
+        if (painter != nullptr) {
+            borrow_painter(painter);
+        } else if (widget_ != nullptr && widget_->testAttribute(Qt::WA_WState_InPaintEvent)) {
+            begin_painting(widget_);
+        }
+    }
+    ~window_device() override {
+        give_back_painter();
+        end_painting();
+    }
+
+    QPaintDevice* metrics_device() const override {
+        return widget_ != nullptr ? static_cast<QPaintDevice*>(widget_.data()) : &fallback_;
+    }
+
+    QImage pixels(const QRect& area) const override {
+        if (widget_ == nullptr || area.isEmpty()) {
+            return QImage();
+        }
+        QImage image(area.size(), QImage::Format_RGB32);
+        image.fill(Qt::black);
+        widget_->render(&image, QPoint(), QRegion(area), QWidget::DrawWindowBackground);
+        return image;
+    }
+
+private:
+    QPointer<QWidget> widget_;
+    mutable QImage fallback_{1, 1, QImage::Format_RGB32};
+};
+
+HDC window_dc(CWnd* wnd) {
+    return new window_device(wnd != nullptr ? wnd->GetQWidget() : nullptr, nullptr);
+}
+
+}  // namespace
+
+HDC create_painter_dc(QWidget* widget, QPainter& painter) { return new window_device(widget, &painter); }
+
+CPaintDC::CPaintDC(CWnd* pWnd) { Attach(window_dc(pWnd)); }
+CClientDC::CClientDC(CWnd* pWnd) { Attach(window_dc(pWnd)); }
+CWindowDC::CWindowDC(CWnd* pWnd) { Attach(window_dc(pWnd)); }
+
+}  // namespace ui

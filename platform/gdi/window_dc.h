@@ -1,0 +1,40 @@
+#pragma once
+
+// Device contexts of windows. CPaintDC draws on a window inside its WM_PAINT handler.
+// CClientDC and CWindowDC give a window's pixels as a copy source (the window itself, drawn
+// without its child windows) at any time on the user-interface thread, and draw on it while
+// it is being painted; outside painting their drawing calls fail, as a window's pixels are
+// only ever produced by its paint handler. Windows have no frame of their own here, so the
+// window area and the client area are the same.
+
+#include "platform/gdi/dc.h"
+
+class QPainter;
+class QWidget;
+
+namespace ui {
+
+class CWnd;
+
+// A device context drawing with `painter`, which is already painting `widget` (a control's
+// paint event handing its owner a device context to draw items with). The painter stays the
+// caller's; its state is restored when the handle is deleted (DeleteDC), which must happen
+// before the painter ends.
+HDC create_painter_dc(QWidget* widget, QPainter& painter);
+
+class CPaintDC : public CDC {
+public:
+    explicit CPaintDC(CWnd* pWnd);
+};
+
+class CClientDC : public CDC {
+public:
+    explicit CClientDC(CWnd* pWnd);
+};
+
+class CWindowDC : public CDC {
+public:
+    explicit CWindowDC(CWnd* pWnd);
+};
+
+}  // namespace ui
