@@ -72,11 +72,16 @@ void start_error_report(const crash::fault_record& fault, const char* dump_path,
     line.str(g_report_tail.get());
 
     const char* program = g_report_program.get();
-    pid_t child = ::fork();
-    if (child == 0) {
-        // Detach from the dying process's group so the report outlives it.
+    char* const argv[] = {const_cast<char*>(program), argument, nullptr};
+    // _Fork, not fork: fork runs the process's fork handlers and takes the C library's locks
+    // (malloc's among them), so a crash while one is held would hang here instead of ending.
+    if (::_Fork() == 0) {
+        // Detach from the dying process's group so the report outlives it, and unblock the
+        // signal being handled: the new program would inherit the mask.
         ::setsid();
-        char* const argv[] = {const_cast<char*>(program), argument, nullptr};
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
         ::execv(program, argv);
         ::_exit(127);  // a missing program: nothing is reported
     }

@@ -9,6 +9,7 @@
 #include <regex>
 #include <sstream>
 #include <stdexcept>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <thread>
@@ -241,6 +242,41 @@ TEST_F(CrashCaptureTest, MissingReportProgramStillEndsTheProcess) {
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGSEGV);
     EXPECT_EQ(crash_files().size(), 2u);
+}
+
+// fork() would run the process's fork handlers and take the C library's own locks (malloc's
+// among them) inside the handler: a crash that happens while one of them is held would then
+// hang instead of being reported. A handler that ends the process stands in for that lock.
+TEST_F(CrashCaptureTest, ForkHandlersDoNotRunWhenTheReportStarts) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::pthread_atfork([] { ::_exit(42); }, nullptr, nullptr);
+        install_crash_handler();
+        CCrashReporter::set_crash_folder((folder_ / "dumps").string());
+        CCrashReporter::set_error_report_program(reporter_.string());
+        write_to_protected_page();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit code " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    EXPECT_EQ(wait_for_report_calls().size(), 1u);
+}
+
+// The handler runs with its signal blocked; the report program must not inherit that mask, or
+// a fault of its own would kill it without its handlers.
+TEST_F(CrashCaptureTest, TheReportProgramStartsWithNoSignalBlocked) {
+    // Not a shell script: the shell clears its signal mask when it starts.
+    std::ofstream script(reporter_);
+    script << "#!/usr/bin/perl\nopen(my $in, '<', '/proc/self/status') or die;\n"
+           << "open(my $out, '>>', '" << calls_log().string() << "') or die;\n"
+           << "print $out grep(/^SigBlk:/, <$in>);\n";
+    script.close();
+    run_crashing_child(fault_kind::segmentation, reporter_);
+    const auto lines = wait_for_report_calls();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "SigBlk:\t0000000000000000");
 }
 
 TEST_F(CrashCaptureTest, FilesGoToTheUsersDataFolderWhenNoFolderIsConfigured) {
