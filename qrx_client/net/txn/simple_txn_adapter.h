@@ -31,7 +31,9 @@ public:
     virtual ~simple_txn_adapter() = default;
 
     // Copies the proxy kind from cfg_mgr and, for kinds 1 (HTTP CONNECT) and 2 (SOCKS5), its
-    // host, port, user and password. Any other kind goes direct and keeps the stored texts.
+    // host, port, user and password; any other kind keeps the stored texts. Kind 0 goes
+    // direct; an unknown kind leaves the request nothing to connect to, so it fails rather
+    // than bypass a proxy the user meant to use.
     void load_proxy_settings();
 
     // An operation with form fields and a text reply. Resets the calling thread's last error;

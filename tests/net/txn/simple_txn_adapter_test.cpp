@@ -137,6 +137,13 @@ TEST_F(SimpleTxnAdapter, UsesTheProxySettingsLoadedLast) {
     ASSERT_TRUE(send_to(trade));
     EXPECT_EQ(proxy.connections(), 1);
     EXPECT_EQ(trade.connections(), 2);
+    // An unknown kind reaches neither the stored proxy nor, bypassing it, the server.
+    set_proxy(3);
+    EXPECT_FALSE(send_to(trade));
+    EXPECT_NE(adapter().last_error().code, -1);
+    EXPECT_EQ(proxy.connections(), 1);
+    EXPECT_EQ(trade.connections(), 2);
+    set_proxy(0);
 }
 
 struct failure_case {
