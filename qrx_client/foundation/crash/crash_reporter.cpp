@@ -169,7 +169,9 @@ void crash_filter(const crash::fault_record& fault) {
     if (CCrashReporter::exiting) {
         return;
     }
-    if (CCrashReporter::handled) {
+    // Taken in one step: two threads faulting at the same moment would otherwise both report,
+    // into the same files and through the same buffers.
+    if (__atomic_exchange_n(&CCrashReporter::handled, 1, __ATOMIC_SEQ_CST) != 0) {
         // A second fault while the first is being reported: wait for the first to end the
         // process rather than end it under the report being written.
         for (int i = 0; i < 300 && g_capture_done.load() == 0; ++i) {
@@ -178,7 +180,6 @@ void crash_filter(const crash::fault_record& fault) {
         }
         return;
     }
-    CCrashReporter::handled = 1;
 
     static char dump_path[kPathCapacity];
     static char text_path[kPathCapacity];

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -219,6 +220,38 @@ TEST_F(CrashCaptureTest, ASecondFaultReportsNothingMore) {
         const crash::fault_record fault{crash::kCodeAccessViolation, 1, 2, ::getpid(), &context};
         crash_filter(fault);
         crash_filter(fault);  // as another thread faulting after the first report
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(crash_files().size(), 2u);
+    EXPECT_EQ(wait_for_report_calls().size(), 1u);
+}
+
+// Faults on several threads at the same moment: one of them reports, the others wait for it.
+// Two reports at once would write the same files through the one set of buffers.
+TEST_F(CrashCaptureTest, SimultaneousFaultsReportOnce) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        install_crash_handler();
+        CCrashReporter::set_crash_folder((folder_ / "dumps").string());
+        CCrashReporter::set_error_report_program(reporter_.string());
+        static ucontext_t context;
+        ::getcontext(&context);
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 8; ++i) {
+            threads.emplace_back([&] {
+                ready.fetch_add(1);
+                while (ready.load() < 8) {
+                }
+                crash_filter({crash::kCodeAccessViolation, 1, 2, ::getpid(), &context});
+            });
+        }
+        for (auto& thread : threads) {
+            thread.join();
+        }
         ::_exit(0);
     }
     int status = 0;
