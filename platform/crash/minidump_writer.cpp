@@ -1,5 +1,6 @@
 #include "platform/crash/minidump_writer.h"
 
+#include "platform/crash/crash_codes.h"
 #include "platform/crash/process_facts.h"
 #include "platform/crash/signal_safe_text.h"
 
@@ -121,7 +122,7 @@ void collect_module(const mapped_module& module, void*) {
 void fill_context(const ucontext_t* uc) {
     record ctx(g_scratch.context, kContextSize);
     const greg_t* r = uc->uc_mcontext.gregs;
-    ctx.u32(0x30, 0x0010000B);  // AMD64: control, integer, segments and floating point
+    ctx.u32(0x30, 0x0010000B);  // AMD64: control, integer and floating point
     ctx.u16(0x38, static_cast<uint16_t>(r[REG_CSGSFS] & 0xFFFF));
     ctx.u32(0x44, static_cast<uint32_t>(r[REG_EFL]));
     const int order[16] = {REG_RAX, REG_RCX, REG_RDX, REG_RBX, REG_RSP, REG_RBP,
@@ -241,8 +242,15 @@ bool write_minidump(int fd, const fault_record& fault) {
     exception.u32(0, static_cast<uint32_t>(fault.thread_id));
     exception.u32(8, fault.exception_code);
     exception.u64(24, fault.exception_address);
-    exception.u32(32, 2);                    // parameters: access kind (unknown), address
-    exception.u64(48, fault.data_address);
+    if (fault.data_address != 0 && (fault.exception_code == kCodeAccessViolation ||
+                                    fault.exception_code == kCodeInPageError)) {
+        // The access kind from the page fault's error code (write bit, instruction-fetch bit),
+        // as the format numbers it: 0 read, 1 write, 8 execute; then the address accessed.
+        const greg_t error = fault.context->uc_mcontext.gregs[REG_ERR];
+        exception.u32(32, 2);
+        exception.u64(40, (error & 0x10) != 0 ? 8 : (error & 0x2) != 0 ? 1 : 0);
+        exception.u64(48, fault.data_address);
+    }
     exception.u32(160, kContextSize);
     exception.u32(164, context_rva);
     s.ok = pwrite_all(fd, s.buffer, kExceptionStreamSize, exception_rva) && s.ok;

@@ -14,7 +14,7 @@ namespace crash {
 struct fault_record {
     uint32_t exception_code;     // the code reported for the signal (see crash_codes.h)
     uint64_t exception_address;  // instruction address of the fault
-    uint64_t data_address;       // the address that was accessed, where the signal has one
+    uint64_t data_address;       // the address that was accessed, where the fault has one; 0 else
     pid_t thread_id;
     const ucontext_t* context;   // registers of the faulting thread
 };

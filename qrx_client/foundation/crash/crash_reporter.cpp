@@ -102,7 +102,9 @@ void on_fatal_signal(int signal_number, siginfo_t* info, void* context) {
     crash::fault_record fault{};
     fault.exception_code = crash::exception_code_for(signal_number, info->si_code);
     fault.exception_address = static_cast<uint64_t>(uc->uc_mcontext.gregs[REG_RIP]);
-    fault.data_address = reinterpret_cast<uint64_t>(info->si_addr);
+    // Only a fault the kernel raised has an address; for a signal sent by a process (abort's
+    // among them) the same bytes hold the sender's process and user ids.
+    fault.data_address = info->si_code > 0 ? reinterpret_cast<uint64_t>(info->si_addr) : 0;
     fault.thread_id = current_thread_id();
     fault.context = uc;
     crash_filter(fault);

@@ -41,20 +41,25 @@ std::vector<std::string> split_fields(const std::string& line) {
     return fields;
 }
 
-enum class fault_kind { segmentation, uncaught_exception, while_exiting };
+enum class fault_kind { segmentation, abort, uncaught_exception, while_exiting };
 
 // A write to a page that exists but may not be touched: a real fault the sanitizers don't
 // intercept first.
-void write_to_protected_page() {
-    void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    *static_cast<volatile int*>(page) = 1;
+// Mapped once by the test program, so that the crashing children share its address.
+void* protected_page() {
+    static void* const page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return page;
 }
+
+void write_to_protected_page() { *static_cast<volatile int*>(protected_page()) = 1; }
 
 [[noreturn]] void crash_with(fault_kind kind) {
     switch (kind) {
         case fault_kind::segmentation:
             write_to_protected_page();
             break;
+        case fault_kind::abort:
+            std::abort();
         case fault_kind::uncaught_exception:
             std::thread([] { throw std::runtime_error("nobody catches this"); }).join();
             break;
@@ -69,6 +74,7 @@ void write_to_protected_page() {
 class CrashCaptureTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_NE(protected_page(), MAP_FAILED);
         folder_ = fs::temp_directory_path() /
                   ("crash-test-" + std::to_string(::getpid()) + "-" +
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -185,6 +191,13 @@ TEST_P(CrashCaptureFaults, WritesOneDumpAndOneTextAndStartsTheReport) {
     EXPECT_GE(dump->context_rsp, dump->stack_start);
     EXPECT_LT(dump->context_rsp, dump->stack_start + dump->stack_size);
     EXPECT_FALSE(dump->module_names.empty());
+    if (c.code == crash::kCodeAccessViolation) {
+        // The access kind (1: a write) and the address that was accessed.
+        EXPECT_EQ(dump->exception_parameters,
+                  (std::vector<uint64_t>{1, reinterpret_cast<uint64_t>(protected_page())}));
+    } else {
+        EXPECT_TRUE(dump->exception_parameters.empty()) << "no accessed address to report";
+    }
 
     const auto calls = wait_for_report_calls();
     ASSERT_EQ(calls.size(), 1u);
@@ -206,6 +219,8 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, CrashCaptureFaults,
     ::testing::Values(fault_case{fault_kind::segmentation, crash::kCodeAccessViolation, SIGSEGV,
                                  1, {"HTTP", "h:8080", "u"}},
+                      fault_case{fault_kind::abort, crash::kCodeAbort, SIGABRT, 2,
+                                 {"SOCKS", "h:8080", "u"}},
                       fault_case{fault_kind::uncaught_exception, crash::kCodeCppException,
                                  SIGABRT, 0, {"NO", "", ""}}));
 

@@ -60,6 +60,14 @@ std::optional<parsed_dump> read_minidump(const std::string& path, std::string& e
         dump.exception_thread = in.u32(rva);
         dump.exception_code = in.u32(rva + 8);
         dump.exception_address = in.u64(rva + 24);
+        const uint32_t parameters = in.u32(rva + 32);
+        if (parameters > 15) {
+            error = "more than 15 exception parameters";
+            return std::nullopt;
+        }
+        for (uint32_t i = 0; i < parameters; ++i) {
+            dump.exception_parameters.push_back(in.u64(rva + 40 + 8 * i));
+        }
         const uint32_t context = in.u32(rva + 164);
         dump.context_rsp = in.u64(context + 0x98);
         dump.context_rip = in.u64(context + 0xF8);

@@ -18,6 +18,7 @@ struct parsed_dump {
     uint32_t exception_code = 0;
     uint64_t exception_address = 0;
     uint32_t exception_thread = 0;
+    std::vector<uint64_t> exception_parameters;
     uint64_t context_rip = 0;
     uint64_t context_rsp = 0;
     uint32_t thread_count = 0;
