@@ -206,6 +206,9 @@ void install_crash_handler() {
     } catch (const std::system_error&) {
         CCrashReporter::set_crash_folder(std::string());  // armed, but with nowhere to write
     }
+    // Until the settings give the upload address and the proxy, the line still carries its ten
+    // fields: the report program refuses any other count, and it needs only the first five.
+    CCrashReporter::set_report_target(std::string(), 0, std::string(), 0, std::string());
     crash::remember_process_constants();
     remember_utc_offset();
 

@@ -26,7 +26,8 @@ public:
 
     // Fields 6 to 10 of the report line: upload address, proxy kind ("NO", "HTTP", "SOCKS"),
     // proxy host and port, proxy user, and an always empty password field. Called whenever the
-    // proxy settings change, so the handler never reads the settings store.
+    // proxy settings change, so the handler never reads the settings store. Until then they
+    // are an empty address and "NO".
     static void set_report_target(const std::string& upload_url, int proxy_type,
                                   const std::string& proxy_host, int proxy_port,
                                   const std::string& proxy_user);

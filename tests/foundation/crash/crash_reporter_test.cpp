@@ -327,6 +327,58 @@ TEST_F(CrashCaptureTest, TheReportProgramStartsWithNoSignalBlocked) {
     EXPECT_EQ(lines[0], "SigBlk:\t0000000000000000");
 }
 
+volatile int g_never = -1;
+
+// Each call keeps a page of its own on the stack until the stack runs out.
+int exhaust_stack(int depth) {
+    volatile char frame[4096];
+    frame[0] = static_cast<char>(depth);
+    if (depth == g_never) {
+        return 0;
+    }
+    return exhaust_stack(depth + 1) + frame[0];
+}
+
+// The handler runs on a stack of its own, so a thread that has used up its stack is reported.
+TEST_F(CrashCaptureTest, AStackOverflowIsReported) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        install_crash_handler();
+        CCrashReporter::set_crash_folder((folder_ / "dumps").string());
+        CCrashReporter::set_error_report_program(reporter_.string());
+        ::_exit(exhaust_stack(0));
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    EXPECT_EQ(crash_files().size(), 2u);
+    EXPECT_EQ(wait_for_report_calls().size(), 1u);
+}
+
+// Files that cannot be created are skipped; the report still starts and the process ends. The
+// report target was never set here: the line still has its ten fields.
+TEST_F(CrashCaptureTest, AnUnwritableFolderStillStartsTheReport) {
+    const fs::path not_a_folder = folder_ / "dumps" / "file";
+    std::ofstream(not_a_folder) << "x";
+    pid_t child = ::fork();
+    if (child == 0) {
+        install_crash_handler();
+        CCrashReporter::set_crash_folder(not_a_folder.string());
+        CCrashReporter::set_error_report_program(reporter_.string());
+        write_to_protected_page();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    EXPECT_EQ(crash_files(), std::vector<fs::path>{not_a_folder});
+    const auto calls = wait_for_report_calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(split_fields(calls[0]).size(), 10u);
+}
+
 TEST_F(CrashCaptureTest, FilesGoToTheUsersDataFolderWhenNoFolderIsConfigured) {
     const fs::path data_home = folder_ / "xdg-data";
     pid_t child = ::fork();
