@@ -70,6 +70,23 @@ TEST_F(integration_session, LoginOrderRunsOnThePictureSession) {
     EXPECT_TRUE(cfg.is_listed_product("USDJPY"));
 }
 
+// A forced close is announced by the notice poll until the client confirms it.
+TEST_F(integration_session, ForcedCloseNoticeUntilConfirmed) {
+    log_in();
+    server().trade().set_notice("", "2024-01-05 10:00:00");
+    Json::Value notice;
+    ASSERT_TRUE(sender().query_system_notice(notice));
+    ASSERT_TRUE(judge(notice).accepted);
+    EXPECT_EQ(text_of(notice, "XTGG"), "");
+    EXPECT_EQ(text_of(notice, "QPXX"), "2024-01-05 10:00:00");
+
+    Json::Value confirmed;
+    ASSERT_TRUE(sender().validate_close(confirmed));
+    EXPECT_TRUE(judge(confirmed).accepted);
+    ASSERT_TRUE(sender().query_system_notice(notice));
+    EXPECT_FALSE(notice.isMember("QPXX"));
+}
+
 // Each refused attempt spends its picture; the next one fetches a new picture, as the login
 // dialog does. The server decrypts both password fields and compares them.
 TEST_F(integration_session, WrongCredentialsAreRefusedWithTheServersText) {
