@@ -202,6 +202,18 @@ TEST_F(QuoteChannel, LoginNumberThatCouldReshapeTheRequestIsNeverSent)
     EXPECT_TRUE(sink_.texts().empty());
 }
 
+TEST_F(QuoteChannel, ServerWithoutATrustedCertificateIsNeverSubscribed)
+{
+    scripted_server server(subscribe_then({server_step::send(FRAME)}),
+                           trusted_test_pki().unknown_ca_localhost());
+    auto handle = start(server.port());
+    ASSERT_TRUE(eventually([&] { return server.connections() >= 2; }));
+    handle.reset();
+    EXPECT_GE(server.failed_handshakes(), 1);
+    EXPECT_EQ(server.received(0), "");
+    EXPECT_TRUE(sink_.texts().empty());
+}
+
 // The kernel's view of the client's end of the connection to the port: its timer field is
 // "02" while a keep-alive timer is armed.
 std::string client_timer_field(const std::string& server_port)
