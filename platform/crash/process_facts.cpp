@@ -250,7 +250,8 @@ bool read_process_figures(process_figures& out) {
     out.pid = ::getpid();
     out.parent_pid = ::getppid();
     out.thread_count = find_status_number(status, "Threads");
-    int64_t priority_nice[2] = {-1, -1};
+    // -1 is a nice value like any other, so an unread one is told by a value outside the range.
+    int64_t priority_nice[2] = {-1, kNiceUnknown};
     read_stat_fields("/proc/self/stat", priority_nice, 18, 19);
     out.priority = priority_nice[0];
     out.nice = priority_nice[1];

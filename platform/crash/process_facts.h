@@ -25,13 +25,16 @@ bool for_each_module(module_callback callback, void* user);
 // The readable mapping that holds address (for the stack of the crashing thread).
 bool find_mapping(uint64_t address, uint64_t& start, uint64_t& end);
 
+// A nice value no process has: the figure could not be read.
+constexpr int64_t kNiceUnknown = INT64_MIN;
+
 struct process_figures {
     char name[256];       // executable file name
     pid_t pid;
     pid_t parent_pid;
     int64_t thread_count;
     int64_t priority;     // kernel priority (stat field 18)
-    int64_t nice;         // stat field 19; the stand-in for a priority class
+    int64_t nice;         // stat field 19, the stand-in for a priority class; or kNiceUnknown
 };
 bool read_process_figures(process_figures& out);
 

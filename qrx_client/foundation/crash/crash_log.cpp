@@ -58,7 +58,7 @@ void write_process_section(piece_writer& out, const crash::process_figures& proc
     out.end();
     out.begin().str("\r\n  Priority Base     = ").dec(process.priority);
     out.end();
-    if (process.nice >= -20) {  // the nice value stands in for the priority class
+    if (process.nice != crash::kNiceUnknown) {  // the nice value stands in for the priority class
         out.begin().str("\r\n  Priority Class    = ").dec(process.nice);
         out.end();
     }
