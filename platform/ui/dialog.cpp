@@ -9,7 +9,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "platform/ui/basic_controls.h"
+#include "platform/ui/button.h"
 #include "platform/ui/dispatch.h"
 #include "platform/ui/wnd_widget.h"
 

@@ -5,7 +5,13 @@
 #include <map>
 #include <mutex>
 
-#include "platform/ui/basic_controls.h"
+#include "platform/ui/button.h"
+#include "platform/ui/combo_box.h"
+#include "platform/ui/date_time_ctrl.h"
+#include "platform/ui/edit.h"
+#include "platform/ui/list_box.h"
+#include "platform/ui/range_controls.h"
+#include "platform/ui/static_ctrl.h"
 #include "platform/ui/gbk_text.h"
 
 namespace ui {
@@ -17,6 +23,13 @@ struct tables {
     std::map<std::string, control_factory> classes{
         {"Button", [](DWORD) -> std::unique_ptr<CWnd> { return std::make_unique<CButton>(); }},
         {"Edit", [](DWORD) -> std::unique_ptr<CWnd> { return std::make_unique<CEdit>(); }},
+        {"Static", [](DWORD) -> std::unique_ptr<CWnd> { return std::make_unique<CStatic>(); }},
+        {"ComboBox", [](DWORD) -> std::unique_ptr<CWnd> { return std::make_unique<CComboBox>(); }},
+        {"ListBox", [](DWORD) -> std::unique_ptr<CWnd> { return std::make_unique<CListBox>(); }},
+        {"ScrollBar", [](DWORD) -> std::unique_ptr<CWnd> { return std::make_unique<CScrollBar>(); }},
+        {"msctls_progress32", [](DWORD) -> std::unique_ptr<CWnd> { return std::make_unique<CProgressCtrl>(); }},
+        {"msctls_updown32", [](DWORD) -> std::unique_ptr<CWnd> { return std::make_unique<CSpinButtonCtrl>(); }},
+        {"SysDateTimePick32", [](DWORD) -> std::unique_ptr<CWnd> { return std::make_unique<CDateTimeCtrl>(); }},
     };
 };
 

@@ -39,7 +39,10 @@ void register_dialog_template(const dialog_template& t);
 std::shared_ptr<const dialog_template> find_dialog_template(UINT id);
 
 // Makes the window object of a template item of one window class; its style may choose
-// among kinds (check box or push button). "Button" (push buttons) and "Edit" are built in.
+// among kinds (check box or push button). The standard controls are built in under their
+// system class names: "Button", "Edit", "Static", "ComboBox", "ListBox", "ScrollBar",
+// "msctls_progress32", "msctls_updown32", "SysDateTimePick32", "SysListView32",
+// "SysHeader32" and "SysTreeView32".
 using control_factory = std::unique_ptr<CWnd> (*)(DWORD style);
 void register_control_class(const std::string& kind, control_factory make);
 // Null for a window class nobody registered.

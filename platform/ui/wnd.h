@@ -30,6 +30,9 @@ class QRegion;
 
 namespace ui {
 
+class CBrush;
+class CDC;
+
 namespace detail {
 class widget_bridge;
 struct dispatch_frame;
@@ -128,6 +131,10 @@ public:
     // Called for queued and input messages to this window or a descendant, innermost first;
     // TRUE takes the message out of the loop.
     virtual BOOL PreTranslateMessage(MSG* pMsg);
+
+    // The colours of a child control that paints (ctl_color.h): the default answer is the
+    // control's own reflected one.
+    CBrush* OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
 
 protected:
     virtual BOOL PreCreateWindow(CREATESTRUCT& cs);

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/ui/basic_controls.h"
+#include "platform/ui/edit.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/window_region.h"
 #include "tests/platform/ui/ui_test_app.h"

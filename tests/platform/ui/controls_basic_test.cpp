@@ -1,0 +1,455 @@
+// Buttons, statics, edits, combo and list boxes, scroll bars, spin buttons, date pickers and
+// tooltips: simulated input against the notifications in the parent's handler map.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QHelpEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+#include <QToolTip>
+#include <string>
+#include <vector>
+
+#include "platform/ui/button.h"
+#include "platform/ui/combo_box.h"
+#include "platform/ui/date_time_ctrl.h"
+#include "platform/ui/edit.h"
+#include "platform/ui/list_box.h"
+#include "platform/ui/range_controls.h"
+#include "platform/ui/static_ctrl.h"
+#include "platform/ui/tool_tip_ctrl.h"
+#include "tests/platform/ui/ui_test_app.h"
+
+namespace {
+
+using namespace ui;
+using log_t = std::vector<std::string>;
+
+constexpr UINT kButton = 100, kCheck = 101, kRadioA = 102, kRadioB = 103, kRadioC = 104, kEdit = 110,
+               kStatic = 111, kCombo = 112, kList = 113, kScroll = 114, kSpin = 115, kDate = 116, kOwner = 117,
+               kDigits = 118;
+
+// The parent: its handler map logs what its controls report.
+class CParent : public CWnd {
+public:
+    log_t log;
+
+protected:
+    void OnButton() { log.push_back("BN_CLICKED button"); }
+    void OnCheck() { log.push_back("BN_CLICKED check"); }
+    void OnRadioA() { log.push_back("BN_CLICKED radio a"); }
+    void OnEditChange() { log.push_back("EN_CHANGE"); }
+    void OnEditKillFocus() { log.push_back("EN_KILLFOCUS"); }
+    void OnStatic() { log.push_back("STN_CLICKED"); }
+    void OnComboSel() { log.push_back("CBN_SELCHANGE"); }
+    void OnComboDrop() { log.push_back("CBN_DROPDOWN"); }
+    void OnListSel() { log.push_back("LBN_SELCHANGE"); }
+    void OnHScroll(UINT code, UINT pos, CScrollBar* bar) {
+        log.push_back("WM_HSCROLL " + std::to_string(code) + " " + std::to_string(pos) + (bar ? " bar" : ""));
+    }
+    void OnVScroll(UINT code, UINT pos, CScrollBar*) {
+        log.push_back("WM_VSCROLL " + std::to_string(code) + " " + std::to_string(pos));
+    }
+    void OnSpinDelta(NMHDR* header, LRESULT* result) {
+        auto* nm = reinterpret_cast<NMUPDOWN*>(header);
+        log.push_back("UDN_DELTAPOS " + std::to_string(nm->iPos) + " " + std::to_string(nm->iDelta));
+        *result = refuse_spin ? 1 : 0;
+    }
+    void OnDateChange(NMHDR*, LRESULT*) { log.push_back("DTN_DATETIMECHANGE"); }
+
+    DECLARE_MESSAGE_MAP()
+
+public:
+    bool refuse_spin = false;
+};
+
+BEGIN_MESSAGE_MAP(CParent, CWnd)
+    ON_BN_CLICKED(kButton, &CParent::OnButton)
+    ON_BN_CLICKED(kCheck, &CParent::OnCheck)
+    ON_BN_CLICKED(kRadioA, &CParent::OnRadioA)
+    ON_EN_CHANGE(kEdit, &CParent::OnEditChange)
+    ON_EN_KILLFOCUS(kEdit, &CParent::OnEditKillFocus)
+    ON_STN_CLICKED(kStatic, &CParent::OnStatic)
+    ON_CBN_SELCHANGE(kCombo, &CParent::OnComboSel)
+    ON_CBN_DROPDOWN(kCombo, &CParent::OnComboDrop)
+    ON_LBN_SELCHANGE(kList, &CParent::OnListSel)
+    ON_WM_HSCROLL()
+    ON_WM_VSCROLL()
+    ON_NOTIFY(UDN_DELTAPOS, kSpin, &CParent::OnSpinDelta)
+    ON_NOTIFY(DTN_DATETIMECHANGE, kDate, &CParent::OnDateChange)
+END_MESSAGE_MAP()
+
+// Records the item state of every DrawItem call.
+class COwnerButton : public CButton {
+public:
+    std::vector<UINT> states;
+    void DrawItem(LPDRAWITEMSTRUCT dis) override {
+        ASSERT_NE(dis->hDC, nullptr);
+        states.push_back(dis->itemState);
+    }
+};
+
+// Lets only digits through: the filter of a subclassed edit.
+class CDigitEdit : public CEdit {
+protected:
+    void OnChar(UINT c, UINT, UINT) {
+        if (c >= '0' && c <= '9') {
+            Default();
+        }
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CDigitEdit, CEdit)
+    ON_WM_CHAR()
+END_MESSAGE_MAP()
+
+class CMeasuredCombo : public CComboBox {
+public:
+    std::vector<UINT> drawn;
+    void MeasureItem(LPMEASUREITEMSTRUCT mis) override { mis->itemHeight = 31; }
+    void DrawItem(LPDRAWITEMSTRUCT dis) override { drawn.push_back(dis->itemID); }
+};
+
+class ControlsBasic : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(parent.CreateEx(0, "parent", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 400), nullptr, 0));
+        QApplication::setActiveWindow(parent.GetQWidget());
+    }
+    void TearDown() override {
+        parent.DestroyWindow();
+        ui_test::flush_deferred();
+    }
+    template <class C>
+    void make(C& control, UINT id, DWORD style, CRect r, const std::string& text = "") {
+        ASSERT_TRUE(control.CreateEx(0, text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, r, &parent, id));
+    }
+    CParent parent;
+};
+
+TEST_F(ControlsBasic, ButtonClicksReachTheParentAndAutoButtonsChangeState) {
+    CButton push, check, a, b, c;
+    make(push, kButton, BS_PUSHBUTTON, CRect(0, 0, 80, 24), "OK");
+    make(check, kCheck, BS_AUTOCHECKBOX, CRect(0, 30, 80, 54), "check");
+    make(a, kRadioA, BS_AUTORADIOBUTTON | WS_GROUP, CRect(0, 60, 80, 84), "a");
+    make(b, kRadioB, BS_AUTORADIOBUTTON, CRect(0, 90, 80, 114), "b");
+    make(c, kRadioC, BS_AUTORADIOBUTTON | WS_GROUP, CRect(0, 120, 80, 144), "c");  // next group
+
+    QTest::mouseClick(push.GetQWidget(), Qt::LeftButton);
+    QTest::mouseClick(check.GetQWidget(), Qt::LeftButton, {}, QPoint(6, 12));
+    EXPECT_EQ(check.GetCheck(), BST_CHECKED);
+    QTest::mouseClick(check.GetQWidget(), Qt::LeftButton, {}, QPoint(6, 12));
+    EXPECT_EQ(check.GetCheck(), BST_UNCHECKED);
+
+    c.SetCheck(BST_CHECKED);
+    b.SetCheck(BST_CHECKED);
+    QTest::mouseClick(a.GetQWidget(), Qt::LeftButton, {}, QPoint(6, 12));
+    QTest::mouseClick(a.GetQWidget(), Qt::LeftButton, {}, QPoint(6, 12));  // clicking a checked radio keeps it checked
+    EXPECT_EQ(a.GetCheck(), BST_CHECKED);
+    EXPECT_EQ(b.GetCheck(), BST_UNCHECKED);
+    EXPECT_EQ(c.GetCheck(), BST_CHECKED) << "another group";
+
+    EXPECT_EQ(parent.log, (log_t{"BN_CLICKED button", "BN_CLICKED check", "BN_CLICKED check",
+                                 "BN_CLICKED radio a", "BN_CLICKED radio a"}));
+}
+
+TEST_F(ControlsBasic, OwnerDrawnButtonGetsItsStates) {
+    COwnerButton owner;
+    make(owner, kOwner, BS_PUSHBUTTON, CRect(0, 0, 80, 24));
+    owner.SetButtonStyle(BS_OWNERDRAW);  // added after creation, as subclassing code does
+    QWidget* w = owner.GetQWidget();
+    auto* button = static_cast<QAbstractButton*>(w);
+
+    struct row {
+        const char* what;
+        bool down, enabled, focus;
+        UINT state;
+    };
+    const row rows[] = {
+        {"idle", false, true, false, 0},
+        {"pressed", true, true, false, ODS_SELECTED},
+        {"focused", false, true, true, ODS_FOCUS},
+        {"pressed with focus", true, true, true, ODS_SELECTED | ODS_FOCUS},
+        {"disabled", false, false, false, ODS_DISABLED},
+    };
+    for (const row& r : rows) {
+        owner.EnableWindow(r.enabled);
+        button->setDown(r.down);
+        if (r.focus) {
+            owner.SetFocus();
+        } else {
+            parent.SetFocus();
+        }
+        owner.states.clear();
+        w->grab();
+        ASSERT_EQ(owner.states.size(), 1u) << r.what;
+        EXPECT_EQ(owner.states[0], r.state) << r.what;
+    }
+}
+
+TEST_F(ControlsBasic, EditTypingFilterSelectionAndLimit) {
+    CEdit edit;
+    CDigitEdit digits;
+    CButton other;
+    make(edit, kEdit, 0, CRect(0, 0, 120, 24));
+    make(digits, kDigits, 0, CRect(0, 30, 120, 54));
+    make(other, kButton, BS_PUSHBUTTON, CRect(0, 60, 80, 84));
+
+    edit.SetFocus();
+    QTest::keyClicks(edit.GetQWidget(), "ab");
+    other.SetFocus();
+    EXPECT_EQ(parent.log, (log_t{"EN_CHANGE", "EN_CHANGE", "EN_KILLFOCUS"}));
+    parent.log.clear();
+    edit.SetWindowText("xyz");
+    EXPECT_EQ(parent.log, (log_t{"EN_CHANGE"})) << "a set text changes it too";
+
+    digits.SetFocus();
+    QTest::keyClicks(digits.GetQWidget(), "1a2.b3");
+    EXPECT_EQ(digits.GetWindowText(), "123");
+
+    // Positions count GBK bytes: the Chinese character takes two.
+    edit.SetWindowText("\xD6\xD0x");
+    edit.SetSel(2, 3);
+    int start = -1, end = -1;
+    edit.GetSel(start, end);
+    EXPECT_EQ(start, 2);
+    EXPECT_EQ(end, 3);
+    EXPECT_EQ(static_cast<QLineEdit*>(edit.GetQWidget())->selectedText(), QStringLiteral("x"));
+    edit.ReplaceSel("yz");
+    EXPECT_EQ(edit.GetWindowText(), "\xD6\xD0yz");
+
+    edit.SetWindowText("");
+    edit.SetLimitText(3);
+    edit.SetFocus();
+    QTest::keyClicks(edit.GetQWidget(), "abcdef");
+    EXPECT_EQ(edit.GetWindowText(), "abc");
+    EXPECT_EQ(edit.GetLimitText(), 3u);
+}
+
+TEST_F(ControlsBasic, StaticNotifiesClicksOnlyWithNotifyStyle) {
+    CStatic quiet, notify;
+    make(quiet, kStatic, 0, CRect(0, 0, 80, 20), "quiet");
+    make(notify, kStatic + 0, SS_NOTIFY, CRect(0, 30, 80, 50), "notify");
+    QTest::mouseClick(quiet.GetQWidget(), Qt::LeftButton);
+    EXPECT_TRUE(parent.log.empty());
+    QTest::mouseClick(notify.GetQWidget(), Qt::LeftButton);
+    EXPECT_EQ(parent.log, (log_t{"STN_CLICKED"}));
+    EXPECT_EQ(notify.GetWindowText(), "notify");
+}
+
+TEST_F(ControlsBasic, ComboSelectionByUserNotifiesAndCallsDoNot) {
+    CComboBox combo;
+    make(combo, kCombo, CBS_DROPDOWNLIST | CBS_SORT, CRect(0, 0, 120, 24));
+    EXPECT_EQ(combo.AddString("pear"), 0);
+    EXPECT_EQ(combo.AddString("apple"), 0);
+    EXPECT_EQ(combo.AddString("Banana"), 1);
+    combo.SetItemData(2, 77);
+    EXPECT_EQ(combo.SetCurSel(0), 0);
+    EXPECT_TRUE(parent.log.empty());
+    EXPECT_EQ(combo.GetWindowText(), "apple");
+
+    combo.SetFocus();
+    QTest::keyClick(combo.GetQWidget(), Qt::Key_Down);
+    EXPECT_EQ(combo.GetCurSel(), 1);
+    EXPECT_EQ(parent.log, (log_t{"CBN_SELCHANGE"}));
+
+    std::string text;
+    combo.GetLBText(2, text);
+    EXPECT_EQ(text, "pear");
+    EXPECT_EQ(combo.GetItemData(2), 77u);
+    EXPECT_EQ(combo.FindStringExact(-1, "BANANA"), 1);
+    EXPECT_EQ(combo.DeleteString(0), 2);
+    EXPECT_EQ(combo.GetCount(), 2);
+
+    parent.log.clear();
+    EXPECT_FALSE(combo.GetDroppedState());
+    combo.ShowDropDown(TRUE);
+    EXPECT_TRUE(combo.GetDroppedState());
+    combo.ShowDropDown(FALSE);
+    EXPECT_FALSE(combo.GetDroppedState());
+    EXPECT_EQ(parent.log, (log_t{"CBN_DROPDOWN"}));
+}
+
+TEST_F(ControlsBasic, OwnerDrawnComboItemHeights) {
+    CMeasuredCombo measured;
+    make(measured, kCombo, CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED, CRect(0, 0, 120, 24));
+    measured.AddString("one");
+    measured.AddString("two");
+    EXPECT_EQ(measured.GetItemHeight(0), 31) << "asked once through MeasureItem";
+    auto* view = static_cast<QComboBox*>(measured.GetQWidget())->view();
+    EXPECT_EQ(view->sizeHintForRow(0), 31);
+
+    EXPECT_EQ(measured.SetItemHeight(0, 27), 0);
+    EXPECT_EQ(measured.SetItemHeight(-1, 22), 0);
+    EXPECT_EQ(measured.GetItemHeight(0), 27);
+    EXPECT_EQ(measured.GetItemHeight(-1), 22);
+    EXPECT_EQ(view->sizeHintForRow(1), 27);
+
+    measured.SetCurSel(1);
+    measured.GetQWidget()->grab();
+    ASSERT_FALSE(measured.drawn.empty());
+    EXPECT_EQ(measured.drawn.back(), 1u) << "the selection field shows the selected item";
+}
+
+TEST_F(ControlsBasic, ListBoxKeepsSortedStringsAndNotifies) {
+    CListBox list;
+    make(list, kList, LBS_SORT | LBS_NOTIFY, CRect(0, 0, 120, 120));
+    list.AddString("XAUCNY");
+    list.AddString("EURUSD");
+    list.AddString("USDJPY");
+    std::string text;
+    list.GetText(0, text);
+    EXPECT_EQ(text, "EURUSD");
+    list.SetCurSel(2);
+    EXPECT_TRUE(parent.log.empty());
+    auto* widget = static_cast<QListWidget*>(list.GetQWidget());
+    const QRect first = widget->visualItemRect(widget->item(0));
+    QTest::mouseClick(widget->viewport(), Qt::LeftButton, {}, first.center());
+    EXPECT_EQ(list.GetCurSel(), 0);
+    EXPECT_EQ(parent.log, (log_t{"LBN_SELCHANGE"}));
+    EXPECT_EQ(list.DeleteString(0), 2);
+    EXPECT_EQ(list.GetCurSel(), LB_ERR);
+}
+
+TEST_F(ControlsBasic, ScrollBarReportsCodesAndMovesOnlyWhenTold) {
+    CScrollBar bar;
+    make(bar, kScroll, SBS_HORZ, CRect(0, 0, 200, 16));
+    SCROLLINFO info;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    info.nMin = 0;
+    info.nMax = 500;
+    info.nPage = 200;
+    info.nPos = 10;
+    bar.SetScrollInfo(&info);
+    auto* qt = static_cast<QScrollBar*>(bar.GetQWidget());
+    EXPECT_EQ(qt->maximum(), 301) << "nMax - nPage + 1";
+
+    qt->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    qt->triggerAction(QAbstractSlider::SliderPageStepSub);
+    EXPECT_EQ(bar.GetScrollPos(), 10);
+    EXPECT_EQ(qt->value(), 10) << "the parent did not move it";
+    EXPECT_EQ(parent.log, (log_t{"WM_HSCROLL 1 0 bar", "WM_HSCROLL 2 0 bar"}));
+    EXPECT_EQ(bar.SetScrollPos(400), 10);
+    EXPECT_EQ(bar.GetScrollPos(), 301);
+}
+
+TEST_F(ControlsBasic, SpinAsksTheParentThenMovesAndWritesItsBuddy) {
+    CEdit buddy;
+    CSpinButtonCtrl spin;
+    make(buddy, kEdit + 50, 0, CRect(0, 0, 80, 24));
+    make(spin, kSpin, UDS_SETBUDDYINT, CRect(80, 0, 96, 24));
+    spin.SetBuddy(&buddy);
+    spin.SetRange32(0, 5);
+    spin.SetPos32(5);
+    EXPECT_EQ(buddy.GetWindowText(), "5");
+    const auto arrows = spin.GetQWidget()->findChildren<QToolButton*>();
+    ASSERT_EQ(arrows.size(), 2);
+    QTest::mouseClick(arrows[1], Qt::LeftButton);  // down
+    EXPECT_EQ(spin.GetPos32(), 4);
+    EXPECT_EQ(buddy.GetWindowText(), "4");
+    QTest::mouseClick(arrows[0], Qt::LeftButton);
+    QTest::mouseClick(arrows[0], Qt::LeftButton);  // stays at the top of the range
+    EXPECT_EQ(spin.GetPos32(), 5);
+    parent.refuse_spin = true;
+    QTest::mouseClick(arrows[1], Qt::LeftButton);
+    EXPECT_EQ(spin.GetPos32(), 5);
+    EXPECT_EQ(parent.log, (log_t{"UDN_DELTAPOS 5 -1", "WM_VSCROLL 4 4", "UDN_DELTAPOS 4 1", "WM_VSCROLL 4 5",
+                                 "UDN_DELTAPOS 5 1", "WM_VSCROLL 4 5", "UDN_DELTAPOS 5 -1"}));
+}
+
+TEST_F(ControlsBasic, DatePickerKeepsTheTimeOfDay) {
+    CDateTimeCtrl date;
+    make(date, kDate, DTS_SHORTDATECENTURYFORMAT, CRect(0, 0, 120, 24));
+    const std::time_t when = 1700000000;  // a Tuesday afternoon
+    EXPECT_TRUE(date.SetTime(when));
+    EXPECT_TRUE(parent.log.empty());
+    std::time_t back = 0;
+    EXPECT_EQ(date.GetTime(back), GDT_VALID);
+    EXPECT_EQ(back, when);
+    date.SetFocus();
+    QTest::keyClick(date.GetQWidget(), Qt::Key_Up);  // one more day (the cursor is on the day)
+    EXPECT_EQ(parent.log, (log_t{"DTN_DATETIMECHANGE"}));
+    date.GetTime(back);
+    EXPECT_EQ((back - when) % 86400, 0) << "the time of day stays";
+    EXPECT_NE(back, when);
+}
+
+TEST_F(ControlsBasic, TooltipShowsTheToolUnderTheMouse) {
+    CStatic area;
+    make(area, kStatic, 0, CRect(0, 0, 200, 100));
+    CToolTipCtrl tip;
+    ASSERT_TRUE(tip.Create(&parent));
+    const CRect left(0, 0, 100, 100), right(100, 0, 150, 100);
+    ASSERT_TRUE(tip.AddTool(&area, "left", &left, 1));
+    ASSERT_TRUE(tip.AddTool(&area, "right", &right, 2));
+    EXPECT_EQ(tip.GetToolCount(), 2);
+    QWidget* w = area.GetQWidget();
+    auto hover = [w](QPoint p) {
+        QHelpEvent e(QEvent::ToolTip, p, w->mapToGlobal(p));
+        QApplication::sendEvent(w, &e);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    // A tip goes away after a short fade.
+    auto gone = [] { return ui_test::serve_until([] { return !QToolTip::isVisible(); }, 3000); };
+    EXPECT_EQ(hover(QPoint(10, 10)), QStringLiteral("left"));
+    EXPECT_EQ(hover(QPoint(120, 10)), QStringLiteral("right"));
+    hover(QPoint(180, 10));
+    EXPECT_TRUE(gone()) << "outside every tool";
+    tip.UpdateTipText("\xCB\xA2\xD0\xC2", &area, 2);
+    EXPECT_EQ(hover(QPoint(120, 10)), QString::fromUtf8(u8"刷新"));
+    tip.Activate(FALSE);
+    hover(QPoint(10, 10));
+    EXPECT_TRUE(gone()) << "deactivated";
+    tip.Activate(TRUE);
+    EXPECT_EQ(hover(QPoint(10, 10)), QStringLiteral("left"));
+    MSG press{area.GetSafeHwnd(), WM_LBUTTONDOWN, 0, 0};
+    tip.RelayEvent(&press);
+    EXPECT_TRUE(gone()) << "a press hides it";
+}
+
+TEST_F(ControlsBasic, TextAndStateCallsWorkFromAWorker) {
+    CButton check;
+    CEdit edit;
+    CComboBox combo;
+    CListBox list;
+    CProgressCtrl progress;
+    CStatic label;
+    make(check, kCheck, BS_AUTOCHECKBOX, CRect(0, 0, 80, 24), "check");
+    make(edit, kEdit, 0, CRect(0, 30, 80, 54));
+    make(combo, kCombo, CBS_DROPDOWNLIST, CRect(0, 60, 80, 84));
+    make(list, kList, 0, CRect(0, 90, 80, 160));
+    make(progress, kScroll, 0, CRect(0, 170, 80, 190));
+    make(label, kStatic, 0, CRect(0, 200, 80, 220));
+    ui_test::run_worker([&] {
+        for (int i = 0; i < 20; ++i) {
+            check.SetCheck(i % 2);
+            EXPECT_EQ(check.GetCheck(), i % 2);
+            edit.SetWindowText(std::to_string(i));
+            edit.SetSel(0, -1);
+            EXPECT_EQ(edit.GetWindowText(), std::to_string(i));
+            EXPECT_EQ(combo.AddString("item" + std::to_string(i)), i);
+            EXPECT_EQ(list.AddString("row" + std::to_string(i)), i);
+            progress.SetPos(i * 5);
+            label.SetWindowText("label" + std::to_string(i));
+            edit.EnableWindow(i % 2);
+        }
+        combo.SetCurSel(3);
+        EXPECT_EQ(combo.GetWindowText(), "item3");
+        EXPECT_EQ(list.GetCount(), 20);
+        EXPECT_EQ(progress.GetPos(), 95);
+        EXPECT_EQ(label.GetWindowText(), "label19");
+        EXPECT_TRUE(edit.IsWindowEnabled());
+    });
+    EXPECT_EQ(parent.log.size(), 20u) << "EN_CHANGE for each text set, none for the combo calls";
+    check.DestroyWindow();
+    ui_test::run_worker([&] { EXPECT_EQ(check.GetCheck(), BST_UNCHECKED) << "no window"; });
+}
+
+}  // namespace
