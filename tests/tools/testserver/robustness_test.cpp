@@ -1,6 +1,11 @@
 // Session cookies, refused logins, fault switches and malformed requests.
 #include "tests/tools/testserver/server_fixture.h"
 
+#include <boost/asio/write.hpp>
+
+#include <thread>
+#include <vector>
+
 namespace qrx::testserver::testing {
 namespace {
 
@@ -142,6 +147,76 @@ TEST_F(server_test, MalformedRequestsGetAnErrorReply) {
   EXPECT_NE(missing.text("jsoninfo").find("accountId"), std::string::npos);
   // Still serving.
   EXPECT_EQ(call("queryAccountInfo.do", {{"accountId", customer_no}}, cookie).text("jsontype"), "1");
+}
+
+// Raw TCP to a port: connections cut at every stage must cost the server nothing.
+TEST_F(server_test, AbruptDisconnectsLeaveTheServerServing) {
+  namespace asio = boost::asio;
+  using tcp = asio::ip::tcp;
+  asio::io_context io;
+  const std::string half_request = "GET /kpaapp/sys.do?x=1 HTTP/1.1\r\nHost: l";
+  const struct {
+    const char* name;
+    unsigned short port;
+    std::string bytes;  // sent before the connection is cut
+    bool reset;         // cut with a reset instead of an orderly close
+  } cases[] = {
+      {"trade, nothing sent", server_->endpoints().trade, "", false},
+      {"trade, not TLS", server_->endpoints().trade, half_request, true},
+      {"trade, half a hello", server_->endpoints().trade, std::string("\x16\x03\x01\x02\x00\x01", 6), true},
+      {"quote, nothing sent", server_->endpoints().quote, "", true},
+      {"quote, half a hello", server_->endpoints().quote, std::string("\x16\x03\x01\x02\x00\x01", 6), false},
+      {"download, half a request", server_->endpoints().download, half_request, true},
+  };
+  for (const auto& c : cases) {
+    tcp::socket socket(io);
+    socket.connect({asio::ip::address_v4::loopback(), c.port});
+    if (!c.bytes.empty()) asio::write(socket, asio::buffer(c.bytes));
+    if (c.reset) socket.set_option(tcp::socket::linger(true, 0));
+    socket.close();
+  }
+  // A client that goes away while its reply is being delayed.
+  ASSERT_EQ(client_->get("/testctl/fault?op=sys.do&kind=delay&ms=100&count=1").status, 200);
+  {
+    tcp::socket socket(io);
+    socket.connect({asio::ip::address_v4::loopback(), server_->endpoints().trade});
+    socket.set_option(tcp::socket::linger(true, 0));
+  }
+  const std::string cookie = log_in();
+  EXPECT_EQ(call("sys.do", {}, cookie).text("jsontype"), "1");
+}
+
+// Connections that send nothing keep their own deadline; stopping the server does not wait
+// for them, and pending replies are dropped with it.
+TEST_F(server_test, StopsWhileConnectionsAreOpen) {
+  namespace asio = boost::asio;
+  using tcp = asio::ip::tcp;
+  asio::io_context io;
+  std::vector<tcp::socket> idle;
+  for (unsigned short port :
+       {server_->endpoints().trade, server_->endpoints().quote, server_->endpoints().download}) {
+    idle.emplace_back(io);
+    idle.back().connect({asio::ip::address_v4::loopback(), port});
+  }
+  ASSERT_EQ(client_->get("/testctl/fault?op=sys.do&kind=delay&ms=600000").status, 200);
+  raw_reply delayed;
+  std::thread waiting([&] { delayed = client_->get("/kpaapp/sys.do"); });
+  auto arrived = [&] {
+    for (const auto& r : server_->server().request_log())
+      if (r.target == "/kpaapp/sys.do") return true;
+    return false;
+  };
+  while (!arrived()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  server_.reset();
+  waiting.join();
+  EXPECT_FALSE(delayed.answered);
+  // The server closed them all.
+  for (auto& socket : idle) {
+    char byte = 0;
+    boost::system::error_code ec;
+    socket.read_some(asio::buffer(&byte, 1), ec);
+    EXPECT_TRUE(ec) << "still open";
+  }
 }
 
 TEST_F(server_test, RequestLogKeepsTargetsAndCookies) {
