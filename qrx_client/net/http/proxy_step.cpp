@@ -144,8 +144,14 @@ asio::awaitable<bool> exchange(tcp::socket& socket, bytes message, std::uint8_t*
 asio::awaitable<std::uint8_t> socks5_greet(tcp::socket& socket, bytes methods,
                                            const proxy_rearm& rearm)
 {
-    bytes greeting{0x05, static_cast<std::uint8_t>(methods.size())};
-    greeting.insert(greeting.end(), methods.begin(), methods.end());
+    // Laid out by index: GCC 12 takes a range insert behind a two-byte start for an
+    // out-of-bounds copy in optimised builds.
+    bytes greeting(2 + methods.size());
+    greeting[0] = 0x05;
+    greeting[1] = static_cast<std::uint8_t>(methods.size());
+    for (std::size_t i = 0; i < methods.size(); ++i) {
+        greeting[2 + i] = methods[i];
+    }
     std::array<std::uint8_t, 2> reply{};
     if (!co_await exchange(socket, greeting, reply.data(), reply.size(), rearm)) {
         co_return 0xFF;
