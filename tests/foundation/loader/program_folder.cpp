@@ -35,6 +35,9 @@ program_folder::program_folder()
     dir_ = pattern;
     // A copy, not a link: the program folder is where the program file really is.
     std::filesystem::copy_file(QRX_LOADER_PROBE, dir_ / "loader_probe");
+    // The folder is its own data folder, so the log plug-in writes its file here and not
+    // into the user's data folder, where every run would add to one shared file.
+    write_file("data.ini", "[DataPath]\nDataPath=.\n");
 }
 
 program_folder::~program_folder()

@@ -1,7 +1,8 @@
 #pragma once
 
 // A temporary program folder holding the loader probe and whatever plug-ins and files a test
-// puts beside it; the probe runs there as the client would.
+// puts beside it; the probe runs there as the client would. A "data.ini" makes the folder its
+// own data folder, so the log file lands in its "log" folder.
 
 #include <filesystem>
 #include <string>
