@@ -105,6 +105,23 @@ protected:
         return status;
     }
 
+    // Runs body in a child with the capture armed (files into folder, the fake report
+    // program) and ends the child if body returns; returns its wait status.
+    template <class Body>
+    int run_armed_child(Body body, const fs::path& folder) {
+        pid_t child = ::fork();
+        if (child == 0) {
+            install_crash_handler();
+            CCrashReporter::set_crash_folder(folder.string());
+            CCrashReporter::set_error_report_program(reporter_.string());
+            body();
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return status;
+    }
+
     std::vector<fs::path> crash_files() const {
         std::vector<fs::path> files;
         for (const auto& entry : fs::directory_iterator(folder_ / "dumps")) {
@@ -225,20 +242,16 @@ INSTANTIATE_TEST_SUITE_P(
                                  SIGABRT, 0, {"NO", "", ""}}));
 
 TEST_F(CrashCaptureTest, ASecondFaultReportsNothingMore) {
-    pid_t child = ::fork();
-    if (child == 0) {
-        install_crash_handler();
-        CCrashReporter::set_crash_folder((folder_ / "dumps").string());
-        CCrashReporter::set_error_report_program(reporter_.string());
-        static ucontext_t context;
-        ::getcontext(&context);
-        const crash::fault_record fault{crash::kCodeAccessViolation, 1, 2, ::getpid(), &context};
-        crash_filter(fault);
-        crash_filter(fault);  // as another thread faulting after the first report
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    const int status = run_armed_child(
+        [] {
+            static ucontext_t context;
+            ::getcontext(&context);
+            const crash::fault_record fault{crash::kCodeAccessViolation, 1, 2, ::getpid(),
+                                            &context};
+            crash_filter(fault);
+            crash_filter(fault);  // as another thread faulting after the first report
+        },
+        folder_ / "dumps");
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(crash_files().size(), 2u);
     EXPECT_EQ(wait_for_report_calls().size(), 1u);
@@ -247,30 +260,25 @@ TEST_F(CrashCaptureTest, ASecondFaultReportsNothingMore) {
 // Faults on several threads at the same moment: one of them reports, the others wait for it.
 // Two reports at once would write the same files through the one set of buffers.
 TEST_F(CrashCaptureTest, SimultaneousFaultsReportOnce) {
-    pid_t child = ::fork();
-    if (child == 0) {
-        install_crash_handler();
-        CCrashReporter::set_crash_folder((folder_ / "dumps").string());
-        CCrashReporter::set_error_report_program(reporter_.string());
-        static ucontext_t context;
-        ::getcontext(&context);
-        std::atomic<int> ready{0};
-        std::vector<std::thread> threads;
-        for (int i = 0; i < 8; ++i) {
-            threads.emplace_back([&] {
-                ready.fetch_add(1);
-                while (ready.load() < 8) {
-                }
-                crash_filter({crash::kCodeAccessViolation, 1, 2, ::getpid(), &context});
-            });
-        }
-        for (auto& thread : threads) {
-            thread.join();
-        }
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    const int status = run_armed_child(
+        [] {
+            static ucontext_t context;
+            ::getcontext(&context);
+            std::atomic<int> ready{0};
+            std::vector<std::thread> threads;
+            for (int i = 0; i < 8; ++i) {
+                threads.emplace_back([&] {
+                    ready.fetch_add(1);
+                    while (ready.load() < 8) {
+                    }
+                    crash_filter({crash::kCodeAccessViolation, 1, 2, ::getpid(), &context});
+                });
+            }
+            for (auto& thread : threads) {
+                thread.join();
+            }
+        },
+        folder_ / "dumps");
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(crash_files().size(), 2u);
     EXPECT_EQ(wait_for_report_calls().size(), 1u);
@@ -296,17 +304,12 @@ TEST_F(CrashCaptureTest, MissingReportProgramStillEndsTheProcess) {
 // among them) inside the handler: a crash that happens while one of them is held would then
 // hang instead of being reported. A handler that ends the process stands in for that lock.
 TEST_F(CrashCaptureTest, ForkHandlersDoNotRunWhenTheReportStarts) {
-    pid_t child = ::fork();
-    if (child == 0) {
-        ::pthread_atfork([] { ::_exit(42); }, nullptr, nullptr);
-        install_crash_handler();
-        CCrashReporter::set_crash_folder((folder_ / "dumps").string());
-        CCrashReporter::set_error_report_program(reporter_.string());
-        write_to_protected_page();
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    const int status = run_armed_child(
+        [] {
+            ::pthread_atfork([] { ::_exit(42); }, nullptr, nullptr);
+            write_to_protected_page();
+        },
+        folder_ / "dumps");
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit code " << WEXITSTATUS(status);
     EXPECT_EQ(WTERMSIG(status), SIGSEGV);
     EXPECT_EQ(wait_for_report_calls().size(), 1u);
@@ -341,15 +344,7 @@ int exhaust_stack(int depth) {
 
 // The handler runs on a stack of its own, so a thread that has used up its stack is reported.
 TEST_F(CrashCaptureTest, AStackOverflowIsReported) {
-    pid_t child = ::fork();
-    if (child == 0) {
-        install_crash_handler();
-        CCrashReporter::set_crash_folder((folder_ / "dumps").string());
-        CCrashReporter::set_error_report_program(reporter_.string());
-        ::_exit(exhaust_stack(0));
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    const int status = run_armed_child([] { exhaust_stack(0); }, folder_ / "dumps");
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGSEGV);
     EXPECT_EQ(crash_files().size(), 2u);
@@ -361,16 +356,7 @@ TEST_F(CrashCaptureTest, AStackOverflowIsReported) {
 TEST_F(CrashCaptureTest, AnUnwritableFolderStillStartsTheReport) {
     const fs::path not_a_folder = folder_ / "dumps" / "file";
     std::ofstream(not_a_folder) << "x";
-    pid_t child = ::fork();
-    if (child == 0) {
-        install_crash_handler();
-        CCrashReporter::set_crash_folder(not_a_folder.string());
-        CCrashReporter::set_error_report_program(reporter_.string());
-        write_to_protected_page();
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    const int status = run_armed_child(write_to_protected_page, not_a_folder);
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGSEGV);
     EXPECT_EQ(crash_files(), std::vector<fs::path>{not_a_folder});
