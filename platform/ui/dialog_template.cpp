@@ -9,6 +9,9 @@
 #include "platform/ui/combo_box.h"
 #include "platform/ui/date_time_ctrl.h"
 #include "platform/ui/edit.h"
+#include "platform/ui/header_ctrl.h"
+#include "platform/ui/list_ctrl.h"
+#include "platform/ui/tree_ctrl.h"
 #include "platform/ui/list_box.h"
 #include "platform/ui/range_controls.h"
 #include "platform/ui/static_ctrl.h"
@@ -29,6 +32,9 @@ struct tables {
         {"ScrollBar", [](DWORD) -> std::unique_ptr<CWnd> { return std::make_unique<CScrollBar>(); }},
         {"msctls_progress32", [](DWORD) -> std::unique_ptr<CWnd> { return std::make_unique<CProgressCtrl>(); }},
         {"msctls_updown32", [](DWORD) -> std::unique_ptr<CWnd> { return std::make_unique<CSpinButtonCtrl>(); }},
+        {"SysListView32", [](DWORD) -> std::unique_ptr<CWnd> { return std::make_unique<CListCtrl>(); }},
+        {"SysHeader32", [](DWORD) -> std::unique_ptr<CWnd> { return std::make_unique<CHeaderCtrl>(); }},
+        {"SysTreeView32", [](DWORD) -> std::unique_ptr<CWnd> { return std::make_unique<CTreeCtrl>(); }},
         {"SysDateTimePick32", [](DWORD) -> std::unique_ptr<CWnd> { return std::make_unique<CDateTimeCtrl>(); }},
     };
 };

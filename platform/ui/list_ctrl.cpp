@@ -302,7 +302,12 @@ void CListCtrl::ensure_header() {
     }
     auto* h = static_cast<QHeaderView*>(m_header->GetQWidget());
     list_view* v = view_of(*this);
+    QAbstractItemModel* standalone = h->model();
     v->setHeader(h);
+    // The header shows the list's columns, not a model of its own.
+    h->setModel(v->model());
+    delete standalone;
+    h->setSectionsClickable(buttons != 0);
     h->setStretchLastSection(false);
     h->setSectionsMovable((m_ex_style & LVS_EX_HEADERDRAGDROP) != 0);
     QObject::connect(h, &QHeaderView::sectionClicked, v, [v](int logical) {

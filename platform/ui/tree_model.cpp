@@ -1,0 +1,129 @@
+#include "platform/ui/tree_model.h"
+
+#include <algorithm>
+
+namespace ui {
+
+tree_model::tree_model(QObject* parent) : QAbstractItemModel(parent), root_(std::make_unique<tree_node>()) {}
+
+QModelIndex tree_model::index(int row, int column, const QModelIndex& parent) const {
+    const tree_node* p = parent.isValid() ? node_at(parent) : root_.get();
+    if (p == nullptr || column != 0 || row < 0 || row >= static_cast<int>(p->children.size())) {
+        return {};
+    }
+    return createIndex(row, 0, p->children[static_cast<size_t>(row)].get());
+}
+
+QModelIndex tree_model::parent(const QModelIndex& child) const {
+    const tree_node* n = node_at(child);
+    if (n == nullptr || n->parent == nullptr || n->parent == root_.get()) {
+        return {};
+    }
+    return index_of(n->parent);
+}
+
+int tree_model::rowCount(const QModelIndex& parent) const {
+    if (parent.column() > 0) {
+        return 0;
+    }
+    const tree_node* p = parent.isValid() ? node_at(parent) : root_.get();
+    return p != nullptr ? static_cast<int>(p->children.size()) : 0;
+}
+
+int tree_model::columnCount(const QModelIndex&) const { return 1; }
+
+QVariant tree_model::data(const QModelIndex& index, int role) const {
+    const tree_node* n = node_at(index);
+    if (n == nullptr || role != Qt::DisplayRole) {
+        return {};
+    }
+    return n->text;
+}
+
+tree_node* tree_model::node(HTREEITEM item) const {
+    if (item == TVI_ROOT || item == nullptr) {
+        return item == TVI_ROOT ? root_.get() : nullptr;
+    }
+    return live_.count(item) != 0 ? item : nullptr;
+}
+
+tree_node* tree_model::node_at(const QModelIndex& index) const {
+    return index.isValid() ? static_cast<tree_node*>(index.internalPointer()) : nullptr;
+}
+
+int tree_model::row_of(const tree_node* n) const {
+    const auto& siblings = n->parent->children;
+    const auto it = std::find_if(siblings.begin(), siblings.end(), [n](const auto& c) { return c.get() == n; });
+    return static_cast<int>(it - siblings.begin());
+}
+
+QModelIndex tree_model::index_of(const tree_node* n) const {
+    if (n == nullptr || n == root_.get()) {
+        return {};
+    }
+    return createIndex(row_of(n), 0, const_cast<tree_node*>(n));
+}
+
+tree_node* tree_model::insert(tree_node* parent, HTREEITEM after, const QString& text) {
+    if (parent == nullptr) {
+        return nullptr;
+    }
+    int row = static_cast<int>(parent->children.size());
+    if (after == TVI_FIRST) {
+        row = 0;
+    } else if (after != TVI_LAST) {
+        tree_node* sibling = node(after);
+        if (sibling != nullptr && sibling->parent == parent) {
+            row = row_of(sibling) + 1;
+        }
+    }
+    auto n = std::make_unique<tree_node>();
+    n->text = text;
+    n->parent = parent;
+    tree_node* raw = n.get();
+    beginInsertRows(index_of(parent), row, row);
+    parent->children.insert(parent->children.begin() + row, std::move(n));
+    live_.insert(raw);
+    endInsertRows();
+    return raw;
+}
+
+void tree_model::forget(tree_node* n) {
+    live_.erase(n);
+    for (auto& c : n->children) {
+        forget(c.get());
+    }
+}
+
+void tree_model::remove(tree_node* n) {
+    if (n == root_.get()) {
+        if (root_->children.empty()) {
+            return;
+        }
+        beginResetModel();
+        for (auto& c : root_->children) {
+            forget(c.get());
+        }
+        root_->children.clear();
+        endResetModel();
+        return;
+    }
+    tree_node* parent = n->parent;
+    const int row = row_of(n);
+    beginRemoveRows(index_of(parent), row, row);
+    forget(n);
+    parent->children.erase(parent->children.begin() + row);
+    endRemoveRows();
+}
+
+void tree_model::set_text(tree_node* n, const QString& text) {
+    n->text = text;
+    changed(n);
+}
+
+void tree_model::changed(tree_node* n) {
+    const QModelIndex i = index_of(n);
+    emit dataChanged(i, i);
+}
+
+}  // namespace ui
