@@ -1,146 +1,15 @@
 #include "qrx_client/foundation/util/text_codec.h"
 
-#include <iconv.h>
-
-#include <array>
-#include <bit>
-#include <cerrno>
 #include <cstring>
 #include <string_view>
 #include <system_error>
 
+#include "platform/base/text_convert.h"
+
 namespace {
 
-enum class charset { gbk, utf8, utf16 };
-
-constexpr std::size_t charset_count = 3;
-
-const char* iconv_name(charset set) {
-    switch (set) {
-        case charset::gbk:
-            // The Windows code page 936 rather than plain GBK: it also holds the euro sign at 80.
-            return "CP936";
-        case charset::utf8:
-            return "UTF-8";
-        case charset::utf16:
-            return std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
-    }
-    return "";
-}
-
-// What stands in for a source sequence that cannot be converted, in the target's bytes.
-std::string_view replacement_for(charset target) {
-    static const char16_t wide_replacement = u'\uFFFD';
-    switch (target) {
-        case charset::gbk:
-            return "?";
-        case charset::utf8:
-            return "\xEF\xBF\xBD";
-        case charset::utf16:
-            return {reinterpret_cast<const char*>(&wide_replacement), sizeof wide_replacement};
-    }
-    return {};
-}
-
-bool is_high_surrogate(char16_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-bool is_low_surrogate(char16_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
-// How many source bytes one unconvertible or invalid sequence at `in` takes.
-std::size_t bad_sequence_length(charset source, const char* in, std::size_t left) {
-    if (source != charset::utf16) {
-        return 1;
-    }
-    char16_t units[2] = {};
-    std::memcpy(units, in, left >= 4 ? 4 : 2);
-    // A whole pair that the target cannot hold is one character and gets one replacement.
-    if (left >= 4 && is_high_surrogate(units[0]) && is_low_surrogate(units[1])) {
-        return 4;
-    }
-    return 2;
-}
-
-// One iconv descriptor per direction and thread: descriptors carry state and must not be
-// shared between threads, and opening one per call would cost more than most conversions.
-class converter_cache {
-public:
-    converter_cache() { descriptors_.fill(invalid()); }
-    converter_cache(const converter_cache&) = delete;
-    converter_cache& operator=(const converter_cache&) = delete;
-
-    ~converter_cache() {
-        for (iconv_t cd : descriptors_) {
-            if (cd != invalid()) {
-                iconv_close(cd);
-            }
-        }
-    }
-
-    iconv_t get(charset from, charset to) {
-        iconv_t& cd = descriptors_[static_cast<std::size_t>(from) * charset_count +
-                                   static_cast<std::size_t>(to)];
-        if (cd == invalid()) {
-            cd = iconv_open(iconv_name(to), iconv_name(from));
-            if (cd == invalid()) {
-                throw std::system_error(errno, std::generic_category(),
-                                        std::string("no text converter from ") + iconv_name(from) +
-                                            " to " + iconv_name(to));
-            }
-        }
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        return cd;
-    }
-
-private:
-    static iconv_t invalid() { return reinterpret_cast<iconv_t>(-1); }
-
-    std::array<iconv_t, charset_count * charset_count> descriptors_{};
-};
-
-std::string convert(std::string_view input, charset from, charset to) {
-    thread_local converter_cache cache;
-    iconv_t cd = cache.get(from, to);
-    const std::string_view replacement = replacement_for(to);
-
-    std::string output(input.size() * 2 + 16, '\0');
-    std::size_t written = 0;
-    char* in = const_cast<char*>(input.data());
-    std::size_t in_left = input.size();
-
-    // Every pass either converts, skips at least one bad source unit or grows the output, so
-    // the loop ends after at most a few passes per source byte.
-    while (in_left > 0) {
-        char* out = output.data() + written;
-        std::size_t out_left = output.size() - written;
-        const std::size_t result = iconv(cd, &in, &in_left, &out, &out_left);
-        written = output.size() - out_left;
-        if (result != static_cast<std::size_t>(-1)) {
-            continue;
-        }
-        const int error = errno;
-        if (error == E2BIG) {
-            output.resize(output.size() * 2);
-        } else if (error == EILSEQ || error == EINVAL) {
-            // EINVAL: the text ends inside a sequence; what is left of it is one bad sequence.
-            const std::size_t skip =
-                error == EINVAL ? in_left : bad_sequence_length(from, in, in_left);
-            in += skip;
-            in_left -= skip;
-            if (output.size() - written < replacement.size()) {
-                output.resize(output.size() * 2 + replacement.size());
-            }
-            std::memcpy(output.data() + written, replacement.data(), replacement.size());
-            written += replacement.size();
-        } else {
-            throw std::system_error(error, std::generic_category(), "text conversion failed");
-        }
-    }
-    output.resize(written);
-    return output;
-}
+using platform::convert_text;
+using platform::text_charset;
 
 std::u16string to_wide(const std::string& bytes) {
     std::u16string wide(bytes.size() / sizeof(char16_t), u'\0');
@@ -156,35 +25,35 @@ std::string_view as_bytes(const std::u16string& wide) {
 
 // No GBK sequence decodes to U+FEFF, so there is never a byte-order mark to drop here.
 std::u16string gbk_to_wide(const std::string& text) {
-    return to_wide(convert(text, charset::gbk, charset::utf16));
+    return to_wide(convert_text(text, text_charset::gbk, text_charset::utf16));
 }
 
 std::u16string ansi_to_wide(const std::string& text) {
     try {
-        return to_wide(convert(std::string_view(text.c_str()), charset::gbk, charset::utf16));
+        return to_wide(convert_text(std::string_view(text.c_str()), text_charset::gbk, text_charset::utf16));
     } catch (const std::system_error&) {
         return {};
     }
 }
 
 std::string wide_to_gbk(const std::u16string& text) {
-    return convert(as_bytes(text), charset::utf16, charset::gbk);
+    return convert_text(as_bytes(text), text_charset::utf16, text_charset::gbk);
 }
 
 std::string gbk_to_utf8(const std::string& text) {
     // Every GBK character exists in UTF-8, so one step gives what going through UTF-16 would.
-    return convert(text, charset::gbk, charset::utf8);
+    return convert_text(text, text_charset::gbk, text_charset::utf8);
 }
 
 std::string utf8_to_gbk(const std::string& text) {
     // Through UTF-16, so that a character GBK lacks becomes one "?" however many bytes it has.
-    return convert(as_bytes(utf8_to_wide(text)), charset::utf16, charset::gbk);
+    return convert_text(as_bytes(utf8_to_wide(text)), text_charset::utf16, text_charset::gbk);
 }
 
 std::u16string utf8_to_wide(const std::string& text) {
-    return to_wide(convert(text, charset::utf8, charset::utf16));
+    return to_wide(convert_text(text, text_charset::utf8, text_charset::utf16));
 }
 
 std::string wide_to_utf8(const std::u16string& text) {
-    return convert(as_bytes(text), charset::utf16, charset::utf8);
+    return convert_text(as_bytes(text), text_charset::utf16, text_charset::utf8);
 }
