@@ -153,7 +153,9 @@ BOOL CWnd::DestroyWindow() {
     if (!is_ui_thread()) {
         return call_on_ui([this] { return DestroyWindow(); }, FALSE);
     }
-    if (m_widget == nullptr) {
+    // A handle already gone while the widget is still here: the tear-down is under way
+    // (a handler of it is serving events), and a second one would end it twice.
+    if (m_widget == nullptr || detail::window_from_handle(m_hWnd.load()) != this) {
         return FALSE;
     }
     detach_tree(true);

@@ -133,6 +133,27 @@ UINT mouse_message(const QMouseEvent* me) {
 
 LPARAM point_lparam(QPoint p) { return MAKELPARAM(p.x(), p.y()); }
 
+bool dying_event(QWidget* self, QEvent* e, bool (*base)(QWidget*, QEvent*)) {
+    switch (e->type()) {
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::InputMethod:
+        case QEvent::ContextMenu:
+            e->accept();
+            return true;
+        case QEvent::Close:
+            e->ignore();
+            return true;
+        default:
+            return base(self, e);
+    }
+}
+
 }  // namespace
 
 bool inside_widget_event() { return event_depth > 0; }
@@ -185,6 +206,12 @@ bool widget_bridge::handle_event(QWidget* self, QEvent* e, base_event base) {
     }
     depth_scope depth;
     const HWND hwnd = wnd->GetSafeHwnd();
+    if (window_from_handle(hwnd) != wnd) {
+        // The window's tear-down has begun (its handle is gone) and a handler of it serves
+        // events meanwhile: nothing reaches the object any more, input and the close box are
+        // dropped, and Qt keeps only painting the widget.
+        return dying_event(self, e, base);
+    }
     // Qt's own handling runs only while the window object still owns the widget.
     auto base_if = [&](bool pass) {
         if (pass && owner_ == wnd) {

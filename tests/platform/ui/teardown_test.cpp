@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -80,6 +82,67 @@ TEST(Teardown, WindowWithWorkersInsideSendsTearsDownWithoutDeadlock) {
     EXPECT_TRUE(wnd.tear_down());
     EXPECT_EQ(wnd.handled_after_teardown, 0);
     EXPECT_EQ(wnd.running, 0);
+}
+
+// A window whose WM_DESTROY handler waits for its workers with a serving wait: while that
+// wait runs, its widget still gets Qt's events (a timer, a repaint, the close box). None of
+// them may reach the window object any more, nor start a second tear-down.
+class CWaitingWnd : public CWnd {
+public:
+    int destroys = 0;
+    int nc_destroys = 0;
+    int after_teardown = 0;  // messages that reached the object once its tear-down began
+    bool in_teardown = false;
+
+    void create() {
+        ASSERT_TRUE(CreateEx(0, "waiting", WS_POPUP | WS_VISIBLE, CRect(0, 0, 40, 40), nullptr, 0));
+        ASSERT_NE(SetTimer(1, 1), 0u);
+    }
+    BOOL PreTranslateMessage(MSG*) override {
+        note();
+        return FALSE;
+    }
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message != WM_DESTROY) {
+            note();
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+    void OnDestroy() {
+        ++destroys;
+        in_teardown = true;
+        QWidget* widget = GetQWidget();
+        widget->update();
+        QCoreApplication::postEvent(widget, new QCloseEvent);
+        wait_serving([] { return false; }, 60);
+    }
+    void PostNcDestroy() override { ++nc_destroys; }
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void note() {
+        if (in_teardown) {
+            ++after_teardown;
+        }
+    }
+};
+
+BEGIN_MESSAGE_MAP(CWaitingWnd, CWnd)
+    ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+TEST(Teardown, EventsDuringAServingWaitInTearDownReachNoHandler) {
+    CWaitingWnd wnd;
+    wnd.create();
+    ui_test::serve_until([] { return false; }, 20);  // the timer runs
+    EXPECT_TRUE(wnd.DestroyWindow());
+    EXPECT_EQ(wnd.destroys, 1);
+    EXPECT_EQ(wnd.nc_destroys, 1);
+    EXPECT_EQ(wnd.after_teardown, 0);
+    EXPECT_EQ(wnd.GetSafeHwnd(), 0u);
+    ui_test::flush_deferred();
 }
 
 TEST(Teardown, ServingWaitEndsByConditionOrTimeout) {
