@@ -106,6 +106,9 @@ bool PriceHandle::run_connection()
     } catch (const std::exception& failure) {
         log_write(get_logger(), LOG_LEVEL_ERROR, __FILE__, __LINE__,
                   "quote connection failed: %s", failure.what());
+    } catch (...) {
+        log_write(get_logger(), LOG_LEVEL_ERROR, __FILE__, __LINE__,
+                  "quote connection failed on an unknown exception");
     }
     log_write(get_logger(), LOG_LEVEL_INFO, __FILE__, __LINE__, "end update price");
     return delivered;

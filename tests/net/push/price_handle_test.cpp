@@ -178,17 +178,30 @@ TEST_F(QuoteChannel, RefusedConnectionsAreRetriedWithBackOffUntilTheServerReturn
     EXPECT_EQ(server.connections(), 1);
 }
 
-TEST_F(QuoteChannel, AFailureEscapingAConnectionDoesNotEndTheChannel)
+struct failure_case {
+    const char* name;
+    bool standard;
+};
+
+class QuoteChannelFailure : public QuoteChannel,
+                            public testing::WithParamInterface<failure_case> {};
+
+TEST_P(QuoteChannelFailure, EscapingAConnectionDoesNotEndTheChannel)
 {
     scripted_server server(subscribe_then({server_step::send(FRAME), server_step::silence()}),
                            trusted_test_pki().localhost());
-    sink_.fail_next_texts(1);
+    sink_.fail_next_texts(1, GetParam().standard);
     auto handle = start(server.port());
     ASSERT_TRUE(eventually([&] { return !sink_.texts().empty(); }));
     handle.reset();
     EXPECT_EQ(server.connections(), 2);
     EXPECT_EQ(sink_.texts(), std::vector<std::string>{FRAME});
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, QuoteChannelFailure,
+                         testing::Values(failure_case{"StandardException", true},
+                                         failure_case{"ObjectOfNoExceptionClass", false}),
+                         case_name());
 
 TEST_F(QuoteChannel, LoginNumberThatCouldReshapeTheRequestIsNeverSent)
 {

@@ -86,6 +86,9 @@ void recording_sink::on_push_text(std::string text)
     std::lock_guard lock(mutex_);
     if (failures_ > 0) {
         --failures_;
+        if (!standard_failure_) {
+            throw failures_;
+        }
         throw std::runtime_error("the sink failed");
     }
     texts_.push_back(std::move(text));
@@ -124,10 +127,11 @@ push_clock::time_point recording_sink::first_state_time(int state) const
     return {};
 }
 
-void recording_sink::fail_next_texts(int count)
+void recording_sink::fail_next_texts(int count, bool standard)
 {
     std::lock_guard lock(mutex_);
     failures_ = count;
+    standard_failure_ = standard;
 }
 
 int attempt_log::write(int, const char*, int, const char* text, int length)

@@ -35,14 +35,16 @@ public:
     std::vector<int> states() const;
     // When the state was reported the first time; the epoch when it never was.
     push_clock::time_point first_state_time(int state) const;
-    // The next hand-over throws this many times before the sink takes text again.
-    void fail_next_texts(int count);
+    // The next hand-over throws this many times before the sink takes text again: a standard
+    // exception, or, with `standard` false, an object of no exception class.
+    void fail_next_texts(int count, bool standard = true);
 
 private:
     mutable std::mutex mutex_;
     std::vector<std::string> texts_;
     std::vector<std::pair<int, push_clock::time_point>> states_;
     int failures_ = 0;
+    bool standard_failure_ = true;
 };
 
 // Counts the lines that start a connection, written from any thread.
