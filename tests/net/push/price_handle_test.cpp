@@ -215,10 +215,18 @@ TEST_F(QuoteChannel, LoginNumberThatCouldReshapeTheRequestIsNeverSent)
     EXPECT_TRUE(sink_.texts().empty());
 }
 
-TEST_F(QuoteChannel, ServerWithoutATrustedCertificateIsNeverSubscribed)
+struct certificate_case {
+    const char* name;
+    const test_cert& (test_pki::*cert)() const;
+};
+
+class QuoteChannelCertificate : public QuoteChannel,
+                                public testing::WithParamInterface<certificate_case> {};
+
+TEST_P(QuoteChannelCertificate, ServerThatCannotProveItIsTheQuoteHostIsNeverSubscribed)
 {
     scripted_server server(subscribe_then({server_step::send(FRAME)}),
-                           trusted_test_pki().unknown_ca_localhost());
+                           (trusted_test_pki().*GetParam().cert)());
     auto handle = start(server.port());
     ASSERT_TRUE(eventually([&] { return server.connections() >= 2; }));
     handle.reset();
@@ -226,6 +234,12 @@ TEST_F(QuoteChannel, ServerWithoutATrustedCertificateIsNeverSubscribed)
     EXPECT_EQ(server.received(0), "");
     EXPECT_TRUE(sink_.texts().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Certificates, QuoteChannelCertificate,
+    testing::Values(certificate_case{"FromAnUnknownAuthority", &test_pki::unknown_ca_localhost},
+                    certificate_case{"ForAnotherHost", &test_pki::other_host}),
+    case_name());
 
 // The kernel's view of the client's end of the connection to the port: its timer field is
 // "02" while a keep-alive timer is armed.
@@ -292,6 +306,18 @@ INSTANTIATE_TEST_SUITE_P(Kinds, QuoteChannelProxy,
                                          proxy_case{"Socks5", PROXY_SOCKS5}),
                          case_name());
 
+TEST_F(QuoteChannel, UnknownProxyKindIsRetriedWithBackOff)
+{
+    set_proxy(3, "1");
+    attached_attempt_log log;
+    auto handle = start("1");
+    std::this_thread::sleep_for(1000ms);
+    handle.reset();
+    // Every attempt fails at once in the name resolution; see the refused connections above.
+    EXPECT_GE(log.attempts(), 3);
+    EXPECT_LE(log.attempts(), 12);
+}
+
 TEST_F(QuoteChannel, ProxyThatDropsTheConnectIsTriedAgain)
 {
     http_connect_proxy proxy("", proxy_then::reset);
@@ -301,7 +327,7 @@ TEST_F(QuoteChannel, ProxyThatDropsTheConnectIsTriedAgain)
 }
 
 // Where the channel is held when stop comes.
-enum class held_at { connect, handshake, read, back_off };
+enum class held_at { connect, proxy, handshake, read, back_off };
 
 struct stop_case {
     const char* name;
@@ -317,11 +343,17 @@ TEST_P(QuoteChannelStop, EndsTheThreadWithinASecondWithoutReconnecting)
     scripted_server silent_tls(subscribe_then({server_step::silence()}),
                                trusted_test_pki().localhost());
     refusing_gate refusing(silent_tls.port());
+    http_connect_proxy silent_proxy("", proxy_then::silence);
     std::unique_ptr<PriceHandle> handle;
     switch (GetParam().where) {
     case held_at::connect:
         handle = start(unanswered.port());
         std::this_thread::sleep_for(200ms);
+        break;
+    case held_at::proxy:
+        set_proxy(PROXY_HTTP, silent_proxy.port());
+        handle = start(silent_tls.port());
+        ASSERT_TRUE(eventually([&] { return !silent_proxy.request().empty(); }));
         break;
     case held_at::handshake:
         handle = start(silent_tcp.port());
@@ -340,12 +372,14 @@ TEST_P(QuoteChannelStop, EndsTheThreadWithinASecondWithoutReconnecting)
     handle->stop();
     handle.reset();  // waits for the thread
     EXPECT_LT(push_clock::now() - asked, 1s);
-    EXPECT_LE(silent_tcp.connections() + silent_tls.connections(), 1);
+    EXPECT_LE(silent_tcp.connections() + silent_tls.connections() + silent_proxy.connections(),
+              1);
     EXPECT_TRUE(sink_.texts().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, QuoteChannelStop,
                          testing::Values(stop_case{"DuringConnect", held_at::connect},
+                                         stop_case{"DuringProxyStep", held_at::proxy},
                                          stop_case{"DuringHandshake", held_at::handshake},
                                          stop_case{"DuringPendingRead", held_at::read},
                                          stop_case{"DuringBackOff", held_at::back_off}),
