@@ -5,6 +5,7 @@
 
 #include "platform/gdi/dc_device.h"
 #include "platform/ui/gbk_text.h"
+#include "platform/ui/modal_wait.h"
 #include "platform/ui/ui_thread.h"
 #include "platform/ui/wnd.h"
 
@@ -76,13 +77,56 @@ HDC create_printer_dc(std::unique_ptr<QPrinter> printer) {
 }
 
 CPrintDialog::CPrintDialog(BOOL /*bPrintSetupOnly*/, DWORD dwFlags, CWnd* pParentWnd)
-    : flags_(dwFlags), parent_(pParentWnd) {}
+    : flags_(dwFlags), parent_(pParentWnd != nullptr ? pParentWnd->GetSafeHwnd() : 0) {}
 
 CPrintDialog::~CPrintDialog() {
     if (!handed_out_) {
         DeleteDC(dc_);
     }
 }
+
+namespace {
+
+// The print dialog over `printer`, on the user-interface thread.
+QPrintDialog* make_print_dialog(QPrinter* printer, HWND parent, DWORD flags) {
+    CWnd* owner = CWnd::FromHandle(parent);
+    auto* dialog = new QPrintDialog(printer, owner != nullptr ? owner->GetQWidget() : nullptr);
+    dialog->setOption(QAbstractPrintDialog::PrintSelection, (flags & PD_NOSELECTION) == 0);
+    dialog->setOption(QAbstractPrintDialog::PrintPageRange, (flags & PD_NOPAGENUMS) == 0);
+    dialog->setOption(QAbstractPrintDialog::PrintToFile, true);
+    if ((flags & PD_SELECTION) != 0) {
+        printer->setPrintRange(QPrinter::Selection);
+    }
+    return dialog;
+}
+
+// A worker's print dialog: shown without a loop of its own, so that several dialogs that
+// workers asked for end in any order. The printer outlives the dialog that points to it.
+std::unique_ptr<QPrinter> choose_for_worker(HWND parent, DWORD flags) {
+    auto printer = std::make_shared<std::unique_ptr<QPrinter>>(
+        std::make_unique<QPrinter>(QPrinter::HighResolution));
+    const INT_PTR answer = detail::wait_for_modal([&](const std::shared_ptr<detail::modal_wait>& wait) {
+        QPrintDialog* dialog = make_print_dialog(printer->get(), parent, flags);
+        auto accepted = std::make_shared<bool>(false);
+        QObject::connect(dialog, &QDialog::finished, dialog, [dialog, accepted](int result) {
+            *accepted = result == QDialog::Accepted;
+            dialog->deleteLater();
+        });
+        QObject::connect(dialog, &QObject::destroyed, [wait, accepted, printer] {
+            wait->finish(*accepted ? IDOK : IDCANCEL);
+        });
+        if (CWnd::FromHandle(parent) != nullptr) {
+            dialog->open();
+        } else {
+            dialog->setWindowModality(Qt::ApplicationModal);
+            dialog->show();
+        }
+        return true;
+    });
+    return answer == IDOK ? std::move(*printer) : nullptr;
+}
+
+}  // namespace
 
 INT_PTR CPrintDialog::DoModal() {
     answer_hook answer;
@@ -91,23 +135,24 @@ INT_PTR CPrintDialog::DoModal() {
         answer = hook;
     }
     const DWORD flags = flags_;
-    CWnd* parent = parent_;
-    std::unique_ptr<QPrinter> chosen = call_on_ui(
-        [&]() -> std::unique_ptr<QPrinter> {
-            auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-            if (answer) {
+    const HWND parent = parent_;
+    std::unique_ptr<QPrinter> chosen;
+    if (answer) {
+        chosen = call_on_ui(
+            [&]() -> std::unique_ptr<QPrinter> {
+                auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
                 return answer(*printer) ? std::move(printer) : nullptr;
-            }
-            QPrintDialog dialog(printer.get(), parent != nullptr ? parent->GetQWidget() : nullptr);
-            dialog.setOption(QAbstractPrintDialog::PrintSelection, (flags & PD_NOSELECTION) == 0);
-            dialog.setOption(QAbstractPrintDialog::PrintPageRange, (flags & PD_NOPAGENUMS) == 0);
-            dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
-            if ((flags & PD_SELECTION) != 0) {
-                printer->setPrintRange(QPrinter::Selection);
-            }
-            return dialog.exec() == QDialog::Accepted ? std::move(printer) : nullptr;
-        },
-        std::unique_ptr<QPrinter>());
+            },
+            std::unique_ptr<QPrinter>());
+    } else if (is_ui_thread()) {
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        std::unique_ptr<QPrintDialog> dialog(make_print_dialog(printer.get(), parent, flags));
+        if (dialog->exec() == QDialog::Accepted) {
+            chosen = std::move(printer);
+        }
+    } else {
+        chosen = choose_for_worker(parent, flags);
+    }
     if (!chosen) {
         return IDCANCEL;
     }

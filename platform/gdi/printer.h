@@ -41,7 +41,9 @@ public:
     CPrintDialog& operator=(const CPrintDialog&) = delete;
 
     // IDOK or IDCANCEL. From any thread: the dialog runs on the user-interface thread while
-    // the caller waits. Printing to a file stays offered: it is how a PDF is printed here.
+    // the caller waits (a worker's dialog without a loop of its own, so that dialogs several
+    // workers asked for end in any order). Printing to a file stays offered: it is how a PDF
+    // is printed here.
     INT_PTR DoModal();
     // After IDOK with PD_RETURNDC: the printer device context, which then belongs to the
     // caller; null otherwise.
@@ -54,7 +56,7 @@ public:
 
 private:
     DWORD flags_;
-    CWnd* parent_;
+    HWND parent_;  // the owner's handle: the owner may go while the dialog is open
     HDC dc_ = nullptr;
     mutable bool handed_out_ = false;
 };

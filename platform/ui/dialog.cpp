@@ -3,73 +3,14 @@
 #include <QDialog>
 #include <QPointer>
 #include <QWidget>
-#include <atomic>
-#include <future>
-#include <mutex>
-#include <set>
 #include <stdexcept>
 
 #include "platform/ui/button.h"
 #include "platform/ui/dispatch.h"
+#include "platform/ui/modal_wait.h"
 #include "platform/ui/wnd_widget.h"
 
 namespace ui {
-namespace detail {
-
-// A worker's wait for its dialog: finished once, by the dialog's end or by the shutdown of
-// the application.
-struct modal_wait {
-    std::promise<INT_PTR> result;
-    std::atomic<bool> finished{false};
-    void finish(INT_PTR value) {
-        if (!finished.exchange(true)) {
-            result.set_value(value);
-        }
-    }
-};
-
-namespace {
-
-struct open_waits {
-    std::mutex lock;
-    std::set<std::shared_ptr<modal_wait>> waits;
-    bool hooked = false;
-};
-
-open_waits& waits() {
-    static open_waits* w = new open_waits;
-    return *w;
-}
-
-void track(const std::shared_ptr<modal_wait>& wait) {
-    open_waits& w = waits();
-    std::lock_guard guard(w.lock);
-    w.waits.insert(wait);
-    if (!w.hooked) {
-        w.hooked = true;
-        // Dialogs still open when the application goes away end with -1.
-        on_ui_shutdown([] {
-            std::set<std::shared_ptr<modal_wait>> left;
-            {
-                std::lock_guard inner(waits().lock);
-                left = waits().waits;
-            }
-            for (const auto& open : left) {
-                open->finish(-1);
-            }
-        });
-    }
-}
-
-void untrack(const std::shared_ptr<modal_wait>& wait) {
-    open_waits& w = waits();
-    std::lock_guard guard(w.lock);
-    w.waits.erase(wait);
-}
-
-}  // namespace
-}  // namespace detail
-
 namespace {
 
 void focus_first_tab_stop(QWidget* dialog) {
@@ -207,17 +148,8 @@ INT_PTR CDialog::DoModal() {
     if (is_ui_thread()) {
         return modal_here();
     }
-    auto wait = std::make_shared<detail::modal_wait>();
-    std::future<INT_PTR> result = wait->result.get_future();
-    detail::track(wait);
-    const bool started = call_on_ui([this, wait] { return start_for_worker(wait); }, false);
-    if (!started) {
-        detail::untrack(wait);
-        return -1;
-    }
-    const INT_PTR value = result.get();
-    detail::untrack(wait);
-    return value;
+    return detail::wait_for_modal(
+        [this](const std::shared_ptr<detail::modal_wait>& wait) { return start_for_worker(wait); });
 }
 
 INT_PTR CDialog::modal_here() {

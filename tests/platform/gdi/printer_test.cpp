@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
+#include <QPrintDialog>
 #include <QTemporaryDir>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 #include "platform/gdi/printer.h"
+#include "platform/ui/ui_thread.h"
 #include "tests/platform/gdi/pdf_text.h"
 
 namespace {
@@ -84,6 +90,39 @@ TEST_F(gdi_printer, a_cancelled_dialog_gives_no_printer) {
     CPrintDialog dialog(FALSE, PD_RETURNDC);
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_EQ(dialog.GetPrinterDC(), nullptr);
+}
+
+std::vector<QPrintDialog*> open_print_dialogs() {
+    std::vector<QPrintDialog*> open;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QPrintDialog*>(w); dialog != nullptr && dialog->isVisible()) {
+            open.push_back(dialog);
+        }
+    }
+    return open;
+}
+
+// Print dialogs that two workers asked for: the first one closed returns to its worker while
+// the other is still open, and each worker gets its own answer.
+TEST_F(gdi_printer, workers_print_dialogs_end_in_any_order) {
+    std::atomic<INT_PTR> first{0};
+    std::atomic<INT_PTR> second{0};
+    std::thread first_worker([&] { first = CPrintDialog(FALSE, PD_RETURNDC).DoModal(); });
+    ASSERT_TRUE(wait_serving([] { return open_print_dialogs().size() == 1; }, 10000));
+    QPrintDialog* first_dialog = open_print_dialogs().front();
+    std::thread second_worker([&] { second = CPrintDialog(FALSE, PD_RETURNDC).DoModal(); });
+    ASSERT_TRUE(wait_serving([] { return open_print_dialogs().size() == 2; }, 10000));
+
+    first_dialog->reject();
+    EXPECT_TRUE(wait_serving([&] { return first != 0; }, 3000));
+    EXPECT_EQ(first, IDCANCEL);
+    EXPECT_EQ(second, 0);
+
+    open_print_dialogs().front()->reject();
+    EXPECT_TRUE(wait_serving([&] { return second != 0; }, 10000));
+    first_worker.join();
+    second_worker.join();
+    EXPECT_EQ(second, IDCANCEL);
 }
 
 TEST_F(gdi_printer, other_device_contexts_refuse_printing) {
