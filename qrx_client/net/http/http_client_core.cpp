@@ -39,22 +39,7 @@ void http_client_core<Stream>::set_server(const std::string& host, const std::st
                                           const std::string& proxy_port, const std::string& user,
                                           const std::string& password)
 {
-    host_ = host;
-    port_ = port;
-    proxy_kind_ = proxy_kind;
-    proxy_host_ = proxy_host;
-    proxy_port_ = proxy_port;
-    proxy_user_ = user;
-    proxy_password_ = password;
-    connect_host_.clear();
-    connect_port_.clear();
-    if (proxy_kind == PROXY_NONE) {
-        connect_host_ = host;
-        connect_port_ = port;
-    } else if (proxy_kind == PROXY_HTTP || proxy_kind == PROXY_SOCKS5) {
-        connect_host_ = proxy_host;
-        connect_port_ = proxy_port;
-    }
+    route_ = connection_route{host, port, proxy_kind, proxy_host, proxy_port, user, password};
 }
 
 template <class Stream>
@@ -64,12 +49,12 @@ bool http_client_core<Stream>::start()
         // Built before any byte moves, so a request that cannot be sent as it stands fails
         // here instead of on the wire.
         request_ = build_get_request(http_request_parts{
-            path_, query_, host_, user_agent_, cookie_, headers_});
+            path_, query_, route_.host, user_agent_, cookie_, headers_});
         if constexpr (is_tls<Stream>) {
-            bind_tls_peer(stream_, host_);
+            bind_tls_peer(stream_, route_.host);
         }
         resolver_.async_resolve(
-            connect_host_, connect_port_, tcp::resolver::address_configured,
+            route_.connect_host(), route_.connect_port(), tcp::resolver::address_configured,
             [this](const error_code& error, const tcp::resolver::results_type& endpoints) {
                 handle_resolve(error, endpoints);
             });
@@ -220,11 +205,12 @@ void http_client_core<Stream>::handle_connect(const error_code& error)
         }
         return;
     }
-    if (proxy_kind_ != PROXY_HTTP && proxy_kind_ != PROXY_SOCKS5) {
+    if (!route_.through_proxy()) {
         after_proxy();
         return;
     }
-    async_proxy_step(tcp_socket(), proxy_kind_, host_, port_, proxy_user_, proxy_password_,
+    async_proxy_step(tcp_socket(), route_.proxy_kind, route_.host, route_.port,
+                     route_.proxy_user, route_.proxy_password,
                      [this] { rearm_deadline(); },
                      [this](proxy_outcome outcome) {
                          if (done_) {

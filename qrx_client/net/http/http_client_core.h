@@ -8,6 +8,7 @@
 // plain socket and over a TLS stream.
 
 #include "qrx_client/net/http/body_buffer.h"
+#include "qrx_client/net/http/connection_route.h"
 #include "qrx_client/net/http/http_recv_handler.h"
 
 #include <boost/asio/io_context.hpp>
@@ -102,15 +103,7 @@ private:
     std::string request_;
     bool first_line_ = true;
 
-    std::string host_;
-    std::string port_;
-    int proxy_kind_ = 0;
-    std::string proxy_host_;
-    std::string proxy_port_;
-    std::string proxy_user_;
-    std::string proxy_password_;
-    std::string connect_host_;
-    std::string connect_port_;
+    connection_route route_;
 
     std::string cookie_;
     std::string path_;

@@ -63,24 +63,10 @@ void CSslClient::connect(const std::string& host, const std::string& port, int p
                          const std::string& proxy_host, const std::string& proxy_port,
                          const std::string& proxy_user, const std::string& proxy_password)
 {
-    host_ = host;
-    port_ = port;
-    proxy_kind_ = proxy_kind;
-    proxy_host_ = proxy_host;
-    proxy_port_ = proxy_port;
-    proxy_user_ = proxy_user;
-    proxy_password_ = proxy_password;
-
-    std::string address;
-    std::string service;
-    if (proxy_kind == PROXY_NONE) {
-        address = host;
-        service = port;
-    } else if (proxy_kind == PROXY_HTTP || proxy_kind == PROXY_SOCKS5) {
-        address = proxy_host;
-        service = proxy_port;
-    }
-    resolver_.async_resolve(address, service, tcp::resolver::address_configured,
+    route_ = connection_route{host, port, proxy_kind, proxy_host, proxy_port, proxy_user,
+                              proxy_password};
+    resolver_.async_resolve(route_.connect_host(), route_.connect_port(),
+                            tcp::resolver::address_configured,
                             [this](const error_code& error,
                                    const tcp::resolver::results_type& endpoints) {
                                 handle_resolve(error, endpoints);
@@ -148,11 +134,12 @@ void CSslClient::handle_connect(const error_code& error)
         end("keep-alive", error_code(errno, boost::system::system_category()));
         return;
     }
-    if (proxy_kind_ == PROXY_NONE) {
+    if (!route_.through_proxy()) {
         start_handshake();
         return;
     }
-    async_proxy_step(socket, proxy_kind_, host_, port_, proxy_user_, proxy_password_, {},
+    async_proxy_step(socket, route_.proxy_kind, route_.host, route_.port, route_.proxy_user,
+                     route_.proxy_password, {},
                      [this](proxy_outcome outcome) { handle_proxy(outcome); });
 }
 
@@ -173,7 +160,7 @@ void CSslClient::handle_proxy(const proxy_outcome& outcome)
 void CSslClient::start_handshake()
 {
     try {
-        bind_tls_peer(stream_, host_);
+        bind_tls_peer(stream_, route_.host);
     } catch (const boost::system::system_error& failure) {
         end("TLS set-up", failure.code());
         return;
@@ -204,14 +191,14 @@ void CSslClient::send_subscription()
         close();
         return;
     }
-    if (has_control_chars(host_)) {
+    if (has_control_chars(route_.host)) {
         log_write(get_logger(), LOG_LEVEL_ERROR, __FILE__, __LINE__,
                   "quote subscription refused: the quote host holds control characters");
         close();
         return;
     }
     const auto now = static_cast<std::int32_t>(std::time(nullptr));
-    request_ = subscription_request(subscription_session_id(login_no, now), host_);
+    request_ = subscription_request(subscription_session_id(login_no, now), route_.host);
     asio::async_write(stream_, asio::buffer(request_),
                       [this](const error_code& error, std::size_t) { handle_write(error); });
 }

@@ -6,6 +6,7 @@
 // when that io_context runs out of work. There is no deadline: the connection waits for
 // quotes until the server, the network (noticed by TCP keep-alive) or close() ends it.
 
+#include "qrx_client/net/http/connection_route.h"
 #include "qrx_client/net/push/push_accumulator.h"
 
 #include <boost/asio/io_context.hpp>
@@ -67,14 +68,7 @@ private:
     bool open_ = true;
     bool delivered_ = false;
 
-    std::string host_;
-    std::string port_;
-    int proxy_kind_ = 0;
-    std::string proxy_host_;
-    std::string proxy_port_;
-    std::string proxy_user_;
-    std::string proxy_password_;
-
+    connection_route route_;
     std::string request_;
     std::array<char, 2048> read_buffer_{};
     push_accumulator accumulator_;
