@@ -12,6 +12,10 @@
 namespace ui {
 namespace {
 
+// The bounds the system puts on a timer's interval, in milliseconds.
+constexpr UINT USER_TIMER_MINIMUM = 0x0000000A;
+constexpr UINT USER_TIMER_MAXIMUM = 0x7FFFFFFF;
+
 // Every window widget under `root`, parents before children.
 void collect_tree(QWidget* root, std::vector<CWnd*>& out) {
     if (CWnd* w = detail::owner_of(root)) {
@@ -335,7 +339,10 @@ UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse) {
                 w.m_widget->killTimer(it->second);
                 w.m_timers.erase(it);
             }
-            const int qt_id = w.m_widget->startTimer(static_cast<int>(nElapse));
+            // A shorter interval would spin the user-interface thread; a longer one does not
+            // fit Qt's interval.
+            const UINT elapse = std::clamp<UINT>(nElapse, USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM);
+            const int qt_id = w.m_widget->startTimer(static_cast<int>(elapse));
             if (qt_id == 0) {
                 return 0;
             }

@@ -171,6 +171,16 @@ TEST(Messaging, TimerSetFromWorkerFiresOnUiThreadUntilKilled) {
     EXPECT_FALSE(wnd.KillTimer(7));
 }
 
+TEST(Messaging, TimerIntervalsBeyondTheSystemsBoundsAreClamped) {
+    CRecorder wnd;
+    wnd.create();
+    EXPECT_EQ(wnd.SetTimer(1, 0xFFFFFFFFu), 1u);  // the longest interval, not a failure
+    EXPECT_TRUE(wnd.KillTimer(1));
+    EXPECT_EQ(wnd.SetTimer(2, 0), 2u);  // the shortest interval, not a busy loop
+    ASSERT_TRUE(ui_test::serve_until([&] { return !wnd.timer_ticks.empty(); }));
+    EXPECT_TRUE(wnd.KillTimer(2));
+}
+
 TEST(Messaging, CoalescedPostQueuesOneWakeUpPerBatch) {
     CRecorder wnd;
     wnd.create();
