@@ -13,13 +13,8 @@ std::string push_accumulator::take(std::string_view piece)
         return {};
     }
     text_.append(piece);
-    const std::size_t last_end = text_.rfind('^');
-    if (last_end != std::string::npos && last_end + 1 > HAND_OVER_MIN) {
-        std::string complete = text_.substr(0, last_end + 1);
-        text_.erase(0, last_end + 1);
-        return complete;
-    }
-    if (text_.size() > HOLD_LIMIT) {
+    const bool ends_record = !text_.empty() && text_.back() == '^';
+    if ((ends_record && text_.size() > HAND_OVER_MIN) || text_.size() > HOLD_LIMIT) {
         return std::exchange(text_, std::string());
     }
     return {};

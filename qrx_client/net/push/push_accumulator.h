@@ -1,9 +1,11 @@
 #pragma once
 
 // What the quote server has sent and not yet handed to the parser. Text goes over once more
-// than 14 bytes of complete records (each ended by "^") are held; the bytes after the last
-// "^" stay for the next hand-over, so a record that a read cuts in two reaches the parser
-// whole. The server's keep-alive, a read of exactly "wait", is not text.
+// than 14 bytes are held and they end a record ("^"). A frame that a read cuts in two (the
+// server writes each frame whole, but a read takes at most 2,048 bytes) therefore goes over in
+// one piece: the parser finds a frame by the date in front of its first record, so records
+// handed over without that date would be lost. The server's keep-alive, a read of exactly
+// "wait", is not text.
 
 #include <cstddef>
 #include <string>

@@ -32,6 +32,10 @@ TEST_P(PushAccumulator, HandsOverCompleteRecords)
 }
 
 const std::string FRAME = "20240105XAUCNY|342.50|343.10|345.00|340.00|1^";
+// The parser finds a frame by the date in front of its first record, so a frame that a read
+// cuts in two must still go over in one piece.
+const std::string TWO_RECORDS =
+    "20240105XAUCNY|342.50|343.10|345.00|340.00|1^XAGCNY|5.8200|5.8300|5.9000|5.7000|2^";
 const std::string BIG_FRAME = "20240105" + std::string(2039, 'x') + "^";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -45,8 +49,10 @@ INSTANTIATE_TEST_SUITE_P(
                         {"", "", "0123456789abc^^"}, 0},
         accumulate_case{"RecordSplitAcrossReadsArrivesWhole",
                         {FRAME.substr(0, 20), FRAME.substr(20)}, {"", FRAME}, 0},
-        accumulate_case{"TailAfterLastRecordStays",
-                        {FRAME + FRAME.substr(0, 17), FRAME.substr(17)}, {FRAME, FRAME}, 0},
+        accumulate_case{"FrameCutInALaterRecordGoesOverWhole",
+                        {TWO_RECORDS.substr(0, 60), TWO_RECORDS.substr(60)}, {"", TWO_RECORDS}, 0},
+        accumulate_case{"FrameCutAfterTheFirstRecordsDateGoesOverWhole",
+                        {FRAME + FRAME.substr(0, 17), FRAME.substr(17)}, {"", FRAME + FRAME}, 0},
         accumulate_case{"FullReadGoesOverUnaltered", {BIG_FRAME}, {BIG_FRAME}, 0},
         accumulate_case{"ReplyHeadersWaitForTheFirstRecord",
                         {"HTTP/1.1 200 OK\r\n\r\n", FRAME},
