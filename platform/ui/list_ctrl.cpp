@@ -35,6 +35,12 @@ RECT to_rect(const QRect& r) { return RECT{r.left(), r.top(), r.left() + r.width
 
 bool owner_drawn(const CWnd& w) { return (w.GetStyle() & LVS_OWNERDRAWFIXED) != 0; }
 
+// The header item fields that a column's LVCF_ fields stand for.
+UINT header_mask(UINT column_mask) {
+    return ((column_mask & LVCF_TEXT) ? HDI_TEXT : 0u) | ((column_mask & LVCF_WIDTH) ? HDI_WIDTH : 0u) |
+           ((column_mask & LVCF_FMT) ? HDI_FORMAT : 0u);
+}
+
 // What one paint of the list asked its owner: the answers of the custom-draw stages.
 struct paint_pass {
     std::unique_ptr<CDC> dc;
@@ -415,8 +421,7 @@ BOOL CListCtrl::GetColumn(int nCol, LVCOLUMN* pColumn) const {
             auto& self = static_cast<CListCtrl&>(w);
             self.ensure_header();
             HDITEM item;
-            item.mask = ((pColumn->mask & LVCF_TEXT) ? HDI_TEXT : 0u) | ((pColumn->mask & LVCF_WIDTH) ? HDI_WIDTH : 0u) |
-                        ((pColumn->mask & LVCF_FMT) ? HDI_FORMAT : 0u);
+            item.mask = header_mask(pColumn->mask);
             item.pszText = pColumn->pszText;
             item.cchTextMax = pColumn->cchTextMax;
             if (!self.m_header || !self.m_header->GetItem(nCol, &item)) {
@@ -438,8 +443,7 @@ BOOL CListCtrl::SetColumn(int nCol, const LVCOLUMN* pColumn) {
             auto& self = static_cast<CListCtrl&>(w);
             self.ensure_header();
             HDITEM item;
-            item.mask = ((pColumn->mask & LVCF_TEXT) ? HDI_TEXT : 0u) | ((pColumn->mask & LVCF_WIDTH) ? HDI_WIDTH : 0u) |
-                        ((pColumn->mask & LVCF_FMT) ? HDI_FORMAT : 0u);
+            item.mask = header_mask(pColumn->mask);
             item.pszText = pColumn->pszText;
             item.cxy = pColumn->cx;
             item.fmt = pColumn->fmt & LVCFMT_JUSTIFYMASK;
