@@ -37,11 +37,16 @@ public:
 
     // Waits at most `limit` until the text holds `needle` and state 1 was reported.
     bool wait_for(const std::string& needle, std::chrono::milliseconds limit) {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, limit, [&] {
-            return text_.find(needle) != std::string::npos &&
-                   std::find(states_.begin(), states_.end(), 1) != states_.end();
+        return wait_until(limit, [&](const std::string& text, const std::vector<int>& states) {
+            return text.find(needle) != std::string::npos &&
+                   std::find(states.begin(), states.end(), 1) != states.end();
         });
+    }
+    // Waits at most `limit` until `done` (text, states) holds.
+    template <class Condition>
+    bool wait_until(std::chrono::milliseconds limit, Condition done) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, limit, [&] { return done(text_, states_); });
     }
     std::string text() const {
         std::lock_guard lock(mutex_);
@@ -98,6 +103,43 @@ TEST_F(integration_push, AfterLoginQuotesArriveForTheGold) {
     EXPECT_GT(sell, 400.0);
     EXPECT_LT(sell, buy);
     EXPECT_EQ(record[1].size() - record[1].find('.'), 3u) << record[1];  // two decimals
+}
+
+std::size_t count_of(const std::string& text, const std::string& needle) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(needle); at != std::string::npos;
+         at = text.find(needle, at + needle.size()))
+        ++count;
+    return count;
+}
+
+// The server's keep-alive comes between the frames and never reaches the quote text; a
+// connection the server drops is reported down, and the next subscription brings quotes again.
+TEST_F(integration_push, KeepAliveIsNoTextAndADroppedConnectionIsFollowedByANewOne) {
+    log_in();
+    start_channel();
+    // Twelve frames, one every 50 ms: the 200 ms keep-alive has come in between.
+    const std::string frame_start = today() + "XAUCNY|";
+    ASSERT_TRUE(sink_.wait_until(5s, [&](const std::string& text, const std::vector<int>&) {
+        return count_of(text, frame_start) >= 12;
+    })) << sink_.text();
+
+    server().push().set_mode(testserver::push_mode::drop);
+    std::size_t down_at = 0;
+    ASSERT_TRUE(sink_.wait_until(5s, [&](const std::string&, const std::vector<int>& states) {
+        const auto down = std::find(states.begin(), states.end(), 0);
+        down_at = static_cast<std::size_t>(down - states.begin());
+        return down != states.end();
+    }));
+    const std::size_t frames_before = count_of(sink_.text(), frame_start);
+    server().push().set_mode(testserver::push_mode::normal);
+    ASSERT_TRUE(sink_.wait_until(5s, [&](const std::string& text, const std::vector<int>& states) {
+        return count_of(text, frame_start) > frames_before &&
+               std::find(states.begin() + static_cast<std::ptrdiff_t>(down_at), states.end(),
+                         1) != states.end();
+    })) << sink_.text();
+    channel_.stop();
+    EXPECT_EQ(sink_.text().find("wait"), std::string::npos) << sink_.text();
 }
 
 // A login number without a logged-in session is refused at the subscription; the channel keeps
