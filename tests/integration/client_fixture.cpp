@@ -153,7 +153,10 @@ bool integration_session::send_login(const customer_login& who, const std::strin
 void integration_session::store_login_reply(const Json::Value& reply) {
     session_account_info& s = get_session_account_info();
     s.cert_selector.clear();
-    s.login_no = text_of(reply, "DLHM");
+    // A push channel that a test started before the login reads the login number on its own
+    // thread; the record is only written when the login brings a different one.
+    const std::string received = text_of(reply, "DLHM");
+    if (s.login_no != received) s.login_no = received;
     s.login_check_type = MODE_2;
     s.verify_mode = text_of(reply, "YZFS");
     s.wyid = text_of(reply, "WYID");
