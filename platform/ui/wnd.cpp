@@ -332,6 +332,11 @@ BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse) {
+    // A window's timer is known only by the id it was set with (WM_TIMER's wParam, KillTimer's
+    // argument), so that id is the answer; 0 is no id and is refused like any failure.
+    if (nIDEvent == 0) {
+        return 0;
+    }
     return OnUiThread(
         [=](CWnd& w) -> UINT_PTR {
             auto it = w.m_timers.find(nIDEvent);
@@ -347,7 +352,7 @@ UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse) {
                 return 0;
             }
             w.m_timers.emplace(nIDEvent, qt_id);
-            return nIDEvent == 0 ? 1 : nIDEvent;
+            return nIDEvent;
         },
         UINT_PTR{0});
 }

@@ -113,7 +113,8 @@ public:
     // Messages and timers.
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
-    // Re-setting an id restarts it. 0 when the window is gone.
+    // Returns nIDEvent, the id WM_TIMER carries and KillTimer takes; re-setting an id restarts
+    // it. 0 when the window is gone or nIDEvent is 0.
     UINT_PTR SetTimer(UINT_PTR nIDEvent, UINT nElapse);
     BOOL KillTimer(UINT_PTR nIDEvent);
 

@@ -181,6 +181,22 @@ TEST(Messaging, TimerIntervalsBeyondTheSystemsBoundsAreClamped) {
     EXPECT_TRUE(wnd.KillTimer(2));
 }
 
+// A window timer is known by the id it was set with: WM_TIMER carries it and KillTimer takes
+// it. Id 0 is not a timer id, so it is refused rather than answered with a value that names
+// no timer.
+TEST(Messaging, TimerIdZeroIsRefusedAndEveryReturnedIdKillsItsTimer) {
+    CRecorder wnd;
+    wnd.create();
+    EXPECT_EQ(wnd.SetTimer(0, 5), 0u);
+    ui_test::serve_until([] { return false; }, 40);
+    EXPECT_TRUE(wnd.timer_ticks.empty());
+    EXPECT_FALSE(wnd.KillTimer(0));
+
+    const UINT_PTR id = wnd.SetTimer(3, 5);
+    EXPECT_EQ(id, 3u);
+    EXPECT_TRUE(wnd.KillTimer(id));
+}
+
 TEST(Messaging, CoalescedPostQueuesOneWakeUpPerBatch) {
     CRecorder wnd;
     wnd.create();
