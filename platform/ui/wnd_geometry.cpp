@@ -3,6 +3,7 @@
 #include <QRegion>
 #include <QScreen>
 #include <QWidget>
+#include <optional>
 
 #include "platform/ui/wnd.h"
 #include "platform/ui/wnd_widget.h"
@@ -245,29 +246,45 @@ BOOL CWnd::SetLayeredWindowAttributes(COLORREF crKey, BYTE alpha, DWORD dwFlags)
 // ---- repainting ----
 
 namespace {
+// The part of a window to repaint: none stands for the whole window; an empty rectangle is
+// an empty part, so nothing is repainted.
+using paint_area = std::optional<QRect>;
+
+paint_area area_of(const RECT* r) {
+    if (r == nullptr) {
+        return std::nullopt;
+    }
+    return QRect(r->left, r->top, r->right - r->left, r->bottom - r->top);
+}
+
+void update_widget(QWidget& widget, const paint_area& area) {
+    if (!area) {
+        widget.update();
+    } else if (!area->isEmpty()) {
+        widget.update(*area);
+    }
+}
+
 // Repaint requests from workers are queued: nothing waits for a repaint.
-void queue_update(HWND h, QRect area) {
+void queue_update(HWND h, paint_area area) {
     post_to_ui([h, area] {
         if (CWnd* w = CWnd::FromHandle(h); w != nullptr && w->GetQWidget() != nullptr) {
-            area.isNull() ? w->GetQWidget()->update() : w->GetQWidget()->update(area);
+            update_widget(*w->GetQWidget(), area);
         }
     });
-}
-QRect to_qrect(const RECT* r) {
-    return r != nullptr ? QRect(r->left, r->top, r->right - r->left, r->bottom - r->top) : QRect();
 }
 }  // namespace
 
 void CWnd::Invalidate(BOOL bErase) { InvalidateRect(nullptr, bErase); }
 
 void CWnd::InvalidateRect(const RECT* rect, BOOL) {
-    const QRect area = to_qrect(rect);
+    const paint_area area = area_of(rect);
     if (!is_ui_thread()) {
         queue_update(m_hWnd.load(), area);
         return;
     }
     if (m_widget != nullptr) {
-        area.isNull() ? m_widget->update() : m_widget->update(area);
+        update_widget(*m_widget, area);
     }
 }
 
@@ -287,10 +304,14 @@ BOOL CWnd::RedrawWindow(const RECT* rect, UINT flags) {
         }
         return IsWindow(m_hWnd.load());
     }
-    const QRect area = to_qrect(rect);
+    const paint_area area = area_of(rect);
     return OnUiThread(
-        [area](CWnd& w) {
-            area.isNull() ? w.m_widget->repaint() : w.m_widget->repaint(area);
+        [&area](CWnd& w) {
+            if (!area) {
+                w.m_widget->repaint();
+            } else if (!area->isEmpty()) {
+                w.m_widget->repaint(*area);
+            }
             return TRUE;
         },
         FALSE);

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QThread>
+#include <QWidget>
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -195,6 +199,42 @@ TEST(Messaging, TimerIdZeroIsRefusedAndEveryReturnedIdKillsItsTimer) {
     const UINT_PTR id = wnd.SetTimer(3, 5);
     EXPECT_EQ(id, 3u);
     EXPECT_TRUE(wnd.KillTimer(id));
+}
+
+// Counts the paint events a widget receives.
+class paint_counter final : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        paints += e->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+TEST(Messaging, InvalidatingAnEmptyRectangleRepaintsNothing) {
+    CWnd wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, "painted", WS_POPUP | WS_VISIBLE, CRect(0, 0, 60, 40), nullptr, 0));
+    paint_counter counter;
+    wnd.GetQWidget()->installEventFilter(&counter);
+    const auto paints_after = [&](const std::function<void()>& invalidate) {
+        ui_test::serve_until([] { return false; }, 30);  // earlier paints are done with
+        counter.paints = 0;
+        invalidate();
+        ui_test::serve_until([] { return false; }, 30);
+        return counter.paints;
+    };
+    const RECT empty{10, 10, 10, 10};
+    const RECT flat{10, 10, 30, 10};
+    EXPECT_EQ(paints_after([&] { wnd.InvalidateRect(&empty); }), 0);
+    EXPECT_EQ(paints_after([&] { wnd.InvalidateRect(&flat); }), 0);
+    EXPECT_EQ(paints_after([&] { ui_test::run_worker([&] { wnd.InvalidateRect(&empty); }); }), 0);
+    EXPECT_EQ(paints_after([&] { wnd.RedrawWindow(&empty, RDW_INVALIDATE | RDW_UPDATENOW); }), 0);
+    EXPECT_GT(paints_after([&] { wnd.InvalidateRect(nullptr); }), 0) << "the whole window";
+    const RECT part{0, 0, 5, 5};
+    EXPECT_GT(paints_after([&] { wnd.InvalidateRect(&part); }), 0);
+    wnd.DestroyWindow();
 }
 
 TEST(Messaging, CoalescedPostQueuesOneWakeUpPerBatch) {
