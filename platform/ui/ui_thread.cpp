@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QTimer>
 #include <chrono>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -105,8 +106,29 @@ bool post_queued(std::unique_ptr<queued_event> event, int priority) {
     return true;
 }
 
+namespace {
+// Queued work that nobody waits for: an error it ends with has no caller to reach, so it is
+// written to the program's warning output instead of being lost.
+class work_event final : public queued_event {
+public:
+    explicit work_event(std::function<void()> work) : work_(std::move(work)) {}
+    void deliver() override {
+        try {
+            work_();
+        } catch (const std::exception& e) {
+            qWarning("Queued user-interface work failed: %s", e.what());
+        } catch (...) {
+            qWarning("Queued user-interface work failed with an exception of no standard class");
+        }
+    }
+
+private:
+    std::function<void()> work_;
+};
+}  // namespace
+
 bool post_to_ui(std::function<void()> work) {
-    return post_queued(std::make_unique<detail::call_event<void>>(std::packaged_task<void()>(std::move(work))));
+    return post_queued(std::make_unique<work_event>(std::move(work)));
 }
 
 bool wait_serving(const std::function<bool()>& done, int timeout_ms) {

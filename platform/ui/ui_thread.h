@@ -28,7 +28,8 @@ public:
 // destroyed undelivered, when there is no application or it is shutting down.
 bool post_queued(std::unique_ptr<queued_event> event, int priority = 0);
 
-// Queues `work` for the user-interface thread; false when it cannot be queued.
+// Queues `work` for the user-interface thread; false when it cannot be queued. Nothing waits
+// for it: an exception it throws is written to the program's warning output.
 bool post_to_ui(std::function<void()> work);
 
 namespace detail {

@@ -4,13 +4,16 @@
 #include <QEvent>
 #include <QThread>
 #include <QWidget>
+#include <QtGlobal>
 #include <atomic>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/ui/messaging.h"
+#include "platform/ui/ui_thread.h"
 #include "platform/ui/wnd.h"
 #include "tests/platform/ui/ui_test_app.h"
 
@@ -235,6 +238,31 @@ TEST(Messaging, InvalidatingAnEmptyRectangleRepaintsNothing) {
     const RECT part{0, 0, 5, 5};
     EXPECT_GT(paints_after([&] { wnd.InvalidateRect(&part); }), 0);
     wnd.DestroyWindow();
+}
+
+// Work queued for the user-interface thread that throws does not take its error along
+// unseen: the error is written to the program's warning output.
+TEST(Messaging, AnErrorOfQueuedWorkIsReported) {
+    static std::vector<std::string> warnings;
+    warnings.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtWarningMsg) {
+                warnings.push_back(text.toStdString());
+            }
+        });
+    bool later_work_ran = false;
+    ui_test::run_worker([&] {
+        EXPECT_TRUE(post_to_ui([] { throw std::runtime_error("quote table gone"); }));
+        EXPECT_TRUE(post_to_ui([] { throw 42; }));
+        EXPECT_TRUE(post_to_ui([&] { later_work_ran = true; }));
+    });
+    ui_test::serve_until([&] { return later_work_ran; });
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(later_work_ran);
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_NE(warnings[0].find("quote table gone"), std::string::npos) << warnings[0];
+    EXPECT_FALSE(warnings[1].empty());
 }
 
 TEST(Messaging, CoalescedPostQueuesOneWakeUpPerBatch) {
