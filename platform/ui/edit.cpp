@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 #include <QValidator>
+#include <algorithm>
 #include <climits>
 
 #include "platform/ui/control_notify.h"
@@ -10,18 +11,78 @@
 
 namespace ui {
 
-// Refuses typing that would take the text past the field's byte limit.
+// Keeps what the user puts into the field within its byte limit. A change that inserts text
+// (typing, a paste, ReplaceSel) keeps as much of the inserted text as fits, in whole
+// characters, and is refused when none fits; a change that only removes text always passes.
+// Set texts do not come here (CEdit::SetWidgetText) and are not cut.
 class edit_limit final : public QValidator {
 public:
-    edit_limit(const CEdit& edit, QObject* parent) : QValidator(parent), edit_(edit) {}
-    State validate(QString& input, int&) const override {
-        const UINT limit = edit_.m_limit;
-        return limit == 0 || qstring_to_gbk(input).size() <= limit ? Acceptable : Invalid;
+    edit_limit(const CEdit& edit, QLineEdit* line)
+        : QValidator(line), edit_(edit), before_(line->text()) {
+        QObject::connect(line, &QLineEdit::textChanged, this,
+                         [this, line] { before_ = line->text(); });
     }
+    State validate(QString& input, int& pos) const override;
 
 private:
     const CEdit& edit_;
+    QString before_;  // the text before the change being validated
 };
+
+namespace {
+
+// The GBK size of `text`, in bytes.
+qsizetype gbk_size(const QString& text) {
+    return static_cast<qsizetype>(qstring_to_gbk(text).size());
+}
+
+// How many UTF-16 units at the start of `text` make whole characters of at most `room` GBK bytes.
+qsizetype fitting_prefix(const QString& text, qsizetype room) {
+    qsizetype taken = 0;
+    while (taken < text.size()) {
+        const qsizetype step = text.at(taken).isHighSurrogate() && taken + 1 < text.size() ? 2 : 1;
+        const qsizetype bytes = gbk_size(text.mid(taken, step));
+        if (bytes > room) {
+            break;
+        }
+        room -= bytes;
+        taken += step;
+    }
+    return taken;
+}
+
+}  // namespace
+
+QValidator::State edit_limit::validate(QString& input, int& pos) const {
+    const UINT limit = edit_.m_limit;
+    if (limit == 0 || gbk_size(input) <= static_cast<qsizetype>(limit)) {
+        return Acceptable;
+    }
+    // The inserted text ends at the caret; before it and after it is what was there before.
+    const qsizetype tail = input.size() - pos;
+    if (pos < 0 || tail < 0 || tail > before_.size() ||
+        !before_.endsWith(QStringView(input).mid(pos))) {
+        return Invalid;
+    }
+    qsizetype head = 0;
+    const qsizetype head_most = std::min<qsizetype>(pos, before_.size() - tail);
+    while (head < head_most && input.at(head) == before_.at(head)) {
+        ++head;
+    }
+    const QString inserted = input.mid(head, pos - head);
+    if (inserted.isEmpty()) {
+        return Acceptable;  // only removed text
+    }
+    const QString kept = input.left(head) + input.mid(pos);
+    const qsizetype room = static_cast<qsizetype>(limit) - gbk_size(kept);
+    const qsizetype fits = room > 0 ? fitting_prefix(inserted, room) : 0;
+    if (fits == 0) {
+        return Invalid;
+    }
+    input = input.left(head) + inserted.left(fits) + input.mid(pos);
+    pos = static_cast<int>(head + fits);
+    return Acceptable;
+}
 
 namespace {
 
@@ -65,7 +126,14 @@ QWidget* CEdit::CreateWidget(QWidget* parent) {
 
 QString CEdit::WidgetText() const { return line(*this)->text(); }
 
-void CEdit::SetWidgetText(const QString& text) { line(*this)->setText(text); }
+void CEdit::SetWidgetText(const QString& text) {
+    // The limit is the user's: a set text goes in whole.
+    QLineEdit* e = line(*this);
+    const QValidator* limit = e->validator();
+    e->setValidator(nullptr);
+    e->setText(text);
+    e->setValidator(limit);
+}
 
 void CEdit::GetSel(int& nStartChar, int& nEndChar) const {
     const DWORD sel = GetSel();

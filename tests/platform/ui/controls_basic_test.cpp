@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QHelpEvent>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include "platform/ui/combo_box.h"
 #include "platform/ui/date_time_ctrl.h"
 #include "platform/ui/edit.h"
+#include "platform/ui/gbk_text.h"
 #include "platform/ui/list_box.h"
 #include "platform/ui/range_controls.h"
 #include "platform/ui/static_ctrl.h"
@@ -231,6 +233,55 @@ TEST_F(ControlsBasic, EditTypingFilterSelectionAndLimit) {
     QTest::keyClicks(edit.GetQWidget(), "abcdef");
     EXPECT_EQ(edit.GetWindowText(), "abc");
     EXPECT_EQ(edit.GetLimitText(), 3u);
+}
+
+// A paste or an inserted text longer than the room left goes in as far as it fits, in whole
+// characters; a set text is not cut, and the user can still delete from a text over the limit.
+TEST_F(ControlsBasic, EditInsertsAsMuchOfALongPasteAsFits) {
+    CEdit edit;
+    make(edit, kEdit, 0, CRect(0, 0, 120, 24));
+    auto* line = static_cast<QLineEdit*>(edit.GetQWidget());
+    edit.SetFocus();
+    struct row {
+        const char* before;
+        int sel_start, sel_end;
+        UINT limit;
+        const char* pasted;
+        const char* after;
+    };
+    const row rows[] = {
+        {"x", 1, 1, 4, "abcdef", "xabc"},
+        {"xy", 1, 1, 4, "abcdef", "xaby"},                       // at the caret
+        {"a", 1, 1, 4, "\xD6\xD0\xCE\xC4", "a\xD6\xD0"},         // no half character
+        {"abcd", 1, 3, 4, "\xD6\xD0\xCE\xC4", "a\xD6\xD0\x64"},  // the selection's room
+        {"abcd", 4, 4, 4, "e", "abcd"},                          // full: nothing goes in
+        {"ab", 2, 2, 0, "cdef", "abcdef"},                       // no limit
+    };
+    for (const row& r : rows) {
+        edit.SetLimitText(0);
+        edit.SetWindowText(r.before);
+        edit.SetLimitText(r.limit);
+        edit.SetSel(r.sel_start, r.sel_end);
+        QApplication::clipboard()->setText(gbk_to_qstring(r.pasted));
+        line->paste();
+        EXPECT_EQ(edit.GetWindowText(), r.after) << r.before << " + " << r.pasted;
+
+        edit.SetLimitText(0);
+        edit.SetWindowText(r.before);
+        edit.SetLimitText(r.limit);
+        edit.SetSel(r.sel_start, r.sel_end);
+        edit.ReplaceSel(r.pasted);
+        EXPECT_EQ(edit.GetWindowText(), r.after) << "ReplaceSel " << r.before << " + " << r.pasted;
+    }
+
+    edit.SetLimitText(3);
+    edit.SetWindowText("abcdef");
+    EXPECT_EQ(edit.GetWindowText(), "abcdef") << "a set text is not cut";
+    line->end(false);
+    QTest::keyClick(line, Qt::Key_Backspace);
+    EXPECT_EQ(edit.GetWindowText(), "abcde");
+    QTest::keyClicks(line, "g");
+    EXPECT_EQ(edit.GetWindowText(), "abcde") << "still over the limit: typing adds nothing";
 }
 
 TEST_F(ControlsBasic, StaticNotifiesClicksOnlyWithNotifyStyle) {
