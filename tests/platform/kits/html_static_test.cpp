@@ -69,6 +69,26 @@ TEST_F(HtmlStatic, MarkupBreaksLinesAndDrawsRules) {
     }
 }
 
+// Markup that Qt's rich text would take as its own (a colour, a style, a picture) is not the
+// control's markup, so it shows as the text it is.
+TEST_F(HtmlStatic, QtRichTextInTheMarkupShowsAsText) {
+    html.SetWindowText("WWWW");
+    const int plain_width = box_of(picture(), reddish).width();
+    const char* const foreign[] = {
+        "<font color='#00ff00'>WWWW</font>",
+        "<span style='color:#00ff00'>WWWW</span>",
+        "<b>WWWW</b>",
+        "<img src='x.png'>WWWW",
+    };
+    for (const char* markup : foreign) {
+        html.SetWindowText(markup);
+        const QImage image = picture();
+        EXPECT_TRUE(box_of(image, greenish).isNull()) << markup;
+        EXPECT_GT(box_of(image, reddish).width(), plain_width * 3 / 2)
+            << markup << ": the tag is drawn";
+    }
+}
+
 TEST_F(HtmlStatic, TextTakesTheColourAndTheFont) {
     html.SetWindowText("WWWW<p>WWWW");
     QImage image = picture();
