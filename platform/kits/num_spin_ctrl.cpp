@@ -36,8 +36,9 @@ std::string text_of(double value, int places, bool trim) {
             text.pop_back();
         }
     }
-    if (text == "-0") {
-        text = "0";
+    // A value that rounds to zero is written without a sign.
+    if (text.front() == '-' && text.find_first_not_of("-0.") == std::string::npos) {
+        text.erase(0, 1);
     }
     return text;
 }

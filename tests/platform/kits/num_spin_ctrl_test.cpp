@@ -73,6 +73,9 @@ TEST_F(NumSpin, ArrowsStepTheBuddysTextWithItsDecimals) {
     arrow(0);
     EXPECT_EQ(rate.GetWindowText(), "2.51");
 
+    spin.SetPos(-0.001);
+    EXPECT_EQ(rate.GetWindowText(), "0.00") << "no sign on a zero";
+
     spin.SetTrimTrailingZeros(TRUE);
     spin.SetPos(1.2);
     EXPECT_EQ(rate.GetWindowText(), "1.2");
