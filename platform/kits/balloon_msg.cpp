@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <limits>
 
 #include "platform/ui/gbk_text.h"
 #include "platform/ui/ui_thread.h"
@@ -89,7 +90,9 @@ public:
         // close it.
         QTimer::singleShot(0, this, [this] { qApp->installEventFilter(this); });
         if (seconds > 0) {
-            QTimer::singleShot(static_cast<int>(seconds) * 1000, this, [this] { end(); });
+            // Held to the longest interval a timer takes.
+            const UINT lifetime = std::min<UINT>(seconds, std::numeric_limits<int>::max() / 1000);
+            QTimer::singleShot(static_cast<int>(lifetime) * 1000, this, [this] { end(); });
         }
     }
 

@@ -142,6 +142,11 @@ TEST_F(Balloon, EndsAfterItsLifetimeOrWithItsCloseButton) {
     ASSERT_TRUE(show(1));
     EXPECT_TRUE(ui_test::serve_until([] { return shown().empty(); }));
 
+    // A lifetime longer than a timer takes is held to the longest one, not cut short.
+    ASSERT_TRUE(show(3'000'000));
+    ui_test::serve_until([] { return false; }, 50);
+    EXPECT_EQ(shown().size(), 1u);
+
     ASSERT_TRUE(show(0, nullptr, TRUE));
     const auto buttons = shown().at(0)->findChildren<QToolButton*>();
     ASSERT_EQ(buttons.size(), 1);
