@@ -20,8 +20,7 @@ vex::tt::imain* host_slot = nullptr;
 // A creation that fails (memory, or a lock that cannot be made) reports false with null in
 // `out`: the caller must not take it for an object.
 template <class Iface, class Impl>
-bool create(void** out)
-{
+bool create(void** out) {
     Iface* object = nullptr;
     try {
         object = new (std::nothrow) Impl();
@@ -34,38 +33,28 @@ bool create(void** out)
 
 }  // namespace
 
-dll_object::~dll_object()
-{
+dll_object::~dll_object() {
     if (database_ != nullptr) {
         database_->release();
     }
 }
 
-bool dll_object::query_by_id(void** out, unsigned type_id)
-{
+bool dll_object::query_by_id(void** out, unsigned type_id) {
     if (out == nullptr) {
         return false;
     }
     switch (type_id) {
-        case MKST_TYPE_KDATA:
-            return create<ikdata_t, kdata_impl>(out);
-        case MKST_TYPE_REPORT:
-            return create<ireport_t, report_impl>(out);
-        case MKST_TYPE_MINUTE:
-            return create<iminute_t, minute_impl>(out);
-        case MKST_TYPE_STOCK:
-            return create<istock_t, stock_impl>(out);
-        case MKST_TYPE_INFO_IO_OP:
-            return create<iinfo_io_op, info_io_op_impl>(out);
-        case MKST_TYPE_STOCK_MGR:
-            return create<istock_mgr, stock_mgr_impl>(out);
-        default:
-            return false;
+        case MKST_TYPE_KDATA: return create<ikdata_t, kdata_impl>(out);
+        case MKST_TYPE_REPORT: return create<ireport_t, report_impl>(out);
+        case MKST_TYPE_MINUTE: return create<iminute_t, minute_impl>(out);
+        case MKST_TYPE_STOCK: return create<istock_t, stock_impl>(out);
+        case MKST_TYPE_INFO_IO_OP: return create<iinfo_io_op, info_io_op_impl>(out);
+        case MKST_TYPE_STOCK_MGR: return create<istock_mgr, stock_mgr_impl>(out);
+        default: return false;
     }
 }
 
-bool dll_object::init(const vex::tt::init_context* ctx, vex::tt::init_result* /*out*/)
-{
+bool dll_object::init(const vex::tt::init_context* ctx, vex::tt::init_result* /*out*/) {
     host_slot = ctx != nullptr ? ctx->host : nullptr;
     if (host_slot == nullptr) {
         return true;
@@ -95,7 +84,6 @@ bool dll_object::init(const vex::tt::init_context* ctx, vex::tt::init_result* /*
 
 }  // namespace vex::mkst
 
-extern "C" vex::tt::idll* f_create_obj(int /*reserved*/)
-{
+extern "C" vex::tt::idll* f_create_obj(int /*reserved*/) {
     return new (std::nothrow) vex::mkst::dll_object();
 }

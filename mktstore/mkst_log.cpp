@@ -8,8 +8,7 @@ struct log_holder {
     log_holder() = default;
     log_holder(const log_holder&) = delete;
     log_holder& operator=(const log_holder&) = delete;
-    ~log_holder()
-    {
+    ~log_holder() {
         try {
             handle.detach();
         } catch (...) {
@@ -21,8 +20,7 @@ struct log_holder {
 
 }  // namespace
 
-vex::tt::log_handle* mkst_log_handle()
-{
+vex::tt::log_handle* mkst_log_handle() {
     static log_holder holder;
     return &holder.handle;
 }

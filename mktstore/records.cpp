@@ -8,8 +8,7 @@ namespace vex::mkst {
 namespace {
 
 template <class T, std::size_t N>
-void copy_array(T (&to)[N], const T (&from)[N])
-{
+void copy_array(T (&to)[N], const T (&from)[N]) {
     std::copy(std::begin(from), std::end(from), std::begin(to));
 }
 
@@ -18,8 +17,7 @@ void copy_text(istr* to, istr* from) { to->assign(from->c_str()); }
 // Runs the member copy of one record kind; a text that cannot be stored fails the copy
 // instead of letting the exception cross into the caller's module.
 template <class Iface, class Copy>
-bool guarded_copy(Iface* self, const Iface* other, Copy copy)
-{
+bool guarded_copy(Iface* self, const Iface* other, Copy copy) {
     if (other == nullptr) {
         return false;
     }
@@ -36,8 +34,7 @@ bool guarded_copy(Iface* self, const Iface* other, Copy copy)
 
 }  // namespace
 
-bool kdata_impl::copy_from(const ikdata_t* other)
-{
+bool kdata_impl::copy_from(const ikdata_t* other) {
     return guarded_copy<ikdata_t>(this, other, [&] {
         key = other->key;
         copy_text(code, other->code);
@@ -48,8 +45,7 @@ bool kdata_impl::copy_from(const ikdata_t* other)
     });
 }
 
-bool report_impl::copy_from(const ireport_t* other)
-{
+bool report_impl::copy_from(const ireport_t* other) {
     return guarded_copy<ireport_t>(this, other, [&] {
         key = other->key;
         copy_text(text1, other->text1);
@@ -64,8 +60,7 @@ bool report_impl::copy_from(const ireport_t* other)
     });
 }
 
-bool minute_impl::copy_from(const iminute_t* other)
-{
+bool minute_impl::copy_from(const iminute_t* other) {
     return guarded_copy<iminute_t>(this, other, [&] {
         key = other->key;
         int1 = other->int1;
@@ -79,8 +74,7 @@ bool minute_impl::copy_from(const iminute_t* other)
     });
 }
 
-bool stock_impl::copy_from(const istock_t* other)
-{
+bool stock_impl::copy_from(const istock_t* other) {
     return guarded_copy<istock_t>(this, other, [&] {
         market = other->market;
         copy_text(code, other->code);

@@ -16,8 +16,7 @@ class record_base : public Iface {
 public:
     bool query_interface(void** /*out*/, const char* /*name*/) override { return false; }
 
-    bool clone(Iface** out) override
-    {
+    bool clone(Iface** out) override {
         if (out == nullptr) {
             return false;
         }
@@ -48,8 +47,7 @@ private:
 
 class report_impl final : public record_base<ireport_t, report_impl> {
 public:
-    report_impl()
-    {
+    report_impl() {
         text1 = &text1_text_;
         text2 = &text2_text_;
     }
@@ -75,8 +73,7 @@ private:
 
 class stock_impl final : public record_base<istock_t, stock_impl> {
 public:
-    stock_impl()
-    {
+    stock_impl() {
         code = &code_text_;
         name = &name_text_;
         name_eng = &name_eng_text_;

@@ -30,8 +30,7 @@ public:
 
     void move_first() override { cursor_ = 0; }
 
-    void move_next() override
-    {
+    void move_next() override {
         if (!is_end()) {
             ++cursor_;
         }
@@ -41,8 +40,7 @@ public:
 
     T* get() override { return is_end() ? nullptr : items_[cursor_]; }
 
-    void set(T* element) override
-    {
+    void set(T* element) override {
         if (!is_end()) {
             items_[cursor_] = element;
         }
@@ -54,25 +52,21 @@ public:
 
     // The slots behind the kept elements are nulled rather than left holding copies of kept
     // pointers, which a later release of every element would release twice.
-    void remove(T* element) override
-    {
+    void remove(T* element) override {
         std::fill(std::remove(items_.begin(), items_.end(), element), items_.end(), nullptr);
     }
 
-    void remove_erase(T* element) override
-    {
+    void remove_erase(T* element) override {
         items_.erase(std::remove(items_.begin(), items_.end(), element), items_.end());
     }
 
-    void erase() override
-    {
+    void erase() override {
         if (!is_end()) {
             items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(cursor_));
         }
     }
 
-    bool find_if(predicate* test, bool move) override
-    {
+    bool find_if(predicate* test, bool move) override {
         if (test == nullptr) {
             return false;
         }
@@ -87,8 +81,7 @@ public:
         return true;
     }
 
-    int count_if(predicate* test) override
-    {
+    int count_if(predicate* test) override {
         if (test == nullptr) {
             return 0;
         }
@@ -96,8 +89,7 @@ public:
                                               [test](T* element) { return (*test)(element); }));
     }
 
-    void remove_if(predicate* test) override
-    {
+    void remove_if(predicate* test) override {
         if (test == nullptr) {
             return;
         }
@@ -106,14 +98,12 @@ public:
         std::fill(kept_end, items_.end(), nullptr);
     }
 
-    void clear_each(functor* action) override
-    {
+    void clear_each(functor* action) override {
         for_each(action);
         items_.clear();
     }
 
-    void for_each(functor* action) override
-    {
+    void for_each(functor* action) override {
         if (action == nullptr) {
             return;
         }

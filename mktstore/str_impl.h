@@ -19,8 +19,7 @@ public:
     const char* c_str() override { return text_.c_str(); }
     unsigned length() override { return static_cast<unsigned>(text_.size()); }
 
-    void assign(const char* text) override
-    {
+    void assign(const char* text) override {
         if (text != nullptr) {
             text_.assign(text);
         }

@@ -11,8 +11,7 @@
 
 namespace vex::tt {
 
-bool dll_object::query_interface(void** out, const char* name)
-{
+bool dll_object::query_interface(void** out, const char* name) {
     return guarded(false, [&] {
         if (out == nullptr || name == nullptr) {
             return false;
@@ -29,25 +28,15 @@ bool dll_object::query_interface(void** out, const char* name)
     });
 }
 
-const char* dll_object::interface_name()
-{
-    return "idll.tagtree.dll";
-}
+const char* dll_object::interface_name() { return "idll.tagtree.dll"; }
 
-const char* dll_object::file_name()
-{
-    return "tagtree.dll";
-}
+const char* dll_object::file_name() { return "tagtree.dll"; }
 
-bool dll_object::init(const init_context* /*ctx*/, init_result* /*out*/)
-{
-    return true;
-}
+bool dll_object::init(const init_context* /*ctx*/, init_result* /*out*/) { return true; }
 
 }  // namespace vex::tt
 
-extern "C" vex::tt::idll* f_create_obj(int /*reserved*/)
-{
+extern "C" vex::tt::idll* f_create_obj(int /*reserved*/) {
     // libxml2 sets up its process-wide tables here, on the loading thread, before any parser
     // of this library can be used elsewhere.
     xmlInitParser();

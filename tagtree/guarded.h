@@ -10,8 +10,7 @@
 namespace vex::tt {
 
 template <class Result, class Operation>
-Result guarded(Result failure, Operation operation) noexcept
-{
+Result guarded(Result failure, Operation operation) noexcept {
     try {
         return operation();
     } catch (...) {
@@ -21,8 +20,7 @@ Result guarded(Result failure, Operation operation) noexcept
 
 // For operations that answer through a text buffer: the default text on failure.
 template <class Operation>
-void guarded_text(text_buffer* out, const char* default_text, Operation operation) noexcept
-{
+void guarded_text(text_buffer* out, const char* default_text, Operation operation) noexcept {
     try {
         operation();
     } catch (...) {

@@ -11,8 +11,7 @@ namespace {
 // A step may carry an attribute for the element it creates: "item@id=7" appends an "item"
 // element with id="7"; "item@" or "item@flag" append a plain "item". The attribute is checked
 // before anything is appended.
-xmlNodePtr create_step(xmlNodePtr node, std::string_view step)
-{
+xmlNodePtr create_step(xmlNodePtr node, std::string_view step) {
     const std::size_t at = step.find('@');
     const std::string name(step.substr(0, at));
     std::string attribute;
@@ -37,8 +36,7 @@ xmlNodePtr create_step(xmlNodePtr node, std::string_view step)
 
 }  // namespace
 
-std::vector<std::string> split_steps(std::string_view path)
-{
+std::vector<std::string> split_steps(std::string_view path) {
     std::vector<std::string> steps = split_tokens(std::string(path), "/", 0);
     if (steps.size() == 1 && steps.front().empty()) {
         steps.clear();
@@ -46,8 +44,7 @@ std::vector<std::string> split_steps(std::string_view path)
     return steps;
 }
 
-xmlNodePtr find_child(xmlNodePtr node, std::string_view name)
-{
+xmlNodePtr find_child(xmlNodePtr node, std::string_view name) {
     for (xmlNodePtr child : child_elements(node)) {
         if (name == reinterpret_cast<const char*>(child->name)) {
             return child;
@@ -56,8 +53,7 @@ xmlNodePtr find_child(xmlNodePtr node, std::string_view name)
     return nullptr;
 }
 
-xmlNodePtr walk_steps(xmlNodePtr start, const std::vector<std::string>& steps, step_kind kind)
-{
+xmlNodePtr walk_steps(xmlNodePtr start, const std::vector<std::string>& steps, step_kind kind) {
     xmlNodePtr node = start;
     for (const std::string& step : steps) {
         xmlNodePtr next = kind == step_kind::append ? nullptr : find_child(node, step);

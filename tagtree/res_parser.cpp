@@ -9,28 +9,15 @@ namespace vex::tt {
 
 res_parser::res_parser() : parser_(new tagtree) {}
 
-res_parser::~res_parser()
-{
-    parser_->release();
-}
+res_parser::~res_parser() { parser_->release(); }
 
-bool res_parser::query_interface(void** /*out*/, const char* /*name*/)
-{
-    return false;
-}
+bool res_parser::query_interface(void** /*out*/, const char* /*name*/) { return false; }
 
-const char* res_parser::interface_name()
-{
-    return "ires_parser";
-}
+const char* res_parser::interface_name() { return "ires_parser"; }
 
-bool res_parser::open(const char* path)
-{
-    return parser_->open(path);
-}
+bool res_parser::open(const char* path) { return parser_->open(path); }
 
-bool res_parser::set_prefix(const char* prefix, const char* section)
-{
+bool res_parser::set_prefix(const char* prefix, const char* section) {
     return guarded(false, [&] {
         prefix_ = prefix != nullptr ? prefix : "";
         section_ = section != nullptr ? section : "";
@@ -39,8 +26,7 @@ bool res_parser::set_prefix(const char* prefix, const char* section)
 }
 
 void res_parser::get_text_by_attr(text_buffer* out, const char* attribute, const char* value,
-                                  const char* default_text)
-{
+                                  const char* default_text) {
     guarded_text(out, default_text, [&] {
         const std::string name = to_utf8(attribute);
         if (!is_xml_name(name)) {
@@ -50,23 +36,21 @@ void res_parser::get_text_by_attr(text_buffer* out, const char* attribute, const
         // The looked-up value is bound, never spliced into the expression: a quote in it
         // cannot change what is selected.
         const xpath_variable bound{"value", to_utf8(value)};
-        parser_->text_at_cursor(out, to_utf8((prefix_ + section_).c_str()) + "[@" + name + "=$value]",
+        parser_->text_at_cursor(out,
+                                to_utf8((prefix_ + section_).c_str()) + "[@" + name + "=$value]",
                                 &bound, default_text);
     });
 }
 
-void res_parser::get_text_by_id(text_buffer* out, int id, const char* default_text)
-{
+void res_parser::get_text_by_id(text_buffer* out, int id, const char* default_text) {
     guarded_text(out, default_text, [&] {
-        parser_->text_at_cursor(out,
-                                to_utf8((prefix_ + section_).c_str()) + "[@id=" +
-                                    std::to_string(id) + "]",
-                                nullptr, default_text);
+        parser_->text_at_cursor(
+            out, to_utf8((prefix_ + section_).c_str()) + "[@id=" + std::to_string(id) + "]",
+            nullptr, default_text);
     });
 }
 
-void res_parser::get_text_by_name(text_buffer* out, const char* id, const char* default_text)
-{
+void res_parser::get_text_by_name(text_buffer* out, const char* id, const char* default_text) {
     get_text_by_attr(out, "id", id, default_text);
 }
 

@@ -14,14 +14,10 @@ namespace vex::tt {
 
 namespace {
 
-bool is_empty(const char* text)
-{
-    return text == nullptr || *text == '\0';
-}
+bool is_empty(const char* text) { return text == nullptr || *text == '\0'; }
 
 // Whether libxml2 can write a document in this encoding.
-bool is_known_encoding(const std::string& name)
-{
+bool is_known_encoding(const std::string& name) {
     xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler(name.c_str());
     if (handler == nullptr) {
         return false;
@@ -31,8 +27,7 @@ bool is_known_encoding(const std::string& name)
 }
 
 // The n-th (1-based) following sibling element of `node`; null when there are fewer.
-xmlNodePtr following_sibling(xmlNodePtr node, int n)
-{
+xmlNodePtr following_sibling(xmlNodePtr node, int n) {
     // An attribute's neighbours are other attributes, not siblings.
     if (n > 0 && (node->type == XML_ATTRIBUTE_NODE || node->type == XML_DOCUMENT_NODE)) {
         return nullptr;
@@ -47,24 +42,16 @@ xmlNodePtr following_sibling(xmlNodePtr node, int n)
 
 tagtree::tagtree() : view_(xml_element::cursor_view{}, package_) {}
 
-bool tagtree::query_interface(void** /*out*/, const char* /*name*/)
-{
-    return false;
-}
+bool tagtree::query_interface(void** /*out*/, const char* /*name*/) { return false; }
 
-const char* tagtree::interface_name()
-{
-    return "itagtree";
-}
+const char* tagtree::interface_name() { return "itagtree"; }
 
-xmlNodePtr tagtree::document_element() const
-{
+xmlNodePtr tagtree::document_element() const {
     const std::shared_ptr<xml_doc>& document = package_.m_xml_impl.document;
     return document ? xmlDocGetRootElement(document->get()) : nullptr;
 }
 
-bool tagtree::move_to_root()
-{
+bool tagtree::move_to_root() {
     xmlNodePtr root = document_element();
     if (root == nullptr) {
         return false;
@@ -74,18 +61,11 @@ bool tagtree::move_to_root()
     return true;
 }
 
-bool tagtree::is_open()
-{
-    return !package_.empty();
-}
+bool tagtree::is_open() { return !package_.empty(); }
 
-ixml_element* tagtree::current_element()
-{
-    return &view_;
-}
+ixml_element* tagtree::current_element() { return &view_; }
 
-bool tagtree::create(const char* root_name, const char* encoding)
-{
+bool tagtree::create(const char* root_name, const char* encoding) {
     return guarded(false, [&] {
         std::string declared;
         if (!is_empty(encoding)) {
@@ -121,8 +101,7 @@ bool tagtree::create(const char* root_name, const char* encoding)
     });
 }
 
-bool tagtree::open(const char* path)
-{
+bool tagtree::open(const char* path) {
     return guarded(false, [&] {
         if (is_empty(path)) {
             return false;
@@ -138,16 +117,14 @@ bool tagtree::open(const char* path)
     });
 }
 
-void tagtree::close()
-{
+void tagtree::close() {
     package_.m_xml_impl = xml_impl{};
     package_.reset();
     package_.selection.reset();
     package_.current_path.clear();
 }
 
-bool tagtree::load_xml(const char* text)
-{
+bool tagtree::load_xml(const char* text) {
     return guarded(false, [&] {
         std::shared_ptr<xml_doc> document = read_text(to_utf8(text));
         if (!document) {
@@ -158,8 +135,7 @@ bool tagtree::load_xml(const char* text)
     });
 }
 
-void tagtree::get_xml(text_buffer* out)
-{
+void tagtree::get_xml(text_buffer* out) {
     guarded_text(out, nullptr, [&] {
         std::optional<std::string> xml;
         if (package_.m_xml_impl.document) {
@@ -169,16 +145,14 @@ void tagtree::get_xml(text_buffer* out)
     });
 }
 
-bool tagtree::save(const char* path)
-{
+bool tagtree::save(const char* path) {
     return guarded(false, [&] {
         // Without a root element the file written could never be read again.
         if (package_.empty() || document_element() == nullptr) {
             return false;
         }
         const std::string target = is_empty(path) ? package_.m_xml_impl.path : path;
-        if (target.empty() ||
-            !write_file(package_.m_xml_impl.document->get(), target)) {
+        if (target.empty() || !write_file(package_.m_xml_impl.document->get(), target)) {
             return false;
         }
         package_.m_xml_impl.path = target;
@@ -186,13 +160,11 @@ bool tagtree::save(const char* path)
     });
 }
 
-bool tagtree::to_root()
-{
+bool tagtree::to_root() {
     return guarded(false, [&] { return !package_.empty() && move_to_root(); });
 }
 
-int tagtree::select(const char* xpath)
-{
+int tagtree::select(const char* xpath) {
     return guarded(-1, [&] {
         if (package_.empty()) {
             return 0;
@@ -208,8 +180,7 @@ int tagtree::select(const char* xpath)
     });
 }
 
-bool tagtree::next()
-{
+bool tagtree::next() {
     if (!package_.selection) {
         return false;
     }
@@ -222,8 +193,7 @@ bool tagtree::next()
     return true;
 }
 
-bool tagtree::move_to(int index)
-{
+bool tagtree::move_to(int index) {
     if (!package_.selection) {
         return false;
     }
@@ -236,8 +206,7 @@ bool tagtree::move_to(int index)
     return true;
 }
 
-bool tagtree::go_to(const char* xpath, bool create, int sibling)
-{
+bool tagtree::go_to(const char* xpath, bool create, int sibling) {
     return guarded(false, [&] {
         xmlNodePtr root = document_element();
         if (package_.empty() || root == nullptr) {
@@ -268,13 +237,9 @@ bool tagtree::go_to(const char* xpath, bool create, int sibling)
     });
 }
 
-const char* tagtree::get_path()
-{
-    return package_.empty() ? "" : package_.current_path.c_str();
-}
+const char* tagtree::get_path() { return package_.empty() ? "" : package_.current_path.c_str(); }
 
-bool tagtree::select_single(ixml_element** out, const char* xpath)
-{
+bool tagtree::select_single(ixml_element** out, const char* xpath) {
     return guarded(false, [&] {
         xmlNodePtr root = document_element();
         if (out == nullptr || root == nullptr) {
@@ -289,15 +254,13 @@ bool tagtree::select_single(ixml_element** out, const char* xpath)
     });
 }
 
-void tagtree::get_text(text_buffer* out, const char* xpath, const char* default_text)
-{
+void tagtree::get_text(text_buffer* out, const char* xpath, const char* default_text) {
     guarded_text(out, default_text,
                  [&] { text_at_cursor(out, to_utf8(xpath), nullptr, default_text); });
 }
 
 void tagtree::text_at_cursor(text_buffer* out, const std::string& xpath,
-                             const xpath_variable* variable, const char* default_text)
-{
+                             const xpath_variable* variable, const char* default_text) {
     guarded_text(out, default_text, [&] {
         xmlNodePtr match =
             package_.empty() ? nullptr : select_first(package_.node(), xpath, variable);

@@ -36,8 +36,8 @@ public:
     void get_text(text_buffer* out, const char* xpath, const char* default_text) override;
 
     // get_text for an expression already in UTF-8, optionally with a bound variable.
-    void text_at_cursor(text_buffer* out, const std::string& xpath,
-                        const xpath_variable* variable, const char* default_text);
+    void text_at_cursor(text_buffer* out, const std::string& xpath, const xpath_variable* variable,
+                        const char* default_text);
 
 private:
     // Puts the cursor on the document element, also from an empty cursor.

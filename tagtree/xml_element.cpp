@@ -12,36 +12,25 @@
 namespace vex::tt {
 
 xml_element::xml_element(xml_op node)
-    : own_(std::make_unique<xml_op>(std::move(node))), node_(own_.get()), counted_(true)
-{
-}
+    : own_(std::make_unique<xml_op>(std::move(node))), node_(own_.get()), counted_(true) {}
 
 xml_element::xml_element(cursor_view, xml_op& cursor) : node_(&cursor), counted_(false) {}
 
-ixml_element* xml_element::make_view(const std::shared_ptr<xml_doc>& doc, xmlNodePtr node)
-{
+ixml_element* xml_element::make_view(const std::shared_ptr<xml_doc>& doc, xmlNodePtr node) {
     return new xml_element(xml_op(doc, node));
 }
 
-void xml_element::release()
-{
+void xml_element::release() {
     if (counted_) {
         interface_base::release();
     }
 }
 
-bool xml_element::query_interface(void** /*out*/, const char* /*name*/)
-{
-    return false;
-}
+bool xml_element::query_interface(void** /*out*/, const char* /*name*/) { return false; }
 
-const char* xml_element::interface_name()
-{
-    return "ixml_element";
-}
+const char* xml_element::interface_name() { return "ixml_element"; }
 
-xmlNodePtr xml_element::node_at(const char* path, bool create) const
-{
+xmlNodePtr xml_element::node_at(const char* path, bool create) const {
     if (node_->empty()) {
         return nullptr;
     }
@@ -49,21 +38,15 @@ xmlNodePtr xml_element::node_at(const char* path, bool create) const
                       create ? step_kind::find_or_create : step_kind::find);
 }
 
-bool xml_element::is_valid()
-{
-    return !node_->empty();
-}
+bool xml_element::is_valid() { return !node_->empty(); }
 
-void xml_element::get_name(text_buffer* out)
-{
+void xml_element::get_name(text_buffer* out) {
     guarded_text(out, nullptr, [&] {
-        fill_text(out, node_->empty() ? std::string()
-                                      : to_gbk(dom_name(node_->node())));
+        fill_text(out, node_->empty() ? std::string() : to_gbk(dom_name(node_->node())));
     });
 }
 
-bool xml_element::remove(bool self)
-{
+bool xml_element::remove(bool self) {
     return guarded(false, [&] {
         if (node_->empty()) {
             return false;
@@ -81,8 +64,7 @@ bool xml_element::remove(bool self)
     });
 }
 
-bool xml_element::child_path(ixml_element** out, const char* path)
-{
+bool xml_element::child_path(ixml_element** out, const char* path) {
     return guarded(false, [&] {
         const std::vector<std::string> steps = split_steps(to_utf8(path));
         if (out == nullptr || node_->empty() || steps.empty()) {
@@ -97,8 +79,7 @@ bool xml_element::child_path(ixml_element** out, const char* path)
     });
 }
 
-bool xml_element::add_path(const char* path, const char* text)
-{
+bool xml_element::add_path(const char* path, const char* text) {
     return guarded(false, [&] {
         const std::vector<std::string> steps = split_steps(to_utf8(path));
         if (node_->empty() || steps.empty()) {
@@ -112,14 +93,12 @@ bool xml_element::add_path(const char* path, const char* text)
     });
 }
 
-void xml_element::get_text(text_buffer* out, const char* default_text)
-{
+void xml_element::get_text(text_buffer* out, const char* default_text) {
     guarded_text(out, default_text, [&] { fill_node_text(out, node_->node(), default_text); });
 }
 
 void xml_element::get_attribute_at(text_buffer* out, const char* path, const char* attribute,
-                                   const char* default_text)
-{
+                                   const char* default_text) {
     guarded_text(out, default_text, [&] {
         xmlNodePtr node = node_at(path, false);
         const std::optional<std::string> value =
@@ -132,8 +111,7 @@ void xml_element::get_attribute_at(text_buffer* out, const char* path, const cha
     });
 }
 
-void xml_element::get_text_at(text_buffer* out, const char* path, const char* default_text)
-{
+void xml_element::get_text_at(text_buffer* out, const char* path, const char* default_text) {
     guarded_text(out, default_text, [&] {
         xmlNodePtr node = nullptr;
         if (!node_->empty()) {
@@ -147,34 +125,29 @@ void xml_element::get_text_at(text_buffer* out, const char* path, const char* de
     });
 }
 
-bool xml_element::set_text(const char* text)
-{
+bool xml_element::set_text(const char* text) {
     return guarded(false, [&] {
         return !node_->empty() && set_content(*node_->doc(), node_->node(), to_utf8(text));
     });
 }
 
-bool xml_element::set_text_at(const char* path, const char* text, bool create)
-{
+bool xml_element::set_text_at(const char* path, const char* text, bool create) {
     return guarded(false, [&] {
         xmlNodePtr node = node_at(path, create);
         return node != nullptr && set_content(*node_->doc(), node, to_utf8(text));
     });
 }
 
-void xml_element::get_attribute(text_buffer* out, const char* name, const char* default_text)
-{
+void xml_element::get_attribute(text_buffer* out, const char* name, const char* default_text) {
     get_attribute_at(out, nullptr, name, default_text);
 }
 
-bool xml_element::set_attribute(const char* name, const char* value)
-{
+bool xml_element::set_attribute(const char* name, const char* value) {
     return set_attribute_at(nullptr, name, value, false);
 }
 
 bool xml_element::set_attribute_at(const char* path, const char* name, const char* value,
-                                   bool create)
-{
+                                   bool create) {
     return guarded(false, [&] {
         if (name == nullptr) {
             return false;
@@ -184,8 +157,7 @@ bool xml_element::set_attribute_at(const char* path, const char* name, const cha
     });
 }
 
-int xml_element::child_count()
-{
+int xml_element::child_count() {
     return guarded(-1, [&] {
         if (node_->empty()) {
             return -1;
@@ -195,8 +167,7 @@ int xml_element::child_count()
     });
 }
 
-bool xml_element::get_child(ixml_element** out, const char* path, bool create)
-{
+bool xml_element::get_child(ixml_element** out, const char* path, bool create) {
     return guarded(false, [&] {
         if (out == nullptr) {
             return false;
@@ -210,8 +181,7 @@ bool xml_element::get_child(ixml_element** out, const char* path, bool create)
     });
 }
 
-bool xml_element::child_at(ixml_element** out, int index)
-{
+bool xml_element::child_at(ixml_element** out, int index) {
     return guarded(false, [&] {
         if (out == nullptr || node_->empty() || index < 0) {
             return false;
@@ -225,8 +195,7 @@ bool xml_element::child_at(ixml_element** out, int index)
     });
 }
 
-void xml_element::get_xml(text_buffer* out)
-{
+void xml_element::get_xml(text_buffer* out) {
     guarded_text(out, nullptr, [&] {
         std::optional<std::string> xml;
         if (!node_->empty()) {

@@ -29,8 +29,7 @@ void ignore_error(void* /*context*/, xmlErrorPtr /*error*/) {}
 void ignore_message(void* /*context*/, const char* /*format*/, ...) {}
 
 // A parsed document, as long as it has a root element.
-std::shared_ptr<xml_doc> adopt_parsed(xmlDocPtr doc)
-{
+std::shared_ptr<xml_doc> adopt_parsed(xmlDocPtr doc) {
     std::shared_ptr<xml_doc> owner = xml_doc::adopt(doc);
     return owner && xmlDocGetRootElement(owner->get()) != nullptr ? owner : nullptr;
 }
@@ -45,8 +44,7 @@ public:
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
 
-    bool close()
-    {
+    bool close() {
         if (fd_ < 0) {
             return true;
         }
@@ -61,12 +59,11 @@ private:
 
 // Opens a new file beside `path` that no one else can have opened and names it in
 // `temporary`; -1 when none can be created.
-int create_sibling(const std::string& path, std::string& temporary)
-{
+int create_sibling(const std::string& path, std::string& temporary) {
     static std::atomic<unsigned> serial{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = path + ".tmp" + std::to_string(::getpid()) + "." +
-                    std::to_string(serial.fetch_add(1));
+        temporary =
+            path + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(serial.fetch_add(1));
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) {
             return fd;
@@ -75,8 +72,7 @@ int create_sibling(const std::string& path, std::string& temporary)
     return -1;
 }
 
-bool write_document(xmlDocPtr doc, int fd)
-{
+bool write_document(xmlDocPtr doc, int fd) {
     const char* encoding = reinterpret_cast<const char*>(doc->encoding);
     xmlSaveCtxtPtr save = xmlSaveToFd(fd, encoding, save_options);
     if (save == nullptr) {
@@ -89,8 +85,7 @@ bool write_document(xmlDocPtr doc, int fd)
 
 // Serialises with libxml2's saver into memory, UTF-8, without a declaration.
 template <class Save>
-std::optional<std::string> save_to_memory(Save save_call)
-{
+std::optional<std::string> save_to_memory(Save save_call) {
     xmlBufferPtr buffer = xmlBufferCreate();
     if (buffer == nullptr) {
         return std::nullopt;
@@ -101,7 +96,7 @@ std::optional<std::string> save_to_memory(Save save_call)
         const bool written = save_call(save) >= 0;
         if (xmlSaveClose(save) >= 0 && written) {
             text.emplace(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
-                        static_cast<std::size_t>(xmlBufferLength(buffer)));
+                         static_cast<std::size_t>(xmlBufferLength(buffer)));
         }
     }
     xmlBufferFree(buffer);
@@ -114,20 +109,17 @@ quiet_errors::quiet_errors()
     : previous_(xmlStructuredError),
       previous_context_(xmlStructuredErrorContext),
       previous_generic_(xmlGenericError),
-      previous_generic_context_(xmlGenericErrorContext)
-{
+      previous_generic_context_(xmlGenericErrorContext) {
     xmlSetStructuredErrorFunc(nullptr, ignore_error);
     xmlSetGenericErrorFunc(nullptr, ignore_message);
 }
 
-quiet_errors::~quiet_errors()
-{
+quiet_errors::~quiet_errors() {
     xmlSetGenericErrorFunc(previous_generic_context_, previous_generic_);
     xmlSetStructuredErrorFunc(previous_context_, previous_);
 }
 
-std::shared_ptr<xml_doc> read_file(const std::string& path)
-{
+std::shared_ptr<xml_doc> read_file(const std::string& path) {
     file_descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat info {};
     if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -137,8 +129,7 @@ std::shared_ptr<xml_doc> read_file(const std::string& path)
     return adopt_parsed(xmlReadFd(fd.get(), path.c_str(), nullptr, parse_options));
 }
 
-std::shared_ptr<xml_doc> read_text(const std::string& utf8)
-{
+std::shared_ptr<xml_doc> read_text(const std::string& utf8) {
     if (utf8.size() > static_cast<std::size_t>(INT_MAX)) {
         return nullptr;
     }
@@ -146,11 +137,10 @@ std::shared_ptr<xml_doc> read_text(const std::string& utf8)
     // Without a named encoding libxml2 reads UTF-8; IGNORE_ENC keeps a declaration from
     // claiming otherwise.
     return adopt_parsed(xmlReadMemory(utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr,
-                               parse_options | XML_PARSE_IGNORE_ENC));
+                                      parse_options | XML_PARSE_IGNORE_ENC));
 }
 
-bool write_file(xmlDocPtr doc, const std::string& path)
-{
+bool write_file(xmlDocPtr doc, const std::string& path) {
     std::string temporary;
     file_descriptor fd(create_sibling(path, temporary));
     if (!fd.valid()) {
@@ -174,12 +164,10 @@ bool write_file(xmlDocPtr doc, const std::string& path)
     return ok;
 }
 
-std::optional<std::string> document_xml(xmlDocPtr doc)
-{
+std::optional<std::string> document_xml(xmlDocPtr doc) {
     quiet_errors quiet;
-    const std::optional<std::string> body = save_to_memory([doc](xmlSaveCtxtPtr save) {
-        return xmlSaveDoc(save, doc);
-    });
+    const std::optional<std::string> body =
+        save_to_memory([doc](xmlSaveCtxtPtr save) { return xmlSaveDoc(save, doc); });
     if (!body) {
         return std::nullopt;
     }
@@ -195,8 +183,7 @@ std::optional<std::string> document_xml(xmlDocPtr doc)
     return text + *body;
 }
 
-std::optional<std::string> node_xml(xmlNodePtr node)
-{
+std::optional<std::string> node_xml(xmlNodePtr node) {
     quiet_errors quiet;
     return save_to_memory([node](xmlSaveCtxtPtr save) { return xmlSaveTree(save, node); });
 }

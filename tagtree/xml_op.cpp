@@ -6,8 +6,7 @@ namespace vex::tt {
 
 xml_doc::xml_doc(xmlDocPtr doc) : doc_(doc) {}
 
-std::shared_ptr<xml_doc> xml_doc::adopt(xmlDocPtr doc)
-{
+std::shared_ptr<xml_doc> xml_doc::adopt(xmlDocPtr doc) {
     if (doc == nullptr) {
         return nullptr;
     }
@@ -17,8 +16,7 @@ std::shared_ptr<xml_doc> xml_doc::adopt(xmlDocPtr doc)
     return owner;
 }
 
-xml_doc::~xml_doc()
-{
+xml_doc::~xml_doc() {
     // Detached nodes may name themselves through the document's dictionary: free them first.
     for (xmlNodePtr node : detached_) {
         xmlFreeNode(node);
@@ -26,8 +24,7 @@ xml_doc::~xml_doc()
     xmlFreeDoc(doc_);
 }
 
-void xml_doc::detach(xmlNodePtr node)
-{
+void xml_doc::detach(xmlNodePtr node) {
     if (node->parent == nullptr) {
         return;
     }
@@ -36,19 +33,14 @@ void xml_doc::detach(xmlNodePtr node)
     detached_.push_back(node);
 }
 
-xml_op::xml_op(std::shared_ptr<xml_doc> doc, xmlNodePtr node)
-    : doc_(std::move(doc)), node_(node)
-{
-}
+xml_op::xml_op(std::shared_ptr<xml_doc> doc, xmlNodePtr node) : doc_(std::move(doc)), node_(node) {}
 
-void xml_op::assign(std::shared_ptr<xml_doc> doc, xmlNodePtr node)
-{
+void xml_op::assign(std::shared_ptr<xml_doc> doc, xmlNodePtr node) {
     doc_ = std::move(doc);
     node_ = node;
 }
 
-void xml_op::reset()
-{
+void xml_op::reset() {
     node_ = nullptr;
     doc_.reset();
 }

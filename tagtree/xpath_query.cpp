@@ -22,8 +22,7 @@ struct object_deleter {
 }  // namespace
 
 std::optional<std::vector<xmlNodePtr>> select_nodes(xmlNodePtr context, const std::string& xpath,
-                                                    const xpath_variable* variable)
-{
+                                                    const xpath_variable* variable) {
     if (context == nullptr || context->doc == nullptr) {
         return std::nullopt;
     }
@@ -40,9 +39,8 @@ std::optional<std::vector<xmlNodePtr>> select_nodes(xmlNodePtr context, const st
             return std::nullopt;
         }
         // Once registered, the value belongs to the context.
-        if (xmlXPathRegisterVariable(evaluator.get(),
-                                     reinterpret_cast<const xmlChar*>(variable->name),
-                                     value) != 0) {
+        if (xmlXPathRegisterVariable(
+                evaluator.get(), reinterpret_cast<const xmlChar*>(variable->name), value) != 0) {
             xmlXPathFreeObject(value);
             return std::nullopt;
         }
@@ -66,8 +64,7 @@ std::optional<std::vector<xmlNodePtr>> select_nodes(xmlNodePtr context, const st
 }
 
 xmlNodePtr select_first(xmlNodePtr context, const std::string& xpath,
-                        const xpath_variable* variable)
-{
+                        const xpath_variable* variable) {
     const std::optional<std::vector<xmlNodePtr>> nodes = select_nodes(context, xpath, variable);
     return nodes && !nodes->empty() ? nodes->front() : nullptr;
 }

@@ -39,7 +39,8 @@ struct list_window {
         list.CreateEx(0, "", WS_CHILD | WS_VISIBLE | LVS_REPORT, RECT{0, 0, 900, 600}, &frame, 1);
         list.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_CHECKBOXES);
         for (int c = 0; c < kColumns; ++c) {
-            list.InsertColumn(c, "column " + std::to_string(c), c == 0 ? LVCFMT_LEFT : LVCFMT_RIGHT, 140);
+            list.InsertColumn(c, "column " + std::to_string(c), c == 0 ? LVCFMT_LEFT : LVCFMT_RIGHT,
+                              140);
         }
     }
     void fill() {
@@ -76,7 +77,8 @@ void measure(benchmark::State& state, const char* what, Prepare prepare, Work wo
         prepare(w);
         const auto start = std::chrono::steady_clock::now();
         work(w);
-        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count();
     }
     const double ms = total / static_cast<double>(state.iterations());
     state.counters["ms"] = ms;
@@ -94,11 +96,12 @@ void BM_ListInsert10000(benchmark::State& state) {
 BENCHMARK(BM_ListInsert10000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ListSortByData10000(benchmark::State& state) {
-    measure(state, "sort 10000 rows by item data and paint", [](list_window& w) { w.fill(); },
-            [](list_window& w) {
-                w.list.SortItems(&by_data, 0);
-                w.paint();
-            });
+    measure(
+        state, "sort 10000 rows by item data and paint", [](list_window& w) { w.fill(); },
+        [](list_window& w) {
+            w.list.SortItems(&by_data, 0);
+            w.paint();
+        });
 }
 BENCHMARK(BM_ListSortByData10000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -120,16 +123,18 @@ void BM_ListSortByText10000(benchmark::State& state) {
 BENCHMARK(BM_ListSortByText10000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_TreeInsert10000(benchmark::State& state) {
-    measure(state, "insert 10000 tree rows under one root, expand and paint", nothing, [](list_window& w) {
-        CTreeCtrl tree;
-        tree.CreateEx(0, "", WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESATROOT, RECT{0, 0, 900, 600}, &w.frame, 2);
-        HTREEITEM root = tree.InsertItem("\xC8\xCB\xC3\xF1\xB1\xD2\xD5\xCB\xBB\xA7");
-        for (int r = 0; r < kRows; ++r) {
-            tree.InsertItem("XAUCNY\t" + std::to_string(r) + "\t1.00\t", root);
-        }
-        tree.Expand(root, TVE_EXPAND);
-        tree.GetQWidget()->repaint();
-    });
+    measure(state, "insert 10000 tree rows under one root, expand and paint", nothing,
+            [](list_window& w) {
+                CTreeCtrl tree;
+                tree.CreateEx(0, "", WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESATROOT,
+                              RECT{0, 0, 900, 600}, &w.frame, 2);
+                HTREEITEM root = tree.InsertItem("\xC8\xCB\xC3\xF1\xB1\xD2\xD5\xCB\xBB\xA7");
+                for (int r = 0; r < kRows; ++r) {
+                    tree.InsertItem("XAUCNY\t" + std::to_string(r) + "\t1.00\t", root);
+                }
+                tree.Expand(root, TVE_EXPAND);
+                tree.GetQWidget()->repaint();
+            });
 }
 BENCHMARK(BM_TreeInsert10000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 

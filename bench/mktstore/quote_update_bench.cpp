@@ -19,8 +19,7 @@ constexpr int kStores = 20;
 constexpr int kUpdates = 1000000;
 constexpr unsigned kMinuteLimit = 1000;
 
-void apply_quote(istock_mgr* mgr, double sell, double buy)
-{
+void apply_quote(istock_mgr* mgr, double sell, double buy) {
     mgr->lock();
     istock_t* s = mgr->get_stock();
     s->priceDecimal = 2;
@@ -46,8 +45,7 @@ void apply_quote(istock_mgr* mgr, double sell, double buy)
     mgr->unlock();
 }
 
-void BM_QuoteUpdates(benchmark::State& state)
-{
+void BM_QuoteUpdates(benchmark::State& state) {
     std::vector<istock_mgr*> stores;
     for (int i = 0; i < kStores; ++i) {
         void* out = nullptr;

@@ -53,9 +53,9 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CSink, CWnd)
-    ON_MESSAGE(WM_PING, &CSink::OnPing)
-    ON_MESSAGE(WM_COUNT, &CSink::OnCount)
-    ON_MESSAGE(WM_BATCH, &CSink::OnBatch)
+ON_MESSAGE(WM_PING, &CSink::OnPing)
+ON_MESSAGE(WM_COUNT, &CSink::OnCount)
+ON_MESSAGE(WM_BATCH, &CSink::OnBatch)
 END_MESSAGE_MAP()
 
 QApplication& application() {
@@ -96,7 +96,8 @@ void BM_SendRoundTripFromWorker(benchmark::State& state) {
             for (int i = 0; i < kSends; ++i) {
                 const auto start = clock_type::now();
                 benchmark::DoNotOptimize(SendMessage(target, WM_PING, static_cast<WPARAM>(i)));
-                micros.push_back(std::chrono::duration<double, std::micro>(clock_type::now() - start).count());
+                micros.push_back(
+                    std::chrono::duration<double, std::micro>(clock_type::now() - start).count());
             }
         });
     }

@@ -23,8 +23,7 @@ public:
 // `own` false and deletes its allocator itself.
 class share_alloc : public ialloc {
 public:
-    void release() override
-    {
+    void release() override {
         if (own) {
             delete this;
         }

@@ -28,8 +28,7 @@ public:
     // Delivery of a subscribed system event. The receiver owns one reference to each object
     // in `ref` and releases it. Returning -1 keeps the event from the later subscribers.
     virtual int on_event(int /*event_type*/, int /*ev*/, int /*a*/, int /*b*/,
-                         event_objref* /*ref*/)
-    {
+                         event_objref* /*ref*/) {
         return 0;
     }
 };

@@ -29,29 +29,24 @@ public:
     virtual bool control(void* data, unsigned code) = 0;
 
     // `module_id` is a module id ("idll.<file>") or "*.*" for every module.
-    virtual int call_module(const char* /*module_id*/, int /*a*/, int /*b*/, int /*c*/)
-    {
+    virtual int call_module(const char* /*module_id*/, int /*a*/, int /*b*/, int /*c*/) {
         return -1;
     }
     virtual int call_module2(const char* /*module_id*/, int /*a*/, int /*b*/) { return -1; }
 
     virtual bool query_module_interface(void** /*out*/, const char* /*module_id*/,
-                                        const char* /*name*/)
-    {
+                                        const char* /*name*/) {
         return false;
     }
 
     // What it creates belongs to the caller.
-    virtual bool create_by_id(void** /*out*/, const char* /*module_id*/, unsigned /*type_id*/)
-    {
+    virtual bool create_by_id(void** /*out*/, const char* /*module_id*/, unsigned /*type_id*/) {
         return false;
     }
 
     // Queues an event for the subscribers; the caller's references in `ref` travel with it.
     virtual void post_event(int /*event_type*/, int /*ev*/, int /*a*/, int /*b*/,
-                            event_objref* /*ref*/)
-    {
-    }
+                            event_objref* /*ref*/) {}
 };
 
 }  // namespace vex::tt

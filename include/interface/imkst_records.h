@@ -107,7 +107,7 @@ public:
     double sell_volume[5] = {};
     int spare_index = -1;
     int trend = 1;
-    int priceDecimal = 4;     // not copied
+    int priceDecimal = 4;   // not copied
     float spare_value = 0;  // not copied
 };
 

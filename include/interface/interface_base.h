@@ -22,8 +22,7 @@ public:
     virtual ~interface_base() = default;
 
     // Drops the caller's reference; the last one deletes the object.
-    virtual void release()
-    {
+    virtual void release() {
         if (dec_ref() == 0) {
             delete this;
         }

@@ -16,8 +16,7 @@ public:
     ~object_holder() { reset(); }
 
     // The place a query writes to; whatever was held before is released first.
-    void** receive()
-    {
+    void** receive() {
         reset();
         return &raw_;
     }
@@ -26,8 +25,7 @@ public:
     T* operator->() const { return get(); }
     explicit operator bool() const { return raw_ != nullptr; }
 
-    void reset()
-    {
+    void reset() {
         if (raw_ != nullptr) {
             get()->release();
             raw_ = nullptr;

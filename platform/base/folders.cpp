@@ -17,74 +17,80 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string with_slash(std::string folder) {
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  return folder;
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder;
 }
 
 std::string created(const fs::path& folder) {
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (error) throw std::system_error(error, "cannot create folder " + folder.string());
-  return with_slash(folder.string());
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error)
+        throw std::system_error(error, "cannot create folder " + folder.string());
+    return with_slash(folder.string());
 }
 
 // An XDG base folder: the variable when it names an absolute path, else the default under
 // the home folder.
 fs::path xdg_folder(const char* variable, const char* home_default) {
-  const char* value = std::getenv(variable);
-  if (value != nullptr && value[0] == '/') return value;
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || home[0] != '/')
-    throw std::system_error(ENOENT, std::generic_category(),
-                            std::string(variable) + " and HOME are not set");
-  return fs::path(home) / home_default;
+    const char* value = std::getenv(variable);
+    if (value != nullptr && value[0] == '/')
+        return value;
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/')
+        throw std::system_error(ENOENT, std::generic_category(),
+                                std::string(variable) + " and HOME are not set");
+    return fs::path(home) / home_default;
 }
 
 }  // namespace
 
 std::string program_path() {
-  std::error_code error;
-  fs::path path = fs::read_symlink("/proc/self/exe", error);
-  if (error) throw std::system_error(error, "cannot read the program's path");
-  return path.string();
+    std::error_code error;
+    fs::path path = fs::read_symlink("/proc/self/exe", error);
+    if (error)
+        throw std::system_error(error, "cannot read the program's path");
+    return path.string();
 }
 
 std::string program_folder() { return with_slash(fs::path(program_path()).parent_path().string()); }
 
 std::string user_config_folder() {
-  return created(xdg_folder("XDG_CONFIG_HOME", ".config") / user_folder_name);
+    return created(xdg_folder("XDG_CONFIG_HOME", ".config") / user_folder_name);
 }
 
 std::string user_data_folder() {
-  return created(xdg_folder("XDG_DATA_HOME", ".local/share") / user_folder_name);
+    return created(xdg_folder("XDG_DATA_HOME", ".local/share") / user_folder_name);
 }
 
 std::string user_runtime_folder() {
-  const char* value = std::getenv("XDG_RUNTIME_DIR");
-  if (value != nullptr && value[0] == '/') return with_slash(value);
-  // A shared temporary folder: the user's folder there must be the user's own and private,
-  // or another user could hold (or fake) the client's locks.
-  const fs::path folder = fs::temp_directory_path() / ("qrx-" + std::to_string(getuid()));
-  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-    throw std::system_error(errno, std::generic_category(), "cannot create " + folder.string());
-  struct stat info {};
-  if (lstat(folder.c_str(), &info) != 0)
-    throw std::system_error(errno, std::generic_category(), "cannot read " + folder.string());
-  if (!S_ISDIR(info.st_mode) || info.st_uid != getuid() || (info.st_mode & 077) != 0)
-    throw std::system_error(EPERM, std::generic_category(),
-                            folder.string() + " is not a private folder of this user");
-  return with_slash(folder.string());
+    const char* value = std::getenv("XDG_RUNTIME_DIR");
+    if (value != nullptr && value[0] == '/')
+        return with_slash(value);
+    // A shared temporary folder: the user's folder there must be the user's own and private,
+    // or another user could hold (or fake) the client's locks.
+    const fs::path folder = fs::temp_directory_path() / ("qrx-" + std::to_string(getuid()));
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        throw std::system_error(errno, std::generic_category(), "cannot create " + folder.string());
+    struct stat info {};
+    if (lstat(folder.c_str(), &info) != 0)
+        throw std::system_error(errno, std::generic_category(), "cannot read " + folder.string());
+    if (!S_ISDIR(info.st_mode) || info.st_uid != getuid() || (info.st_mode & 077) != 0)
+        throw std::system_error(EPERM, std::generic_category(),
+                                folder.string() + " is not a private folder of this user");
+    return with_slash(folder.string());
 }
 
 std::string data_folder() { return data_folder(program_folder()); }
 
 std::string data_folder(const std::string& folder) {
-  ini_file settings;
-  settings.load(folder + "data.ini");
-  const std::string named = settings.get("DataPath", "DataPath", "");
-  if (named.empty()) return user_data_folder();
-  const fs::path path(named);
-  return created(path.is_absolute() ? path : fs::path(folder) / path);
+    ini_file settings;
+    settings.load(folder + "data.ini");
+    const std::string named = settings.get("DataPath", "DataPath", "");
+    if (named.empty())
+        return user_data_folder();
+    const fs::path path(named);
+    return created(path.is_absolute() ? path : fs::path(folder) / path);
 }
 
 }  // namespace platform

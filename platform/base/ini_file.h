@@ -11,27 +11,27 @@ namespace platform {
 // start with ";" or "#" are comments. Saving writes sections and keys in their first order
 // (comments are not kept).
 class ini_file {
- public:
-  // Reads the file; false (and an empty file in memory) when it cannot be read.
-  bool load(const std::string& path);
-  // Writes the file in full, through a temporary file renamed over it; false on failure.
-  bool save(const std::string& path) const;
+public:
+    // Reads the file; false (and an empty file in memory) when it cannot be read.
+    bool load(const std::string& path);
+    // Writes the file in full, through a temporary file renamed over it; false on failure.
+    bool save(const std::string& path) const;
 
-  std::string get(const std::string& section, const std::string& key,
-                  const std::string& fallback) const;
-  // False (and nothing stored) for a name or value that would change the file's lines: a line
-  // break anywhere, "]" in a section name, "=" in a key or a key beginning with ";", "#" or "[".
-  bool set(const std::string& section, const std::string& key, const std::string& value);
+    std::string get(const std::string& section, const std::string& key,
+                    const std::string& fallback) const;
+    // False (and nothing stored) for a name or value that would change the file's lines: a line
+    // break anywhere, "]" in a section name, "=" in a key or a key beginning with ";", "#" or "[".
+    bool set(const std::string& section, const std::string& key, const std::string& value);
 
- private:
-  struct section_entries {
-    std::string name;
-    std::vector<std::pair<std::string, std::string>> keys;
-  };
-  section_entries* find(const std::string& section);
-  const section_entries* find(const std::string& section) const;
+private:
+    struct section_entries {
+        std::string name;
+        std::vector<std::pair<std::string, std::string>> keys;
+    };
+    section_entries* find(const std::string& section);
+    const section_entries* find(const std::string& section) const;
 
-  std::vector<section_entries> sections_;
+    std::vector<section_entries> sections_;
 };
 
 }  // namespace platform

@@ -17,182 +17,201 @@ namespace platform {
 namespace {
 
 class descriptor {
- public:
-  descriptor() = default;
-  ~descriptor() { reset(); }
-  descriptor(const descriptor&) = delete;
-  descriptor& operator=(const descriptor&) = delete;
-  int& get() { return fd_; }
-  void reset() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
+public:
+    descriptor() = default;
+    ~descriptor() { reset(); }
+    descriptor(const descriptor&) = delete;
+    descriptor& operator=(const descriptor&) = delete;
+    int& get() { return fd_; }
+    void reset() {
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = -1;
+    }
 
- private:
-  int fd_ = -1;
+private:
+    int fd_ = -1;
 };
 
 bool make_pipe(descriptor& read_end, descriptor& write_end) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return false;
-  read_end.get() = fds[0];
-  write_end.get() = fds[1];
-  return true;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    read_end.get() = fds[0];
+    write_end.get() = fds[1];
+    return true;
 }
 
 bool write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = write(fd, data, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
+    while (size > 0) {
+        const ssize_t written = write(fd, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
 }
 
 std::size_t read_all(int fd, char* data, std::size_t size) {
-  std::size_t got = 0;
-  while (got < size) {
-    const ssize_t n = read(fd, data + got, size - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  return got;
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = read(fd, data + got, size - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    return got;
 }
 
 // Puts the whole text into a fresh pipe before any process exists, so that starting never
 // waits for the program to read it and a program that ends early cannot break the write.
 int fill_pipe(const std::string& text, descriptor& read_end) {
-  descriptor write_end;
-  if (!make_pipe(read_end, write_end)) return errno;
-  const int capacity = fcntl(write_end.get(), F_GETPIPE_SZ);
-  if (capacity < 0) return errno;
-  if (text.size() > static_cast<std::size_t>(capacity) &&
-      fcntl(write_end.get(), F_SETPIPE_SZ, static_cast<int>(text.size())) < 0)
-    return E2BIG;
-  if (!write_all(write_end.get(), text.data(), text.size())) return errno != 0 ? errno : EIO;
-  return 0;
+    descriptor write_end;
+    if (!make_pipe(read_end, write_end))
+        return errno;
+    const int capacity = fcntl(write_end.get(), F_GETPIPE_SZ);
+    if (capacity < 0)
+        return errno;
+    if (text.size() > static_cast<std::size_t>(capacity) &&
+        fcntl(write_end.get(), F_SETPIPE_SZ, static_cast<int>(text.size())) < 0)
+        return E2BIG;
+    if (!write_all(write_end.get(), text.data(), text.size()))
+        return errno != 0 ? errno : EIO;
+    return 0;
 }
 
 // The grandchild: reports its id, then execs or reports why it could not. Only calls that
 // are safe after fork in a threaded process.
 [[noreturn]] void exec_program(const char* program, char* const* argv, int stdin_fd, int report) {
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  const pid_t self = getpid();
-  // When this process had no standard input, the pipe may already be descriptor 0; dup2 onto
-  // itself would keep its close-on-exec flag, so the flag is cleared instead.
-  bool stdin_failed = false;
-  if (stdin_fd == STDIN_FILENO)
-    stdin_failed = fcntl(stdin_fd, F_SETFD, 0) < 0;
-  else if (stdin_fd >= 0)
-    stdin_failed = dup2(stdin_fd, STDIN_FILENO) < 0;
-  if (stdin_failed) {
-    const pid_t failed = -1;
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    const pid_t self = getpid();
+    // When this process had no standard input, the pipe may already be descriptor 0; dup2 onto
+    // itself would keep its close-on-exec flag, so the flag is cleared instead.
+    bool stdin_failed = false;
+    if (stdin_fd == STDIN_FILENO)
+        stdin_failed = fcntl(stdin_fd, F_SETFD, 0) < 0;
+    else if (stdin_fd >= 0)
+        stdin_failed = dup2(stdin_fd, STDIN_FILENO) < 0;
+    if (stdin_failed) {
+        const pid_t failed = -1;
+        const int error = errno;
+        (void)!write(report, &failed, sizeof failed);
+        (void)!write(report, &error, sizeof error);
+        _exit(127);
+    }
+    (void)!write(report, &self, sizeof self);
+    execv(program, argv);
     const int error = errno;
-    (void)!write(report, &failed, sizeof failed);
     (void)!write(report, &error, sizeof error);
     _exit(127);
-  }
-  (void)!write(report, &self, sizeof self);
-  execv(program, argv);
-  const int error = errno;
-  (void)!write(report, &error, sizeof error);
-  _exit(127);
 }
 
 std::string find_in_path(const char* name) {
-  const char* path = std::getenv("PATH");
-  std::string list = path != nullptr ? path : "/usr/bin:/bin";
-  std::size_t start = 0;
-  while (start <= list.size()) {
-    std::size_t end = list.find(':', start);
-    if (end == std::string::npos) end = list.size();
-    const std::string folder = list.substr(start, end - start);
-    if (!folder.empty() && folder[0] == '/') {
-      const std::string candidate = folder + "/" + name;
-      if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    const char* path = std::getenv("PATH");
+    std::string list = path != nullptr ? path : "/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        std::size_t end = list.find(':', start);
+        if (end == std::string::npos)
+            end = list.size();
+        const std::string folder = list.substr(start, end - start);
+        if (!folder.empty() && folder[0] == '/') {
+            const std::string candidate = folder + "/" + name;
+            if (access(candidate.c_str(), X_OK) == 0)
+                return candidate;
+        }
+        start = end + 1;
     }
-    start = end + 1;
-  }
-  return {};
+    return {};
 }
 
 bool is_web_address(const std::string& address) {
-  for (const char* scheme : {"http://", "https://"}) {
-    const std::size_t n = std::strlen(scheme);
-    if (address.size() > n && strncasecmp(address.c_str(), scheme, n) == 0) {
-      for (unsigned char c : address)
-        if (c <= 0x20 || c == 0x7F) return false;
-      return true;
+    for (const char* scheme : {"http://", "https://"}) {
+        const std::size_t n = std::strlen(scheme);
+        if (address.size() > n && strncasecmp(address.c_str(), scheme, n) == 0) {
+            for (unsigned char c : address)
+                if (c <= 0x20 || c == 0x7F)
+                    return false;
+            return true;
+        }
     }
-  }
-  return false;
+    return false;
 }
 
 bool is_local_folder(const std::string& address) {
-  struct stat info {};
-  return !address.empty() && address[0] == '/' && stat(address.c_str(), &info) == 0 &&
-         S_ISDIR(info.st_mode);
+    struct stat info {};
+    return !address.empty() && address[0] == '/' && stat(address.c_str(), &info) == 0 &&
+           S_ISDIR(info.st_mode);
 }
 
 }  // namespace
 
 start_result start_process(const std::string& program, const std::optional<std::string>& argument,
                            const std::optional<std::string>& stdin_text) {
-  if (program.find('/') == std::string::npos) return {0, EINVAL};
-  descriptor stdin_read;
-  if (stdin_text) {
-    if (const int error = fill_pipe(*stdin_text, stdin_read); error != 0) return {0, error};
-  }
-  descriptor report_read, report_write;
-  if (!make_pipe(report_read, report_write)) return {0, errno};
-
-  std::string program_copy = program;
-  std::string argument_copy = argument.value_or("");
-  std::vector<char*> argv{program_copy.data()};
-  if (argument) argv.push_back(argument_copy.data());
-  argv.push_back(nullptr);
-
-  // Started through an intermediate process that ends at once: the program is then adopted
-  // by the system and never lingers as an unreaped child of this one.
-  const pid_t middle = fork();
-  if (middle < 0) return {0, errno};
-  if (middle == 0) {
-    const pid_t grandchild = fork();
-    if (grandchild == 0)
-      exec_program(program_copy.c_str(), argv.data(), stdin_read.get(), report_write.get());
-    if (grandchild < 0) {
-      const pid_t failed = -1;
-      const int error = errno;
-      (void)!write(report_write.get(), &failed, sizeof failed);
-      (void)!write(report_write.get(), &error, sizeof error);
+    if (program.find('/') == std::string::npos)
+        return {0, EINVAL};
+    descriptor stdin_read;
+    if (stdin_text) {
+        if (const int error = fill_pipe(*stdin_text, stdin_read); error != 0)
+            return {0, error};
     }
-    _exit(0);
-  }
-  report_write.reset();
-  stdin_read.reset();
-  int status = 0;
-  while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {
-  }
+    descriptor report_read, report_write;
+    if (!make_pipe(report_read, report_write))
+        return {0, errno};
 
-  pid_t pid = -1;
-  int error = 0;
-  if (read_all(report_read.get(), reinterpret_cast<char*>(&pid), sizeof pid) != sizeof pid)
-    return {0, ECHILD};
-  if (read_all(report_read.get(), reinterpret_cast<char*>(&error), sizeof error) == sizeof error)
-    return {0, error};
-  return {pid, 0};
+    std::string program_copy = program;
+    std::string argument_copy = argument.value_or("");
+    std::vector<char*> argv{program_copy.data()};
+    if (argument)
+        argv.push_back(argument_copy.data());
+    argv.push_back(nullptr);
+
+    // Started through an intermediate process that ends at once: the program is then adopted
+    // by the system and never lingers as an unreaped child of this one.
+    const pid_t middle = fork();
+    if (middle < 0)
+        return {0, errno};
+    if (middle == 0) {
+        const pid_t grandchild = fork();
+        if (grandchild == 0)
+            exec_program(program_copy.c_str(), argv.data(), stdin_read.get(), report_write.get());
+        if (grandchild < 0) {
+            const pid_t failed = -1;
+            const int error = errno;
+            (void)!write(report_write.get(), &failed, sizeof failed);
+            (void)!write(report_write.get(), &error, sizeof error);
+        }
+        _exit(0);
+    }
+    report_write.reset();
+    stdin_read.reset();
+    int status = 0;
+    while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+    }
+
+    pid_t pid = -1;
+    int error = 0;
+    if (read_all(report_read.get(), reinterpret_cast<char*>(&pid), sizeof pid) != sizeof pid)
+        return {0, ECHILD};
+    if (read_all(report_read.get(), reinterpret_cast<char*>(&error), sizeof error) == sizeof error)
+        return {0, error};
+    return {pid, 0};
 }
 
 start_result open_address(const std::string& address) {
-  if (!is_web_address(address) && !is_local_folder(address)) return {0, EINVAL};
-  const std::string opener = find_in_path("xdg-open");
-  if (opener.empty()) return {0, ENOENT};
-  return start_process(opener, address);
+    if (!is_web_address(address) && !is_local_folder(address))
+        return {0, EINVAL};
+    const std::string opener = find_in_path("xdg-open");
+    if (opener.empty())
+        return {0, ENOENT};
+    return start_process(opener, address);
 }
 
 }  // namespace platform

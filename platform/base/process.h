@@ -9,9 +9,9 @@ namespace platform {
 
 // The outcome of starting a program: its process id, or the error number that stopped it.
 struct start_result {
-  pid_t pid = 0;
-  int error = 0;
-  bool ok() const { return pid > 0; }
+    pid_t pid = 0;
+    int error = 0;
+    bool ok() const { return pid > 0; }
 };
 
 // Starts `program` (a path, never looked up in PATH) with `argument` as its one argument,

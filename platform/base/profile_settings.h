@@ -9,22 +9,22 @@ namespace platform {
 // The program's per-user profile: "<name>.ini" in the user's configuration folder. Reads see
 // the file as it was opened plus this object's writes; each write saves the file at once.
 class profile_settings {
- public:
-  // Throws std::system_error when the configuration folder cannot be created.
-  explicit profile_settings(const std::string& name);
+public:
+    // Throws std::system_error when the configuration folder cannot be created.
+    explicit profile_settings(const std::string& name);
 
-  std::string get_string(const std::string& section, const std::string& key,
-                         const std::string& fallback) const;
-  int get_int(const std::string& section, const std::string& key, int fallback) const;
-  // False when the file could not be written.
-  bool write_string(const std::string& section, const std::string& key, const std::string& value);
-  bool write_int(const std::string& section, const std::string& key, int value);
+    std::string get_string(const std::string& section, const std::string& key,
+                           const std::string& fallback) const;
+    int get_int(const std::string& section, const std::string& key, int fallback) const;
+    // False when the file could not be written.
+    bool write_string(const std::string& section, const std::string& key, const std::string& value);
+    bool write_int(const std::string& section, const std::string& key, int value);
 
-  const std::string& path() const { return path_; }
+    const std::string& path() const { return path_; }
 
- private:
-  std::string path_;
-  ini_file file_;
+private:
+    std::string path_;
+    ini_file file_;
 };
 
 }  // namespace platform

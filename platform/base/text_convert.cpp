@@ -20,8 +20,7 @@ const char* iconv_name(charset set) {
         case charset::gbk:
             // The Windows code page 936 rather than plain GBK: it also holds the euro sign at 80.
             return "CP936";
-        case charset::utf8:
-            return "UTF-8";
+        case charset::utf8: return "UTF-8";
         case charset::utf16:
             return std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
     }
@@ -32,22 +31,16 @@ const char* iconv_name(charset set) {
 std::string_view replacement_for(charset target) {
     static const char16_t wide_replacement = u'\uFFFD';
     switch (target) {
-        case charset::gbk:
-            return "?";
-        case charset::utf8:
-            return "\xEF\xBF\xBD";
+        case charset::gbk: return "?";
+        case charset::utf8: return "\xEF\xBF\xBD";
         case charset::utf16:
             return {reinterpret_cast<const char*>(&wide_replacement), sizeof wide_replacement};
     }
     return {};
 }
 
-bool is_high_surrogate(char16_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-bool is_low_surrogate(char16_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
+bool is_high_surrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool is_low_surrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 // How many source bytes one unconvertible or invalid sequence at `in` takes.
 std::size_t bad_sequence_length(charset source, const char* in, std::size_t left) {

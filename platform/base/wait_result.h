@@ -15,11 +15,11 @@ inline constexpr int wait_forever = -1;
 // runs on the steady clock, so a change of the wall clock neither shortens nor stretches it.
 template <class Lock, class Ready>
 bool wait_until_ready(std::condition_variable& cv, Lock& lock, int ms, Ready ready) {
-  if (ms < 0) {
-    cv.wait(lock, ready);
-    return true;
-  }
-  return cv.wait_for(lock, std::chrono::milliseconds(ms), ready);
+    if (ms < 0) {
+        cv.wait(lock, ready);
+        return true;
+    }
+    return cv.wait_for(lock, std::chrono::milliseconds(ms), ready);
 }
 
 }  // namespace platform

@@ -31,9 +31,8 @@ constexpr uint32_t exception_code_for(int signal_number, int signal_code) {
         case SIGBUS: return kCodeInPageError;
         case SIGILL: return kCodeIllegalInstruction;
         case SIGFPE:
-            return signal_code == FPE_INTDIV || signal_code == FPE_INTOVF
-                       ? kCodeIntegerDivideByZero
-                       : kCodeFloatInvalid;
+            return signal_code == FPE_INTDIV || signal_code == FPE_INTOVF ? kCodeIntegerDivideByZero
+                                                                          : kCodeFloatInvalid;
         case SIGABRT: return kCodeAbort;
         default: return 0xE0000000u + static_cast<uint32_t>(signal_number);
     }

@@ -125,9 +125,8 @@ void fill_context(const ucontext_t* uc) {
     ctx.u32(0x30, 0x0010000B);  // AMD64: control, integer and floating point
     ctx.u16(0x38, static_cast<uint16_t>(r[REG_CSGSFS] & 0xFFFF));
     ctx.u32(0x44, static_cast<uint32_t>(r[REG_EFL]));
-    const int order[16] = {REG_RAX, REG_RCX, REG_RDX, REG_RBX, REG_RSP, REG_RBP,
-                           REG_RSI, REG_RDI, REG_R8,  REG_R9,  REG_R10, REG_R11,
-                           REG_R12, REG_R13, REG_R14, REG_R15};
+    const int order[16] = {REG_RAX, REG_RCX, REG_RDX, REG_RBX, REG_RSP, REG_RBP, REG_RSI, REG_RDI,
+                           REG_R8,  REG_R9,  REG_R10, REG_R11, REG_R12, REG_R13, REG_R14, REG_R15};
     for (uint32_t i = 0; i < 16; ++i) {
         ctx.u64(0x78 + 8 * i, static_cast<uint64_t>(r[order[i]]));
     }
@@ -196,8 +195,7 @@ bool write_minidump(int fd, const fault_record& fault) {
 
     // The faulting thread's stack: from the red zone below its pointer up to 64 KiB above it,
     // within the mapping that holds it.
-    const uint64_t stack_pointer =
-        static_cast<uint64_t>(fault.context->uc_mcontext.gregs[REG_RSP]);
+    const uint64_t stack_pointer = static_cast<uint64_t>(fault.context->uc_mcontext.gregs[REG_RSP]);
     uint64_t map_start = 0, map_end = 0, stack_start = 0, stack_size = 0;
     if (find_mapping(stack_pointer, map_start, map_end)) {
         stack_start = stack_pointer - kStackBelowPointer < map_start
@@ -282,8 +280,7 @@ bool write_minidump(int fd, const fault_record& fault) {
         module.u64(0, s.modules[i].base);
         module.u32(8, static_cast<uint32_t>(s.modules[i].size));
         module.u32(20, s.modules[i].name_rva);
-        s.ok = pwrite_all(fd, s.buffer, kModuleSize, module_list_rva + 4 + i * kModuleSize) &&
-               s.ok;
+        s.ok = pwrite_all(fd, s.buffer, kModuleSize, module_list_rva + 4 + i * kModuleSize) && s.ok;
     }
     return s.ok;
 }

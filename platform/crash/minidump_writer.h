@@ -16,7 +16,7 @@ struct fault_record {
     uint64_t exception_address;  // instruction address of the fault
     uint64_t data_address;       // the address that was accessed, where the fault has one; 0 else
     pid_t thread_id;
-    const ucontext_t* context;   // registers of the faulting thread
+    const ucontext_t* context;  // registers of the faulting thread
 };
 
 // Stack bytes kept below the stack pointer (the red zone) and above it.

@@ -29,12 +29,12 @@ bool find_mapping(uint64_t address, uint64_t& start, uint64_t& end);
 constexpr int64_t kNiceUnknown = INT64_MIN;
 
 struct process_figures {
-    char name[256];       // executable file name
+    char name[256];  // executable file name
     pid_t pid;
     pid_t parent_pid;
     int64_t thread_count;
-    int64_t priority;     // kernel priority (stat field 18)
-    int64_t nice;         // stat field 19, the stand-in for a priority class; or kNiceUnknown
+    int64_t priority;  // kernel priority (stat field 18)
+    int64_t nice;      // stat field 19, the stand-in for a priority class; or kNiceUnknown
 };
 bool read_process_figures(process_figures& out);
 

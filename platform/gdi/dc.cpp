@@ -183,13 +183,9 @@ CGdiObject* CDC::SelectObject(CGdiObject* pObject) {
     return nullptr;
 }
 
-CGdiObject* CDC::SelectStockObject(int nIndex) {
-    return SelectObject(GetStockObject(nIndex));
-}
+CGdiObject* CDC::SelectStockObject(int nIndex) { return SelectObject(GetStockObject(nIndex)); }
 
-CFont* CDC::GetCurrentFont() const {
-    return m_hDC != nullptr ? m_hDC->font_object : nullptr;
-}
+CFont* CDC::GetCurrentFont() const { return m_hDC != nullptr ? m_hDC->font_object : nullptr; }
 
 COLORREF CDC::SetTextColor(COLORREF crColor) {
     if (m_hDC == nullptr) {
@@ -266,7 +262,8 @@ BOOL CDC::Rectangle(int x1, int y1, int x2, int y2) {
 }
 
 BOOL CDC::Rectangle(const RECT* lpRect) {
-    return lpRect != nullptr ? Rectangle(lpRect->left, lpRect->top, lpRect->right, lpRect->bottom) : FALSE;
+    return lpRect != nullptr ? Rectangle(lpRect->left, lpRect->top, lpRect->right, lpRect->bottom)
+                             : FALSE;
 }
 
 BOOL CDC::RoundRect(int x1, int y1, int x2, int y2, int x3, int y3) {
@@ -277,18 +274,21 @@ BOOL CDC::RoundRect(int x1, int y1, int x2, int y2, int x3, int y3) {
     if (r.isEmpty()) {
         return TRUE;
     }
-    return draw_shape(m_hDC, round_rect_region(RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1}, x3, y3), r);
+    return draw_shape(
+        m_hDC, round_rect_region(RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1}, x3, y3),
+        r);
 }
 
 BOOL CDC::RoundRect(const RECT* lpRect, POINT point) {
-    return lpRect != nullptr
-               ? RoundRect(lpRect->left, lpRect->top, lpRect->right, lpRect->bottom, point.x, point.y)
-               : FALSE;
+    return lpRect != nullptr ? RoundRect(lpRect->left, lpRect->top, lpRect->right, lpRect->bottom,
+                                         point.x, point.y)
+                             : FALSE;
 }
 
 void CDC::FillSolidRect(const RECT* lpRect, COLORREF crColor) {
     if (lpRect != nullptr) {
-        FillSolidRect(lpRect->left, lpRect->top, lpRect->right - lpRect->left, lpRect->bottom - lpRect->top, crColor);
+        FillSolidRect(lpRect->left, lpRect->top, lpRect->right - lpRect->left,
+                      lpRect->bottom - lpRect->top, crColor);
     }
 }
 
@@ -395,7 +395,8 @@ BOOL CDC::DrawEdge(RECT* lpRect, UINT nEdge, UINT nFlags) {
     const ring rings[] = {{BDR_RAISEDOUTER, BDR_SUNKENOUTER, COLOR_3DLIGHT, COLOR_3DDKSHADOW},
                           {BDR_RAISEDINNER, BDR_SUNKENINNER, COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW}};
     // Sunken rings swap the colours of the opposite ring's raised form.
-    const int sunken_colors[2][2] = {{COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT}, {COLOR_3DDKSHADOW, COLOR_3DLIGHT}};
+    const int sunken_colors[2][2] = {{COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT},
+                                     {COLOR_3DDKSHADOW, COLOR_3DLIGHT}};
     QRect r = qrect(*lpRect);
     return paint_on(m_hDC, [&](QPainter& p) {
         for (int i = 0; i < 2 && !r.isEmpty(); ++i) {
@@ -430,7 +431,8 @@ BOOL CDC::DrawEdge(RECT* lpRect, UINT nEdge, UINT nFlags) {
     });
 }
 
-BOOL CDC::BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, DWORD dwRop) {
+BOOL CDC::BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc,
+                 DWORD dwRop) {
     return StretchBlt(x, y, nWidth, nHeight, pSrcDC, xSrc, ySrc, nWidth, nHeight, dwRop);
 }
 
@@ -485,14 +487,16 @@ int CDC::IntersectClipRect(int x1, int y1, int x2, int y2) {
     if (m_hDC == nullptr) {
         return RGN_ERROR;
     }
-    const QRegion clip = m_hDC->clip().value_or(QRegion(surface_rect(*m_hDC))) & qrect(x1, y1, x2, y2);
+    const QRegion clip =
+        m_hDC->clip().value_or(QRegion(surface_rect(*m_hDC))) & qrect(x1, y1, x2, y2);
     m_hDC->set_clip(clip);
     return region_kind(clip);
 }
 
 int CDC::IntersectClipRect(const RECT* lpRect) {
-    return lpRect != nullptr ? IntersectClipRect(lpRect->left, lpRect->top, lpRect->right, lpRect->bottom)
-                             : RGN_ERROR;
+    return lpRect != nullptr
+               ? IntersectClipRect(lpRect->left, lpRect->top, lpRect->right, lpRect->bottom)
+               : RGN_ERROR;
 }
 
 int CDC::GetClipBox(RECT* lpRect) const {

@@ -78,7 +78,8 @@ public:
     BOOL DrawEdge(RECT* lpRect, UINT nEdge, UINT nFlags);
 
     // Copies: pixels from `pSrcDC` (an off-screen or a window device context).
-    BOOL BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, DWORD dwRop);
+    BOOL BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc,
+                DWORD dwRop);
     // Scaled by repeating or dropping source pixels, without smoothing.
     BOOL StretchBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc,
                     int nSrcWidth, int nSrcHeight, DWORD dwRop);

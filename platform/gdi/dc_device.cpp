@@ -130,8 +130,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<dc_device> make_memory_device() {
-    return std::make_unique<memory_device>();
-}
+std::unique_ptr<dc_device> make_memory_device() { return std::make_unique<memory_device>(); }
 
 }  // namespace ui

@@ -128,7 +128,9 @@ CSize text_extent(HDC dc, const QString& text) {
 
 }  // namespace
 
-BOOL CDC::TextOut(int x, int y, std::string_view text) { return text_out(m_hDC, x, y, gbk_to_qstring(text)); }
+BOOL CDC::TextOut(int x, int y, std::string_view text) {
+    return text_out(m_hDC, x, y, gbk_to_qstring(text));
+}
 
 BOOL CDC::TextOut(int x, int y, const char* lpszString, int nCount) {
     return lpszString != nullptr && nCount >= 0
@@ -136,7 +138,9 @@ BOOL CDC::TextOut(int x, int y, const char* lpszString, int nCount) {
                : FALSE;
 }
 
-BOOL CDC::TextOut(int x, int y, std::u16string_view text) { return text_out(m_hDC, x, y, from_wide(text)); }
+BOOL CDC::TextOut(int x, int y, std::u16string_view text) {
+    return text_out(m_hDC, x, y, from_wide(text));
+}
 
 int CDC::DrawText(std::string_view text, RECT* lpRect, UINT nFormat) {
     return draw_text(m_hDC, gbk_to_qstring(text), lpRect, nFormat);
@@ -146,8 +150,9 @@ int CDC::DrawText(const char* lpszString, int nCount, RECT* lpRect, UINT nFormat
     if (lpszString == nullptr) {
         return 0;
     }
-    const std::string_view text = nCount < 0 ? std::string_view(lpszString)
-                                             : std::string_view(lpszString, static_cast<std::size_t>(nCount));
+    const std::string_view text =
+        nCount < 0 ? std::string_view(lpszString)
+                   : std::string_view(lpszString, static_cast<std::size_t>(nCount));
     return DrawText(text, lpRect, nFormat);
 }
 
@@ -155,7 +160,9 @@ int CDC::DrawText(std::u16string_view text, RECT* lpRect, UINT nFormat) {
     return draw_text(m_hDC, from_wide(text), lpRect, nFormat);
 }
 
-CSize CDC::GetTextExtent(std::string_view text) const { return text_extent(m_hDC, gbk_to_qstring(text)); }
+CSize CDC::GetTextExtent(std::string_view text) const {
+    return text_extent(m_hDC, gbk_to_qstring(text));
+}
 
 CSize CDC::GetTextExtent(const char* lpszString, int nCount) const {
     return lpszString != nullptr && nCount >= 0
@@ -163,7 +170,9 @@ CSize CDC::GetTextExtent(const char* lpszString, int nCount) const {
                : CSize();
 }
 
-CSize CDC::GetTextExtent(std::u16string_view text) const { return text_extent(m_hDC, from_wide(text)); }
+CSize CDC::GetTextExtent(std::u16string_view text) const {
+    return text_extent(m_hDC, from_wide(text));
+}
 
 BOOL CDC::GetTextMetrics(TEXTMETRIC* lpMetrics) const {
     if (m_hDC == nullptr || lpMetrics == nullptr) {

@@ -17,7 +17,7 @@ namespace {
 
 // Face names of Chinese fonts that the client's drawing names.
 constexpr std::array<std::u16string_view, 12> chinese_faces = {
-    u"宋体", u"新宋体", u"黑体", u"仿宋", u"楷体", u"微软雅黑",
+    u"宋体",   u"新宋体",  u"黑体",   u"仿宋",     u"楷体",  u"微软雅黑",
     u"SimSun", u"NSimSun", u"SimHei", u"FangSong", u"KaiTi", u"Microsoft YaHei"};
 
 QString chinese_family() {
@@ -45,9 +45,11 @@ QString chinese_family() {
 }  // namespace
 
 QString installed_family(const QString& face) {
-    const bool chinese = std::any_of(chinese_faces.begin(), chinese_faces.end(), [&](std::u16string_view f) {
-        return face.compare(QString::fromUtf16(f.data(), static_cast<qsizetype>(f.size())), Qt::CaseInsensitive) == 0;
-    });
+    const bool chinese =
+        std::any_of(chinese_faces.begin(), chinese_faces.end(), [&](std::u16string_view f) {
+            return face.compare(QString::fromUtf16(f.data(), static_cast<qsizetype>(f.size())),
+                                Qt::CaseInsensitive) == 0;
+        });
     const QString family = chinese ? chinese_family() : QString();
     return family.isEmpty() ? face : family;
 }
@@ -69,7 +71,8 @@ QFont qfont_from_logfont(const LOGFONT& lf) {
         const QFontMetricsF probe(font);
         const double cell = probe.ascent() + probe.descent();
         if (cell > 0) {
-            font.setPixelSize(std::max(1, static_cast<int>(std::lround(lf.lfHeight * lf.lfHeight / cell))));
+            font.setPixelSize(
+                std::max(1, static_cast<int>(std::lround(lf.lfHeight * lf.lfHeight / cell))));
         }
     }
     // The client's faces come in a regular and a bold cut only; the thin weight it asks for

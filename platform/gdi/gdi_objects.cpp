@@ -48,8 +48,8 @@ BOOL CFont::CreateFontIndirect(const LOGFONT* lpLogFont) {
 
 BOOL CFont::CreateFont(int nHeight, int nWidth, int nEscapement, int nOrientation, int nWeight,
                        BYTE bItalic, BYTE bUnderline, BYTE cStrikeOut, BYTE nCharSet,
-                       BYTE nOutPrecision, BYTE nClipPrecision, BYTE nQuality,
-                       BYTE nPitchAndFamily, const char* lpszFacename) {
+                       BYTE nOutPrecision, BYTE nClipPrecision, BYTE nQuality, BYTE nPitchAndFamily,
+                       const char* lpszFacename) {
     LOGFONT lf;
     lf.lfHeight = nHeight;
     lf.lfWidth = nWidth;
@@ -136,7 +136,8 @@ QColor qcolor(COLORREF color) {
 }
 
 COLORREF colorref(QRgb rgb) {
-    return RGB(static_cast<BYTE>(qRed(rgb)), static_cast<BYTE>(qGreen(rgb)), static_cast<BYTE>(qBlue(rgb)));
+    return RGB(static_cast<BYTE>(qRed(rgb)), static_cast<BYTE>(qGreen(rgb)),
+               static_cast<BYTE>(qBlue(rgb)));
 }
 
 }  // namespace ui

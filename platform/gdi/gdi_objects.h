@@ -76,8 +76,8 @@ public:
     BOOL CreateFontIndirect(const LOGFONT* lpLogFont);
     BOOL CreateFont(int nHeight, int nWidth, int nEscapement, int nOrientation, int nWeight,
                     BYTE bItalic, BYTE bUnderline, BYTE cStrikeOut, BYTE nCharSet,
-                    BYTE nOutPrecision, BYTE nClipPrecision, BYTE nQuality,
-                    BYTE nPitchAndFamily, const char* lpszFacename);
+                    BYTE nOutPrecision, BYTE nClipPrecision, BYTE nQuality, BYTE nPitchAndFamily,
+                    const char* lpszFacename);
     // Nonzero when the font exists.
     int GetLogFont(LOGFONT* pLogFont) const;
 

@@ -12,7 +12,8 @@ QColor qcolor(const Color& c) { return QColor(c.GetR(), c.GetG(), c.GetB(), c.Ge
 
 }  // namespace
 
-Status GraphicsPath::AddArc(REAL x, REAL y, REAL width, REAL height, REAL startAngle, REAL sweepAngle) {
+Status GraphicsPath::AddArc(REAL x, REAL y, REAL width, REAL height, REAL startAngle,
+                            REAL sweepAngle) {
     if (width <= 0 || height <= 0) {
         return InvalidParameter;
     }
@@ -47,7 +48,8 @@ Status GraphicsPath::AddLine(REAL x1, REAL y1, REAL x2, REAL y2) {
 }
 
 Status GraphicsPath::AddLine(INT x1, INT y1, INT x2, INT y2) {
-    return AddLine(static_cast<REAL>(x1), static_cast<REAL>(y1), static_cast<REAL>(x2), static_cast<REAL>(y2));
+    return AddLine(static_cast<REAL>(x1), static_cast<REAL>(y1), static_cast<REAL>(x2),
+                   static_cast<REAL>(y2));
 }
 
 Status GraphicsPath::StartFigure() {
@@ -109,7 +111,8 @@ QBrush PathGradientBrush::qbrush(const QRectF& area) const {
     return QBrush(gradient);
 }
 
-Font::Font(const WCHAR* familyName, REAL emSize, INT style, Unit unit) : size_(emSize), style_(style) {
+Font::Font(const WCHAR* familyName, REAL emSize, INT style, Unit unit)
+    : size_(emSize), style_(style) {
     REAL pixels = emSize;
     if (unit == UnitPoint) {
         pixels = emSize * 96.0f / 72.0f;

@@ -19,11 +19,15 @@ QString text_of(const WCHAR* string, INT length) {
 }
 
 int horizontal(StringAlignment a) {
-    return a == StringAlignmentCenter ? Qt::AlignHCenter : a == StringAlignmentFar ? Qt::AlignRight : Qt::AlignLeft;
+    return a == StringAlignmentCenter ? Qt::AlignHCenter
+           : a == StringAlignmentFar  ? Qt::AlignRight
+                                      : Qt::AlignLeft;
 }
 
 int vertical(StringAlignment a) {
-    return a == StringAlignmentCenter ? Qt::AlignVCenter : a == StringAlignmentFar ? Qt::AlignBottom : Qt::AlignTop;
+    return a == StringAlignmentCenter ? Qt::AlignVCenter
+           : a == StringAlignmentFar  ? Qt::AlignBottom
+                                      : Qt::AlignTop;
 }
 
 QSizeF text_size(const QFontMetricsF& fm, const QString& text) {
@@ -72,7 +76,8 @@ Status Graphics::draw(F&& f) {
         return result(WrongState);
     }
     p->save();
-    const bool smooth = smoothing_ == SmoothingModeAntiAlias || smoothing_ == SmoothingModeHighQuality;
+    const bool smooth =
+        smoothing_ == SmoothingModeAntiAlias || smoothing_ == SmoothingModeHighQuality;
     p->setRenderHint(QPainter::Antialiasing, smooth);
     if (smooth) {
         // GDI+ coordinates name pixel centres; Qt's name pixel corners.
@@ -99,12 +104,13 @@ Status Graphics::DrawImage(Image* image, REAL x, REAL y) {
     if (image == nullptr || image->qimage().isNull()) {
         return result(InvalidParameter);
     }
-    return DrawImage(image, RectF(x, y, static_cast<REAL>(image->GetWidth()), static_cast<REAL>(image->GetHeight())));
+    return DrawImage(image, RectF(x, y, static_cast<REAL>(image->GetWidth()),
+                                  static_cast<REAL>(image->GetHeight())));
 }
 
 Status Graphics::DrawImage(Image* image, INT x, INT y, INT width, INT height) {
-    return DrawImage(image, RectF(static_cast<REAL>(x), static_cast<REAL>(y), static_cast<REAL>(width),
-                                  static_cast<REAL>(height)));
+    return DrawImage(image, RectF(static_cast<REAL>(x), static_cast<REAL>(y),
+                                  static_cast<REAL>(width), static_cast<REAL>(height)));
 }
 
 Status Graphics::DrawImage(Image* image, const Rect& rect) {
@@ -115,14 +121,17 @@ Status Graphics::DrawImage(Image* image, const RectF& rect) {
     if (image == nullptr || image->qimage().isNull()) {
         return result(InvalidParameter);
     }
-    return DrawImage(image, Rect(static_cast<INT>(rect.X), static_cast<INT>(rect.Y), static_cast<INT>(rect.Width),
-                                 static_cast<INT>(rect.Height)),
-                     0, 0, static_cast<INT>(image->GetWidth()), static_cast<INT>(image->GetHeight()), UnitPixel);
+    return DrawImage(image,
+                     Rect(static_cast<INT>(rect.X), static_cast<INT>(rect.Y),
+                          static_cast<INT>(rect.Width), static_cast<INT>(rect.Height)),
+                     0, 0, static_cast<INT>(image->GetWidth()),
+                     static_cast<INT>(image->GetHeight()), UnitPixel);
 }
 
-Status Graphics::DrawImage(Image* image, const Rect& destRect, INT srcx, INT srcy, INT srcwidth, INT srcheight,
-                           Unit srcUnit, const ImageAttributes* imageAttributes) {
-    if (image == nullptr || image->qimage().isNull() || srcUnit != UnitPixel || srcwidth <= 0 || srcheight <= 0) {
+Status Graphics::DrawImage(Image* image, const Rect& destRect, INT srcx, INT srcy, INT srcwidth,
+                           INT srcheight, Unit srcUnit, const ImageAttributes* imageAttributes) {
+    if (image == nullptr || image->qimage().isNull() || srcUnit != UnitPixel || srcwidth <= 0 ||
+        srcheight <= 0) {
         return result(InvalidParameter);
     }
     const QImage source = image->qimage().copy(srcx, srcy, srcwidth, srcheight);
@@ -144,14 +153,17 @@ Status Graphics::DrawString(const WCHAR* string, INT length, const Font* font, c
     if (string == nullptr || font == nullptr || hdc_ == nullptr) {
         return result(InvalidParameter);
     }
-    const QSizeF size = text_size(QFontMetricsF(font->qfont(), hdc_->metrics_device()), text_of(string, length));
+    const QSizeF size =
+        text_size(QFontMetricsF(font->qfont(), hdc_->metrics_device()), text_of(string, length));
     return DrawString(string, length, font,
-                      RectF(origin.X, origin.Y, static_cast<REAL>(size.width()), static_cast<REAL>(size.height())),
+                      RectF(origin.X, origin.Y, static_cast<REAL>(size.width()),
+                            static_cast<REAL>(size.height())),
                       nullptr, brush);
 }
 
-Status Graphics::DrawString(const WCHAR* string, INT length, const Font* font, const RectF& layoutRect,
-                            const StringFormat* stringFormat, const Brush* brush) {
+Status Graphics::DrawString(const WCHAR* string, INT length, const Font* font,
+                            const RectF& layoutRect, const StringFormat* stringFormat,
+                            const Brush* brush) {
     if (string == nullptr || font == nullptr || brush == nullptr) {
         return result(InvalidParameter);
     }
@@ -159,7 +171,8 @@ Status Graphics::DrawString(const WCHAR* string, INT length, const Font* font, c
     const QRectF area(layoutRect.X, layoutRect.Y, layoutRect.Width, layoutRect.Height);
     int flags = Qt::TextWordWrap;
     if (stringFormat != nullptr) {
-        flags |= horizontal(stringFormat->GetAlignment()) | vertical(stringFormat->GetLineAlignment());
+        flags |=
+            horizontal(stringFormat->GetAlignment()) | vertical(stringFormat->GetLineAlignment());
     }
     return draw([&](QPainter& p) {
         // Text is placed by its layout box, which is not moved to pixel centres.
@@ -173,13 +186,15 @@ Status Graphics::DrawString(const WCHAR* string, INT length, const Font* font, c
     });
 }
 
-Status Graphics::MeasureString(const WCHAR* string, INT length, const Font* font, const PointF& origin,
-                               RectF* boundingBox) const {
+Status Graphics::MeasureString(const WCHAR* string, INT length, const Font* font,
+                               const PointF& origin, RectF* boundingBox) const {
     if (string == nullptr || font == nullptr || boundingBox == nullptr || hdc_ == nullptr) {
         return result(InvalidParameter);
     }
-    const QSizeF size = text_size(QFontMetricsF(font->qfont(), hdc_->metrics_device()), text_of(string, length));
-    *boundingBox = RectF(origin.X, origin.Y, static_cast<REAL>(size.width()), static_cast<REAL>(size.height()));
+    const QSizeF size =
+        text_size(QFontMetricsF(font->qfont(), hdc_->metrics_device()), text_of(string, length));
+    *boundingBox = RectF(origin.X, origin.Y, static_cast<REAL>(size.width()),
+                         static_cast<REAL>(size.height()));
     return Ok;
 }
 
@@ -214,8 +229,9 @@ Status Graphics::FillRectangle(const Brush* brush, INT x, INT y, INT width, INT 
     }
     return draw([&](QPainter& p) {
         const QRectF area(x, y, width, height);
-        p.fillRect(p.renderHints().testFlag(QPainter::Antialiasing) ? area.translated(-0.5, -0.5) : area,
-                   brush->qbrush(area));
+        p.fillRect(
+            p.renderHints().testFlag(QPainter::Antialiasing) ? area.translated(-0.5, -0.5) : area,
+            brush->qbrush(area));
         return Ok;
     });
 }

@@ -33,13 +33,14 @@ public:
     Status DrawImage(Image* image, const Rect& rect);
     Status DrawImage(Image* image, const RectF& rect);
     // The source rectangle (srcUnit UnitPixel) through the attributes' colour matrix.
-    Status DrawImage(Image* image, const Rect& destRect, INT srcx, INT srcy, INT srcwidth, INT srcheight,
-                     Unit srcUnit, const ImageAttributes* imageAttributes = nullptr);
+    Status DrawImage(Image* image, const Rect& destRect, INT srcx, INT srcy, INT srcwidth,
+                     INT srcheight, Unit srcUnit, const ImageAttributes* imageAttributes = nullptr);
 
     // Text: `length` -1 for a text ended by a zero. From a point, the text's layout box has
     // its top-left corner there; in a rectangle, the text is wrapped and aligned by the
     // format (top-left without one).
-    Status DrawString(const WCHAR* string, INT length, const Font* font, const PointF& origin, const Brush* brush);
+    Status DrawString(const WCHAR* string, INT length, const Font* font, const PointF& origin,
+                      const Brush* brush);
     Status DrawString(const WCHAR* string, INT length, const Font* font, const RectF& layoutRect,
                       const StringFormat* stringFormat, const Brush* brush);
     // The layout box DrawString would fill: the widest line by the lines' spacing.

@@ -26,7 +26,8 @@ Image::Image(const BYTE* data, std::size_t size) {
         status_ = InvalidParameter;
         return;
     }
-    decoded(QImage::fromData(data, static_cast<int>(std::min<std::size_t>(size, INT32_MAX))), UnknownImageFormat);
+    decoded(QImage::fromData(data, static_cast<int>(std::min<std::size_t>(size, INT32_MAX))),
+            UnknownImageFormat);
 }
 
 void Image::decoded(QImage image, Status failure) {
@@ -49,7 +50,8 @@ Bitmap* Bitmap::FromFile(const WCHAR* filename, BOOL useEmbeddedColorManagement)
     return new Bitmap(filename, useEmbeddedColorManagement);
 }
 
-Status ImageAttributes::SetColorMatrix(const ColorMatrix* colorMatrix, ColorMatrixFlags mode, ColorAdjustType) {
+Status ImageAttributes::SetColorMatrix(const ColorMatrix* colorMatrix, ColorMatrixFlags mode,
+                                       ColorAdjustType) {
     if (colorMatrix == nullptr || mode != ColorMatrixFlagsDefault) {
         return InvalidParameter;
     }
@@ -63,12 +65,14 @@ QImage ImageAttributes::apply(const QImage& image) const {
         return image;
     }
     QImage out = image.convertToFormat(QImage::Format_ARGB32);
-    const auto channel = [](REAL v) { return std::clamp(static_cast<int>(std::lround(v * 255.0f)), 0, 255); };
+    const auto channel = [](REAL v) {
+        return std::clamp(static_cast<int>(std::lround(v * 255.0f)), 0, 255);
+    };
     for (int y = 0; y < out.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < out.width(); ++x) {
-            const REAL in[5] = {qRed(line[x]) / 255.0f, qGreen(line[x]) / 255.0f, qBlue(line[x]) / 255.0f,
-                                qAlpha(line[x]) / 255.0f, 1.0f};
+            const REAL in[5] = {qRed(line[x]) / 255.0f, qGreen(line[x]) / 255.0f,
+                                qBlue(line[x]) / 255.0f, qAlpha(line[x]) / 255.0f, 1.0f};
             REAL res[4] = {};
             for (int c = 0; c < 4; ++c) {
                 for (int k = 0; k < 5; ++k) {

@@ -48,7 +48,8 @@ struct ColorMatrix {
 
 class ImageAttributes {
 public:
-    Status SetColorMatrix(const ColorMatrix* colorMatrix, ColorMatrixFlags mode = ColorMatrixFlagsDefault,
+    Status SetColorMatrix(const ColorMatrix* colorMatrix,
+                          ColorMatrixFlags mode = ColorMatrixFlagsDefault,
                           ColorAdjustType type = ColorAdjustTypeDefault);
     // `image` with the colour matrix applied to every pixel (on unpremultiplied values,
     // clamped to 0..255); unchanged without a matrix.

@@ -88,7 +88,8 @@ public:
     constexpr ARGB GetValue() const { return argb_; }
 
     static constexpr ARGB MakeARGB(BYTE a, BYTE r, BYTE g, BYTE b) {
-        return (static_cast<ARGB>(a) << 24) | (static_cast<ARGB>(r) << 16) | (static_cast<ARGB>(g) << 8) | b;
+        return (static_cast<ARGB>(a) << 24) | (static_cast<ARGB>(r) << 16) |
+               (static_cast<ARGB>(g) << 8) | b;
     }
 
 private:
@@ -137,7 +138,8 @@ struct GdiplusStartupOutput {
     void* NotificationHook = nullptr;
     void* NotificationUnhook = nullptr;
 };
-Status GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input, GdiplusStartupOutput* output);
+Status GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input,
+                      GdiplusStartupOutput* output);
 void GdiplusShutdown(ULONG_PTR token);
 
 }  // namespace Gdiplus

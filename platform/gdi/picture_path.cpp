@@ -2,8 +2,6 @@
 
 namespace ui {
 
-QString picture_path(QString path) {
-    return path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-}
+QString picture_path(QString path) { return path.replace(QLatin1Char('\\'), QLatin1Char('/')); }
 
 }  // namespace ui

@@ -30,7 +30,8 @@ public:
         if (doc_open_) {
             return SP_ERROR;
         }
-        printer_->setDocName(info.lpszDocName != nullptr ? gbk_to_qstring(info.lpszDocName) : QString());
+        printer_->setDocName(info.lpszDocName != nullptr ? gbk_to_qstring(info.lpszDocName)
+                                                         : QString());
         if (info.lpszOutput != nullptr) {
             printer_->setOutputFileName(gbk_to_qstring(info.lpszOutput));
         }
@@ -105,24 +106,25 @@ QPrintDialog* make_print_dialog(QPrinter* printer, HWND parent, DWORD flags) {
 std::unique_ptr<QPrinter> choose_for_worker(HWND parent, DWORD flags) {
     auto printer = std::make_shared<std::unique_ptr<QPrinter>>(
         std::make_unique<QPrinter>(QPrinter::HighResolution));
-    const INT_PTR answer = detail::wait_for_modal([&](const std::shared_ptr<detail::modal_wait>& wait) {
-        QPrintDialog* dialog = make_print_dialog(printer->get(), parent, flags);
-        auto accepted = std::make_shared<bool>(false);
-        QObject::connect(dialog, &QDialog::finished, dialog, [dialog, accepted](int result) {
-            *accepted = result == QDialog::Accepted;
-            dialog->deleteLater();
+    const INT_PTR answer =
+        detail::wait_for_modal([&](const std::shared_ptr<detail::modal_wait>& wait) {
+            QPrintDialog* dialog = make_print_dialog(printer->get(), parent, flags);
+            auto accepted = std::make_shared<bool>(false);
+            QObject::connect(dialog, &QDialog::finished, dialog, [dialog, accepted](int result) {
+                *accepted = result == QDialog::Accepted;
+                dialog->deleteLater();
+            });
+            QObject::connect(dialog, &QObject::destroyed, [wait, accepted, printer] {
+                wait->finish(*accepted ? IDOK : IDCANCEL);
+            });
+            if (CWnd::FromHandle(parent) != nullptr) {
+                dialog->open();
+            } else {
+                dialog->setWindowModality(Qt::ApplicationModal);
+                dialog->show();
+            }
+            return true;
         });
-        QObject::connect(dialog, &QObject::destroyed, [wait, accepted, printer] {
-            wait->finish(*accepted ? IDOK : IDCANCEL);
-        });
-        if (CWnd::FromHandle(parent) != nullptr) {
-            dialog->open();
-        } else {
-            dialog->setWindowModality(Qt::ApplicationModal);
-            dialog->show();
-        }
-        return true;
-    });
     return answer == IDOK ? std::move(*printer) : nullptr;
 }
 

@@ -33,8 +33,8 @@ HDC create_printer_dc(std::unique_ptr<QPrinter> printer);
 class CPrintDialog {
 public:
     explicit CPrintDialog(BOOL bPrintSetupOnly,
-                          DWORD dwFlags = PD_ALLPAGES | PD_USEDEVMODECOPIESANDCOLLATE | PD_NOPAGENUMS |
-                                          PD_HIDEPRINTTOFILE | PD_NOSELECTION,
+                          DWORD dwFlags = PD_ALLPAGES | PD_USEDEVMODECOPIESANDCOLLATE |
+                                          PD_NOPAGENUMS | PD_HIDEPRINTTOFILE | PD_NOSELECTION,
                           CWnd* pParentWnd = nullptr);
     ~CPrintDialog();
     CPrintDialog(const CPrintDialog&) = delete;

@@ -18,8 +18,9 @@ BOOL CRgn::CreateRectRgn(int x1, int y1, int x2, int y2) {
 }
 
 BOOL CRgn::CreateRectRgnIndirect(const RECT* lpRect) {
-    return lpRect == nullptr ? FALSE
-                             : CreateRectRgn(lpRect->left, lpRect->top, lpRect->right, lpRect->bottom);
+    return lpRect == nullptr
+               ? FALSE
+               : CreateRectRgn(lpRect->left, lpRect->top, lpRect->right, lpRect->bottom);
 }
 
 BOOL CRgn::CreateRoundRectRgn(int x1, int y1, int x2, int y2, int x3, int y3) {

@@ -32,7 +32,8 @@ constexpr std::array<COLORREF, color_count> colors = [] {
 }();
 
 bool known(int nIndex) {
-    return nIndex >= 0 && nIndex < color_count && colors[static_cast<std::size_t>(nIndex)] != CLR_INVALID;
+    return nIndex >= 0 && nIndex < color_count &&
+           colors[static_cast<std::size_t>(nIndex)] != CLR_INVALID;
 }
 
 }  // namespace

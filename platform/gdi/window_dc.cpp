@@ -48,7 +48,9 @@ HDC window_dc(CWnd* wnd) {
 
 }  // namespace
 
-HDC create_painter_dc(QWidget* widget, QPainter& painter) { return new window_device(widget, &painter); }
+HDC create_painter_dc(QWidget* widget, QPainter& painter) {
+    return new window_device(widget, &painter);
+}
 
 CPaintDC::CPaintDC(CWnd* pWnd) { Attach(window_dc(pWnd)); }
 CClientDC::CClientDC(CWnd* pWnd) { Attach(window_dc(pWnd)); }

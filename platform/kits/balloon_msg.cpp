@@ -38,7 +38,8 @@ QStyle::StandardPixmap icon_of(UINT icon) {
 
 class balloon final : public QWidget {
 public:
-    balloon(QWidget* owner, const QString& title, const QString& message, UINT icon, bool close_button)
+    balloon(QWidget* owner, const QString& title, const QString& message, UINT icon,
+            bool close_button)
         : QWidget(owner, Qt::ToolTip | Qt::FramelessWindowHint) {
         setObjectName(QStringLiteral("CXBalloonMsg"));
         setAttribute(Qt::WA_ShowWithoutActivating);
@@ -77,12 +78,19 @@ public:
     void show_at(QPoint below, QPoint above, UINT seconds) {
         adjustSize();
         const QScreen* screen = QGuiApplication::screenAt(below);
-        const QRect room = screen != nullptr ? screen->availableGeometry() : QRect(below, QSize(width(), height() + pointer_height));
-        down_ = below.y() + height() + pointer_height <= room.bottom() + 1 || above.y() - height() - pointer_height < room.top();
+        const QRect room = screen != nullptr
+                               ? screen->availableGeometry()
+                               : QRect(below, QSize(width(), height() + pointer_height));
+        down_ = below.y() + height() + pointer_height <= room.bottom() + 1 ||
+                above.y() - height() - pointer_height < room.top();
         const QPoint tip = down_ ? below : above;
-        int x = std::clamp(tip.x() - pointer_inset, room.left(), std::max(room.left(), room.right() + 1 - width()));
-        tip_x_ = std::clamp(tip.x() - x, corner + pointer_width / 2, std::max(corner + pointer_width / 2, width() - corner - pointer_width / 2));
-        layout()->setContentsMargins(10, 8 + (down_ ? pointer_height : 0), 10, 8 + (down_ ? 0 : pointer_height));
+        int x = std::clamp(tip.x() - pointer_inset, room.left(),
+                           std::max(room.left(), room.right() + 1 - width()));
+        tip_x_ =
+            std::clamp(tip.x() - x, corner + pointer_width / 2,
+                       std::max(corner + pointer_width / 2, width() - corner - pointer_width / 2));
+        layout()->setContentsMargins(10, 8 + (down_ ? pointer_height : 0), 10,
+                                     8 + (down_ ? 0 : pointer_height));
         adjustSize();
         move(x, down_ ? tip.y() : tip.y() - height());
         show();
@@ -116,11 +124,8 @@ protected:
             case QEvent::MouseButtonPress:
             case QEvent::MouseButtonDblClick:
             case QEvent::NonClientAreaMouseButtonPress:
-            case QEvent::Wheel:
-                end();
-                break;
-            default:
-                break;
+            case QEvent::Wheel: end(); break;
+            default: break;
         }
         return false;
     }
@@ -156,8 +161,9 @@ QPointer<balloon>& showing() {
 
 }  // namespace
 
-BOOL CXBalloonMsg::Show(const std::string& title, const std::string& message, HWND hCtrl, HWND hParent, UINT nIcon,
-                        UINT nTimeOutSeconds, const RECT* pRect, BOOL bCloseButton) {
+BOOL CXBalloonMsg::Show(const std::string& title, const std::string& message, HWND hCtrl,
+                        HWND hParent, UINT nIcon, UINT nTimeOutSeconds, const RECT* pRect,
+                        BOOL bCloseButton) {
     const std::optional<RECT> area = pRect != nullptr ? std::optional<RECT>(*pRect) : std::nullopt;
     return call_on_ui(
         [&]() -> BOOL {
@@ -166,17 +172,19 @@ BOOL CXBalloonMsg::Show(const std::string& title, const std::string& message, HW
                 return FALSE;
             }
             QWidget* anchor = control->GetQWidget();
-            const QRect r = area ? QRect(QPoint(area->left, area->top), QPoint(area->right - 1, area->bottom - 1))
+            const QRect r = area ? QRect(QPoint(area->left, area->top),
+                                         QPoint(area->right - 1, area->bottom - 1))
                                  : anchor->rect();
             const int middle = r.left() + r.width() / 2;
             CWnd* owner = CWnd::FromHandle(hParent);
-            QWidget* owner_widget = owner != nullptr && owner->GetQWidget() != nullptr ? owner->GetQWidget()->window()
-                                                                                          : anchor->window();
+            QWidget* owner_widget = owner != nullptr && owner->GetQWidget() != nullptr
+                                        ? owner->GetQWidget()->window()
+                                        : anchor->window();
             if (showing() != nullptr) {
                 showing()->end();
             }
-            auto* shown = new balloon(owner_widget, gbk_to_qstring(title), gbk_to_qstring(message), nIcon,
-                                      bCloseButton != FALSE);
+            auto* shown = new balloon(owner_widget, gbk_to_qstring(title), gbk_to_qstring(message),
+                                      nIcon, bCloseButton != FALSE);
             showing() = shown;
             shown->show_at(anchor->mapToGlobal(QPoint(middle, r.top() + r.height())),
                            anchor->mapToGlobal(QPoint(middle, r.top())), nTimeOutSeconds);

@@ -10,10 +10,11 @@
 namespace ui {
 
 BEGIN_MESSAGE_MAP(CFlatSplitterWnd, CWnd)
-    ON_WM_SIZE()
+ON_WM_SIZE()
 END_MESSAGE_MAP()
 
-BOOL CFlatSplitterWnd::CreateStatic(CWnd* pParentWnd, int nRows, int nCols, DWORD dwStyle, UINT nID) {
+BOOL CFlatSplitterWnd::CreateStatic(CWnd* pParentWnd, int nRows, int nCols, DWORD dwStyle,
+                                    UINT nID) {
     if (pParentWnd == nullptr || nRows < 1 || nRows > 16 || nCols < 1 || nCols > 16) {
         return FALSE;
     }
@@ -48,14 +49,14 @@ BOOL CFlatSplitterWnd::CreateView(int row, int col, CWnd* pView, SIZE sizeInit) 
     }
     const bool ok = call_on_ui(
         [&] {
-            if (GetSafeHwnd() == 0 || row < 0 || col < 0 || row >= static_cast<int>(m_rows.size()) ||
-                col >= static_cast<int>(m_cols.size())) {
+            if (GetSafeHwnd() == 0 || row < 0 || col < 0 ||
+                row >= static_cast<int>(m_rows.size()) || col >= static_cast<int>(m_cols.size())) {
                 return false;
             }
             m_rows[static_cast<std::size_t>(row)].ideal = sizeInit.cy;
             m_cols[static_cast<std::size_t>(col)].ideal = sizeInit.cx;
-            if (!pView->Create("", WS_CHILD | WS_VISIBLE, CRect(0, 0, sizeInit.cx, sizeInit.cy), this,
-                               static_cast<UINT>(IdFromRowCol(row, col)))) {
+            if (!pView->Create("", WS_CHILD | WS_VISIBLE, CRect(0, 0, sizeInit.cx, sizeInit.cy),
+                               this, static_cast<UINT>(IdFromRowCol(row, col)))) {
                 return false;
             }
             RecalcLayout();
@@ -87,7 +88,8 @@ void CFlatSplitterWnd::SetColumnInfo(int col, int cxIdeal, int cxMin) {
         false);
 }
 
-std::vector<std::pair<int, int>> CFlatSplitterWnd::lay_out(const std::vector<extent>& extents, int total) {
+std::vector<std::pair<int, int>> CFlatSplitterWnd::lay_out(const std::vector<extent>& extents,
+                                                           int total) {
     std::vector<std::pair<int, int>> placed;
     int at = 0;
     for (std::size_t i = 0; i < extents.size(); ++i) {
@@ -112,9 +114,11 @@ void CFlatSplitterWnd::RecalcLayout() {
             const auto cols = lay_out(self.m_cols, client.right - client.left);
             for (std::size_t r = 0; r < rows.size(); ++r) {
                 for (std::size_t c = 0; c < cols.size(); ++c) {
-                    CWnd* pane = self.GetDlgItem(self.IdFromRowCol(static_cast<int>(r), static_cast<int>(c)));
+                    CWnd* pane = self.GetDlgItem(
+                        self.IdFromRowCol(static_cast<int>(r), static_cast<int>(c)));
                     if (pane != nullptr) {
-                        pane->MoveWindow(cols[c].first, rows[r].first, cols[c].second, rows[r].second);
+                        pane->MoveWindow(cols[c].first, rows[r].first, cols[c].second,
+                                         rows[r].second);
                     }
                 }
             }

@@ -11,8 +11,13 @@ namespace ui {
 
 namespace {
 
-constexpr std::array<std::pair<const char*, char16_t>, 7> entities{{
-    {"lt", u'<'}, {"gt", u'>'}, {"amp", u'&'}, {"quot", u'"'}, {"#39", u'\''}, {"apos", u'\''}, {"nbsp", u'\u00A0'}}};
+constexpr std::array<std::pair<const char*, char16_t>, 7> entities{{{"lt", u'<'},
+                                                                    {"gt", u'>'},
+                                                                    {"amp", u'&'},
+                                                                    {"quot", u'"'},
+                                                                    {"#39", u'\''},
+                                                                    {"apos", u'\''},
+                                                                    {"nbsp", u'\u00A0'}}};
 
 // The character of the entity starting at `at` ("&name;") and the entity's length; none
 // when no known entity starts there.
@@ -110,7 +115,8 @@ QString rich_text_of(const QString& markup, std::vector<QString>& links) {
     if (in_link) {
         out += QStringLiteral("</a>");
     }
-    return QStringLiteral("<body style=\"white-space: pre-wrap\">") + out + QStringLiteral("</body>");
+    return QStringLiteral("<body style=\"white-space: pre-wrap\">") + out +
+           QStringLiteral("</body>");
 }
 
 }  // namespace

@@ -24,8 +24,9 @@ std::optional<QString> openable(const QString& address) {
     const QUrl url(address, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (scheme == u"http" || scheme == u"https") {
-        const bool clean = std::none_of(address.begin(), address.end(),
-                                        [](QChar c) { return c.unicode() <= 0x20 || c.unicode() == 0x7F; });
+        const bool clean = std::none_of(address.begin(), address.end(), [](QChar c) {
+            return c.unicode() <= 0x20 || c.unicode() == 0x7F;
+        });
         if (url.isValid() && !url.host().isEmpty() && clean) {
             return address;
         }
@@ -41,7 +42,8 @@ std::optional<QString> openable(const QString& address) {
 void open_in_user_programs(const QString& address) {
     const platform::start_result started = platform::open_address(address.toStdString());
     if (!started.ok()) {
-        qWarning("The link %s was not opened: %s", qUtf8Printable(address), std::strerror(started.error));
+        qWarning("The link %s was not opened: %s", qUtf8Printable(address),
+                 std::strerror(started.error));
     }
 }
 
@@ -90,7 +92,9 @@ protected:
     }
 
 private:
-    std::optional<QString> link_at(QMouseEvent* e) { return drawer.LinkAt(e->position().toPoint(), rect()); }
+    std::optional<QString> link_at(QMouseEvent* e) {
+        return drawer.LinkAt(e->position().toPoint(), rect());
+    }
 
     std::optional<QString> pressed_;
 };
@@ -98,7 +102,8 @@ private:
 }  // namespace
 
 html_link_hook set_html_link_hook(html_link_hook hook) {
-    return std::exchange(link_hook(), hook ? std::move(hook) : html_link_hook(open_in_user_programs));
+    return std::exchange(link_hook(),
+                         hook ? std::move(hook) : html_link_hook(open_in_user_programs));
 }
 
 void CPPHtmlStatic::SetFont(const CFont* pFont, BOOL bRedraw) {
@@ -140,7 +145,9 @@ void CPPHtmlStatic::SetAlign(UINT nAlign) {
 
 QWidget* CPPHtmlStatic::CreateWidget(QWidget* parent) { return new html_widget(this, parent); }
 
-QString CPPHtmlStatic::WidgetText() const { return static_cast<html_widget*>(GetQWidget())->markup; }
+QString CPPHtmlStatic::WidgetText() const {
+    return static_cast<html_widget*>(GetQWidget())->markup;
+}
 
 void CPPHtmlStatic::SetWidgetText(const QString& text) {
     auto* widget = static_cast<html_widget*>(GetQWidget());

@@ -27,8 +27,8 @@ double number_of(const std::string& text) {
 
 std::string text_of(double value, int places, bool trim) {
     std::array<char, 400> buffer{};
-    const auto [end, error] =
-        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, places);
+    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                            std::chars_format::fixed, places);
     std::string text = error == std::errc() ? std::string(buffer.data(), end) : std::string("0");
     if (trim && text.find('.') != std::string::npos) {
         text.erase(text.find_last_not_of('0') + 1);
@@ -46,7 +46,7 @@ std::string text_of(double value, int places, bool trim) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CNumSpinCtrl, CSpinButtonCtrl)
-    ON_NOTIFY_REFLECT(UDN_DELTAPOS, &CNumSpinCtrl::OnDeltaPos)
+ON_NOTIFY_REFLECT(UDN_DELTAPOS, &CNumSpinCtrl::OnDeltaPos)
 END_MESSAGE_MAP()
 
 void CNumSpinCtrl::SetDecimalPlaces(int nPlaces) {

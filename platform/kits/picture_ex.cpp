@@ -32,7 +32,9 @@ public:
         update();
         return true;
     }
-    QSize picture_size() const { return movie_ != nullptr ? movie_->currentImage().size() : QSize(0, 0); }
+    QSize picture_size() const {
+        return movie_ != nullptr ? movie_->currentImage().size() : QSize(0, 0);
+    }
     bool start() {
         if (movie_ == nullptr) {
             return false;

@@ -25,7 +25,8 @@ namespace {
 UINT type_of(DWORD style) { return style & BS_TYPEMASK; }
 
 bool is_check_type(UINT type) {
-    return type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE;
+    return type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE ||
+           type == BS_AUTO3STATE;
 }
 
 bool is_radio_type(UINT type) { return type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON; }
@@ -44,17 +45,10 @@ protected:
             return;
         }
         switch (type_of(self->GetStyle())) {
-            case BS_AUTOCHECKBOX:
-                this->setChecked(!this->isChecked());
-                break;
-            case BS_AUTO3STATE:
-                self->SetCheck((self->GetCheck() + 1) % 3);
-                break;
-            case BS_AUTORADIOBUTTON:
-                this->setChecked(true);
-                break;
-            default:
-                break;  // the window's code changes the state itself
+            case BS_AUTOCHECKBOX: this->setChecked(!this->isChecked()); break;
+            case BS_AUTO3STATE: self->SetCheck((self->GetCheck() + 1) % 3); break;
+            case BS_AUTORADIOBUTTON: this->setChecked(true); break;
+            default: break;  // the window's code changes the state itself
         }
     }
 
@@ -69,7 +63,8 @@ protected:
         dis.CtlID = static_cast<UINT>(self->GetDlgCtrlID());
         dis.itemID = 0;
         dis.itemAction = ODA_DRAWENTIRE;
-        dis.itemState = (this->isDown() ? ODS_SELECTED : 0u) | (this->isEnabled() ? 0u : ODS_DISABLED) |
+        dis.itemState = (this->isDown() ? ODS_SELECTED : 0u) |
+                        (this->isEnabled() ? 0u : ODS_DISABLED) |
                         (this->hasFocus() ? ODS_FOCUS : 0u);
         dis.hwndItem = self->GetSafeHwnd();
         dis.rcItem = RECT{0, 0, this->width(), this->height()};
@@ -188,9 +183,10 @@ void CButton::SetCheck(int nCheck) {
     OnUiThread(
         [nCheck](CWnd& w) {
             if (auto* check = qobject_cast<QCheckBox*>(w.GetQWidget())) {
-                check->setCheckState(nCheck == BST_CHECKED         ? Qt::Checked
-                                     : nCheck == BST_INDETERMINATE && check->isTristate() ? Qt::PartiallyChecked
-                                                                                          : Qt::Unchecked);
+                check->setCheckState(nCheck == BST_CHECKED ? Qt::Checked
+                                     : nCheck == BST_INDETERMINATE && check->isTristate()
+                                         ? Qt::PartiallyChecked
+                                         : Qt::Unchecked);
             } else if (auto* radio = qobject_cast<QRadioButton*>(w.GetQWidget())) {
                 radio->setChecked(nCheck == BST_CHECKED);
             }
@@ -204,7 +200,8 @@ UINT CButton::GetState() const {
     return OnUiThread(
         [check](CWnd& w) {
             UINT state = static_cast<UINT>(check);
-            if (auto* button = qobject_cast<QAbstractButton*>(w.GetQWidget()); button != nullptr && button->isDown()) {
+            if (auto* button = qobject_cast<QAbstractButton*>(w.GetQWidget());
+                button != nullptr && button->isDown()) {
                 state |= BST_PUSHED;
             }
             if (w.GetQWidget()->hasFocus()) {

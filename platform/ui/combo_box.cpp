@@ -35,9 +35,11 @@ bool owner_drawn(const CWnd& w) { return (w.GetStyle() & CBS_OWNERDRAWFIXED) != 
 // as the combo box's item height.
 class combo_delegate final : public QStyledItemDelegate {
 public:
-    combo_delegate(CComboBox& combo, QObject* parent) : QStyledItemDelegate(parent), combo_(combo) {}
+    combo_delegate(CComboBox& combo, QObject* parent)
+        : QStyledItemDelegate(parent), combo_(combo) {}
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         if (!owner_drawn(combo_)) {
             QStyledItemDelegate::paint(painter, option, index);
         }
@@ -77,7 +79,9 @@ protected:
                 dis.CtlType = ODT_COMBOBOX;
                 dis.CtlID = static_cast<UINT>(combo_.GetDlgCtrlID());
                 dis.itemID = static_cast<UINT>(row);
-                dis.itemState = selectionModel() != nullptr && selectionModel()->isSelected(index) ? ODS_SELECTED : 0u;
+                dis.itemState = selectionModel() != nullptr && selectionModel()->isSelected(index)
+                                    ? ODS_SELECTED
+                                    : 0u;
                 dis.hwndItem = combo_.GetSafeHwnd();
                 dis.hDC = dc;
                 dis.rcItem = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
@@ -121,15 +125,19 @@ protected:
         option.currentText.clear();
         QStylePainter painter(this);
         painter.drawComplexControl(QStyle::CC_ComboBox, option);
-        const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+        const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                    QStyle::SC_ComboBoxEditField, this);
         DRAWITEMSTRUCT dis;
         dis.CtlType = ODT_COMBOBOX;
         dis.CtlID = static_cast<UINT>(self->GetDlgCtrlID());
         dis.itemID = static_cast<UINT>(currentIndex());
-        dis.itemState = ODS_COMBOBOXEDIT | (hasFocus() ? ODS_FOCUS : 0u) | (isEnabled() ? 0u : ODS_DISABLED);
+        dis.itemState =
+            ODS_COMBOBOXEDIT | (hasFocus() ? ODS_FOCUS : 0u) | (isEnabled() ? 0u : ODS_DISABLED);
         dis.hwndItem = self->GetSafeHwnd();
-        dis.rcItem = RECT{field.left(), field.top(), field.left() + field.width(), field.top() + field.height()};
-        dis.itemData = currentIndex() >= 0 ? itemData(currentIndex(), Qt::UserRole).value<qulonglong>() : 0;
+        dis.rcItem = RECT{field.left(), field.top(), field.left() + field.width(),
+                          field.top() + field.height()};
+        dis.itemData =
+            currentIndex() >= 0 ? itemData(currentIndex(), Qt::UserRole).value<qulonglong>() : 0;
         paint_with_dc(this, painter, QPoint(0, 0), [&](dc_device* dc) {
             dis.hDC = dc;
             self->DrawItem(&dis);
@@ -172,7 +180,8 @@ void CComboBox::SetWidgetText(const QString& text) {
     if (c->isEditable()) {
         c->setEditText(text);
     } else {
-        const int i = find_exact(c->count(), [c](int n) { return c->itemText(n); }, -1, text);
+        const int i = find_exact(
+            c->count(), [c](int n) { return c->itemText(n); }, -1, text);
         if (i >= 0) {
             c->setCurrentIndex(i);
         }
@@ -183,7 +192,8 @@ void CComboBox::SetWidgetText(const QString& text) {
 int CComboBox::insert_at(int index, const QString& text) {
     QComboBox* c = box(*this);
     if (GetStyle() & CBS_SORT) {
-        index = sorted_position(c->count(), [c](int n) { return c->itemText(n); }, text);
+        index = sorted_position(
+            c->count(), [c](int n) { return c->itemText(n); }, text);
     } else if (index < 0 || index > c->count()) {
         index = c->count();
     }
@@ -194,7 +204,9 @@ int CComboBox::insert_at(int index, const QString& text) {
 }
 
 int CComboBox::AddString(const std::string& text) {
-    return OnUiThread([&](CWnd& w) { return static_cast<CComboBox&>(w).insert_at(-1, gbk_to_qstring(text)); }, CB_ERR);
+    return OnUiThread(
+        [&](CWnd& w) { return static_cast<CComboBox&>(w).insert_at(-1, gbk_to_qstring(text)); },
+        CB_ERR);
 }
 
 int CComboBox::InsertString(int nIndex, const std::string& text) {
@@ -270,7 +282,8 @@ void CComboBox::GetLBText(int nIndex, std::string& text) const {
     text = OnUiThread(
         [nIndex](CWnd& w) {
             QComboBox* c = box(w);
-            return nIndex >= 0 && nIndex < c->count() ? qstring_to_gbk(c->itemText(nIndex)) : std::string();
+            return nIndex >= 0 && nIndex < c->count() ? qstring_to_gbk(c->itemText(nIndex))
+                                                      : std::string();
         },
         std::string());
 }
@@ -279,8 +292,9 @@ int CComboBox::GetLBTextLen(int nIndex) const {
     return OnUiThread(
         [nIndex](CWnd& w) {
             QComboBox* c = box(w);
-            return nIndex >= 0 && nIndex < c->count() ? static_cast<int>(qstring_to_gbk(c->itemText(nIndex)).size())
-                                                     : CB_ERR;
+            return nIndex >= 0 && nIndex < c->count()
+                       ? static_cast<int>(qstring_to_gbk(c->itemText(nIndex)).size())
+                       : CB_ERR;
         },
         CB_ERR);
 }
@@ -289,7 +303,9 @@ int CComboBox::FindStringExact(int nIndexStart, const std::string& text) const {
     return OnUiThread(
         [&](CWnd& w) {
             QComboBox* c = box(w);
-            return find_exact(c->count(), [c](int n) { return c->itemText(n); }, nIndexStart, gbk_to_qstring(text));
+            return find_exact(
+                c->count(), [c](int n) { return c->itemText(n); }, nIndexStart,
+                gbk_to_qstring(text));
         },
         CB_ERR);
 }
@@ -319,7 +335,8 @@ int CComboBox::SelectString(int nStartAfter, const std::string& text) {
 DWORD_PTR CComboBox::GetItemData(int nIndex) const {
     return OnUiThread(
         [nIndex](CWnd& w) {
-            return static_cast<DWORD_PTR>(box(w)->itemData(nIndex, Qt::UserRole).value<qulonglong>());
+            return static_cast<DWORD_PTR>(
+                box(w)->itemData(nIndex, Qt::UserRole).value<qulonglong>());
         },
         DWORD_PTR{0});
 }
@@ -382,7 +399,8 @@ int CComboBox::GetItemHeight(int nIndex) const {
 }
 
 BOOL CComboBox::GetDroppedState() const {
-    return OnUiThread([](CWnd& w) { return static_cast<CComboBox&>(w).m_dropped ? TRUE : FALSE; }, FALSE);
+    return OnUiThread([](CWnd& w) { return static_cast<CComboBox&>(w).m_dropped ? TRUE : FALSE; },
+                      FALSE);
 }
 
 void CComboBox::ShowDropDown(BOOL bShowIt) {

@@ -28,7 +28,7 @@ public:
     int DeleteString(UINT nIndex);
     void ResetContent();
     int GetCount() const;
-    int GetCurSel() const;  // CB_ERR when nothing is selected
+    int GetCurSel() const;       // CB_ERR when nothing is selected
     int SetCurSel(int nSelect);  // -1 clears the selection; CB_ERR for a bad index
     void GetLBText(int nIndex, std::string& text) const;
     int GetLBTextLen(int nIndex) const;  // bytes; CB_ERR for a bad index

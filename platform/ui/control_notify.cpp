@@ -14,7 +14,8 @@ void notify_parent_command(CWnd& control, UINT code) {
     if (parent == nullptr) {
         return;
     }
-    deliver_message(*parent, WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(control.GetDlgCtrlID()), code),
+    deliver_message(*parent, WM_COMMAND,
+                    MAKEWPARAM(static_cast<unsigned>(control.GetDlgCtrlID()), code),
                     static_cast<LPARAM>(control.GetSafeHwnd()));
 }
 

@@ -24,7 +24,8 @@ CBrush* CWnd::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {
         return nullptr;
     }
     ctl_color_request request{pDC, pWnd, nCtlColor};
-    return reinterpret_cast<CBrush*>(reflect->call(pWnd, nCtlColor, reinterpret_cast<LPARAM>(&request)));
+    return reinterpret_cast<CBrush*>(
+        reflect->call(pWnd, nCtlColor, reinterpret_cast<LPARAM>(&request)));
 }
 
 CBrush* query_ctl_color(CWnd& control, CDC& dc, UINT kind) {
@@ -32,7 +33,8 @@ CBrush* query_ctl_color(CWnd& control, CDC& dc, UINT kind) {
     if (CWnd* parent = control_parent(control)) {
         bool reached_default = false;
         const LRESULT answer = detail::dispatch(
-            *parent, MSG{parent->GetSafeHwnd(), WM_CTLCOLOR, kind, reinterpret_cast<LPARAM>(&request)},
+            *parent,
+            MSG{parent->GetSafeHwnd(), WM_CTLCOLOR, kind, reinterpret_cast<LPARAM>(&request)},
             &reached_default);
         if (!reached_default) {
             return reinterpret_cast<CBrush*>(answer);
@@ -61,7 +63,8 @@ protected:
                                                           : DT_LEFT;
         format |= (style & SS_CENTERIMAGE) ? DT_SINGLELINE | DT_VCENTER : DT_WORDBREAK;
         const std::string text = qstring_to_gbk(this->text());
-        const QColor ink = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText);
+        const QColor ink = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                           QPalette::WindowText);
         QPainter painter(this);
         paint_with_dc(this, painter, QPoint(0, 0), [&](dc_device* hdc) {
             CDC dc;
@@ -81,6 +84,8 @@ protected:
 
 }  // namespace
 
-QWidget* make_ctl_color_label(CStatic* owner, QWidget* parent) { return new ctl_color_label(owner, parent); }
+QWidget* make_ctl_color_label(CStatic* owner, QWidget* parent) {
+    return new ctl_color_label(owner, parent);
+}
 
 }  // namespace ui

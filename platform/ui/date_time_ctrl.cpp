@@ -45,7 +45,8 @@ QWidget* CDateTimeCtrl::CreateWidget(QWidget* parent) {
     auto* e = new wnd_widget<QDateTimeEdit>(this, QDateTime::currentDateTime(), parent);
     e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     e->setCalendarPopup(true);
-    e->setAlignment((GetStyle() & DTS_RIGHTALIGN) ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
+    e->setAlignment((GetStyle() & DTS_RIGHTALIGN) ? Qt::AlignRight | Qt::AlignVCenter
+                                                  : Qt::AlignLeft | Qt::AlignVCenter);
     // The calendar pop-up is the window around the calendar widget.
     QWidget* popup = e->calendarWidget()->window();
     popup->installEventFilter(new close_watch(e, e));
@@ -72,8 +73,9 @@ BOOL CDateTimeCtrl::SetTime(std::time_t time) {
 }
 
 DWORD CDateTimeCtrl::GetTime(std::time_t& time) const {
-    const auto seconds = OnUiThread([](CWnd& w) { return std::optional(editor(w)->dateTime().toSecsSinceEpoch()); },
-                                    std::optional<qint64>());
+    const auto seconds =
+        OnUiThread([](CWnd& w) { return std::optional(editor(w)->dateTime().toSecsSinceEpoch()); },
+                   std::optional<qint64>());
     if (!seconds) {
         return GDT_ERROR;
     }

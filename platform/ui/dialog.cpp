@@ -14,7 +14,8 @@ namespace ui {
 namespace {
 
 void focus_first_tab_stop(QWidget* dialog) {
-    for (QWidget* w = dialog->nextInFocusChain(); w != nullptr && w != dialog; w = w->nextInFocusChain()) {
+    for (QWidget* w = dialog->nextInFocusChain(); w != nullptr && w != dialog;
+         w = w->nextInFocusChain()) {
         if (w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(dialog)) {
             w->setFocus(Qt::TabFocusReason);
             return;
@@ -50,9 +51,9 @@ void DDX_Text(CDataExchange* pDX, int nIDC, std::string& value) {
 // ---- CDialog ----
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
-    ON_MESSAGE(WM_INITDIALOG, &CDialog::HandleInitDialog)
-    ON_COMMAND(IDOK, &CDialog::OnOK)
-    ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
+ON_MESSAGE(WM_INITDIALOG, &CDialog::HandleInitDialog)
+ON_COMMAND(IDOK, &CDialog::OnOK)
+ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
 END_MESSAGE_MAP()
 
 CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
@@ -80,7 +81,8 @@ BOOL CDialog::create_from_template(CWnd* parent) {
     const CRect client = map_dialog_rect(RECT{0, 0, t->cx, t->cy}, m_units);
     const CRect origin = map_dialog_rect(RECT{t->x, t->y, t->x, t->y}, m_units);
     const bool child = (t->style & WS_CHILD) != 0;
-    CRect where(origin.left, origin.top, origin.left + client.Width(), origin.top + client.Height());
+    CRect where(origin.left, origin.top, origin.left + client.Width(),
+                origin.top + client.Height());
     if (!child && parent != nullptr && parent->GetQWidget() != nullptr) {
         // A dialog's position is counted from its owner's client area.
         const QPoint base = parent->GetQWidget()->window()->mapToGlobal(QPoint(0, 0));
@@ -97,8 +99,10 @@ BOOL CDialog::create_from_template(CWnd* parent) {
             DestroyWindow();
             return FALSE;
         }
-        const CRect r = map_dialog_rect(RECT{item.x, item.y, item.x + item.cx, item.y + item.cy}, m_units);
-        if (!control->CreateEx(0, item.text, item.style | WS_CHILD, r, this, static_cast<UINT>(item.id))) {
+        const CRect r =
+            map_dialog_rect(RECT{item.x, item.y, item.x + item.cx, item.y + item.cy}, m_units);
+        if (!control->CreateEx(0, item.text, item.style | WS_CHILD, r, this,
+                               static_cast<UINT>(item.id))) {
             DestroyWindow();
             return FALSE;
         }
@@ -214,9 +218,7 @@ void CDialog::EndDialog(int nResult) {
                         dlg.DestroyWindow();
                     }
                     break;
-                case modal_kind::none:
-                    dlg.ShowWindow(SW_HIDE);
-                    break;
+                case modal_kind::none: dlg.ShowWindow(SW_HIDE); break;
             }
             return true;
         },
@@ -270,15 +272,17 @@ BOOL CDialog::PreTranslateMessage(MSG* pMsg) {
         return FALSE;
     }
     CWnd* target = FromHandle(pMsg->hwnd);
-    const LRESULT code =
-        target != nullptr ? deliver_message(*target, WM_GETDLGCODE, pMsg->wParam, reinterpret_cast<LPARAM>(pMsg)) : 0;
+    const LRESULT code = target != nullptr ? deliver_message(*target, WM_GETDLGCODE, pMsg->wParam,
+                                                             reinterpret_cast<LPARAM>(pMsg))
+                                           : 0;
     if (code & DLGC_WANTALLKEYS) {
         return FALSE;
     }
     UINT id = IDCANCEL;
     if (pMsg->wParam == VK_RETURN) {
-        id = (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0 ? static_cast<UINT>(target->GetDlgCtrlID())
-                                                                         : m_default_id;
+        id = (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0
+                 ? static_cast<UINT>(target->GetDlgCtrlID())
+                 : m_default_id;
     }
     CWnd* button = GetDlgItem(static_cast<int>(id));
     if (button != nullptr && !button->IsWindowEnabled()) {

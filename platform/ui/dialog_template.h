@@ -17,9 +17,9 @@ class CWnd;
 struct dialog_item {
     std::string kind;  // window class: "Button", "Edit", ...
     int id = 0;
-    std::string text;  // GBK
+    std::string text;                  // GBK
     int x = 0, y = 0, cx = 0, cy = 0;  // dialog units
-    DWORD style = 0;  // WS_CHILD is implied
+    DWORD style = 0;                   // WS_CHILD is implied
 };
 
 struct dialog_template {
@@ -28,7 +28,7 @@ struct dialog_template {
     DWORD style = 0;
     DWORD ex_style = 0;
     int x = 0, y = 0, cx = 0, cy = 0;  // dialog units; cx and cy are the client area
-    std::string font_face;  // GBK
+    std::string font_face;             // GBK
     int font_points = 9;
     std::vector<dialog_item> items;
 };

@@ -89,7 +89,9 @@ namespace {
 QLineEdit* line(const CWnd& w) { return static_cast<QLineEdit*>(w.GetQWidget()); }
 
 // Byte offset in the GBK form of `text` of the character position `pos`, and back.
-int byte_pos(const QString& text, int pos) { return static_cast<int>(qstring_to_gbk(text.left(pos)).size()); }
+int byte_pos(const QString& text, int pos) {
+    return static_cast<int>(qstring_to_gbk(text.left(pos)).size());
+}
 
 int char_pos(const QString& text, int bytes) {
     int used = 0;
@@ -113,7 +115,9 @@ QWidget* CEdit::CreateWidget(QWidget* parent) {
         edit->setEchoMode(QLineEdit::Password);
     }
     edit->setReadOnly((style & ES_READONLY) != 0);
-    const Qt::Alignment h = (style & ES_RIGHT) ? Qt::AlignRight : (style & ES_CENTER) ? Qt::AlignHCenter : Qt::AlignLeft;
+    const Qt::Alignment h = (style & ES_RIGHT)    ? Qt::AlignRight
+                            : (style & ES_CENTER) ? Qt::AlignHCenter
+                                                  : Qt::AlignLeft;
     edit->setAlignment(h | Qt::AlignVCenter);
     edit->setValidator(new edit_limit(*this, edit));
     QObject::connect(edit, &QLineEdit::textChanged, edit, [edit] {
@@ -203,8 +207,12 @@ void CEdit::SetLimitText(UINT nMax) {
 }
 
 UINT CEdit::GetLimitText() const {
-    return OnUiThread([](CWnd& w) { return static_cast<CEdit&>(w).m_limit == 0 ? UINT{INT_MAX} : static_cast<CEdit&>(w).m_limit; },
-                      0u);
+    return OnUiThread(
+        [](CWnd& w) {
+            return static_cast<CEdit&>(w).m_limit == 0 ? UINT{INT_MAX}
+                                                       : static_cast<CEdit&>(w).m_limit;
+        },
+        0u);
 }
 
 BOOL CEdit::SetReadOnly(BOOL bReadOnly) {
@@ -230,8 +238,7 @@ LRESULT CEdit::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             CWnd::DefWindowProc(message, wParam, lParam);
             notify_parent_command(*this, EN_KILLFOCUS);
             return 0;
-        default:
-            return CWnd::DefWindowProc(message, wParam, lParam);
+        default: return CWnd::DefWindowProc(message, wParam, lParam);
     }
 }
 

@@ -23,7 +23,8 @@ namespace {
 
 class header_view final : public wnd_view_widget<QHeaderView> {
 public:
-    header_view(CHeaderCtrl* owner, QWidget* parent) : wnd_view_widget<QHeaderView>(owner, Qt::Horizontal, parent) {}
+    header_view(CHeaderCtrl* owner, QWidget* parent)
+        : wnd_view_widget<QHeaderView>(owner, Qt::Horizontal, parent) {}
 
     int natural_height() const { return QHeaderView::sizeHint().height(); }
 
@@ -53,11 +54,12 @@ QWidget* CHeaderCtrl::CreateWidget(QWidget* parent) {
     h->setSectionResizeMode(QHeaderView::Interactive);
     h->setMinimumSectionSize(0);
     h->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QObject::connect(h, &QHeaderView::sectionResized, h, [h](int logical, int old_size, int new_size) {
-        if (auto* self = static_cast<CHeaderCtrl*>(detail::owner_of(h))) {
-            header_access::resized(*self, logical, old_size, new_size);
-        }
-    });
+    QObject::connect(h, &QHeaderView::sectionResized, h,
+                     [h](int logical, int old_size, int new_size) {
+                         if (auto* self = static_cast<CHeaderCtrl*>(detail::owner_of(h))) {
+                             header_access::resized(*self, logical, old_size, new_size);
+                         }
+                     });
     QObject::connect(h, &QHeaderView::sectionClicked, h, [h](int logical) {
         if (CWnd* self = detail::owner_of(h)) {
             NMHEADER nm;
@@ -125,16 +127,19 @@ int CHeaderCtrl::InsertItem(int nPos, HDITEM* phdi) {
             const bool inserted = model->insertColumns(at, 1);
             if (inserted) {
                 if (phdi->mask & HDI_TEXT) {
-                    model->setHeaderData(at, Qt::Horizontal, gbk_to_qstring(phdi->pszText ? phdi->pszText : ""));
+                    model->setHeaderData(at, Qt::Horizontal,
+                                         gbk_to_qstring(phdi->pszText ? phdi->pszText : ""));
                 }
                 if (phdi->mask & HDI_FORMAT) {
                     model->setHeaderData(at, Qt::Horizontal, phdi->fmt, header_format_role);
                 }
                 if (phdi->mask & HDI_LPARAM) {
-                    model->setHeaderData(at, Qt::Horizontal, QVariant::fromValue<qlonglong>(phdi->lParam),
+                    model->setHeaderData(at, Qt::Horizontal,
+                                         QVariant::fromValue<qlonglong>(phdi->lParam),
                                          header_param_role);
                 }
-                h->resizeSection(at, (phdi->mask & HDI_WIDTH) ? phdi->cxy : h->defaultSectionSize());
+                h->resizeSection(at,
+                                 (phdi->mask & HDI_WIDTH) ? phdi->cxy : h->defaultSectionSize());
             }
             --self.m_quiet;
             return inserted ? at : -1;
@@ -169,15 +174,19 @@ BOOL CHeaderCtrl::GetItem(int nPos, HDITEM* pHeaderItem) const {
                 pHeaderItem->cxy = h->sectionSize(nPos);
             }
             if (pHeaderItem->mask & HDI_FORMAT) {
-                pHeaderItem->fmt = model->headerData(nPos, Qt::Horizontal, header_format_role).toInt();
+                pHeaderItem->fmt =
+                    model->headerData(nPos, Qt::Horizontal, header_format_role).toInt();
             }
             if (pHeaderItem->mask & HDI_LPARAM) {
-                pHeaderItem->lParam =
-                    static_cast<LPARAM>(model->headerData(nPos, Qt::Horizontal, header_param_role).toLongLong());
+                pHeaderItem->lParam = static_cast<LPARAM>(
+                    model->headerData(nPos, Qt::Horizontal, header_param_role).toLongLong());
             }
-            if ((pHeaderItem->mask & HDI_TEXT) && pHeaderItem->pszText != nullptr && pHeaderItem->cchTextMax > 0) {
-                const std::string text = qstring_to_gbk(model->headerData(nPos, Qt::Horizontal).toString());
-                const size_t n = std::min(text.size(), static_cast<size_t>(pHeaderItem->cchTextMax - 1));
+            if ((pHeaderItem->mask & HDI_TEXT) && pHeaderItem->pszText != nullptr &&
+                pHeaderItem->cchTextMax > 0) {
+                const std::string text =
+                    qstring_to_gbk(model->headerData(nPos, Qt::Horizontal).toString());
+                const size_t n =
+                    std::min(text.size(), static_cast<size_t>(pHeaderItem->cchTextMax - 1));
                 std::memcpy(pHeaderItem->pszText, text.data(), n);
                 pHeaderItem->pszText[n] = '\0';
             }
@@ -198,13 +207,16 @@ BOOL CHeaderCtrl::SetItem(int nPos, HDITEM* pHeaderItem) {
             }
             QAbstractItemModel* model = h->model();
             if (pHeaderItem->mask & HDI_TEXT) {
-                model->setHeaderData(nPos, Qt::Horizontal, gbk_to_qstring(pHeaderItem->pszText ? pHeaderItem->pszText : ""));
+                model->setHeaderData(
+                    nPos, Qt::Horizontal,
+                    gbk_to_qstring(pHeaderItem->pszText ? pHeaderItem->pszText : ""));
             }
             if (pHeaderItem->mask & HDI_FORMAT) {
                 model->setHeaderData(nPos, Qt::Horizontal, pHeaderItem->fmt, header_format_role);
             }
             if (pHeaderItem->mask & HDI_LPARAM) {
-                model->setHeaderData(nPos, Qt::Horizontal, QVariant::fromValue<qlonglong>(pHeaderItem->lParam),
+                model->setHeaderData(nPos, Qt::Horizontal,
+                                     QVariant::fromValue<qlonglong>(pHeaderItem->lParam),
                                      header_param_role);
             }
             if (pHeaderItem->mask & HDI_WIDTH) {
@@ -244,9 +256,12 @@ LRESULT CHeaderCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (layout == nullptr || layout->prc == nullptr || layout->pwpos == nullptr) {
             return FALSE;
         }
-        const int height = (GetStyle() & HDS_HIDDEN) ? 0 : static_cast<header_view*>(GetQWidget())->natural_height();
+        const int height = (GetStyle() & HDS_HIDDEN)
+                               ? 0
+                               : static_cast<header_view*>(GetQWidget())->natural_height();
         RECT& area = *layout->prc;
-        *layout->pwpos = WINDOWPOS{GetSafeHwnd(), area.left, area.top, area.right - area.left, height, 0};
+        *layout->pwpos =
+            WINDOWPOS{GetSafeHwnd(), area.left, area.top, area.right - area.left, height, 0};
         area.top += height;
         return TRUE;
     }

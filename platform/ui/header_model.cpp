@@ -45,7 +45,8 @@ QVariant header_model::headerData(int section, Qt::Orientation orientation, int 
     return header_item_data(items_[static_cast<size_t>(section)], role);
 }
 
-bool header_model::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role) {
+bool header_model::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
+                                 int role) {
     if (orientation != Qt::Horizontal || section < 0 || section >= columnCount() ||
         !set_header_item_data(items_[static_cast<size_t>(section)], value, role)) {
         return false;

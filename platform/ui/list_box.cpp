@@ -34,7 +34,8 @@ private:
 int insert(CWnd& w, int index, const QString& text) {
     QListWidget* l = list(w);
     if (w.GetStyle() & LBS_SORT) {
-        index = sorted_position(l->count(), [l](int n) { return l->item(n)->text(); }, text);
+        index = sorted_position(
+            l->count(), [l](int n) { return l->item(n)->text(); }, text);
     } else if (index < 0 || index > l->count()) {
         index = l->count();
     }
@@ -52,7 +53,8 @@ QWidget* CListBox::CreateWidget(QWidget* parent) {
     l->setSelectionMode(QAbstractItemView::SingleSelection);
     QObject::connect(l, &QListWidget::currentRowChanged, l, [l] {
         auto* self = static_cast<CListBox*>(detail::owner_of(l));
-        if (self != nullptr && (self->GetStyle() & LBS_NOTIFY) && !list_box_access::programmatic(*self)) {
+        if (self != nullptr && (self->GetStyle() & LBS_NOTIFY) &&
+            !list_box_access::programmatic(*self)) {
             notify_parent_command(*self, LBN_SELCHANGE);
         }
     });
@@ -153,7 +155,8 @@ void CListBox::GetText(int nIndex, std::string& text) const {
     text = OnUiThread(
         [nIndex](CWnd& w) {
             QListWidget* l = list(w);
-            return nIndex >= 0 && nIndex < l->count() ? qstring_to_gbk(l->item(nIndex)->text()) : std::string();
+            return nIndex >= 0 && nIndex < l->count() ? qstring_to_gbk(l->item(nIndex)->text())
+                                                      : std::string();
         },
         std::string());
 }
@@ -162,8 +165,9 @@ int CListBox::GetTextLen(int nIndex) const {
     return OnUiThread(
         [nIndex](CWnd& w) {
             QListWidget* l = list(w);
-            return nIndex >= 0 && nIndex < l->count() ? static_cast<int>(qstring_to_gbk(l->item(nIndex)->text()).size())
-                                                     : LB_ERR;
+            return nIndex >= 0 && nIndex < l->count()
+                       ? static_cast<int>(qstring_to_gbk(l->item(nIndex)->text()).size())
+                       : LB_ERR;
         },
         LB_ERR);
 }
@@ -172,7 +176,9 @@ int CListBox::FindStringExact(int nIndexStart, const std::string& text) const {
     return OnUiThread(
         [&](CWnd& w) {
             QListWidget* l = list(w);
-            return find_exact(l->count(), [l](int n) { return l->item(n)->text(); }, nIndexStart, gbk_to_qstring(text));
+            return find_exact(
+                l->count(), [l](int n) { return l->item(n)->text(); }, nIndexStart,
+                gbk_to_qstring(text));
         },
         LB_ERR);
 }
@@ -182,7 +188,8 @@ DWORD_PTR CListBox::GetItemData(int nIndex) const {
         [nIndex](CWnd& w) {
             QListWidget* l = list(w);
             return nIndex >= 0 && nIndex < l->count()
-                       ? static_cast<DWORD_PTR>(l->item(nIndex)->data(Qt::UserRole).value<qulonglong>())
+                       ? static_cast<DWORD_PTR>(
+                             l->item(nIndex)->data(Qt::UserRole).value<qulonglong>())
                        : DWORD_PTR{0};
         },
         DWORD_PTR{0});

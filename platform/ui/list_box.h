@@ -18,7 +18,7 @@ public:
     int DeleteString(UINT nIndex);  // the number left; LB_ERR for a bad index
     void ResetContent();
     int GetCount() const;
-    int GetCurSel() const;  // LB_ERR when nothing is selected
+    int GetCurSel() const;       // LB_ERR when nothing is selected
     int SetCurSel(int nSelect);  // -1 clears the selection
     void GetText(int nIndex, std::string& text) const;
     int GetTextLen(int nIndex) const;

@@ -31,13 +31,16 @@ public:
 
 namespace {
 
-RECT to_rect(const QRect& r) { return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+RECT to_rect(const QRect& r) {
+    return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
 
 bool owner_drawn(const CWnd& w) { return (w.GetStyle() & LVS_OWNERDRAWFIXED) != 0; }
 
 // The header item fields that a column's LVCF_ fields stand for.
 UINT header_mask(UINT column_mask) {
-    return ((column_mask & LVCF_TEXT) ? HDI_TEXT : 0u) | ((column_mask & LVCF_WIDTH) ? HDI_WIDTH : 0u) |
+    return ((column_mask & LVCF_TEXT) ? HDI_TEXT : 0u) |
+           ((column_mask & LVCF_WIDTH) ? HDI_WIDTH : 0u) |
            ((column_mask & LVCF_FMT) ? HDI_FORMAT : 0u);
 }
 
@@ -54,7 +57,8 @@ class list_view;
 class list_delegate final : public QStyledItemDelegate {
 public:
     list_delegate(CListCtrl& list, list_view* view);
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
@@ -72,7 +76,9 @@ public:
     QTimer& hover_timer() { return hover_; }
 
     // Client rectangle of a row or a cell.
-    QRect client_rect(const QRect& viewport_rect) const { return viewport_rect.translated(-client_offset()); }
+    QRect client_rect(const QRect& viewport_rect) const {
+        return viewport_rect.translated(-client_offset());
+    }
     QRect row_rect(int row) const {
         const QAbstractItemModel* m = model();
         if (m->columnCount() == 0) {
@@ -86,8 +92,8 @@ public:
     }
 
     // The custom-draw record for a stage, the device context set to the list's font.
-    LRESULT custom_draw(DWORD stage, int row, int column, const QRect& rect, UINT item_state, COLORREF* text,
-                        COLORREF* back) {
+    LRESULT custom_draw(DWORD stage, int row, int column, const QRect& rect, UINT item_state,
+                        COLORREF* text, COLORREF* back) {
         auto* self = static_cast<CListCtrl*>(owner());
         if (self == nullptr || !pass_) {
             return CDRF_DODEFAULT;
@@ -119,7 +125,8 @@ protected:
         pass_ = std::make_unique<paint_pass>();
         pass_->dc = std::make_unique<CDC>();
         pass_->dc->CreateCompatibleDC(nullptr);
-        pass_->prepaint = custom_draw(CDDS_PREPAINT, -1, 0, viewport()->rect(), 0, nullptr, nullptr);
+        pass_->prepaint =
+            custom_draw(CDDS_PREPAINT, -1, 0, viewport()->rect(), 0, nullptr, nullptr);
         QTreeView::paintEvent(e);
         auto* self = static_cast<CListCtrl*>(owner());
         if (self != nullptr && owner_drawn(*self)) {
@@ -128,7 +135,8 @@ protected:
         pass_.reset();
     }
 
-    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const override {
         auto* self = static_cast<CListCtrl*>(owner());
         if (self == nullptr || owner_drawn(*self)) {
             return;  // the owner draws the rows over the background
@@ -138,8 +146,9 @@ protected:
             me->pass_->row = index.row();
             me->pass_->item = CDRF_DODEFAULT;
             if (me->pass_->prepaint & CDRF_NOTIFYITEMDRAW) {
-                me->pass_->item = me->custom_draw(CDDS_ITEMPREPAINT, index.row(), 0, row_rect(index.row()),
-                                                  item_state(index.row()), nullptr, nullptr);
+                me->pass_->item =
+                    me->custom_draw(CDDS_ITEMPREPAINT, index.row(), 0, row_rect(index.row()),
+                                    item_state(index.row()), nullptr, nullptr);
             }
         }
         QTreeView::drawRow(painter, option, index);
@@ -190,7 +199,8 @@ private:
                                 ((item_state(row) & CDIS_FOCUS) ? ODS_FOCUS : 0u);
                 dis.hwndItem = self.GetSafeHwnd();
                 dis.hDC = dc;
-                dis.rcItem = to_rect(client_rect(QRect(0, r.top(), std::max(r.right() + 1, port->width()), r.height())));
+                dis.rcItem = to_rect(client_rect(
+                    QRect(0, r.top(), std::max(r.right() + 1, port->width()), r.height())));
                 dis.itemData = static_cast<UINT_PTR>(list_access::model(self).row(row).data);
                 self.DrawItem(&dis);
                 if (!IsWindow(dis.hwndItem)) {
@@ -204,9 +214,11 @@ private:
     QTimer hover_;
 };
 
-list_delegate::list_delegate(CListCtrl& list, list_view* view) : QStyledItemDelegate(view), list_(list), view_(view) {}
+list_delegate::list_delegate(CListCtrl& list, list_view* view)
+    : QStyledItemDelegate(view), list_(list), view_(view) {}
 
-void list_delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void list_delegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const {
     QStyleOptionViewItem opt(option);
     const DWORD ex = list_access::ex_style(list_);
     if (!(ex & LVS_EX_FULLROWSELECT) && index.column() > 0) {
@@ -219,8 +231,9 @@ void list_delegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     if (pass != nullptr && pass->row == index.row() && (pass->item & CDRF_NOTIFYSUBITEMDRAW)) {
         COLORREF text = GetSysColor(COLOR_WINDOWTEXT);
         COLORREF back = CLR_DEFAULT;
-        const LRESULT answer = view_->custom_draw(CDDS_ITEMPREPAINT | CDDS_SUBITEM, index.row(), index.column(),
-                                                  option.rect, view_->item_state(index.row()), &text, &back);
+        const LRESULT answer =
+            view_->custom_draw(CDDS_ITEMPREPAINT | CDDS_SUBITEM, index.row(), index.column(),
+                               option.rect, view_->item_state(index.row()), &text, &back);
         if (answer & CDRF_SKIPDEFAULT) {
             return;
         }
@@ -302,8 +315,8 @@ void CListCtrl::ensure_header() {
     // list's columns.
     m_header = std::make_unique<CHeaderCtrl>();
     const DWORD buttons = (GetStyle() & LVS_NOSORTHEADER) ? 0 : HDS_BUTTONS;
-    if (!m_header->CreateEx(0, std::string(), WS_CHILD | WS_VISIBLE | HDS_FULLDRAG | buttons, RECT{0, 0, 0, 0}, this,
-                            0)) {
+    if (!m_header->CreateEx(0, std::string(), WS_CHILD | WS_VISIBLE | HDS_FULLDRAG | buttons,
+                            RECT{0, 0, 0, 0}, this, 0)) {
         return;
     }
     auto* h = static_cast<QHeaderView*>(m_header->GetQWidget());
@@ -534,7 +547,8 @@ DWORD_PTR CListCtrl::GetItemData(int nItem) const {
     return OnUiThread(
         [nItem](CWnd& w) {
             const list_model& m = static_cast<CListCtrl&>(w).model();
-            return nItem >= 0 && nItem < m.rows() ? static_cast<DWORD_PTR>(m.row(nItem).data) : DWORD_PTR{0};
+            return nItem >= 0 && nItem < m.rows() ? static_cast<DWORD_PTR>(m.row(nItem).data)
+                                                  : DWORD_PTR{0};
         },
         DWORD_PTR{0});
 }
@@ -557,9 +571,10 @@ BOOL CListCtrl::SetItemState(int nItem, UINT nState, UINT nMask) {
                 // Selection and focus live in the view; its signals bring them to the rows.
                 const QModelIndex index = m.index(r, 0);
                 if (nMask & LVIS_SELECTED) {
-                    v->selectionModel()->select(index, ((nState & LVIS_SELECTED) ? QItemSelectionModel::Select
-                                                                                 : QItemSelectionModel::Deselect) |
-                                                           QItemSelectionModel::Rows);
+                    v->selectionModel()->select(
+                        index, ((nState & LVIS_SELECTED) ? QItemSelectionModel::Select
+                                                         : QItemSelectionModel::Deselect) |
+                                   QItemSelectionModel::Rows);
                 }
                 if ((nMask & LVIS_FOCUSED) && (nState & LVIS_FOCUSED)) {
                     v->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
@@ -614,7 +629,10 @@ int CListCtrl::GetNextItem(int nItem, int nFlags) const {
 
 UINT CListCtrl::GetSelectedCount() const {
     return OnUiThread(
-        [](CWnd& w) { return static_cast<UINT>(view_of(w)->selectionModel()->selectedRows().size()); }, 0u);
+        [](CWnd& w) {
+            return static_cast<UINT>(view_of(w)->selectionModel()->selectedRows().size());
+        },
+        0u);
 }
 
 int CListCtrl::GetSelectionMark() const {
@@ -635,7 +653,8 @@ BOOL CListCtrl::EnsureVisible(int nItem, BOOL) {
 }
 
 int CListCtrl::GetTopIndex() const {
-    return OnUiThread([](CWnd& w) { return std::max(0, view_of(w)->indexAt(QPoint(1, 1)).row()); }, 0);
+    return OnUiThread([](CWnd& w) { return std::max(0, view_of(w)->indexAt(QPoint(1, 1)).row()); },
+                      0);
 }
 
 int CListCtrl::GetCountPerPage() const {
@@ -798,8 +817,11 @@ BOOL CListCtrl::SetBkColor(COLORREF cr) {
 }
 
 COLORREF CListCtrl::GetBkColor() const {
-    return OnUiThread([](CWnd& w) { return colorref(view_of(w)->viewport()->palette().color(QPalette::Base).rgb()); },
-                      COLORREF{0});
+    return OnUiThread(
+        [](CWnd& w) {
+            return colorref(view_of(w)->viewport()->palette().color(QPalette::Base).rgb());
+        },
+        COLORREF{0});
 }
 
 // ---- input ----
@@ -819,17 +841,13 @@ void CListCtrl::click_notify(UINT code, CPoint at) {
 LRESULT CListCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     const CPoint at(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
     switch (message) {
-        case WM_LBUTTONDOWN:
-            m_click_armed = true;
-            break;
+        case WM_LBUTTONDOWN: m_click_armed = true; break;
         case WM_LBUTTONUP:
             if (std::exchange(m_click_armed, false)) {
                 click_notify(NM_CLICK, at);
             }
             break;
-        case WM_LBUTTONDBLCLK:
-            click_notify(NM_DBLCLK, at);
-            break;
+        case WM_LBUTTONDBLCLK: click_notify(NM_DBLCLK, at); break;
         case WM_MOUSEMOVE:
             if (m_ex_style & (LVS_EX_TRACKSELECT | LVS_EX_UNDERLINEHOT)) {
                 LVHITTESTINFO info;
@@ -849,8 +867,7 @@ LRESULT CListCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             m_row_height = 0;
             view_of(*this)->doItemsLayout();
             break;
-        default:
-            break;
+        default: break;
     }
     return CWnd::DefWindowProc(message, wParam, lParam);
 }

@@ -39,8 +39,8 @@ public:
     ~CListCtrl() override;
 
     // Columns.
-    int InsertColumn(int nCol, const std::string& heading, int nFormat = LVCFMT_LEFT, int nWidth = -1,
-                     int nSubItem = -1);
+    int InsertColumn(int nCol, const std::string& heading, int nFormat = LVCFMT_LEFT,
+                     int nWidth = -1, int nSubItem = -1);
     BOOL DeleteColumn(int nCol);
     int GetColumnWidth(int nCol) const;
     BOOL SetColumnWidth(int nCol, int cx);
@@ -108,7 +108,7 @@ private:
     std::unique_ptr<CHeaderCtrl> m_header;
     DWORD m_ex_style = 0;
     DWORD m_hover_time = 0;  // 0: the system's
-    int m_row_height = 0;  // owner-drawn rows: 0 until measured
+    int m_row_height = 0;    // owner-drawn rows: 0 until measured
     bool m_click_armed = false;
     int m_hot_row = -1;
 };

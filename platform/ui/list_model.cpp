@@ -39,7 +39,8 @@ QVariant list_model::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole: return r.cells[static_cast<size_t>(index.column())];
         case Qt::TextAlignmentRole:
-            return QVariant::fromValue(header_alignment(columns_[static_cast<size_t>(index.column())].fmt));
+            return QVariant::fromValue(
+                header_alignment(columns_[static_cast<size_t>(index.column())].fmt));
         case Qt::CheckStateRole:
             if (check_boxes_ && index.column() == 0) {
                 return (r.state & LVIS_STATEIMAGEMASK) == ticked ? Qt::Checked : Qt::Unchecked;
@@ -73,7 +74,8 @@ QVariant list_model::headerData(int section, Qt::Orientation orientation, int ro
     return header_item_data(columns_[static_cast<size_t>(section)], role);
 }
 
-bool list_model::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role) {
+bool list_model::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
+                               int role) {
     if (orientation != Qt::Horizontal || section < 0 || section >= columnCount() ||
         !set_header_item_data(columns_[static_cast<size_t>(section)], value, role)) {
         return false;
@@ -165,8 +167,9 @@ void list_model::sort(const std::function<bool(const list_row&, const list_row&)
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<int> order(rows_.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return before(rows_[static_cast<size_t>(a)], rows_[static_cast<size_t>(b)]); });
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return before(rows_[static_cast<size_t>(a)], rows_[static_cast<size_t>(b)]);
+    });
     std::vector<int> moved_to(order.size());
     std::vector<list_row> sorted;
     sorted.reserve(rows_.size());

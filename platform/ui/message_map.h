@@ -25,9 +25,9 @@ class CWnd;
 
 struct msg_entry {
     UINT message = 0;
-    UINT code = 0;          // WM_COMMAND and WM_NOTIFY entries: the notification code
-    UINT id = 0;            // WM_COMMAND and WM_NOTIFY entries: the control id
-    bool reflected = false; // handled by the control that sent the notification
+    UINT code = 0;           // WM_COMMAND and WM_NOTIFY entries: the notification code
+    UINT id = 0;             // WM_COMMAND and WM_NOTIFY entries: the control id
+    bool reflected = false;  // handled by the control that sent the notification
     std::function<LRESULT(CWnd*, WPARAM, LPARAM)> call;
 };
 
@@ -106,8 +106,8 @@ msg_entry mouse(UINT message, void (B::*fn)(UINT, CPoint)) {
 template <class T, class B>
 msg_entry wheel(BOOL (B::*fn)(UINT, short, CPoint)) {
     return raw(WM_MOUSEWHEEL, [fn](CWnd* w, WPARAM wp, LPARAM lp) {
-        return LRESULT{(as<T, B>(w)->*fn)(LOWORD(wp), static_cast<short>(HIWORD(wp)),
-                                          point_from_lparam(lp))};
+        return LRESULT{
+            (as<T, B>(w)->*fn)(LOWORD(wp), static_cast<short>(HIWORD(wp)), point_from_lparam(lp))};
     });
 }
 
@@ -170,19 +170,21 @@ msg_entry dlg_code(UINT (B::*fn)()) {
 }  // namespace map
 }  // namespace ui
 
-#define DECLARE_MESSAGE_MAP()                                 \
-protected:                                                    \
-    static const ::ui::message_map& GetThisMessageMap();      \
+#define DECLARE_MESSAGE_MAP()                            \
+protected:                                               \
+    static const ::ui::message_map& GetThisMessageMap(); \
     const ::ui::message_map* GetMessageMap() const override;
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                              \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                                \
     const ::ui::message_map* theClass::GetMessageMap() const { return &GetThisMessageMap(); } \
-    const ::ui::message_map& theClass::GetThisMessageMap() {                               \
-        using ThisClass = theClass;                                                         \
-        static const ::ui::message_map map_of_class{&baseClass::GetThisMessageMap(), {
-
+    const ::ui::message_map& theClass::GetThisMessageMap() {                                  \
+        using ThisClass = theClass;                                                           \
+        static const ::ui::message_map map_of_class {                                         \
+            &baseClass::GetThisMessageMap(), {
 #define END_MESSAGE_MAP() \
-    }};                   \
+    }                     \
+    }                     \
+    ;                     \
     return map_of_class;  \
     }
 
@@ -205,7 +207,8 @@ protected:                                                    \
     ::ui::map::mouse<ThisClass>(::ui::WM_RBUTTONDOWN, &ThisClass::OnRButtonDown),
 #define ON_WM_RBUTTONUP() ::ui::map::mouse<ThisClass>(::ui::WM_RBUTTONUP, &ThisClass::OnRButtonUp),
 #define ON_WM_MOUSEWHEEL() ::ui::map::wheel<ThisClass>(&ThisClass::OnMouseWheel),
-#define ON_WM_MOUSELEAVE() ::ui::map::void_msg<ThisClass>(::ui::WM_MOUSELEAVE, &ThisClass::OnMouseLeave),
+#define ON_WM_MOUSELEAVE() \
+    ::ui::map::void_msg<ThisClass>(::ui::WM_MOUSELEAVE, &ThisClass::OnMouseLeave),
 #define ON_WM_KEYDOWN() ::ui::map::key<ThisClass>(::ui::WM_KEYDOWN, &ThisClass::OnKeyDown),
 #define ON_WM_KEYUP() ::ui::map::key<ThisClass>(::ui::WM_KEYUP, &ThisClass::OnKeyUp),
 #define ON_WM_SYSKEYDOWN() ::ui::map::key<ThisClass>(::ui::WM_SYSKEYDOWN, &ThisClass::OnSysKeyDown),

@@ -39,8 +39,11 @@ void CProgressCtrl::SetRange32(int nLower, int nUpper) {
 }
 
 void CProgressCtrl::GetRange(int& nLower, int& nUpper) const {
-    const auto range = OnUiThread([](CWnd& w) { return std::pair{bar(w)->minimum(), bar(w)->maximum()}; },
-                                  std::pair{0, 0});
+    const auto range = OnUiThread(
+        [](CWnd& w) {
+            return std::pair{bar(w)->minimum(), bar(w)->maximum()};
+        },
+        std::pair{0, 0});
     nLower = range.first;
     nUpper = range.second;
 }
@@ -58,7 +61,10 @@ int CProgressCtrl::SetPos(int nPos) {
 
 int CProgressCtrl::GetPos() const {
     return OnUiThread(
-        [](CWnd& w) { return bar(w)->value() < bar(w)->minimum() ? bar(w)->minimum() : bar(w)->value(); }, 0);
+        [](CWnd& w) {
+            return bar(w)->value() < bar(w)->minimum() ? bar(w)->minimum() : bar(w)->value();
+        },
+        0);
 }
 
 // ---- scroll bar ----
@@ -136,9 +142,11 @@ void CScrollBar::action(int qt_action) {
     const UINT message = (GetStyle() & SBS_VERT) ? WM_VSCROLL : WM_HSCROLL;
     m_info.nTrackPos = track;
     if (CWnd* parent = control_parent(*this)) {
-        deliver_message(*parent, message, MAKEWPARAM(code, static_cast<unsigned>(track)), static_cast<LPARAM>(self));
+        deliver_message(*parent, message, MAKEWPARAM(code, static_cast<unsigned>(track)),
+                        static_cast<LPARAM>(self));
         if (code == SB_THUMBPOSITION && IsWindow(self)) {
-            deliver_message(*parent, message, MAKEWPARAM(SB_ENDSCROLL, 0), static_cast<LPARAM>(self));
+            deliver_message(*parent, message, MAKEWPARAM(SB_ENDSCROLL, 0),
+                            static_cast<LPARAM>(self));
         }
     }
     // The bar shows what the parent made of it; only a dragged thumb follows the mouse.
@@ -165,7 +173,8 @@ BOOL CScrollBar::SetScrollInfo(const SCROLLINFO* lpScrollInfo, BOOL) {
             if (in.fMask & SIF_POS) {
                 self.m_info.nPos = in.nPos;
             }
-            self.m_info.nPos = std::clamp(self.m_info.nPos, self.m_info.nMin, highest_pos(self.m_info));
+            self.m_info.nPos =
+                std::clamp(self.m_info.nPos, self.m_info.nMin, highest_pos(self.m_info));
             self.apply();
             return TRUE;
         },
@@ -176,8 +185,9 @@ BOOL CScrollBar::GetScrollInfo(SCROLLINFO* lpScrollInfo, UINT nMask) const {
     if (lpScrollInfo == nullptr) {
         return FALSE;
     }
-    const auto info = OnUiThread([](CWnd& w) { return std::optional(static_cast<CScrollBar&>(w).m_info); },
-                                 std::optional<SCROLLINFO>());
+    const auto info =
+        OnUiThread([](CWnd& w) { return std::optional(static_cast<CScrollBar&>(w).m_info); },
+                   std::optional<SCROLLINFO>());
     if (!info) {
         return FALSE;
     }
@@ -186,9 +196,12 @@ BOOL CScrollBar::GetScrollInfo(SCROLLINFO* lpScrollInfo, UINT nMask) const {
         lpScrollInfo->nMin = info->nMin;
         lpScrollInfo->nMax = info->nMax;
     }
-    if (nMask & SIF_PAGE) lpScrollInfo->nPage = info->nPage;
-    if (nMask & SIF_POS) lpScrollInfo->nPos = info->nPos;
-    if (nMask & SIF_TRACKPOS) lpScrollInfo->nTrackPos = info->nTrackPos;
+    if (nMask & SIF_PAGE)
+        lpScrollInfo->nPage = info->nPage;
+    if (nMask & SIF_POS)
+        lpScrollInfo->nPos = info->nPos;
+    if (nMask & SIF_TRACKPOS)
+        lpScrollInfo->nTrackPos = info->nTrackPos;
     return TRUE;
 }
 
@@ -203,8 +216,10 @@ void CScrollBar::SetScrollRange(int nMinPos, int nMaxPos, BOOL bRedraw) {
 void CScrollBar::GetScrollRange(int* lpMinPos, int* lpMaxPos) const {
     SCROLLINFO info;
     GetScrollInfo(&info, SIF_RANGE);
-    if (lpMinPos != nullptr) *lpMinPos = info.nMin;
-    if (lpMaxPos != nullptr) *lpMaxPos = info.nMax;
+    if (lpMinPos != nullptr)
+        *lpMinPos = info.nMin;
+    if (lpMaxPos != nullptr)
+        *lpMaxPos = info.nMax;
 }
 
 int CScrollBar::SetScrollPos(int nPos, BOOL bRedraw) {
@@ -285,7 +300,8 @@ void CSpinButtonCtrl::step(int delta) {
     }
     if (CWnd* parent = control_parent(*this)) {
         const UINT message = (GetStyle() & UDS_HORZ) ? WM_HSCROLL : WM_VSCROLL;
-        deliver_message(*parent, message, MAKEWPARAM(SB_THUMBPOSITION, static_cast<unsigned>(m_pos)),
+        deliver_message(*parent, message,
+                        MAKEWPARAM(SB_THUMBPOSITION, static_cast<unsigned>(m_pos)),
                         static_cast<LPARAM>(self));
     }
 }
@@ -335,7 +351,8 @@ int CSpinButtonCtrl::SetPos32(int nPos) {
         [nPos](CWnd& w) {
             auto& self = static_cast<CSpinButtonCtrl&>(w);
             const int before = self.m_pos;
-            self.m_pos = std::clamp(nPos, std::min(self.m_lower, self.m_upper), std::max(self.m_lower, self.m_upper));
+            self.m_pos = std::clamp(nPos, std::min(self.m_lower, self.m_upper),
+                                    std::max(self.m_lower, self.m_upper));
             if (self.GetStyle() & UDS_SETBUDDYINT) {
                 if (CWnd* buddy = FromHandle(self.m_buddy)) {
                     buddy->SetWindowText(std::to_string(self.m_pos));

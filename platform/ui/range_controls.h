@@ -85,7 +85,8 @@ namespace ui::map {
 template <class T, class B>
 msg_entry scroll(UINT message, void (B::*fn)(UINT, UINT, CScrollBar*)) {
     return raw(message, [fn](CWnd* w, WPARAM wp, LPARAM lp) {
-        (as<T, B>(w)->*fn)(LOWORD(wp), HIWORD(wp), dynamic_cast<CScrollBar*>(CWnd::FromHandle(static_cast<HWND>(lp))));
+        (as<T, B>(w)->*fn)(LOWORD(wp), HIWORD(wp),
+                           dynamic_cast<CScrollBar*>(CWnd::FromHandle(static_cast<HWND>(lp))));
         return LRESULT{0};
     });
 }

@@ -29,7 +29,8 @@ public:
         auto* help = static_cast<QHelpEvent*>(e);
         QString text;
         CRect rect;
-        if (tip->tip_at(window->GetSafeHwnd(), CPoint(help->pos().x(), help->pos().y()), text, rect)) {
+        if (tip->tip_at(window->GetSafeHwnd(), CPoint(help->pos().x(), help->pos().y()), text,
+                        rect)) {
             QToolTip::showText(help->globalPos(), wrap(text, tip->m_max_width), widget,
                                QRect(rect.left, rect.top, rect.Width(), rect.Height()));
         } else {
@@ -76,16 +77,18 @@ private:
 };
 
 BOOL CToolTipCtrl::Create(CWnd* pParentWnd, DWORD dwStyle) {
-    return CreateEx(WS_EX_TOOLWINDOW, std::string(), WS_POPUP | (dwStyle & 0xFFFFu), RECT{0, 0, 0, 0}, pParentWnd, 0);
+    return CreateEx(WS_EX_TOOLWINDOW, std::string(), WS_POPUP | (dwStyle & 0xFFFFu),
+                    RECT{0, 0, 0, 0}, pParentWnd, 0);
 }
 
 CToolTipCtrl::tool* CToolTipCtrl::find(HWND hwnd, UINT_PTR id) {
-    const auto it =
-        std::find_if(m_tools.begin(), m_tools.end(), [&](const tool& t) { return t.hwnd == hwnd && t.id == id; });
+    const auto it = std::find_if(m_tools.begin(), m_tools.end(),
+                                 [&](const tool& t) { return t.hwnd == hwnd && t.id == id; });
     return it == m_tools.end() ? nullptr : &*it;
 }
 
-BOOL CToolTipCtrl::AddTool(CWnd* pWnd, const std::string& text, const RECT* lpRectTool, UINT_PTR nIDTool) {
+BOOL CToolTipCtrl::AddTool(CWnd* pWnd, const std::string& text, const RECT* lpRectTool,
+                           UINT_PTR nIDTool) {
     if (pWnd == nullptr) {
         return FALSE;
     }
@@ -113,7 +116,8 @@ BOOL CToolTipCtrl::AddTool(CWnd* pWnd, const std::string& text, const RECT* lpRe
             self.m_tools.push_back(t);
             if (!watched) {
                 // The filter goes with the tooltip's widget; Qt drops it from the target then.
-                target->GetQWidget()->installEventFilter(new tip_filter(self.GetSafeHwnd(), self.GetQWidget()));
+                target->GetQWidget()->installEventFilter(
+                    new tip_filter(self.GetSafeHwnd(), self.GetQWidget()));
             }
             return TRUE;
         },
@@ -165,7 +169,8 @@ void CToolTipCtrl::UpdateTipText(const std::string& text, CWnd* pWnd, UINT_PTR n
 }
 
 int CToolTipCtrl::GetToolCount() const {
-    return OnUiThread([](CWnd& w) { return static_cast<int>(static_cast<CToolTipCtrl&>(w).m_tools.size()); }, 0);
+    return OnUiThread(
+        [](CWnd& w) { return static_cast<int>(static_cast<CToolTipCtrl&>(w).m_tools.size()); }, 0);
 }
 
 void CToolTipCtrl::Activate(BOOL bActivate) {
@@ -207,8 +212,7 @@ void CToolTipCtrl::RelayEvent(MSG* pMsg) {
                 },
                 false);
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

@@ -18,7 +18,8 @@ class CToolTipCtrl : public CWnd {
 public:
     // A hidden window owned by `pParentWnd`; dwStyle takes the TTS_ bits.
     BOOL Create(CWnd* pParentWnd, DWORD dwStyle = 0);
-    BOOL AddTool(CWnd* pWnd, const std::string& text, const RECT* lpRectTool = nullptr, UINT_PTR nIDTool = 0);
+    BOOL AddTool(CWnd* pWnd, const std::string& text, const RECT* lpRectTool = nullptr,
+                 UINT_PTR nIDTool = 0);
     void DelTool(CWnd* pWnd, UINT_PTR nIDTool = 0);
     void SetToolRect(CWnd* pWnd, UINT_PTR nIDTool, const RECT* lpRect);
     void UpdateTipText(const std::string& text, CWnd* pWnd, UINT_PTR nIDTool = 0);

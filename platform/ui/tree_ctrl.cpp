@@ -23,14 +23,18 @@ namespace ui {
 
 class tree_access {
 public:
-    static void expansion(CTreeCtrl& t, const QModelIndex& index, bool expanded) { t.expansion(index, expanded); }
+    static void expansion(CTreeCtrl& t, const QModelIndex& index, bool expanded) {
+        t.expansion(index, expanded);
+    }
     static CImageList* images(const CTreeCtrl& t) { return t.m_images; }
     static int item_height(const CTreeCtrl& t) { return t.m_item_height; }
 };
 
 namespace {
 
-RECT to_rect(const QRect& r) { return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+RECT to_rect(const QRect& r) {
+    return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
 
 class tree_view final : public wnd_view_widget<QTreeView> {
 public:
@@ -41,13 +45,17 @@ public:
     // The square an item's image takes; 0 without an image list.
     int image_width(const QModelIndex& index) const {
         auto* self = static_cast<CTreeCtrl*>(owner());
-        return self != nullptr && tree_access::images(*self) != nullptr ? visualRect(index).height() : 0;
+        return self != nullptr && tree_access::images(*self) != nullptr ? visualRect(index).height()
+                                                                        : 0;
     }
-    int text_margin() const { return style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1; }
+    int text_margin() const {
+        return style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    }
     QRect label_rect(const QModelIndex& index) const {
         const QRect row = visualRect(index);
         const int left = row.left() + image_width(index);
-        const int width = fontMetrics().horizontalAdvance(index.data().toString()) + 2 * text_margin();
+        const int width =
+            fontMetrics().horizontalAdvance(index.data().toString()) + 2 * text_margin();
         return QRect(left, row.top(), width, row.height());
     }
 
@@ -62,8 +70,8 @@ public:
         return state;
     }
 
-    LRESULT custom_draw(DWORD stage, const QModelIndex& index, const QRect& rect, dc_device* hdc, COLORREF* text,
-                        COLORREF* back) {
+    LRESULT custom_draw(DWORD stage, const QModelIndex& index, const QRect& rect, dc_device* hdc,
+                        COLORREF* text, COLORREF* back) {
         auto* self = static_cast<CTreeCtrl*>(owner());
         if (self == nullptr) {
             return CDRF_DODEFAULT;
@@ -84,22 +92,27 @@ public:
         nm.clrText = text != nullptr ? *text : GetSysColor(COLOR_WINDOWTEXT);
         nm.clrTextBk = back != nullptr ? *back : CLR_DEFAULT;
         const LRESULT answer = notify_parent(*self, nm.nmcd.hdr, NM_CUSTOMDRAW);
-        if (text != nullptr) *text = nm.clrText;
-        if (back != nullptr) *back = nm.clrTextBk;
+        if (text != nullptr)
+            *text = nm.clrText;
+        if (back != nullptr)
+            *back = nm.clrTextBk;
         return answer;
     }
 
 protected:
     void paintEvent(QPaintEvent* e) override {
-        prepaint_ = custom_draw(CDDS_PREPAINT, QModelIndex(), viewport()->rect().translated(-client_offset()), nullptr,
-                                nullptr, nullptr);
+        prepaint_ =
+            custom_draw(CDDS_PREPAINT, QModelIndex(),
+                        viewport()->rect().translated(-client_offset()), nullptr, nullptr, nullptr);
         QTreeView::paintEvent(e);
     }
 
-    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const override {
         auto* me = const_cast<tree_view*>(this);
         // The row across the tree, in client coordinates.
-        const QRect row = QRect(0, option.rect.top(), viewport()->width(), option.rect.height()).translated(-client_offset());
+        const QRect row = QRect(0, option.rect.top(), viewport()->width(), option.rect.height())
+                              .translated(-client_offset());
         LRESULT item = CDRF_DODEFAULT;
         QStyleOptionViewItem opt(option);
         if (prepaint_ & CDRF_NOTIFYITEMDRAW) {
@@ -128,9 +141,11 @@ private:
 // Rows as high as the tree's item height; images from the tree's image list in front of the text.
 class tree_delegate final : public QStyledItemDelegate {
 public:
-    tree_delegate(CTreeCtrl& tree, tree_view* view) : QStyledItemDelegate(view), tree_(tree), view_(view) {}
+    tree_delegate(CTreeCtrl& tree, tree_view* view)
+        : QStyledItemDelegate(view), tree_(tree), view_(view) {}
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         const int image = view_->image_width(index);
         QStyleOptionViewItem opt(option);
         opt.rect.setLeft(option.rect.left() + image);
@@ -165,7 +180,9 @@ private:
 
 tree_view* view_of(const CWnd& w) { return static_cast<tree_view*>(w.GetQWidget()); }
 
-HTREEITEM handle(tree_node* n, const tree_model& m) { return n == nullptr || n == m.root() ? nullptr : n; }
+HTREEITEM handle(tree_node* n, const tree_model& m) {
+    return n == nullptr || n == m.root() ? nullptr : n;
+}
 
 }  // namespace
 
@@ -237,12 +254,13 @@ void CTreeCtrl::expansion(const QModelIndex& index, bool expanded) {
 
 // ---- items ----
 
-HTREEITEM CTreeCtrl::InsertItem(const std::string& text, HTREEITEM hParent, HTREEITEM hInsertAfter) {
+HTREEITEM CTreeCtrl::InsertItem(const std::string& text, HTREEITEM hParent,
+                                HTREEITEM hInsertAfter) {
     return InsertItem(text, 0, 0, hParent, hInsertAfter);
 }
 
-HTREEITEM CTreeCtrl::InsertItem(const std::string& text, int nImage, int nSelectedImage, HTREEITEM hParent,
-                                HTREEITEM hInsertAfter) {
+HTREEITEM CTreeCtrl::InsertItem(const std::string& text, int nImage, int nSelectedImage,
+                                HTREEITEM hParent, HTREEITEM hInsertAfter) {
     return OnUiThread(
         [&](CWnd& w) -> HTREEITEM {
             tree_model& m = view_of(w)->items();
@@ -337,8 +355,9 @@ BOOL CTreeCtrl::GetItemImage(HTREEITEM hItem, int& nImage, int& nSelectedImage) 
     const auto images = OnUiThread(
         [hItem](CWnd& w) {
             tree_node* n = view_of(w)->items().node(hItem);
-            return n != nullptr && hItem != TVI_ROOT ? std::optional(std::pair{n->image, n->selected_image})
-                                                     : std::optional<std::pair<int, int>>();
+            return n != nullptr && hItem != TVI_ROOT
+                       ? std::optional(std::pair{n->image, n->selected_image})
+                       : std::optional<std::pair<int, int>>();
         },
         std::optional<std::pair<int, int>>());
     if (!images) {
@@ -375,8 +394,10 @@ UINT CTreeCtrl::GetItemState(HTREEITEM hItem, UINT nStateMask) const {
             }
             const QModelIndex index = v->items().index_of(n);
             UINT state = 0;
-            if (v->selectionModel()->isSelected(index)) state |= TVIS_SELECTED;
-            if (v->isExpanded(index)) state |= TVIS_EXPANDED;
+            if (v->selectionModel()->isSelected(index))
+                state |= TVIS_SELECTED;
+            if (v->isExpanded(index))
+                state |= TVIS_EXPANDED;
             return state & nStateMask;
         },
         0u);
@@ -421,11 +442,13 @@ HTREEITEM CTreeCtrl::GetNextItem(HTREEITEM hItem, UINT nCode) const {
                     }
                     const int row = m.row_of(n) + (nCode == TVGN_NEXT ? 1 : -1);
                     const auto& siblings = n->parent->children;
-                    return row >= 0 && row < static_cast<int>(siblings.size()) ? siblings[static_cast<size_t>(row)].get()
-                                                                                : nullptr;
+                    return row >= 0 && row < static_cast<int>(siblings.size())
+                               ? siblings[static_cast<size_t>(row)].get()
+                               : nullptr;
                 }
                 case TVGN_NEXTVISIBLE: return handle(m.node_at(v->indexBelow(m.index_of(n))), m);
-                case TVGN_PREVIOUSVISIBLE: return handle(m.node_at(v->indexAbove(m.index_of(n))), m);
+                case TVGN_PREVIOUSVISIBLE:
+                    return handle(m.node_at(v->indexAbove(m.index_of(n))), m);
                 default: return nullptr;
             }
         },
@@ -434,12 +457,22 @@ HTREEITEM CTreeCtrl::GetNextItem(HTREEITEM hItem, UINT nCode) const {
 
 HTREEITEM CTreeCtrl::GetRootItem() const { return GetNextItem(nullptr, TVGN_ROOT); }
 HTREEITEM CTreeCtrl::GetChildItem(HTREEITEM hItem) const { return GetNextItem(hItem, TVGN_CHILD); }
-HTREEITEM CTreeCtrl::GetNextSiblingItem(HTREEITEM hItem) const { return GetNextItem(hItem, TVGN_NEXT); }
-HTREEITEM CTreeCtrl::GetPrevSiblingItem(HTREEITEM hItem) const { return GetNextItem(hItem, TVGN_PREVIOUS); }
-HTREEITEM CTreeCtrl::GetParentItem(HTREEITEM hItem) const { return GetNextItem(hItem, TVGN_PARENT); }
+HTREEITEM CTreeCtrl::GetNextSiblingItem(HTREEITEM hItem) const {
+    return GetNextItem(hItem, TVGN_NEXT);
+}
+HTREEITEM CTreeCtrl::GetPrevSiblingItem(HTREEITEM hItem) const {
+    return GetNextItem(hItem, TVGN_PREVIOUS);
+}
+HTREEITEM CTreeCtrl::GetParentItem(HTREEITEM hItem) const {
+    return GetNextItem(hItem, TVGN_PARENT);
+}
 HTREEITEM CTreeCtrl::GetFirstVisibleItem() const { return GetNextItem(nullptr, TVGN_FIRSTVISIBLE); }
-HTREEITEM CTreeCtrl::GetNextVisibleItem(HTREEITEM hItem) const { return GetNextItem(hItem, TVGN_NEXTVISIBLE); }
-HTREEITEM CTreeCtrl::GetPrevVisibleItem(HTREEITEM hItem) const { return GetNextItem(hItem, TVGN_PREVIOUSVISIBLE); }
+HTREEITEM CTreeCtrl::GetNextVisibleItem(HTREEITEM hItem) const {
+    return GetNextItem(hItem, TVGN_NEXTVISIBLE);
+}
+HTREEITEM CTreeCtrl::GetPrevVisibleItem(HTREEITEM hItem) const {
+    return GetNextItem(hItem, TVGN_PREVIOUSVISIBLE);
+}
 HTREEITEM CTreeCtrl::GetSelectedItem() const { return GetNextItem(nullptr, TVGN_CARET); }
 
 UINT CTreeCtrl::GetVisibleCount() const {
@@ -523,7 +556,8 @@ BOOL CTreeCtrl::GetItemRect(HTREEITEM hItem, RECT* lpRect, BOOL bTextOnly) const
             if (!row.isValid()) {
                 return FALSE;  // inside a collapsed item
             }
-            const QRect r = bTextOnly ? v->label_rect(index) : QRect(0, row.top(), v->viewport()->width(), row.height());
+            const QRect r = bTextOnly ? v->label_rect(index)
+                                      : QRect(0, row.top(), v->viewport()->width(), row.height());
             *lpRect = to_rect(r.translated(-v->client_offset()));
             return TRUE;
         },
@@ -626,7 +660,8 @@ CImageList* CTreeCtrl::GetImageList(int nImageListType) const {
     if (nImageListType != TVSIL_NORMAL) {
         return nullptr;
     }
-    return OnUiThread([](CWnd& w) { return static_cast<CTreeCtrl&>(w).m_images; }, static_cast<CImageList*>(nullptr));
+    return OnUiThread([](CWnd& w) { return static_cast<CTreeCtrl&>(w).m_images; },
+                      static_cast<CImageList*>(nullptr));
 }
 
 // ---- input ----
@@ -638,19 +673,14 @@ void CTreeCtrl::notify_click(UINT code) {
 
 LRESULT CTreeCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_LBUTTONDOWN:
-            m_click_armed = true;
-            break;
+        case WM_LBUTTONDOWN: m_click_armed = true; break;
         case WM_LBUTTONUP:
             if (std::exchange(m_click_armed, false)) {
                 notify_click(NM_CLICK);
             }
             break;
-        case WM_LBUTTONDBLCLK:
-            notify_click(NM_DBLCLK);
-            break;
-        default:
-            break;
+        case WM_LBUTTONDBLCLK: notify_click(NM_DBLCLK); break;
+        default: break;
     }
     return CWnd::DefWindowProc(message, wParam, lParam);
 }

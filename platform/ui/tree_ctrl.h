@@ -29,9 +29,10 @@ class CImageList;
 
 class CTreeCtrl : public CWnd {
 public:
-    HTREEITEM InsertItem(const std::string& text, HTREEITEM hParent = TVI_ROOT, HTREEITEM hInsertAfter = TVI_LAST);
-    HTREEITEM InsertItem(const std::string& text, int nImage, int nSelectedImage, HTREEITEM hParent = TVI_ROOT,
+    HTREEITEM InsertItem(const std::string& text, HTREEITEM hParent = TVI_ROOT,
                          HTREEITEM hInsertAfter = TVI_LAST);
+    HTREEITEM InsertItem(const std::string& text, int nImage, int nSelectedImage,
+                         HTREEITEM hParent = TVI_ROOT, HTREEITEM hInsertAfter = TVI_LAST);
     BOOL DeleteItem(HTREEITEM hItem);  // TVI_ROOT: every item
     BOOL DeleteAllItems();
     UINT GetCount() const;

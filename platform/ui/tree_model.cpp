@@ -4,7 +4,8 @@
 
 namespace ui {
 
-tree_model::tree_model(QObject* parent) : QAbstractItemModel(parent), root_(std::make_unique<tree_node>()) {}
+tree_model::tree_model(QObject* parent)
+    : QAbstractItemModel(parent), root_(std::make_unique<tree_node>()) {}
 
 QModelIndex tree_model::index(int row, int column, const QModelIndex& parent) const {
     const tree_node* p = parent.isValid() ? node_at(parent) : root_.get();
@@ -53,7 +54,8 @@ tree_node* tree_model::node_at(const QModelIndex& index) const {
 
 int tree_model::row_of(const tree_node* n) const {
     const auto& siblings = n->parent->children;
-    const auto it = std::find_if(siblings.begin(), siblings.end(), [n](const auto& c) { return c.get() == n; });
+    const auto it =
+        std::find_if(siblings.begin(), siblings.end(), [n](const auto& c) { return c.get() == n; });
     return static_cast<int>(it - siblings.begin());
 }
 

@@ -30,8 +30,9 @@ protected:
                 // The message carries client coordinates; Qt's own handling gets the original.
                 auto* me = static_cast<QMouseEvent*>(e);
                 const QPointF client = me->position() - QPointF(client_offset());
-                QMouseEvent moved(me->type(), client, me->scenePosition(), me->globalPosition(), me->button(),
-                                  me->buttons(), me->modifiers(), me->pointingDevice());
+                QMouseEvent moved(me->type(), client, me->scenePosition(), me->globalPosition(),
+                                  me->button(), me->buttons(), me->modifiers(),
+                                  me->pointingDevice());
                 QEvent* const outer = std::exchange(original_, e);
                 const bool handled = this->handle_event(this, &moved, &call_viewport);
                 original_ = outer;
@@ -40,15 +41,13 @@ protected:
             }
             case QEvent::Wheel:
             case QEvent::ContextMenu:
-            case QEvent::Paint:
-            {
+            case QEvent::Paint: {
                 QEvent* const outer = std::exchange(original_, e);
                 const bool handled = this->handle_event(this, e, &call_viewport);
                 original_ = outer;
                 return handled;
             }
-            default:
-                return Base::viewportEvent(e);
+            default: return Base::viewportEvent(e);
         }
     }
 

@@ -108,7 +108,8 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, const std::string& windowName, DWORD dwStyl
     m_style = cs.style;
     m_ex_style = cs.dwExStyle;
     m_id = cs.id;
-    QWidget* w = CreateWidget(child ? parent_widget : (parent_widget ? parent_widget->window() : nullptr));
+    QWidget* w =
+        CreateWidget(child ? parent_widget : (parent_widget ? parent_widget->window() : nullptr));
     attach(w);
     if (!child) {
         Qt::WindowFlags flags(TopLevelKind());
@@ -316,9 +317,8 @@ CWnd* CWnd::GetDlgItem(int nID) const {
 }
 
 CWnd* CWnd::GetParent() const {
-    return OnUiThread(
-        [](CWnd& w) { return detail::nearest_owner(w.m_widget->parentWidget()); },
-        static_cast<CWnd*>(nullptr));
+    return OnUiThread([](CWnd& w) { return detail::nearest_owner(w.m_widget->parentWidget()); },
+                      static_cast<CWnd*>(nullptr));
 }
 
 // ---- messages and timers ----
@@ -510,8 +510,8 @@ BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* pResult) {
             return TRUE;
         }
     }
-    const msg_entry* entry =
-        find_entry(GetMessageMap(), WM_NOTIFY, header->code, static_cast<UINT>(header->idFrom), false);
+    const msg_entry* entry = find_entry(GetMessageMap(), WM_NOTIFY, header->code,
+                                        static_cast<UINT>(header->idFrom), false);
     if (entry == nullptr) {
         return FALSE;
     }
@@ -520,7 +520,8 @@ BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* pResult) {
 }
 
 BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
-    const UINT code = message == WM_COMMAND ? HIWORD(wParam) : reinterpret_cast<NMHDR*>(lParam)->code;
+    const UINT code =
+        message == WM_COMMAND ? HIWORD(wParam) : reinterpret_cast<NMHDR*>(lParam)->code;
     const msg_entry* entry = find_entry(GetMessageMap(), message, code, 0, true);
     if (entry == nullptr) {
         return FALSE;
@@ -538,16 +539,16 @@ LRESULT CWnd::Default() {
 }
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM) {
-    if (detail::dispatch_frame* frame = detail::current_frame(); frame != nullptr && frame->wnd == this) {
+    if (detail::dispatch_frame* frame = detail::current_frame();
+        frame != nullptr && frame->wnd == this) {
         frame->reached_default = true;
     }
     switch (message) {
-        case WM_CLOSE:
-            DestroyWindow();
-            return 0;
+        case WM_CLOSE: DestroyWindow(); return 0;
         case WM_SYSKEYDOWN:
             if (wParam == VK_F4) {
-                CWnd* top = detail::nearest_owner(m_widget != nullptr ? m_widget->window() : nullptr);
+                CWnd* top =
+                    detail::nearest_owner(m_widget != nullptr ? m_widget->window() : nullptr);
                 if (top != nullptr) {
                     top->SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
                 }
@@ -555,21 +556,16 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM) {
             return 0;
         case WM_SYSCOMMAND:
             switch (wParam & 0xFFF0) {
-                case SC_CLOSE:
-                    return SendMessage(WM_CLOSE);
-                case SC_MINIMIZE:
-                    ShowWindow(SW_MINIMIZE);
-                    return 0;
+                case SC_CLOSE: return SendMessage(WM_CLOSE);
+                case SC_MINIMIZE: ShowWindow(SW_MINIMIZE); return 0;
                 case SC_MOVE:
                     if (m_widget != nullptr && m_widget->window()->windowHandle() != nullptr) {
                         m_widget->window()->windowHandle()->startSystemMove();
                     }
                     return 0;
-                default:
-                    return 0;
+                default: return 0;
             }
-        default:
-            return 0;
+        default: return 0;
     }
 }
 

@@ -11,7 +11,9 @@
 namespace ui {
 namespace {
 
-CRect to_rect(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+CRect to_rect(const QRect& r) {
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
 
 }  // namespace
 
@@ -22,7 +24,8 @@ BOOL CWnd::EnableWindow(BOOL bEnable) {
         [bEnable](CWnd& w) {
             const BOOL was_disabled = w.m_widget->isEnabled() ? FALSE : TRUE;
             w.m_widget->setEnabled(bEnable != FALSE);
-            w.m_style = bEnable ? (w.m_style.load() & ~WS_DISABLED) : (w.m_style.load() | WS_DISABLED);
+            w.m_style =
+                bEnable ? (w.m_style.load() & ~WS_DISABLED) : (w.m_style.load() | WS_DISABLED);
             return was_disabled;
         },
         FALSE);
@@ -38,29 +41,20 @@ BOOL CWnd::ShowWindow(int nCmdShow) {
             QWidget* qw = w.m_widget;
             const BOOL was_visible = qw->isVisible() ? TRUE : FALSE;
             switch (nCmdShow) {
-                case SW_HIDE:
-                    qw->hide();
-                    break;
+                case SW_HIDE: qw->hide(); break;
                 case SW_SHOWMINIMIZED:
-                case SW_MINIMIZE:
-                    qw->showMinimized();
-                    break;
-                case SW_SHOWMAXIMIZED:
-                    qw->showMaximized();
-                    break;
+                case SW_MINIMIZE: qw->showMinimized(); break;
+                case SW_SHOWMAXIMIZED: qw->showMaximized(); break;
                 case SW_SHOWNOACTIVATE:
                     qw->setAttribute(Qt::WA_ShowWithoutActivating);
                     qw->show();
                     break;
                 case SW_RESTORE:
-                case SW_SHOWNORMAL:
-                    qw->isWindow() ? qw->showNormal() : qw->show();
-                    break;
-                default:
-                    qw->show();
-                    break;
+                case SW_SHOWNORMAL: qw->isWindow() ? qw->showNormal() : qw->show(); break;
+                default: qw->show(); break;
             }
-            w.m_style = qw->isVisible() ? (w.m_style.load() | WS_VISIBLE) : (w.m_style.load() & ~WS_VISIBLE);
+            w.m_style = qw->isVisible() ? (w.m_style.load() | WS_VISIBLE)
+                                        : (w.m_style.load() & ~WS_VISIBLE);
             return was_visible;
         },
         FALSE);

@@ -33,7 +33,8 @@ UINT virtual_key(int key, Qt::KeyboardModifiers mods) {
         return static_cast<UINT>('A' + (key - Qt::Key_A));
     }
     if (key >= Qt::Key_0 && key <= Qt::Key_9) {
-        return static_cast<UINT>((mods & Qt::KeypadModifier) ? 0x60 + (key - Qt::Key_0) : '0' + (key - Qt::Key_0));
+        return static_cast<UINT>((mods & Qt::KeypadModifier) ? 0x60 + (key - Qt::Key_0)
+                                                             : '0' + (key - Qt::Key_0));
     }
     if (key >= Qt::Key_F1 && key <= Qt::Key_F12) {
         return VK_F1 + static_cast<UINT>(key - Qt::Key_F1);
@@ -111,11 +112,16 @@ std::string typed_bytes(const QKeyEvent* ke) {
 
 WPARAM mouse_flags(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
     WPARAM flags = 0;
-    if (buttons & Qt::LeftButton) flags |= MK_LBUTTON;
-    if (buttons & Qt::RightButton) flags |= MK_RBUTTON;
-    if (buttons & Qt::MiddleButton) flags |= MK_MBUTTON;
-    if (mods & Qt::ShiftModifier) flags |= MK_SHIFT;
-    if (mods & Qt::ControlModifier) flags |= MK_CONTROL;
+    if (buttons & Qt::LeftButton)
+        flags |= MK_LBUTTON;
+    if (buttons & Qt::RightButton)
+        flags |= MK_RBUTTON;
+    if (buttons & Qt::MiddleButton)
+        flags |= MK_MBUTTON;
+    if (mods & Qt::ShiftModifier)
+        flags |= MK_SHIFT;
+    if (mods & Qt::ControlModifier)
+        flags |= MK_CONTROL;
     return flags;
 }
 
@@ -126,7 +132,8 @@ UINT mouse_message(const QMouseEvent* me) {
         case QEvent::MouseMove: return WM_MOUSEMOVE;
         case QEvent::MouseButtonPress: return left ? WM_LBUTTONDOWN : right ? WM_RBUTTONDOWN : 0;
         case QEvent::MouseButtonRelease: return left ? WM_LBUTTONUP : right ? WM_RBUTTONUP : 0;
-        case QEvent::MouseButtonDblClick: return left ? WM_LBUTTONDBLCLK : right ? WM_RBUTTONDOWN : 0;
+        case QEvent::MouseButtonDblClick:
+            return left ? WM_LBUTTONDBLCLK : right ? WM_RBUTTONDOWN : 0;
         default: return 0;
     }
 }
@@ -143,14 +150,9 @@ bool dying_event(QWidget* self, QEvent* e, bool (*base)(QWidget*, QEvent*)) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
         case QEvent::InputMethod:
-        case QEvent::ContextMenu:
-            e->accept();
-            return true;
-        case QEvent::Close:
-            e->ignore();
-            return true;
-        default:
-            return base(self, e);
+        case QEvent::ContextMenu: e->accept(); return true;
+        case QEvent::Close: e->ignore(); return true;
+        default: return base(self, e);
     }
 }
 
@@ -232,16 +234,17 @@ bool widget_bridge::handle_event(QWidget* self, QEvent* e, base_event base) {
                 return base(self, e);
             }
             const WPARAM flags = mouse_flags(me->buttons(), me->modifiers());
-            return base_if(dispatch_queued(
-                *wnd, MSG{hwnd, message, flags, point_lparam(me->position().toPoint())}).reached_default);
+            return base_if(dispatch_queued(*wnd, MSG{hwnd, message, flags,
+                                                     point_lparam(me->position().toPoint())})
+                               .reached_default);
         }
         case QEvent::Wheel: {
             auto* we = static_cast<QWheelEvent*>(e);
             const WPARAM flags = mouse_flags(we->buttons(), we->modifiers());
             const WPARAM wp = MAKEWPARAM(static_cast<unsigned>(flags),
                                          static_cast<unsigned>(we->angleDelta().y()));
-            return base_if(dispatch_queued(
-                *wnd, MSG{hwnd, WM_MOUSEWHEEL, wp, point_lparam(we->globalPosition().toPoint())})
+            return base_if(dispatch_queued(*wnd, MSG{hwnd, WM_MOUSEWHEEL, wp,
+                                                     point_lparam(we->globalPosition().toPoint())})
                                .reached_default);
         }
         case QEvent::KeyPress:
@@ -251,14 +254,18 @@ bool widget_bridge::handle_event(QWidget* self, QEvent* e, base_event base) {
             const bool alt = (ke->modifiers() & Qt::AltModifier) != 0;
             const UINT vk = virtual_key(ke->key(), ke->modifiers());
             auto bits = static_cast<std::uint32_t>(1u | ((ke->nativeScanCode() & 0xFFu) << 16));
-            if (alt) bits |= 1u << 29;
-            if (!press || ke->isAutoRepeat()) bits |= 1u << 30;
-            if (!press) bits |= 1u << 31;
+            if (alt)
+                bits |= 1u << 29;
+            if (!press || ke->isAutoRepeat())
+                bits |= 1u << 30;
+            if (!press)
+                bits |= 1u << 31;
             const auto lp = static_cast<LPARAM>(bits);
             queued_outcome key;
             key.reached_default = true;
             if (vk != 0) {
-                const UINT message = press ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
+                const UINT message =
+                    press ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
                 key = dispatch_queued(*wnd, MSG{hwnd, message, vk, lp});
             }
             bool pass = key.reached_default;
@@ -268,9 +275,10 @@ bool widget_bridge::handle_event(QWidget* self, QEvent* e, base_event base) {
                     if (owner_ != wnd) {
                         break;
                     }
-                    pass = dispatch_queued(*wnd, MSG{hwnd, WM_CHAR, static_cast<unsigned char>(c), lp})
-                               .reached_default &&
-                           pass;
+                    pass =
+                        dispatch_queued(*wnd, MSG{hwnd, WM_CHAR, static_cast<unsigned char>(c), lp})
+                            .reached_default &&
+                        pass;
                 }
             }
             return base_if(pass);
@@ -282,7 +290,8 @@ bool widget_bridge::handle_event(QWidget* self, QEvent* e, base_event base) {
                 if (owner_ != wnd) {
                     break;
                 }
-                pass = dispatch_queued(*wnd, MSG{hwnd, WM_CHAR, static_cast<unsigned char>(c), 1}).reached_default &&
+                pass = dispatch_queued(*wnd, MSG{hwnd, WM_CHAR, static_cast<unsigned char>(c), 1})
+                           .reached_default &&
                        pass;
             }
             return base_if(pass);
@@ -290,7 +299,8 @@ bool widget_bridge::handle_event(QWidget* self, QEvent* e, base_event base) {
         case QEvent::ContextMenu: {
             auto* ce = static_cast<QContextMenuEvent*>(e);
             return base_if(dispatch_queued(
-                *wnd, MSG{hwnd, WM_CONTEXTMENU, hwnd, point_lparam(ce->globalPos())}).reached_default);
+                               *wnd, MSG{hwnd, WM_CONTEXTMENU, hwnd, point_lparam(ce->globalPos())})
+                               .reached_default);
         }
         case QEvent::Paint: {
             dispatch(*wnd, MSG{hwnd, WM_ERASEBKGND, 0, 0});
@@ -339,8 +349,7 @@ bool widget_bridge::handle_event(QWidget* self, QEvent* e, base_event base) {
             dispatch(*wnd, MSG{hwnd, WM_CLOSE, 0, 0});
             e->ignore();
             return true;
-        default:
-            return base(self, e);
+        default: return base(self, e);
     }
 }
 

@@ -7,8 +7,7 @@
 
 namespace vex::db {
 
-bool data_dll::query_interface(void** out, const char* name)
-{
+bool data_dll::query_interface(void** out, const char* name) {
     if (out == nullptr || name == nullptr || std::strcmp(name, "isqlite3_db") != 0) {
         return false;
     }
@@ -22,7 +21,6 @@ bool data_dll::query_interface(void** out, const char* name)
 
 }  // namespace vex::db
 
-extern "C" vex::tt::idll* f_create_obj(int /*reserved*/)
-{
+extern "C" vex::tt::idll* f_create_obj(int /*reserved*/) {
     return new (std::nothrow) vex::db::data_dll;
 }

@@ -11,8 +11,7 @@ public:
     bool query_interface(void** out, const char* name) override;
     const char* interface_name() override { return "idll.data.dll"; }
     const char* file_name() override { return "data.dll"; }
-    bool init(const vex::tt::init_context* /*ctx*/, vex::tt::init_result* /*out*/) override
-    {
+    bool init(const vex::tt::init_context* /*ctx*/, vex::tt::init_result* /*out*/) override {
         return true;
     }
 };

@@ -12,19 +12,14 @@ namespace vex::db {
 
 namespace {
 
-[[noreturn]] void fail(const std::string& utf8_text)
-{
+[[noreturn]] void fail(const std::string& utf8_text) {
     throw new vex::tt::CSqliteException(utf8_to_gbk(utf8_text));
 }
 
-[[noreturn]] void fail(sqlite3* db)
-{
-    fail(sqlite3_errmsg(db));
-}
+[[noreturn]] void fail(sqlite3* db) { fail(sqlite3_errmsg(db)); }
 
 // Only blanks and statement ends may follow the one statement a call runs.
-bool only_ends(const char* text)
-{
+bool only_ends(const char* text) {
     return text == nullptr || text[std::strspn(text, " \t\r\n;")] == '\0';
 }
 
@@ -33,16 +28,15 @@ bool only_ends(const char* text)
 // One statement, prepared from the client's GBK text, with its values bound.
 class sqlite_database::prepared {
 public:
-    prepared(sqlite3* db, const char* statement, const char* const* values, int count) : db_(db)
-    {
+    prepared(sqlite3* db, const char* statement, const char* const* values, int count) : db_(db) {
         if (statement == nullptr) {
             fail("no statement given");
         }
         const std::string sql = gbk_to_utf8(statement);
         const char* tail = nullptr;
         sqlite3_stmt* stmt = nullptr;
-        const int prepared_result = sqlite3_prepare_v2(
-            db_, sql.c_str(), static_cast<int>(sql.size() + 1), &stmt, &tail);
+        const int prepared_result =
+            sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size() + 1), &stmt, &tail);
         stmt_.reset(stmt);
         if (prepared_result != SQLITE_OK) {
             fail(db_);
@@ -77,8 +71,7 @@ public:
     prepared& operator=(const prepared&) = delete;
 
     // true with a row, false at the end.
-    bool step()
-    {
+    bool step() {
         const int result = sqlite3_step(stmt_.get());
         if (result == SQLITE_ROW) {
             return true;
@@ -96,13 +89,9 @@ private:
     std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> stmt_{nullptr, &sqlite3_finalize};
 };
 
-sqlite_database::~sqlite_database()
-{
-    close();
-}
+sqlite_database::~sqlite_database() { close(); }
 
-void sqlite_database::close()
-{
+void sqlite_database::close() {
     if (db_ != nullptr) {
         sqlite3_close_v2(db_);
         db_ = nullptr;
@@ -110,8 +99,7 @@ void sqlite_database::close()
 }
 
 template <class Work>
-auto sqlite_database::run(Work&& work)
-{
+auto sqlite_database::run(Work&& work) {
     std::lock_guard lock(mutex_);
     if (db_ == nullptr) {
         fail("no database is open");
@@ -126,13 +114,11 @@ auto sqlite_database::run(Work&& work)
     }
 }
 
-bool sqlite_database::open(const char* path)
-{
+bool sqlite_database::open(const char* path) {
     std::lock_guard lock(mutex_);
     close();
-    if (path == nullptr ||
-        sqlite3_open_v2(path, &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-            SQLITE_OK) {
+    if (path == nullptr || sqlite3_open_v2(path, &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                           nullptr) != SQLITE_OK) {
         close();
         return false;
     }
@@ -146,8 +132,7 @@ bool sqlite_database::open(const char* path)
     return true;
 }
 
-bool sqlite_database::table_exists(const char* table)
-{
+bool sqlite_database::table_exists(const char* table) {
     return run([&] {
         const char* values[] = {table != nullptr ? table : ""};
         prepared statement(
@@ -157,8 +142,7 @@ bool sqlite_database::table_exists(const char* table)
     });
 }
 
-void sqlite_database::exec(const char* statement, const char* const* values, int count)
-{
+void sqlite_database::exec(const char* statement, const char* const* values, int count) {
     run([&] {
         prepared prepared_statement(db_, statement, values, count);
         while (prepared_statement.step()) {
@@ -167,8 +151,7 @@ void sqlite_database::exec(const char* statement, const char* const* values, int
 }
 
 std::unique_ptr<sqlite_result> sqlite_database::query(const char* statement,
-                                                      const char* const* values, int count)
-{
+                                                      const char* const* values, int count) {
     return run([&] {
         prepared prepared_statement(db_, statement, values, count);
         sqlite3_stmt* stmt = prepared_statement.get();
@@ -202,8 +185,7 @@ std::unique_ptr<sqlite_result> sqlite_database::query(const char* statement,
     });
 }
 
-sqlite_database& process_database()
-{
+sqlite_database& process_database() {
     static sqlite_database database;
     return database;
 }

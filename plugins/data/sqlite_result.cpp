@@ -4,8 +4,7 @@
 
 namespace vex::db {
 
-const char* sqlite_result::get_field(const char* column, const char* default_text)
-{
+const char* sqlite_result::get_field(const char* column, const char* default_text) {
     if (column == nullptr || current_ < 0 || current_ >= row_count()) {
         return default_text;
     }

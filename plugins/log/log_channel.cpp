@@ -6,8 +6,7 @@ namespace vex::lg {
 
 log_channel::log_channel(std::shared_ptr<log_core> core) : core_(std::move(core)) {}
 
-bool log_channel::query_interface(void** out, const char* name)
-{
+bool log_channel::query_interface(void** out, const char* name) {
     if (out == nullptr || name == nullptr || std::strcmp(name, "ilog") != 0) {
         return false;
     }
@@ -16,8 +15,7 @@ bool log_channel::query_interface(void** out, const char* name)
     return true;
 }
 
-int log_channel::write(int level, const char* file, int line, const char* text, int length)
-{
+int log_channel::write(int level, const char* file, int line, const char* text, int length) {
     std::string module;
     {
         std::lock_guard lock(module_mutex_);
@@ -26,14 +24,12 @@ int log_channel::write(int level, const char* file, int line, const char* text, 
     return core_->write(module, level, file, line, text, length);
 }
 
-void log_channel::set_module(const char* module_name, int /*reserved*/)
-{
+void log_channel::set_module(const char* module_name, int /*reserved*/) {
     std::lock_guard lock(module_mutex_);
     module_ = module_name != nullptr ? module_name : "";
 }
 
-void log_channel::load_config(const char* section, const char* ini_path)
-{
+void log_channel::load_config(const char* section, const char* ini_path) {
     core_->configure(section, ini_path);
 }
 

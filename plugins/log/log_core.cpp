@@ -18,8 +18,7 @@ constexpr char file_name[] = "qrx.log";
 
 }  // namespace
 
-spdlog::level::level_enum log_core::severity(int level)
-{
+spdlog::level::level_enum log_core::severity(int level) {
     if ((level & scope_flag) != 0) {
         return spdlog::level::trace;
     }
@@ -35,15 +34,13 @@ spdlog::level::level_enum log_core::severity(int level)
     return spdlog::level::debug;
 }
 
-std::shared_ptr<spdlog::logger> log_core::current_logger()
-{
+std::shared_ptr<spdlog::logger> log_core::current_logger() {
     std::lock_guard lock(mutex_);
     return logger_;
 }
 
 int log_core::write(const std::string& module, int level, const char* file, int line,
-                    const char* text, int length)
-{
+                    const char* text, int length) {
     const spdlog::level::level_enum lvl = severity(level);
     if (lvl < threshold_.load(std::memory_order_relaxed)) {
         return 0;
@@ -67,8 +64,7 @@ int log_core::write(const std::string& module, int level, const char* file, int 
     return length;
 }
 
-void log_core::configure(const char* section, const char* ini_path)
-{
+void log_core::configure(const char* section, const char* ini_path) {
     const log_settings settings =
         read_log_settings(section != nullptr ? section : "", ini_path != nullptr ? ini_path : "");
     std::shared_ptr<spdlog::logger> logger;

@@ -18,8 +18,7 @@ public:
     // the scope flag 0x1000.
     static spdlog::level::level_enum severity(int level);
 
-    bool is_enabled(int level) const
-    {
+    bool is_enabled(int level) const {
         return severity(level) >= threshold_.load(std::memory_order_relaxed);
     }
 

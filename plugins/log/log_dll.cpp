@@ -7,8 +7,7 @@
 
 namespace vex::lg {
 
-bool log_dll::query_interface(void** out, const char* name)
-{
+bool log_dll::query_interface(void** out, const char* name) {
     if (out == nullptr || name == nullptr || std::strcmp(name, "ilog") != 0) {
         return false;
     }
@@ -22,8 +21,7 @@ bool log_dll::query_interface(void** out, const char* name)
 
 }  // namespace vex::lg
 
-extern "C" vex::tt::idll* f_create_obj(int /*reserved*/)
-{
+extern "C" vex::tt::idll* f_create_obj(int /*reserved*/) {
     try {
         return new vex::lg::log_dll;
     } catch (const std::bad_alloc&) {

@@ -17,18 +17,16 @@ namespace {
 // rotating_file_sink refuses more than this many files.
 constexpr std::size_t max_file_count = 200000;
 
-std::string lower(std::string text)
-{
+std::string lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
 }
 
-std::optional<spdlog::level::level_enum> parse_level(const std::string& value)
-{
+std::optional<spdlog::level::level_enum> parse_level(const std::string& value) {
     static const std::map<std::string, spdlog::level::level_enum> names = {
-        {"trace", spdlog::level::trace}, {"debug", spdlog::level::debug},
-        {"info", spdlog::level::info},   {"warn", spdlog::level::warn},
+        {"trace", spdlog::level::trace},  {"debug", spdlog::level::debug},
+        {"info", spdlog::level::info},    {"warn", spdlog::level::warn},
         {"warning", spdlog::level::warn}, {"error", spdlog::level::err},
         {"off", spdlog::level::off}};
     const auto found = names.find(lower(value));
@@ -39,8 +37,7 @@ std::optional<spdlog::level::level_enum> parse_level(const std::string& value)
 }
 
 std::optional<std::size_t> parse_count(const std::string& value, std::size_t least,
-                                       std::size_t most)
-{
+                                       std::size_t most) {
     std::size_t number = 0;
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
     if (error != std::errc() || end != value.data() + value.size() || number < least ||
@@ -52,8 +49,7 @@ std::optional<std::size_t> parse_count(const std::string& value, std::size_t lea
 
 }  // namespace
 
-log_settings read_log_settings(const std::string& section, const std::filesystem::path& ini_path)
-{
+log_settings read_log_settings(const std::string& section, const std::filesystem::path& ini_path) {
     log_settings settings;
     const std::filesystem::path base = ini_path.parent_path();
     // Logs are data, not program files: by default they go to the data folder, which stays

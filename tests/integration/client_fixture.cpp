@@ -17,9 +17,7 @@
 
 namespace qrx::integration {
 
-std::string gbk(const char8_t* utf8) {
-    return utf8_to_gbk(reinterpret_cast<const char*>(utf8));
-}
+std::string gbk(const char8_t* utf8) { return utf8_to_gbk(reinterpret_cast<const char*>(utf8)); }
 
 verdict judge(const Json::Value& reply) {
     verdict v;
@@ -38,7 +36,8 @@ std::optional<Json::Value> find_row(const Json::Value& reply, const std::string&
                                     const std::string& value) {
     for (const auto& row : reply["array"]) {
         std::string text;
-        if (json_member_text(row, key, text) && text == value) return row;
+        if (json_member_text(row, key, text) && text == value)
+            return row;
     }
     return std::nullopt;
 }
@@ -132,15 +131,14 @@ std::string integration_session::fetch_public_key() {
 }
 
 bool integration_session::send_login(const customer_login& who, const std::string& code,
-                             Json::Value& reply) {
+                                     Json::Value& reply) {
     const std::string modulus = get_server_rsa_modulus();
     std::string pwd, comm_pwd;
     EXPECT_TRUE(crypt_helper().encrypt_pair(modulus, who.password, "", pwd));
     EXPECT_TRUE(crypt_helper().encrypt_pair(modulus, who.comm_password, "", comm_pwd));
     const txn_fields form{
-        {"accountId", who.customer_no},   {"addtionCode", code},
-        {"certLicence", ""},              {"checkType", MODE_2},
-        {"commPwd", comm_pwd},            {"pwd", pwd},
+        {"accountId", who.customer_no}, {"addtionCode", code}, {"certLicence", ""},
+        {"checkType", MODE_2},          {"commPwd", comm_pwd}, {"pwd", pwd},
         {"type", LOGIN_TYPE_PERSONAL},
     };
     const server_address address = get_server_address();
@@ -156,7 +154,8 @@ void integration_session::store_login_reply(const Json::Value& reply) {
     // A push channel that a test started before the login reads the login number on its own
     // thread; the record is only written when the login brings a different one.
     const std::string received = text_of(reply, "DLHM");
-    if (s.login_no != received) s.login_no = received;
+    if (s.login_no != received)
+        s.login_no = received;
     s.login_check_type = MODE_2;
     s.verify_mode = text_of(reply, "YZFS");
     s.wyid = text_of(reply, "WYID");
@@ -165,8 +164,10 @@ void integration_session::store_login_reply(const Json::Value& reply) {
     s.region_no = text_of(reply, "DQH");
     s.branch_no = text_of(reply, "JGH");
     s.last_login_time = text_of(reply, "SCDLSJ");
-    if (reply.isMember("ZZCHBZ")) s.zzchbz = text_of(reply, "ZZCHBZ");
-    if (reply.isMember("RMBZHBDZT")) s.rmbzhbdzt = text_of(reply, "RMBZHBDZT");
+    if (reply.isMember("ZZCHBZ"))
+        s.zzchbz = text_of(reply, "ZZCHBZ");
+    if (reply.isMember("RMBZHBDZT"))
+        s.rmbzhbdzt = text_of(reply, "RMBZHBDZT");
     s.login_notice = text_of(reply, "ZQTS");
 }
 
@@ -212,13 +213,15 @@ void integration_session::check_session() {
 
 std::vector<std::string> integration_session::request_targets() {
     std::vector<std::string> out;
-    for (const auto& r : server().request_log()) out.push_back(r.target);
+    for (const auto& r : server().request_log())
+        out.push_back(r.target);
     return out;
 }
 
 std::vector<std::string> integration_session::request_cookies() {
     std::vector<std::string> out;
-    for (const auto& r : server().request_log()) out.push_back(r.cookie);
+    for (const auto& r : server().request_log())
+        out.push_back(r.cookie);
     return out;
 }
 

@@ -44,7 +44,7 @@ std::string text_of(const Json::Value& reply, const std::string& key);
 
 // A copy of the element of the reply's "array" whose key has the value; none when there is none.
 std::optional<Json::Value> find_row(const Json::Value& reply, const std::string& key,
-                            const std::string& value);
+                                    const std::string& value);
 
 // Today as the server's queries take it, "YYYYMMDD".
 std::string today();

@@ -36,7 +36,8 @@ const fault_case fault_cases[] = {
     {"delay", fault_kind::delay, u8"", false, "", u8"网络连接超时", 0},
 };
 
-class integration_faults : public integration_session, public ::testing::WithParamInterface<fault_case> {};
+class integration_faults : public integration_session,
+                           public ::testing::WithParamInterface<fault_case> {};
 
 // A reply slower than the deadline: the server holds it this long, the client waits less.
 constexpr std::chrono::milliseconds held_reply{3000};
@@ -115,7 +116,8 @@ TEST_F(integration_session, EachThreadReadsTheErrorOfItsOwnExchange) {
     int answered = 0;
     for (int i = 0; i < rounds; ++i) {
         Json::Value positions;
-        if (sender().query_positions(positions) && judge(positions).accepted) ++answered;
+        if (sender().query_positions(positions) && judge(positions).accepted)
+            ++answered;
         EXPECT_EQ(get_simple_txn_adapter().last_error().code, -1);
     }
     poll.join();

@@ -37,7 +37,8 @@ TEST_F(integration_session, LoginOrderRunsOnThePictureSession) {
     const std::vector<std::string> cookies = request_cookies();
     EXPECT_EQ(cookies[0], "");
     EXPECT_THAT(cookies[1], StartsWith("QRXSID="));
-    for (std::size_t i = 2; i < cookies.size(); ++i) EXPECT_EQ(cookies[i], cookies[1]) << i;
+    for (std::size_t i = 2; i < cookies.size(); ++i)
+        EXPECT_EQ(cookies[i], cookies[1]) << i;
 
     const session_account_info& s = get_session_account_info();
     EXPECT_EQ(s.customer_no, "8880001");
@@ -103,7 +104,8 @@ TEST_F(integration_session, WrongCredentialsAreRefusedWithTheServersText) {
     };
     for (const attempt& a : attempts) {
         ASSERT_FALSE(fetch_picture().empty());
-        if (get_server_rsa_modulus().empty()) fetch_public_key();
+        if (get_server_rsa_modulus().empty())
+            fetch_public_key();
         const std::string code = a.wrong_code ? "0000" : current_code();
         Json::Value reply;
         ASSERT_TRUE(send_login(a.who, code, reply)) << sender().get_last_txn_error().text;

@@ -79,12 +79,14 @@ protected:
 std::vector<std::string> record_of(const std::string& text, const std::string& code,
                                    std::string& date) {
     const std::size_t at = text.find(code + "|");
-    if (at == std::string::npos) return {};
+    if (at == std::string::npos)
+        return {};
     date = at >= 8 ? text.substr(at - 8, 8) : std::string();
     const std::size_t end = text.find('^', at);
     std::vector<std::string> fields;
     std::istringstream in(text.substr(at, end - at));
-    for (std::string field; std::getline(in, field, '|');) fields.push_back(field);
+    for (std::string field; std::getline(in, field, '|');)
+        fields.push_back(field);
     return fields;
 }
 
@@ -135,8 +137,8 @@ TEST_F(integration_push, KeepAliveIsNoTextAndADroppedConnectionIsFollowedByANewO
     server().push().set_mode(testserver::push_mode::normal);
     ASSERT_TRUE(sink_.wait_until(5s, [&](const std::string& text, const std::vector<int>& states) {
         return count_of(text, frame_start) > frames_before &&
-               std::find(states.begin() + static_cast<std::ptrdiff_t>(down_at), states.end(),
-                         1) != states.end();
+               std::find(states.begin() + static_cast<std::ptrdiff_t>(down_at), states.end(), 1) !=
+                   states.end();
     })) << sink_.text();
     channel_.stop();
     EXPECT_EQ(sink_.text().find("wait"), std::string::npos) << sink_.text();

@@ -36,7 +36,8 @@ TEST_F(integration_session, AfterLogOutTheSessionIsRefusedAndNoCookieTravels) {
     expect_session_ended(sender());
     const std::vector<std::string> cookies = request_cookies();
     ASSERT_EQ(cookies.size(), before + 4);
-    for (std::size_t i = before; i < cookies.size(); ++i) EXPECT_EQ(cookies[i], "") << i;
+    for (std::size_t i = before; i < cookies.size(); ++i)
+        EXPECT_EQ(cookies[i], "") << i;
 }
 
 TEST_F(integration_session, LogOutThatFailsStillEndsTheSessionOnTheClient) {
@@ -66,10 +67,11 @@ TEST_F(integration_session, ANewPicturesSessionIsNotLoggedIn) {
 // session identifier the trade server never issued.
 TEST_F(integration_session, ACookieTheServerNeverIssuedIsRefused) {
     log_in();
-    scripted_server forger({server_step::read_request(),
-                            server_step::send("HTTP/1.1 200 OK\r\n"
-                                              "Set-Cookie: QRXSID=00112233445566778899aabbccddeeff; "
-                                              "Path=/kpaapp\r\n\r\nPNG")});
+    scripted_server forger(
+        {server_step::read_request(),
+         server_step::send("HTTP/1.1 200 OK\r\n"
+                           "Set-Cookie: QRXSID=00112233445566778899aabbccddeeff; "
+                           "Path=/kpaapp\r\n\r\nPNG")});
     std::vector<char> bytes;
     ASSERT_TRUE(get_simple_txn_adapter().get_bytes("http", "127.0.0.1", forger.port(),
                                                    "/kpaapp/AddInYard/AddInImage", {}, bytes));

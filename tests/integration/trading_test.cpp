@@ -14,7 +14,8 @@ namespace {
         return ::testing::AssertionFailure()
                << "not sent: " << get_core_txn_sender().get_last_txn_error().text;
     const verdict v = judge(reply);
-    if (!v.accepted) return ::testing::AssertionFailure() << "refused: " << v.message;
+    if (!v.accepted)
+        return ::testing::AssertionFailure() << "refused: " << v.message;
     return ::testing::AssertionSuccess();
 }
 
@@ -51,8 +52,8 @@ TEST_F(integration_trading, OrdersOfEveryKindAreListedClosedAndFoundInTheHistory
 
     // One lot closed at once; the other stays.
     Json::Value closed;
-    ASSERT_TRUE(accepted(
-        sender().instant_close("EURUSD", "B", contract, "1", "5", "1.092", closed), closed));
+    ASSERT_TRUE(accepted(sender().instant_close("EURUSD", "B", contract, "1", "5", "1.092", closed),
+                         closed));
     EXPECT_EQ(text_of(closed, "ZDHL"), "1.0920");
     EXPECT_EQ(text_of(closed, "RRDC"), "5");
     held = find_row(positions(), "HYH", contract);
@@ -61,11 +62,11 @@ TEST_F(integration_trading, OrdersOfEveryKindAreListedClosedAndFoundInTheHistory
 
     // A pending open, a combined order and a take-profit/stop-loss order on the position.
     Json::Value pending, combo, tpsl;
-    ASSERT_TRUE(accepted(sender().place_open_order("XAGCNY", "B", "1", "6.1000", "0", pending),
-                         pending));
-    ASSERT_TRUE(accepted(sender().place_combo_order("GBPUSD", "O", "1.2500", "1.3000", "1.2000",
-                                                    "3", "0", combo),
-                         combo));
+    ASSERT_TRUE(
+        accepted(sender().place_open_order("XAGCNY", "B", "1", "6.1000", "0", pending), pending));
+    ASSERT_TRUE(accepted(
+        sender().place_combo_order("GBPUSD", "O", "1.2500", "1.3000", "1.2000", "3", "0", combo),
+        combo));
     EXPECT_EQ(text_of(combo, "KPHL"), "1.2500");
     ASSERT_TRUE(accepted(
         sender().place_close_order("EURUSD", "B", contract, "1.0000", "1.2000", tpsl), tpsl));
@@ -91,16 +92,16 @@ TEST_F(integration_trading, OrdersOfEveryKindAreListedClosedAndFoundInTheHistory
 
     // Modifications of each kind of order.
     Json::Value changed;
-    ASSERT_TRUE(accepted(sender().modify_order(tpsl_no, "1.0100", "1.1900", "EURUSD", "B", "1",
-                                               "1", changed),
-                         changed));
+    ASSERT_TRUE(accepted(
+        sender().modify_order(tpsl_no, "1.0100", "1.1900", "EURUSD", "B", "1", "1", changed),
+        changed));
     held = find_row(positions(), "HYH", contract);
     ASSERT_TRUE(held);
     EXPECT_EQ(text_of(*held, "PPZSJG"), "1.0100");
     EXPECT_EQ(text_of(*held, "PPYLJG"), "1.1900");
-    ASSERT_TRUE(accepted(sender().modify_order(pending_no, "0", "6.2000", "XAGCNY", "B", "2", "0",
-                                               changed),
-                         changed));
+    ASSERT_TRUE(
+        accepted(sender().modify_order(pending_no, "0", "6.2000", "XAGCNY", "B", "2", "0", changed),
+                 changed));
     EXPECT_EQ(text_of(changed, "JYSL"), "2");
     ASSERT_TRUE(accepted(sender().modify_combo_order(combo_no, "0", "1.2600", "1.2100", "1.3100",
                                                      "GBPUSD", "O", "3", changed),
@@ -137,11 +138,12 @@ TEST_F(integration_trading, OrdersOfEveryKindAreListedClosedAndFoundInTheHistory
     EXPECT_EQ(positions()["array"].size(), 0u);
 
     Json::Value history;
-    ASSERT_TRUE(accepted(
-        sender().query_close_history("ALL", today(), today(), 0, 20, "Y", history), history));
+    ASSERT_TRUE(accepted(sender().query_close_history("ALL", today(), today(), 0, 20, "Y", history),
+                         history));
     EXPECT_EQ(text_of(history, "ZTS"), "3");
     std::vector<std::string> ways;
-    for (const auto& r : history["array"]) ways.push_back(text_of(r, "HYH") + text_of(r, "CJFS"));
+    for (const auto& r : history["array"])
+        ways.push_back(text_of(r, "HYH") + text_of(r, "CJFS"));
     EXPECT_EQ(ways, (std::vector<std::string>{text_of(second, "HYH") + gbk(u8"全部平仓"),
                                               contract + gbk(u8"全部平仓"),
                                               contract + gbk(u8"即时平仓")}));
@@ -172,8 +174,8 @@ TEST_F(integration_trading, FundTransferWithItsPasswordAndTheFundFlow) {
     EXPECT_DOUBLE_EQ(get_session_account_info().funds.find("USD")->exchange_balance, 49900.00);
 
     Json::Value flows;
-    ASSERT_TRUE(accepted(
-        sender().query_transfer_history(today(), today(), "0", "20", "Y", flows), flows));
+    ASSERT_TRUE(
+        accepted(sender().query_transfer_history(today(), today(), "0", "20", "Y", flows), flows));
     ASSERT_EQ(flows["array"].size(), 1u);
     const Json::Value& flow = flows["array"][0];
     EXPECT_EQ(text_of(flow, "BZ"), "USD");
@@ -206,11 +208,12 @@ TEST_F(integration_trading, PhysicalDeliveryOfAGoldContract) {
     const std::string delivery_no = text_of(applied, "JGBH");
     // An application naming more contracts than one request can carry is never sent.
     std::string many = contract;
-    while (many.size() < 8000) many += "#" + contract;
+    while (many.size() < 8000)
+        many += "#" + contract;
     const std::size_t requests = request_targets().size();
     Json::Value too_long;
-    EXPECT_FALSE(sender().apply_delivery(many, "P100,2", base_price, "0", "", picker,
-                                         "13800000001", address_no, too_long));
+    EXPECT_FALSE(sender().apply_delivery(many, "P100,2", base_price, "0", "", picker, "13800000001",
+                                         address_no, too_long));
     EXPECT_EQ(sender().get_last_txn_error().code, 0);
     EXPECT_EQ(sender().get_last_txn_error().text, gbk(u8"请求过长"));
     EXPECT_EQ(request_targets().size(), requests);
@@ -221,16 +224,16 @@ TEST_F(integration_trading, PhysicalDeliveryOfAGoldContract) {
     EXPECT_EQ(judge(again).message, gbk(u8"合约不可交割：") + contract);
 
     Json::Value records, detail, contracts, pieces;
-    ASSERT_TRUE(accepted(
-        sender().query_delivery_records(today(), today(), 0, 20, records), records));
+    ASSERT_TRUE(
+        accepted(sender().query_delivery_records(today(), today(), 0, 20, records), records));
     std::optional<Json::Value> row = find_row(records, "JGBH", delivery_no);
     ASSERT_TRUE(row);
     EXPECT_EQ(text_of(*row, "THRXM"), picker);
     EXPECT_EQ(text_of(*row, "JGHJZL"), "200");
     ASSERT_TRUE(accepted(sender().query_delivery_detail(delivery_no, detail), detail));
     EXPECT_EQ(text_of(detail, "THJG"), text_of(outlets["array"][0], "THJGMC"));
-    ASSERT_TRUE(accepted(sender().query_delivery_contracts(delivery_no, 0, 50, contracts),
-                         contracts));
+    ASSERT_TRUE(
+        accepted(sender().query_delivery_contracts(delivery_no, 0, 50, contracts), contracts));
     EXPECT_EQ(text_of(contracts, "HYHJZL"), "1000");
     ASSERT_TRUE(find_row(contracts, "HYH", contract));
     ASSERT_TRUE(accepted(sender().query_delivery_products(delivery_no, 0, 50, pieces), pieces));

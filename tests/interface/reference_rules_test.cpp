@@ -40,15 +40,13 @@ private:
     int* deleted_;
 };
 
-TEST(ReferenceRules, FreshObjectIsDeletedByOneRelease)
-{
+TEST(ReferenceRules, FreshObjectIsDeletedByOneRelease) {
     int deleted = 0;
     (new counted(&deleted))->release();
     EXPECT_EQ(deleted, 1);
 }
 
-TEST(ReferenceRules, AddRefNeedsASecondRelease)
-{
+TEST(ReferenceRules, AddRefNeedsASecondRelease) {
     int deleted = 0;
     auto* object = new counted(&deleted);
     EXPECT_EQ(object->add_ref(), 2);
@@ -58,8 +56,7 @@ TEST(ReferenceRules, AddRefNeedsASecondRelease)
     EXPECT_EQ(deleted, 1);
 }
 
-TEST(ReferenceRules, CountsReportTheNewValue)
-{
+TEST(ReferenceRules, CountsReportTheNewValue) {
     int deleted = 0;
     auto* object = new counted(&deleted);
     EXPECT_EQ(object->add_ref(), 2);
@@ -70,8 +67,7 @@ TEST(ReferenceRules, CountsReportTheNewValue)
     EXPECT_EQ(deleted, 1);
 }
 
-TEST(ReferenceRules, QueryByIdDefaultsToNothing)
-{
+TEST(ReferenceRules, QueryByIdDefaultsToNothing) {
     int deleted = 0;
     auto* object = new counted(&deleted);
     void* out = nullptr;
@@ -81,8 +77,7 @@ TEST(ReferenceRules, QueryByIdDefaultsToNothing)
     object->release();
 }
 
-TEST(ReferenceRules, HostAllocatorSurvivesRelease)
-{
+TEST(ReferenceRules, HostAllocatorSurvivesRelease) {
     vex::tt::share_alloc allocator;  // deleted by its owner only
     allocator.release();
     allocator.release();
@@ -97,15 +92,13 @@ TEST(ReferenceRules, HostAllocatorSurvivesRelease)
     allocator.free(nullptr);
 }
 
-TEST(ReferenceRules, OwnedAllocatorDeletesItself)
-{
+TEST(ReferenceRules, OwnedAllocatorDeletesItself) {
     auto* allocator = new vex::tt::share_alloc;
     allocator->own = true;
     allocator->release();  // the sanitizer build reports a leak if this did not delete
 }
 
-TEST(ObjectHolder, ReleasesOnceAtScopeEnd)
-{
+TEST(ObjectHolder, ReleasesOnceAtScopeEnd) {
     int deleted = 0;
     auto* object = new counted(&deleted);
     object->add_ref();
@@ -120,19 +113,18 @@ TEST(ObjectHolder, ReleasesOnceAtScopeEnd)
     EXPECT_EQ(deleted, 1);
 }
 
-TEST(ObjectHolder, ReleasesThroughAVirtualBase)
-{
+TEST(ObjectHolder, ReleasesThroughAVirtualBase) {
     int deleted = 0;
     {
         vex::tt::object_holder<vex::tt::ilog> holder;
-        *holder.receive() = static_cast<void*>(static_cast<vex::tt::ilog*>(new virtual_log(&deleted)));
+        *holder.receive() =
+            static_cast<void*>(static_cast<vex::tt::ilog*>(new virtual_log(&deleted)));
         EXPECT_TRUE(holder->is_enabled(1040));
     }
     EXPECT_EQ(deleted, 1);
 }
 
-TEST(ObjectHolder, ReceivingAgainReleasesThePrevious)
-{
+TEST(ObjectHolder, ReceivingAgainReleasesThePrevious) {
     int deleted = 0;
     vex::tt::object_holder<counted> holder;
     *holder.receive() = static_cast<void*>(new counted(&deleted));
@@ -142,8 +134,7 @@ TEST(ObjectHolder, ReceivingAgainReleasesThePrevious)
     EXPECT_EQ(deleted, 2);
 }
 
-TEST(ComponentRecords, ZeroedContextHasNoHostOrModule)
-{
+TEST(ComponentRecords, ZeroedContextHasNoHostOrModule) {
     vex::tt::init_context ctx{};
     EXPECT_EQ(ctx.host, nullptr);
     EXPECT_EQ(ctx.module, nullptr);

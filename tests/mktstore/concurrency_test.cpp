@@ -24,8 +24,7 @@ constexpr unsigned kMinuteLimit = 1000;
 
 // Update n writes n into every number and a code of its own into the text; odd and even
 // updates differ in length, so the text's storage changes between them.
-std::string code_of(int n)
-{
+std::string code_of(int n) {
     char text[64];
     if (n % 2 == 0) {
         std::snprintf(text, sizeof text, "XAU%d", n);
@@ -35,8 +34,7 @@ std::string code_of(int n)
     return text;
 }
 
-void write_update(istock_t* s, int n)
-{
+void write_update(istock_t* s, int n) {
     const double v = n;
     s->market = n;
     s->code->assign(code_of(n).c_str());
@@ -54,16 +52,15 @@ void write_update(istock_t* s, int n)
 }
 
 // Empty when the record holds one update only; otherwise what disagrees.
-std::string torn(const istock_t* s)
-{
+std::string torn(const istock_t* s) {
     const int n = s->market;
     const double v = n;
     bool same = s->quote_date == n && s->high == v && s->low == v &&
                 s->new_price == static_cast<float>(n) && s->trend == n &&
                 std::strcmp(s->code->c_str(), code_of(n).c_str()) == 0;
     for (int i = 0; i < 5; ++i) {
-        same = same && s->buy_price[i] == v && s->sell_price[i] == v &&
-               s->buy_volume[i] == v && s->sell_volume[i] == v;
+        same = same && s->buy_price[i] == v && s->sell_price[i] == v && s->buy_volume[i] == v &&
+               s->sell_volume[i] == v;
     }
     if (same) {
         return {};
@@ -73,8 +70,7 @@ std::string torn(const istock_t* s)
 }
 
 // The parser's update: the record, then a minute point, the list emptied at its limit.
-void parser_thread(istock_mgr* mgr, std::atomic<bool>* failed)
-{
+void parser_thread(istock_mgr* mgr, std::atomic<bool>* failed) {
     for (int n = 1; n <= kUpdates && !*failed; ++n) {
         mgr->lock();
         write_update(mgr->get_stock(), n);
@@ -95,8 +91,7 @@ void parser_thread(istock_mgr* mgr, std::atomic<bool>* failed)
     }
 }
 
-TEST(StoreUnderLock, ReadersThatTakeTheLockNeverSeeATornRecord)
-{
+TEST(StoreUnderLock, ReadersThatTakeTheLockNeverSeeATornRecord) {
     object_holder<istock_mgr> mgr;
     ASSERT_TRUE(plugin().create(mgr, MKST_TYPE_STOCK_MGR));
     write_update(mgr->get_stock(), 0);
@@ -155,9 +150,9 @@ TEST(StoreUnderLock, ReadersThatTakeTheLockNeverSeeATornRecord)
             object_holder<vex::tt::istr> code;
             *code.receive() = raw;
             const std::string text = code->c_str();
-            const bool whole = text.rfind("XAU", 0) == 0 ?
-                                   text.size() > 3 && text.find('-') == std::string::npos :
-                                   text.rfind("XAGCNY-LONG-PRODUCT-CODE-", 0) == 0;
+            const bool whole = text.rfind("XAU", 0) == 0
+                                   ? text.size() > 3 && text.find('-') == std::string::npos
+                                   : text.rfind("XAGCNY-LONG-PRODUCT-CODE-", 0) == 0;
             if (!whole || text.size() != code->length()) {
                 code_fault = "torn code " + text;
             }
@@ -175,14 +170,12 @@ TEST(StoreUnderLock, ReadersThatTakeTheLockNeverSeeATornRecord)
     EXPECT_EQ(locked_fault, "");
     EXPECT_EQ(code_fault, "");
     EXPECT_EQ(mgr->get_stock()->market, kUpdates);
-    EXPECT_EQ(mgr->get_minute_list()->size(), kUpdates % kMinuteLimit == 0 ?
-                                                  kMinuteLimit :
-                                                  kUpdates % kMinuteLimit);
+    EXPECT_EQ(mgr->get_minute_list()->size(),
+              kUpdates % kMinuteLimit == 0 ? kMinuteLimit : kUpdates % kMinuteLimit);
 }
 
 // set_stock copies a whole record under the lock, so it is one update to the readers too.
-TEST(StoreUnderLock, SetStockIsOneUpdateToLockingReaders)
-{
+TEST(StoreUnderLock, SetStockIsOneUpdateToLockingReaders) {
     object_holder<istock_mgr> mgr;
     ASSERT_TRUE(plugin().create(mgr, MKST_TYPE_STOCK_MGR));
     write_update(mgr->get_stock(), 0);

@@ -22,8 +22,7 @@ using vex::tt::object_holder;
 // records outlive the list, which is emptied without releasing them.
 class ListTest : public testing::Test {
 public:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(plugin().create(mgr_, MKST_TYPE_STOCK_MGR));
         for (int i = 0; i < 26; ++i) {
             records_.push_back(std::make_unique<probe_record<ikdata_t>>(&deletions_));
@@ -31,29 +30,25 @@ public:
     }
 
     // No list operation released an element.
-    void TearDown() override
-    {
+    void TearDown() override {
         list()->clear();
         EXPECT_EQ(deletions_, 0);
     }
 
     kdata_list* list() { return mgr_->get_kdata_6(); }
 
-    ikdata_t* element(char letter)
-    {
+    ikdata_t* element(char letter) {
         return records_[static_cast<std::size_t>(letter - 'a')].get();
     }
 
-    void fill(const std::string& letters)
-    {
+    void fill(const std::string& letters) {
         for (char c : letters) {
             list()->push_back(element(c));
         }
     }
 
     // The list as letters; '-' stands for an empty (null) slot.
-    std::string contents()
-    {
+    std::string contents() {
         std::string text;
         for (list()->move_first(); !list()->is_end(); list()->move_next()) {
             text += name_of(list()->get());
@@ -61,8 +56,7 @@ public:
         return text;
     }
 
-    char name_of(ikdata_t* record)
-    {
+    char name_of(ikdata_t* record) {
         if (record == nullptr) {
             return '-';
         }
@@ -74,8 +68,7 @@ public:
         return '?';
     }
 
-    void move_to(std::size_t index)
-    {
+    void move_to(std::size_t index) {
         list()->move_first();
         for (std::size_t i = 0; i < index; ++i) {
             list()->move_next();
@@ -90,8 +83,7 @@ private:
 
 struct equal_to_letter : kdata_list::predicate {
     explicit equal_to_letter(std::vector<ikdata_t*> wanted) : wanted_(std::move(wanted)) {}
-    bool operator()(ikdata_t* element) override
-    {
+    bool operator()(ikdata_t* element) override {
         for (ikdata_t* w : wanted_) {
             if (w == element) {
                 return true;
@@ -108,14 +100,11 @@ struct remove_case {
     const char* after;
 };
 
-TEST_F(ListTest, RemoveKeepsTheSizeAndMovesTheOthersToTheFront)
-{
+TEST_F(ListTest, RemoveKeepsTheSizeAndMovesTheOthersToTheFront) {
     const remove_case cases[] = {
         {"abxcx", 'x', "abc--"},  // a value present twice in a list of five
         {"abc", 'z', "abc"},      // absent: nothing moves
-        {"xx", 'x', "--"},
-        {"xab", 'x', "ab-"},
-        {"", 'x', ""},
+        {"xx", 'x', "--"},       {"xab", 'x', "ab-"}, {"", 'x', ""},
     };
     for (const remove_case& c : cases) {
         list()->clear();
@@ -126,8 +115,7 @@ TEST_F(ListTest, RemoveKeepsTheSizeAndMovesTheOthersToTheFront)
     }
 }
 
-TEST_F(ListTest, RemoveEraseDropsEveryEqualElement)
-{
+TEST_F(ListTest, RemoveEraseDropsEveryEqualElement) {
     const remove_case cases[] = {
         {"axbx", 'x', "ab"},
         {"abc", 'z', "abc"},
@@ -141,8 +129,7 @@ TEST_F(ListTest, RemoveEraseDropsEveryEqualElement)
     }
 }
 
-TEST_F(ListTest, RemoveIfKeepsTheSizeAndTheOrderOfTheRest)
-{
+TEST_F(ListTest, RemoveIfKeepsTheSizeAndTheOrderOfTheRest) {
     fill("abcde");
     equal_to_letter b_or_d({element('b'), element('d')});
     list()->remove_if(&b_or_d);
@@ -156,8 +143,7 @@ struct erase_case {
     char at_cursor;  // '\0': the cursor is at the end
 };
 
-TEST_F(ListTest, EraseLeavesTheCursorOnTheFollowingElement)
-{
+TEST_F(ListTest, EraseLeavesTheCursorOnTheFollowingElement) {
     const erase_case cases[] = {
         {0, "bcd", 'b'},
         {1, "acd", 'c'},
@@ -178,8 +164,7 @@ TEST_F(ListTest, EraseLeavesTheCursorOnTheFollowingElement)
     }
 }
 
-TEST_F(ListTest, CursorAtTheEndChangesNothing)
-{
+TEST_F(ListTest, CursorAtTheEndChangesNothing) {
     fill("ab");
     move_to(2);
     ASSERT_TRUE(list()->is_end());
@@ -197,8 +182,7 @@ TEST_F(ListTest, CursorAtTheEndChangesNothing)
     EXPECT_EQ(list()->get(), nullptr);
 }
 
-TEST_F(ListTest, ACursorLeftBehindByAClearReadsAsTheEnd)
-{
+TEST_F(ListTest, ACursorLeftBehindByAClearReadsAsTheEnd) {
     fill("abc");
     move_to(2);
     list()->clear();
@@ -206,16 +190,14 @@ TEST_F(ListTest, ACursorLeftBehindByAClearReadsAsTheEnd)
     EXPECT_EQ(list()->get(), nullptr);
 }
 
-TEST_F(ListTest, SetReplacesTheElementAtTheCursor)
-{
+TEST_F(ListTest, SetReplacesTheElementAtTheCursor) {
     fill("abc");
     move_to(1);
     list()->set(element('z'));
     EXPECT_EQ(contents(), "azc");
 }
 
-TEST_F(ListTest, FindIfMovesTheCursorOnlyWhenAsked)
-{
+TEST_F(ListTest, FindIfMovesTheCursorOnlyWhenAsked) {
     fill("abcbd");
     equal_to_letter b({element('b')});
     move_to(4);
@@ -233,8 +215,7 @@ TEST_F(ListTest, FindIfMovesTheCursorOnlyWhenAsked)
     EXPECT_EQ(list()->count_if(&z), 0);
 }
 
-TEST_F(ListTest, ForEachVisitsInOrderAndClearEachThenEmpties)
-{
+TEST_F(ListTest, ForEachVisitsInOrderAndClearEachThenEmpties) {
     struct collect : kdata_list::functor {
         explicit collect(ListTest* t) : test(t) {}
         void operator()(ikdata_t* e) override { seen += test->name_of(e); }
@@ -253,8 +234,7 @@ TEST_F(ListTest, ForEachVisitsInOrderAndClearEachThenEmpties)
     EXPECT_TRUE(list()->empty());
 }
 
-TEST_F(ListTest, ListsAreNamedAfterTheirElements)
-{
+TEST_F(ListTest, ListsAreNamedAfterTheirElements) {
     object_holder<istock_mgr> mgr;
     ASSERT_TRUE(plugin().create(mgr, MKST_TYPE_STOCK_MGR));
     EXPECT_STREQ(mgr->get_kdata_2()->interface_name(), "ikdata_t");

@@ -25,16 +25,13 @@ class one_module_directory final : public vex::tt::module_directory {
 public:
     explicit one_module_directory(idll* root) : root_(root) {}
 
-    dll_module* find_module(const char* module_id) override
-    {
+    dll_module* find_module(const char* module_id) override {
         return std::strcmp(module_id, root_->interface_name()) == 0 ? record() : nullptr;
     }
-    idll* module_object(dll_module* module) override
-    {
+    idll* module_object(dll_module* module) override {
         return module == record() ? root_ : nullptr;
     }
-    bool query_any_module(void** out, const char* name) override
-    {
+    bool query_any_module(void** out, const char* name) override {
         return root_->query_interface(out, name);
     }
     void broadcast_call(int a, int b, int c) override { root_->on_call(a, b, c); }
@@ -47,8 +44,7 @@ private:
 
 class HostTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         vex::tt::init_context ctx{};
         ctx.host = &host;
         ctx.allocator = host.allocator();
@@ -66,11 +62,10 @@ struct kind {
     const char* name;
 };
 
-TEST_F(HostTest, CreatesEachKindByModuleAndTypeId)
-{
+TEST_F(HostTest, CreatesEachKindByModuleAndTypeId) {
     const kind kinds[] = {
-        {MKST_TYPE_KDATA, "ikdata_t"},       {MKST_TYPE_REPORT, "ireport_t"},
-        {MKST_TYPE_MINUTE, "iminute_t"},     {MKST_TYPE_STOCK, "istock_t"},
+        {MKST_TYPE_KDATA, "ikdata_t"},         {MKST_TYPE_REPORT, "ireport_t"},
+        {MKST_TYPE_MINUTE, "iminute_t"},       {MKST_TYPE_STOCK, "istock_t"},
         {MKST_TYPE_INFO_IO_OP, "iinfo_io_op"}, {MKST_TYPE_STOCK_MGR, "istock_mgr"},
     };
     for (const kind& k : kinds) {
@@ -83,8 +78,7 @@ TEST_F(HostTest, CreatesEachKindByModuleAndTypeId)
     }
 }
 
-TEST_F(HostTest, RefusesIdsOutsideTheTableAndUnknownModules)
-{
+TEST_F(HostTest, RefusesIdsOutsideTheTableAndUnknownModules) {
     for (unsigned id : {0u, 5001u, 5008u, 0xFFFFFFFFu}) {
         void* out = nullptr;
         EXPECT_FALSE(host.create_by_id(&out, "idll.mktstore.dll", id)) << id;
@@ -94,8 +88,7 @@ TEST_F(HostTest, RefusesIdsOutsideTheTableAndUnknownModules)
     EXPECT_FALSE(host.create_by_id(&out, "idll.tagtree.dll", MKST_TYPE_STOCK_MGR));
 }
 
-TEST_F(HostTest, TheModuleIsFoundByItsId)
-{
+TEST_F(HostTest, TheModuleIsFoundByItsId) {
     object_holder<idll> module;
     ASSERT_TRUE(host.query_interface(module.receive(), "idll.mktstore.dll"));
     EXPECT_EQ(module.get(), library.root());
@@ -103,8 +96,7 @@ TEST_F(HostTest, TheModuleIsFoundByItsId)
 }
 
 // A store and a minute point made through the host, used the way the quote parser uses them.
-TEST_F(HostTest, StoreAndMinutePointThroughTheHost)
-{
+TEST_F(HostTest, StoreAndMinutePointThroughTheHost) {
     object_holder<istock_mgr> store;
     ASSERT_TRUE(host.create_by_id(store.receive(), "idll.mktstore.dll", MKST_TYPE_STOCK_MGR));
     store->set_code(0, "XAUCNY");

@@ -33,14 +33,12 @@ class fake_log final : public ilog {
 public:
     bool query_interface(void** /*out*/, const char* /*name*/) override { return false; }
     const char* interface_name() override { return "ilog"; }
-    int write(int level, const char* file, int /*line*/, const char* text, int length) override
-    {
+    int write(int level, const char* file, int /*line*/, const char* text, int length) override {
         lines.push_back({level, file, std::string(text, static_cast<std::size_t>(length))});
         return length;
     }
     bool is_enabled(int /*level*/) override { return true; }
-    void set_module(const char* module_name, int argument) override
-    {
+    void set_module(const char* module_name, int argument) override {
         modules.push_back(module_name);
         module_argument = argument;
     }
@@ -57,21 +55,18 @@ public:
     const char* interface_name() override { return "isqlite3_db"; }
     bool open(const char* /*path*/) override { return false; }
     bool table_exists(const char* /*table*/) override { return false; }
-    int exec(const char* /*statement*/, const char* const* /*values*/, int /*count*/) override
-    {
+    int exec(const char* /*statement*/, const char* const* /*values*/, int /*count*/) override {
         return 0;
     }
     void query(const char* /*statement*/, const char* const* /*values*/, int /*count*/,
-               vex::tt::isqlite3_result** out) override
-    {
+               vex::tt::isqlite3_result** out) override {
         *out = nullptr;
     }
 };
 
 class fake_data_module final : public idll {
 public:
-    bool query_interface(void** out, const char* name) override
-    {
+    bool query_interface(void** out, const char* name) override {
         ++queries;
         last_name = name;
         if (std::strcmp(name, "isqlite3_db") != 0) {
@@ -93,8 +88,7 @@ public:
 // Answers "ilog" and "idll.data.dll" when it has them, adding a reference as the host does.
 class fake_host final : public imain {
 public:
-    bool query_interface(void** out, const char* name) override
-    {
+    bool query_interface(void** out, const char* name) override {
         asked.push_back(name);
         if (log != nullptr && std::strcmp(name, "ilog") == 0) {
             log->add_ref();
@@ -116,15 +110,13 @@ public:
     std::vector<std::string> asked;
 };
 
-init_context context_for(imain* host)
-{
+init_context context_for(imain* host) {
     init_context ctx{};
     ctx.host = host;
     return ctx;
 }
 
-TEST(PluginInit, WithoutLogOrDatabaseStillSucceeds)
-{
+TEST(PluginInit, WithoutLogOrDatabaseStillSucceeds) {
     plugin_library library;
     fake_host host;
     const init_context ctx = context_for(&host);
@@ -135,8 +127,7 @@ TEST(PluginInit, WithoutLogOrDatabaseStillSucceeds)
     EXPECT_TRUE(library.root()->init(nullptr, nullptr));
 }
 
-TEST(PluginInit, FindsTheDatabaseAndGivesBothReferencesBack)
-{
+TEST(PluginInit, FindsTheDatabaseAndGivesBothReferencesBack) {
     fake_data_module data;
     {
         plugin_library library;
@@ -147,15 +138,14 @@ TEST(PluginInit, FindsTheDatabaseAndGivesBothReferencesBack)
         EXPECT_TRUE(library.root()->init(&ctx, &result));
         EXPECT_EQ(data.queries, 1);
         EXPECT_EQ(data.last_name, "isqlite3_db");
-        EXPECT_EQ(count_of(&data), 1);  // the reference the host added is released again
+        EXPECT_EQ(count_of(&data), 1);           // the reference the host added is released again
         EXPECT_EQ(count_of(&data.database), 2);  // the plug-in holds one
     }
     // Released with the plug-in's root object, before its library is unloaded.
     EXPECT_EQ(count_of(&data.database), 1);
 }
 
-TEST(PluginInit, AttachesTheLogAndReleasesItWhenUnloaded)
-{
+TEST(PluginInit, AttachesTheLogAndReleasesItWhenUnloaded) {
     auto* log = new fake_log;
     {
         plugin_library library;

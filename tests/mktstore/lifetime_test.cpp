@@ -17,8 +17,7 @@ using mktstore_test::probe_record;
 using vex::tt::object_holder;
 
 // Gives the store one element of each kind made by the plug-in and `probes` of the test's.
-void fill(istock_mgr* mgr, int n, int* deletions)
-{
+void fill(istock_mgr* mgr, int n, int* deletions) {
     mgr->set_code(n, "XAUCNY");
     mgr->get_stock()->name->assign("a product name longer than any short-text buffer");
     for (unsigned period = 2; period <= 8; ++period) {
@@ -40,8 +39,7 @@ void fill(istock_mgr* mgr, int n, int* deletions)
     mgr->get_minute_list()->push_back(new probe_record<iminute_t>(deletions));
 }
 
-TEST(StoreLifetime, CreateFillClearAndReleaseManyStores)
-{
+TEST(StoreLifetime, CreateFillClearAndReleaseManyStores) {
     constexpr int kStores = 200;
     constexpr int kProbesPerFill = 7 + 1 + 1;
     int deletions = 0;

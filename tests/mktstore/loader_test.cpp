@@ -12,8 +12,7 @@
 
 namespace {
 
-TEST(MarketDataThroughTheLoader, CreatesEveryTypeIdAndRefusesTheOthers)
-{
+TEST(MarketDataThroughTheLoader, CreatesEveryTypeIdAndRefusesTheOthers) {
     program_folder folder;
     folder.add_plugin(QRX_LOG_PLUGIN, "log");
     folder.add_plugin(QRX_TAGTREE_PLUGIN, "tagtree");
@@ -27,11 +26,11 @@ TEST(MarketDataThroughTheLoader, CreatesEveryTypeIdAndRefusesTheOthers)
 
     std::vector<std::string> output;
     ASSERT_EQ(folder.run({}, output), 0);
-    EXPECT_THAT(output, ::testing::ElementsAre(
-                            "create 5001 refused", "create 5002 ikdata_t", "create 5003 ireport_t",
-                            "create 5004 iminute_t", "create 5005 istock_t",
-                            "create 5006 iinfo_io_op", "create 5007 istock_mgr",
-                            "create 5008 refused", "done"));
+    EXPECT_THAT(output,
+                ::testing::ElementsAre("create 5001 refused", "create 5002 ikdata_t",
+                                       "create 5003 ireport_t", "create 5004 iminute_t",
+                                       "create 5005 istock_t", "create 5006 iinfo_io_op",
+                                       "create 5007 istock_mgr", "create 5008 refused", "done"));
     EXPECT_THAT(folder.log_messages(),
                 ::testing::Contains("idll.mktstore.dll 1040 mktstore log initial ok !"));
 }

@@ -8,8 +8,7 @@
 #include "include/interface/component_records.h"
 #include "qrx_client/foundation/loader/dll_manager.h"
 
-int main()
-{
+int main() {
     vex::tt::dll_manager* manager = vex::tt::get_dll_manager();
     vex::tt::main_object* host = manager->get_main_object();
     if (!manager->load_system_modules()) {

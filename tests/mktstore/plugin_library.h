@@ -15,8 +15,7 @@ namespace mktstore_test {
 
 class plugin_library {
 public:
-    plugin_library()
-    {
+    plugin_library() {
         handle_ = dlopen(MKTSTORE_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
         if (handle_ == nullptr) {
             throw std::runtime_error(std::string("dlopen: ") + dlerror());
@@ -31,8 +30,7 @@ public:
         }
     }
 
-    ~plugin_library()
-    {
+    ~plugin_library() {
         root_->release();
         dlclose(handle_);
     }
@@ -45,8 +43,7 @@ public:
 
     // Creates an object of `type_id` into `holder`; false when the plug-in refuses the id.
     template <class T>
-    bool create(vex::tt::object_holder<T>& holder, unsigned type_id) const
-    {
+    bool create(vex::tt::object_holder<T>& holder, unsigned type_id) const {
         return root_->query_by_id(holder.receive(), type_id);
     }
 
@@ -57,15 +54,13 @@ private:
 };
 
 // The one instance shared by the tests of this program, opened on first use.
-inline plugin_library& plugin()
-{
+inline plugin_library& plugin() {
     static plugin_library library;
     return library;
 }
 
 // The reference count of `object`, read without changing it.
-inline int count_of(vex::tt::interface_base* object)
-{
+inline int count_of(vex::tt::interface_base* object) {
     const int count = object->add_ref() - 1;
     object->dec_ref();
     return count;

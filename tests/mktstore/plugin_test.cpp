@@ -15,8 +15,7 @@ using mktstore_test::plugin;
 using vex::tt::interface_base;
 using vex::tt::object_holder;
 
-TEST(PluginRoot, NamesItselfAsTheMarketDataModule)
-{
+TEST(PluginRoot, NamesItselfAsTheMarketDataModule) {
     vex::tt::idll* root = plugin().root();
     EXPECT_STREQ(root->interface_name(), "idll.mktstore.dll");
     EXPECT_STREQ(root->file_name(), "mktstore.dll");
@@ -26,8 +25,7 @@ TEST(PluginRoot, NamesItselfAsTheMarketDataModule)
     EXPECT_EQ(root->on_call(1, 2, 3), -1);
 }
 
-TEST(PluginRoot, EachCallOfTheExportMakesAFreshRoot)
-{
+TEST(PluginRoot, EachCallOfTheExportMakesAFreshRoot) {
     vex::tt::idll* second = plugin().create_fn()(0);
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, plugin().root());
@@ -42,8 +40,7 @@ struct created_kind {
 
 class CreationById : public testing::TestWithParam<created_kind> {};
 
-TEST_P(CreationById, GivesANewObjectOwnedByTheCaller)
-{
+TEST_P(CreationById, GivesANewObjectOwnedByTheCaller) {
     object_holder<interface_base> first;
     object_holder<interface_base> second;
     ASSERT_TRUE(plugin().root()->query_by_id(first.receive(), GetParam().type_id));
@@ -54,17 +51,15 @@ TEST_P(CreationById, GivesANewObjectOwnedByTheCaller)
     EXPECT_EQ(count_of(first.get()), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllKinds, CreationById,
-    testing::Values(created_kind{MKST_TYPE_KDATA, "ikdata_t"},
-                    created_kind{MKST_TYPE_REPORT, "ireport_t"},
-                    created_kind{MKST_TYPE_MINUTE, "iminute_t"},
-                    created_kind{MKST_TYPE_STOCK, "istock_t"},
-                    created_kind{MKST_TYPE_INFO_IO_OP, "iinfo_io_op"},
-                    created_kind{MKST_TYPE_STOCK_MGR, "istock_mgr"}));
+INSTANTIATE_TEST_SUITE_P(AllKinds, CreationById,
+                         testing::Values(created_kind{MKST_TYPE_KDATA, "ikdata_t"},
+                                         created_kind{MKST_TYPE_REPORT, "ireport_t"},
+                                         created_kind{MKST_TYPE_MINUTE, "iminute_t"},
+                                         created_kind{MKST_TYPE_STOCK, "istock_t"},
+                                         created_kind{MKST_TYPE_INFO_IO_OP, "iinfo_io_op"},
+                                         created_kind{MKST_TYPE_STOCK_MGR, "istock_mgr"}));
 
-TEST(CreationById, RefusesIdsOutsideTheTable)
-{
+TEST(CreationById, RefusesIdsOutsideTheTable) {
     for (unsigned id : {0u, 1u, 5000u, 5001u, 5008u, 5107u, 0xFFFFFFFFu}) {
         void* out = reinterpret_cast<void*>(0x1);
         EXPECT_FALSE(plugin().root()->query_by_id(&out, id)) << id;
@@ -72,8 +67,7 @@ TEST(CreationById, RefusesIdsOutsideTheTable)
     EXPECT_FALSE(plugin().root()->query_by_id(nullptr, MKST_TYPE_STOCK));
 }
 
-TEST(CreationById, ReturnsEachKindAsItsOwnInterface)
-{
+TEST(CreationById, ReturnsEachKindAsItsOwnInterface) {
     // The pointer in `out` converts straight back to the interface of the id.
     object_holder<istock_mgr> mgr;
     ASSERT_TRUE(plugin().create(mgr, MKST_TYPE_STOCK_MGR));
@@ -86,8 +80,7 @@ TEST(CreationById, ReturnsEachKindAsItsOwnInterface)
     EXPECT_EQ(minute->price, 0.0f);
 }
 
-TEST(InfoIoOp, EveryOperationReportsSuccess)
-{
+TEST(InfoIoOp, EveryOperationReportsSuccess) {
     object_holder<iinfo_io_op> op;
     ASSERT_TRUE(plugin().create(op, MKST_TYPE_INFO_IO_OP));
     EXPECT_TRUE(op->io_op1(1, 2, 3));

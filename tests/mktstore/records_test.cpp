@@ -15,8 +15,7 @@ using mktstore_test::count_of;
 using mktstore_test::plugin;
 using vex::tt::object_holder;
 
-void fill_stock(istock_t* s, int seed)
-{
+void fill_stock(istock_t* s, int seed) {
     s->market = seed;
     s->code->assign("XAUCNY");
     s->listed = true;
@@ -49,8 +48,7 @@ void fill_stock(istock_t* s, int seed)
     s->spare_value = 0.5f;
 }
 
-TEST(StockRecord, StartsWithTheDocumentedValues)
-{
+TEST(StockRecord, StartsWithTheDocumentedValues) {
     object_holder<istock_t> s;
     ASSERT_TRUE(plugin().create(s, MKST_TYPE_STOCK));
     EXPECT_EQ(s->market, 0);
@@ -78,8 +76,7 @@ TEST(StockRecord, StartsWithTheDocumentedValues)
     }
 }
 
-TEST(StockRecord, CloneCopiesTheTravellingMembersOnly)
-{
+TEST(StockRecord, CloneCopiesTheTravellingMembersOnly) {
     object_holder<istock_t> source;
     ASSERT_TRUE(plugin().create(source, MKST_TYPE_STOCK));
     fill_stock(source.get(), 3);
@@ -130,8 +127,7 @@ TEST(StockRecord, CloneCopiesTheTravellingMembersOnly)
     EXPECT_STREQ(source->code->c_str(), "XAUCNY");
 }
 
-TEST(StockRecord, CopyFromNullFailsAndChangesNothing)
-{
+TEST(StockRecord, CopyFromNullFailsAndChangesNothing) {
     object_holder<istock_t> s;
     ASSERT_TRUE(plugin().create(s, MKST_TYPE_STOCK));
     fill_stock(s.get(), 5);
@@ -141,8 +137,7 @@ TEST(StockRecord, CopyFromNullFailsAndChangesNothing)
     EXPECT_EQ(s->trend, 2);
 }
 
-TEST(StockRecord, CopyFromItselfKeepsEverything)
-{
+TEST(StockRecord, CopyFromItselfKeepsEverything) {
     object_holder<istock_t> s;
     ASSERT_TRUE(plugin().create(s, MKST_TYPE_STOCK));
     fill_stock(s.get(), 5);
@@ -151,8 +146,7 @@ TEST(StockRecord, CopyFromItselfKeepsEverything)
     EXPECT_EQ(s->high, 345.25);
 }
 
-TEST(Text, AssignNullKeepsTheOldText)
-{
+TEST(Text, AssignNullKeepsTheOldText) {
     object_holder<istock_t> s;
     ASSERT_TRUE(plugin().create(s, MKST_TYPE_STOCK));
     s->code->assign("XAGCNY");
@@ -163,8 +157,7 @@ TEST(Text, AssignNullKeepsTheOldText)
     EXPECT_EQ(s->code->length(), 0u);
 }
 
-TEST(KdataRecord, CloneAndCopyFrom)
-{
+TEST(KdataRecord, CloneAndCopyFrom) {
     object_holder<ikdata_t> k;
     ASSERT_TRUE(plugin().create(k, MKST_TYPE_KDATA));
     EXPECT_EQ(k->key, 0);
@@ -193,8 +186,7 @@ TEST(KdataRecord, CloneAndCopyFrom)
     EXPECT_EQ(copy->key, 4);
 }
 
-TEST(ReportRecord, CloneAndCopyFrom)
-{
+TEST(ReportRecord, CloneAndCopyFrom) {
     object_holder<ireport_t> r;
     ASSERT_TRUE(plugin().create(r, MKST_TYPE_REPORT));
     r->key = 8;
@@ -225,8 +217,7 @@ TEST(ReportRecord, CloneAndCopyFrom)
     EXPECT_FALSE(copy->clone(nullptr));
 }
 
-TEST(MinuteRecord, CloneAndCopyFrom)
-{
+TEST(MinuteRecord, CloneAndCopyFrom) {
     object_holder<iminute_t> m;
     ASSERT_TRUE(plugin().create(m, MKST_TYPE_MINUTE));
     m->key = 1;

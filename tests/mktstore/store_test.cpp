@@ -29,14 +29,13 @@ struct period_case {
     kdata_list* (istock_mgr::*same_as)();
 };
 
-TEST_F(StoreTest, KlineListByPeriod)
-{
+TEST_F(StoreTest, KlineListByPeriod) {
     const period_case cases[] = {
-        {2, &istock_mgr::get_kdata_2}, {3, &istock_mgr::get_kdata_3},
-        {4, &istock_mgr::get_kdata_4}, {5, &istock_mgr::get_kdata_5},
-        {6, &istock_mgr::get_kdata_6}, {7, &istock_mgr::get_kdata_7},
-        {8, &istock_mgr::get_kdata_8}, {0, &istock_mgr::get_kdata_6},
-        {1, &istock_mgr::get_kdata_6}, {9, &istock_mgr::get_kdata_6},
+        {2, &istock_mgr::get_kdata_2},  {3, &istock_mgr::get_kdata_3},
+        {4, &istock_mgr::get_kdata_4},  {5, &istock_mgr::get_kdata_5},
+        {6, &istock_mgr::get_kdata_6},  {7, &istock_mgr::get_kdata_7},
+        {8, &istock_mgr::get_kdata_8},  {0, &istock_mgr::get_kdata_6},
+        {1, &istock_mgr::get_kdata_6},  {9, &istock_mgr::get_kdata_6},
         {99, &istock_mgr::get_kdata_6}, {0xFFFFFFFFu, &istock_mgr::get_kdata_6},
     };
     for (const period_case& c : cases) {
@@ -53,8 +52,7 @@ TEST_F(StoreTest, KlineListByPeriod)
     }
 }
 
-TEST_F(StoreTest, NewStoreHasAnEmptyRecordAndEmptyLists)
-{
+TEST_F(StoreTest, NewStoreHasAnEmptyRecordAndEmptyLists) {
     istock_t* s = mgr->get_stock();
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s, mgr->get_stock());
@@ -67,8 +65,7 @@ TEST_F(StoreTest, NewStoreHasAnEmptyRecordAndEmptyLists)
     EXPECT_EQ(mgr->sync_point(1, 2), 0);
 }
 
-TEST_F(StoreTest, ClearMinutesReleasesTheListsReference)
-{
+TEST_F(StoreTest, ClearMinutesReleasesTheListsReference) {
     for (bool take_lock : {true, false}) {
         int deletions = 0;
         mgr->get_minute_list()->push_back(new probe_record<iminute_t>(&deletions));
@@ -85,8 +82,7 @@ TEST_F(StoreTest, ClearMinutesReleasesTheListsReference)
     }
 }
 
-TEST_F(StoreTest, ClearMinutesLeavesAReferenceHeldElsewhere)
-{
+TEST_F(StoreTest, ClearMinutesLeavesAReferenceHeldElsewhere) {
     object_holder<iminute_t> point;
     ASSERT_TRUE(plugin().create(point, MKST_TYPE_MINUTE));
     point->add_ref();  // the list's reference
@@ -95,8 +91,7 @@ TEST_F(StoreTest, ClearMinutesLeavesAReferenceHeldElsewhere)
     EXPECT_EQ(count_of(point.get()), 1);
 }
 
-TEST_F(StoreTest, ReleaseAfterRemoveReleasesEachKeptElementOnce)
-{
+TEST_F(StoreTest, ReleaseAfterRemoveReleasesEachKeptElementOnce) {
     int deletions = 0;
     auto* kept_a = new probe_record<iminute_t>(&deletions);
     auto* kept_b = new probe_record<iminute_t>(&deletions);
@@ -111,8 +106,7 @@ TEST_F(StoreTest, ReleaseAfterRemoveReleasesEachKeptElementOnce)
     EXPECT_EQ(deletions, 2);
 }
 
-TEST_F(StoreTest, ClearAllReleasesEveryListAndResetsTheCopiedMembers)
-{
+TEST_F(StoreTest, ClearAllReleasesEveryListAndResetsTheCopiedMembers) {
     int deletions = 0;
     for (unsigned period = 2; period <= 8; ++period) {
         mgr->get_kdata_list(period)->push_back(new probe_record<ikdata_t>(&deletions));
@@ -165,8 +159,7 @@ TEST_F(StoreTest, ClearAllReleasesEveryListAndResetsTheCopiedMembers)
     EXPECT_EQ(s->spare_value, 1.5f);
 }
 
-TEST(StoreLifetime, TheLastReleaseReleasesWhatTheListsHold)
-{
+TEST(StoreLifetime, TheLastReleaseReleasesWhatTheListsHold) {
     int deletions = 0;
     {
         object_holder<istock_mgr> mgr;
@@ -182,8 +175,7 @@ TEST(StoreLifetime, TheLastReleaseReleasesWhatTheListsHold)
     EXPECT_EQ(deletions, 4);
 }
 
-TEST_F(StoreTest, CodeInAndOut)
-{
+TEST_F(StoreTest, CodeInAndOut) {
     mgr->set_code(7, "XAGCNY");
     EXPECT_EQ(mgr->get_stock()->market, 7);
     EXPECT_STREQ(mgr->get_stock()->code->c_str(), "XAGCNY");
@@ -202,8 +194,7 @@ TEST_F(StoreTest, CodeInAndOut)
     EXPECT_FALSE(mgr->get_code(nullptr));
 }
 
-TEST_F(StoreTest, SetStockAndCloneStock)
-{
+TEST_F(StoreTest, SetStockAndCloneStock) {
     object_holder<istock_t> from;
     ASSERT_TRUE(plugin().create(from, MKST_TYPE_STOCK));
     from->code->assign("XAUCNY");
@@ -229,8 +220,7 @@ TEST_F(StoreTest, SetStockAndCloneStock)
     EXPECT_FALSE(mgr->clone_stock(nullptr));
 }
 
-TEST_F(StoreTest, TheLockIsReentrant)
-{
+TEST_F(StoreTest, TheLockIsReentrant) {
     EXPECT_TRUE(mgr->lock());
     EXPECT_TRUE(mgr->lock());
     mgr->set_code(1, "XAUCNY");  // takes the lock again inside

@@ -3,8 +3,7 @@
 namespace tagtree_test {
 namespace {
 
-TEST_F(tagtree_case, SelectCounts)
-{
+TEST_F(tagtree_case, SelectCounts) {
     EXPECT_EQ(parser()->select("//elem"), 0);  // no cursor yet
     open_modules();
     struct select_case {
@@ -12,10 +11,17 @@ TEST_F(tagtree_case, SelectCounts)
         int count;
     };
     const select_case cases[] = {
-        {"//modules/component/elem", 3}, {"component/elem", 3},  {"component/elem[@enable]", 2},
-        {"//elem/@name", 3},             {"component/nothing", 0}, {"/", 1},
-        {"//[", -1},                     {"count(//elem)", -1},  {"", -1},
-        {"undeclared:elem", -1},         {"namespace::*", 0},
+        {"//modules/component/elem", 3},
+        {"component/elem", 3},
+        {"component/elem[@enable]", 2},
+        {"//elem/@name", 3},
+        {"component/nothing", 0},
+        {"/", 1},
+        {"//[", -1},
+        {"count(//elem)", -1},
+        {"", -1},
+        {"undeclared:elem", -1},
+        {"namespace::*", 0},
     };
     for (const select_case& c : cases) {
         SCOPED_TRACE(c.xpath);
@@ -26,8 +32,7 @@ TEST_F(tagtree_case, SelectCounts)
     EXPECT_EQ(parser()->select(nullptr), -1);
 }
 
-TEST_F(tagtree_case, NextWalksTheSelectionOnce)
-{
+TEST_F(tagtree_case, NextWalksTheSelectionOnce) {
     EXPECT_FALSE(parser()->next());  // nothing selected
     open_modules();
     ASSERT_EQ(parser()->select("component/elem"), 3);
@@ -49,8 +54,7 @@ TEST_F(tagtree_case, NextWalksTheSelectionOnce)
     EXPECT_FALSE(parser()->next());
 }
 
-TEST_F(tagtree_case, NewSelectionStartsOver)
-{
+TEST_F(tagtree_case, NewSelectionStartsOver) {
     open_modules();
     ASSERT_EQ(parser()->select("component/elem"), 3);
     ASSERT_TRUE(parser()->next());
@@ -65,8 +69,7 @@ TEST_F(tagtree_case, NewSelectionStartsOver)
     EXPECT_EQ(attribute_of(parser()->current_element(), "name"), "data.dll");
 }
 
-TEST_F(tagtree_case, MoveToIndex)
-{
+TEST_F(tagtree_case, MoveToIndex) {
     EXPECT_FALSE(parser()->move_to(0));
     open_modules();
     ASSERT_EQ(parser()->select("component/elem"), 3);
@@ -89,8 +92,7 @@ TEST_F(tagtree_case, MoveToIndex)
     }
 }
 
-TEST_F(tagtree_case, GoToFindsAndCreates)
-{
+TEST_F(tagtree_case, GoToFindsAndCreates) {
     const char* const document =
         "<modules><component><elem id=\"1\"/><elem id=\"2\"/><other/></component>"
         "<single/></modules>";
@@ -136,8 +138,7 @@ TEST_F(tagtree_case, GoToFindsAndCreates)
     EXPECT_EQ(parser()->select("/modules/new/item"), 1);
 }
 
-TEST_F(tagtree_case, GoToNeedsACursor)
-{
+TEST_F(tagtree_case, GoToNeedsACursor) {
     EXPECT_FALSE(parser()->go_to("/modules", true, 0));
     open_modules();
     ASSERT_EQ(parser()->select("component/elem"), 3);
@@ -146,8 +147,7 @@ TEST_F(tagtree_case, GoToNeedsACursor)
     EXPECT_FALSE(parser()->go_to("/modules", false, 0));
 }
 
-TEST_F(tagtree_case, ToRootResetsThePath)
-{
+TEST_F(tagtree_case, ToRootResetsThePath) {
     open_modules();
     ASSERT_TRUE(parser()->go_to("/modules/component/elem", false, 1));
     EXPECT_STREQ(parser()->get_path(), "/modules/component/elem");
@@ -156,8 +156,7 @@ TEST_F(tagtree_case, ToRootResetsThePath)
     EXPECT_EQ(name_of(parser()->current_element()), "modules");
 }
 
-TEST_F(tagtree_case, SelectSingleHandsOutAView)
-{
+TEST_F(tagtree_case, SelectSingleHandsOutAView) {
     open_modules();
     ixml_element* view = nullptr;
     EXPECT_FALSE(parser()->select_single(&view, "component/nothing"));
@@ -172,8 +171,7 @@ TEST_F(tagtree_case, SelectSingleHandsOutAView)
     view->release();
 }
 
-TEST_F(tagtree_case, CurrentElementFollowsTheCursor)
-{
+TEST_F(tagtree_case, CurrentElementFollowsTheCursor) {
     open_modules();
     ixml_element* current = parser()->current_element();
     EXPECT_EQ(parser()->current_element(), current);

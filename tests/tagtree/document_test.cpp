@@ -7,8 +7,7 @@
 namespace tagtree_test {
 namespace {
 
-TEST_F(tagtree_case, FreshParserHasNothing)
-{
+TEST_F(tagtree_case, FreshParserHasNothing) {
     EXPECT_FALSE(parser()->is_open());
     EXPECT_STREQ(parser()->get_path(), "");
     EXPECT_EQ(xml_of(parser()), "");
@@ -17,16 +16,14 @@ TEST_F(tagtree_case, FreshParserHasNothing)
     EXPECT_FALSE(parser()->current_element()->is_valid());
 }
 
-TEST_F(tagtree_case, OpenPutsTheCursorOnTheRoot)
-{
+TEST_F(tagtree_case, OpenPutsTheCursorOnTheRoot) {
     open_modules();
     EXPECT_TRUE(parser()->is_open());
     EXPECT_STREQ(parser()->get_path(), "/modules");
     EXPECT_EQ(name_of(parser()->current_element()), "modules");
 }
 
-TEST_F(tagtree_case, FailedOpenLeavesTheDocumentAsItWas)
-{
+TEST_F(tagtree_case, FailedOpenLeavesTheDocumentAsItWas) {
     open_modules();
     const std::string before = xml_of(parser());
     const std::string broken = "<modules><component></modules>";
@@ -52,8 +49,7 @@ TEST_F(tagtree_case, FailedOpenLeavesTheDocumentAsItWas)
 }
 
 // File names go to the file system as they are, not read as GBK texts.
-TEST_F(tagtree_case, FileNamesPassThrough)
-{
+TEST_F(tagtree_case, FileNamesPassThrough) {
     const std::string name = reinterpret_cast<const char*>(u8"\u6a21\u5757.xml");
     ASSERT_TRUE(parser()->open(write(name, modules_xml).c_str()));
     ASSERT_TRUE(parser()->current_element()->set_attribute("v", "1"));
@@ -62,8 +58,7 @@ TEST_F(tagtree_case, FileNamesPassThrough)
     EXPECT_EQ(folder_entries(), (std::vector<std::string>{name}));
 }
 
-TEST_F(tagtree_case, CreateWritesTheDeclaration)
-{
+TEST_F(tagtree_case, CreateWritesTheDeclaration) {
     struct create_case {
         const char* root;
         const char* encoding;
@@ -89,21 +84,20 @@ TEST_F(tagtree_case, CreateWritesTheDeclaration)
     }
 }
 
-TEST_F(tagtree_case, CreateRefusesAnUnknownEncoding)
-{
+TEST_F(tagtree_case, CreateRefusesAnUnknownEncoding) {
     open_modules();
     const std::string before = xml_of(parser());
     EXPECT_FALSE(parser()->create("root", "no-such-encoding"));
     EXPECT_EQ(xml_of(parser()), before);
 }
 
-TEST_F(tagtree_case, LoadXml)
-{
+TEST_F(tagtree_case, LoadXml) {
     EXPECT_TRUE(parser()->load_xml("<a><b>x</b></a>"));
     EXPECT_STREQ(parser()->get_path(), "/a");
     EXPECT_EQ(xml_of(parser()), "<?xml version=\"1.0\"?>\n<a>\n  <b>x</b>\n</a>\n");
     // The text arrives as GBK whatever its declaration says.
-    EXPECT_TRUE(parser()->load_xml("<?xml version=\"1.0\" encoding=\"UTF-8\"?><c v=\"\xD4\xAA\"/>"));
+    EXPECT_TRUE(
+        parser()->load_xml("<?xml version=\"1.0\" encoding=\"UTF-8\"?><c v=\"\xD4\xAA\"/>"));
     EXPECT_EQ(attribute_of(parser()->current_element(), "v"), "\xD4\xAA");
     for (const char* bad : {"", "<a>", "<a></b>", "text", "<a/><b/>"}) {
         SCOPED_TRACE(bad);
@@ -113,8 +107,7 @@ TEST_F(tagtree_case, LoadXml)
     EXPECT_FALSE(parser()->load_xml(nullptr));
 }
 
-TEST_F(tagtree_case, CloseDropsEverything)
-{
+TEST_F(tagtree_case, CloseDropsEverything) {
     open_modules();
     ASSERT_EQ(parser()->select("component/elem"), 3);
     parser()->close();
@@ -126,8 +119,7 @@ TEST_F(tagtree_case, CloseDropsEverything)
     EXPECT_FALSE(parser()->save(path("closed.xml").c_str()));
 }
 
-TEST_F(tagtree_case, SaveRoundTrip)
-{
+TEST_F(tagtree_case, SaveRoundTrip) {
     open_modules();
     ixml_element* root = parser()->current_element();
     ASSERT_TRUE(root->set_attribute_at("component/elem", "enable", "0", false));
@@ -157,8 +149,7 @@ TEST_F(tagtree_case, SaveRoundTrip)
     EXPECT_EQ(entries, (std::vector<std::string>{"copy.xml", "modules.xml"}));
 }
 
-TEST_F(tagtree_case, SaveFailures)
-{
+TEST_F(tagtree_case, SaveFailures) {
     EXPECT_FALSE(parser()->save(path("never.xml").c_str()));  // no document
     ASSERT_TRUE(parser()->create("root", "GBK"));
     EXPECT_FALSE(parser()->save(nullptr));  // no file named yet
@@ -169,8 +160,7 @@ TEST_F(tagtree_case, SaveFailures)
 
 // A document that has lost its root element would be written as a file that no parser,
 // this one included, can read again: it is refused and the file keeps its content.
-TEST_F(tagtree_case, SaveRefusesADocumentWithoutRootElement)
-{
+TEST_F(tagtree_case, SaveRefusesADocumentWithoutRootElement) {
     open_modules();
     ASSERT_TRUE(parser()->current_element()->remove(true));
     EXPECT_FALSE(parser()->save(nullptr));
@@ -186,8 +176,7 @@ TEST_F(tagtree_case, SaveRefusesADocumentWithoutRootElement)
     EXPECT_EQ(contents("modules.xml"), modules_xml);
 }
 
-TEST_F(tagtree_case, SaveKeepsTheFileMode)
-{
+TEST_F(tagtree_case, SaveKeepsTheFileMode) {
     open_modules();
     ASSERT_EQ(chmod(path("modules.xml").c_str(), 0640), 0);
     ASSERT_TRUE(parser()->save(nullptr));
@@ -197,10 +186,10 @@ TEST_F(tagtree_case, SaveKeepsTheFileMode)
 }
 
 // A GBK file keeps its encoding and its texts through open, change, save and reopen.
-TEST_F(tagtree_case, GbkTextsRoundTrip)
-{
-    const std::string file = "<?xml version=\"1.0\" encoding=\"GBK\"?>\n"
-                             "<modules><elem name=\"\xD4\xAA\">\xBF\xCB</elem></modules>\n";
+TEST_F(tagtree_case, GbkTextsRoundTrip) {
+    const std::string file =
+        "<?xml version=\"1.0\" encoding=\"GBK\"?>\n"
+        "<modules><elem name=\"\xD4\xAA\">\xBF\xCB</elem></modules>\n";
     ASSERT_TRUE(parser()->open(write("gbk.xml", file).c_str()));
     ASSERT_TRUE(parser()->go_to("/modules/elem", false, 0));
     ixml_element* elem = parser()->current_element();
@@ -221,8 +210,7 @@ TEST_F(tagtree_case, GbkTextsRoundTrip)
     EXPECT_EQ(attribute_of(reread->current_element(), "label"), "\xC2\xF2\xC8\xEB");
 }
 
-TEST_F(tagtree_case, GetTextAtTheCursor)
-{
+TEST_F(tagtree_case, GetTextAtTheCursor) {
     ASSERT_TRUE(parser()->load_xml("<r><empty/><full>a<b>b</b></full><n v=\"7\"/></r>"));
     struct text_case {
         const char* xpath;
@@ -230,24 +218,22 @@ TEST_F(tagtree_case, GetTextAtTheCursor)
         const char* expected;
     };
     const text_case cases[] = {
-        {"empty", "dflt", ""},      {"full", "dflt", "ab"},       {"missing", "dflt", "dflt"},
-        {"n/@v", "dflt", "7"},      {"count(*)", "dflt", "dflt"}, {"][", "dflt", "dflt"},
-        {"missing", nullptr, ""},   {nullptr, "dflt", "dflt"},    {"/r/full/b", "dflt", "b"},
+        {"empty", "dflt", ""},    {"full", "dflt", "ab"},       {"missing", "dflt", "dflt"},
+        {"n/@v", "dflt", "7"},    {"count(*)", "dflt", "dflt"}, {"][", "dflt", "dflt"},
+        {"missing", nullptr, ""}, {nullptr, "dflt", "dflt"},    {"/r/full/b", "dflt", "b"},
     };
     for (const text_case& c : cases) {
         SCOPED_TRACE(c.xpath == nullptr ? "(null)" : c.xpath);
-        EXPECT_EQ(read_text([&](text_buffer* out) {
-                      parser()->get_text(out, c.xpath, c.default_text);
-                  }),
-                  c.expected);
+        EXPECT_EQ(
+            read_text([&](text_buffer* out) { parser()->get_text(out, c.xpath, c.default_text); }),
+            c.expected);
     }
     parser()->close();
     EXPECT_EQ(read_text([&](text_buffer* out) { parser()->get_text(out, "full", "dflt"); }),
               "dflt");
 }
 
-TEST_F(tagtree_case, TextBufferCapacity)
-{
+TEST_F(tagtree_case, TextBufferCapacity) {
     ASSERT_TRUE(parser()->load_xml("<r a=\"abcd\" g=\"x\xD4\xAA\"/>"));
     ixml_element* root = parser()->current_element();
     struct capacity_case {
@@ -256,9 +242,8 @@ TEST_F(tagtree_case, TextBufferCapacity)
         const char* expected;
     };
     const capacity_case cases[] = {
-        {"a", 1, ""},    {"a", 5, "abcd"}, {"a", 4, "abc"}, {"a", 2, "a"},
-        {"g", 4, "x\xD4\xAA"},
-        {"g", 3, "x"},  // half a character is not handed out
+        {"a", 1, ""},  {"a", 5, "abcd"},      {"a", 4, "abc"},
+        {"a", 2, "a"}, {"g", 4, "x\xD4\xAA"}, {"g", 3, "x"},  // half a character is not handed out
         {"g", 2, "x"},
     };
     for (const capacity_case& c : cases) {

@@ -5,20 +5,17 @@ namespace {
 
 // A counted view of the node at `xpath` (relative to the document element), released with
 // the holder.
-void view_of(itagtree* parser, const char* xpath, object_holder<ixml_element>& holder)
-{
+void view_of(itagtree* parser, const char* xpath, object_holder<ixml_element>& holder) {
     ASSERT_TRUE(parser->select_single(reinterpret_cast<ixml_element**>(holder.receive()), xpath));
 }
 
-std::string text_of(ixml_element* element, const char* default_text = "?")
-{
+std::string text_of(ixml_element* element, const char* default_text = "?") {
     return read_text([&](text_buffer* out) { element->get_text(out, default_text); });
 }
 
 class element_case : public tagtree_case {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         tagtree_case::SetUp();
         ASSERT_TRUE(parser()->load_xml(
             "<root><a x=\"1\"><b>bee</b><c/></a><t>text only</t><list><item id=\"1\"/>"
@@ -28,8 +25,7 @@ protected:
     ixml_element* root() { return parser()->current_element(); }
 };
 
-TEST_F(element_case, AttributesAndDefaults)
-{
+TEST_F(element_case, AttributesAndDefaults) {
     object_holder<ixml_element> a;
     view_of(parser(), "a", a);
     struct attribute_case {
@@ -38,8 +34,8 @@ TEST_F(element_case, AttributesAndDefaults)
         const char* expected;
     };
     const attribute_case cases[] = {
-        {"x", "0", "1"}, {"enable", "0", "0"}, {"enable", nullptr, ""}, {nullptr, "d", "d"},
-        {"", "d", "d"},
+        {"x", "0", "1"},     {"enable", "0", "0"}, {"enable", nullptr, ""},
+        {nullptr, "d", "d"}, {"", "d", "d"},
     };
     for (const attribute_case& c : cases) {
         SCOPED_TRACE(c.name == nullptr ? "(null)" : c.name);
@@ -58,16 +54,19 @@ TEST_F(element_case, AttributesAndDefaults)
     EXPECT_EQ(xml_of(a.get()), "<a x=\"2\" y=\"\">\n  <b>bee</b>\n  <c/>\n</a>");
 }
 
-TEST_F(element_case, AttributeAtPath)
-{
+TEST_F(element_case, AttributeAtPath) {
     struct at_case {
         const char* path;
         const char* attribute;
         const char* expected;
     };
     const at_case cases[] = {
-        {"a", "x", "1"},        {"/a/", "x", "1"},       {"list/item", "id", "1"},
-        {"a/b", "x", "dflt"},   {"missing", "x", "dflt"}, {"", "x", "dflt"},
+        {"a", "x", "1"},
+        {"/a/", "x", "1"},
+        {"list/item", "id", "1"},
+        {"a/b", "x", "dflt"},
+        {"missing", "x", "dflt"},
+        {"", "x", "dflt"},
         {"a']|//*['", "x", "dflt"},
     };
     for (const at_case& c : cases) {
@@ -81,14 +80,13 @@ TEST_F(element_case, AttributeAtPath)
     }
 }
 
-TEST_F(element_case, TextAtPath)
-{
+TEST_F(element_case, TextAtPath) {
     struct text_case {
         const char* path;
         const char* expected;
     };
     const text_case cases[] = {
-        {"t", "text only"}, {"a/b", "bee"}, {"a", "bee"}, {"a/c", ""},
+        {"t", "text only"}, {"a/b", "bee"}, {"a", "bee"},    {"a/c", ""},
         {"b", "dflt"},      {"", "dflt"},   {"a/x", "dflt"}, {nullptr, "dflt"},
     };
     for (const text_case& c : cases) {
@@ -98,8 +96,7 @@ TEST_F(element_case, TextAtPath)
     }
 }
 
-TEST_F(element_case, SetTextReplacesContent)
-{
+TEST_F(element_case, SetTextReplacesContent) {
     object_holder<ixml_element> a;
     view_of(parser(), "a", a);
     object_holder<ixml_element> b;
@@ -115,15 +112,14 @@ TEST_F(element_case, SetTextReplacesContent)
     EXPECT_EQ(text_of(a.get()), "");
 }
 
-TEST_F(element_case, SetAtPathCreatesOnlyWhenAsked)
-{
+TEST_F(element_case, SetAtPathCreatesOnlyWhenAsked) {
     struct set_case {
         const char* path;
         bool create;
         bool done;
     };
     const set_case cases[] = {
-        {"a/b", false, true}, {"a/new", false, false}, {"a/new", true, true},
+        {"a/b", false, true},    {"a/new", false, false},     {"a/new", true, true},
         {"a/n@k=v", true, true}, {"a/bad name", true, false},
     };
     for (const set_case& c : cases) {
@@ -139,8 +135,7 @@ TEST_F(element_case, SetAtPathCreatesOnlyWhenAsked)
     EXPECT_EQ(attribute_of(parser()->current_element(), "k2", "-"), "-");
 }
 
-TEST_F(element_case, AddPathAppends)
-{
+TEST_F(element_case, AddPathAppends) {
     EXPECT_TRUE(root()->add_path("a/b", "second"));
     EXPECT_EQ(parser()->select("a"), 2);
     EXPECT_EQ(parser()->select("a[2]/b"), 1);
@@ -157,8 +152,7 @@ TEST_F(element_case, AddPathAppends)
     EXPECT_FALSE(root()->add_path("q", "ctl\x02"));
 }
 
-TEST_F(element_case, ChildPathGivesTheLastNewElement)
-{
+TEST_F(element_case, ChildPathGivesTheLastNewElement) {
     ixml_element* added = nullptr;
     ASSERT_TRUE(root()->child_path(&added, "p/q"));
     ASSERT_TRUE(added->set_attribute("k", "v"));
@@ -171,35 +165,34 @@ TEST_F(element_case, ChildPathGivesTheLastNewElement)
     EXPECT_EQ(none, nullptr);
 }
 
-TEST_F(element_case, GetChild)
-{
+TEST_F(element_case, GetChild) {
     struct child_case {
         const char* path;
         bool create;
         bool found;
         int children_after;  // of the root
     };
-    const child_case cases[] = {
-        {"a/b", true, true, 3},        // all steps exist: nothing is created
-        {"a/missing", false, false, 3}, {"new/deep", false, false, 3},
-        {"new/deep", true, true, 4},   {"item@id=7", true, true, 5},
-        {"item@id=7", true, true, 6},  // a clause never matches, so it appends again
-        {"x'y", true, false, 6},
-    };
+    const child_case cases[] =
+        {
+            {"a/b", true, true, 3},  // all steps exist: nothing is created
+            {"a/missing", false, false, 3}, {"new/deep", false, false, 3},
+            {"new/deep", true, true, 4},    {"item@id=7", true, true, 5},
+            {"item@id=7", true, true, 6},  // a clause never matches, so it appends again
+            {"x'y", true, false, 6},
+        };
     for (const child_case& c : cases) {
         SCOPED_TRACE(c.path);
         object_holder<ixml_element> child;
-        EXPECT_EQ(root()->get_child(reinterpret_cast<ixml_element**>(child.receive()), c.path,
-                                    c.create),
-                  c.found);
+        EXPECT_EQ(
+            root()->get_child(reinterpret_cast<ixml_element**>(child.receive()), c.path, c.create),
+            c.found);
         EXPECT_EQ(static_cast<bool>(child), c.found);
         EXPECT_EQ(root()->child_count(), c.children_after);
     }
     EXPECT_EQ(parser()->select("item[@id='7']"), 2);
 }
 
-TEST_F(element_case, ChildrenByIndex)
-{
+TEST_F(element_case, ChildrenByIndex) {
     object_holder<ixml_element> t;
     view_of(parser(), "t", t);
     EXPECT_EQ(t->child_count(), 0);  // text only
@@ -223,8 +216,7 @@ TEST_F(element_case, ChildrenByIndex)
     }
 }
 
-TEST_F(element_case, RemoveSelfKeepsOtherViewsUsable)
-{
+TEST_F(element_case, RemoveSelfKeepsOtherViewsUsable) {
     object_holder<ixml_element> first;
     object_holder<ixml_element> second;
     view_of(parser(), "a", first);
@@ -242,8 +234,7 @@ TEST_F(element_case, RemoveSelfKeepsOtherViewsUsable)
     EXPECT_FALSE(second->remove(true));  // already out of the tree
 }
 
-TEST_F(element_case, RemoveChildrenKeepsText)
-{
+TEST_F(element_case, RemoveChildrenKeepsText) {
     object_holder<ixml_element> t;
     view_of(parser(), "t", t);
     ASSERT_TRUE(t->add_path("sub", "x"));
@@ -254,8 +245,7 @@ TEST_F(element_case, RemoveChildrenKeepsText)
     EXPECT_TRUE(t->remove(false));  // nothing left to remove
 }
 
-TEST_F(element_case, NoNodeMeansFailureOrDefault)
-{
+TEST_F(element_case, NoNodeMeansFailureOrDefault) {
     ASSERT_EQ(parser()->select("a"), 1);
     ASSERT_TRUE(parser()->next());
     ASSERT_FALSE(parser()->next());
@@ -281,8 +271,7 @@ TEST_F(element_case, NoNodeMeansFailureOrDefault)
 }
 
 // A view keeps its node and document after the parser that handed it out is gone.
-TEST_F(element_case, ViewOutlivesItsParser)
-{
+TEST_F(element_case, ViewOutlivesItsParser) {
     object_holder<itagtree> other;
     new_parser(other);
     ASSERT_TRUE(other->load_xml("<m><elem enable=\"1\" name=\"x.dll\"/></m>"));

@@ -3,8 +3,7 @@
 namespace tagtree_test {
 namespace {
 
-TEST(TagtreePlugin, RootObjectNamesTheModule)
-{
+TEST(TagtreePlugin, RootObjectNamesTheModule) {
     idll* root = plugin_root();
     ASSERT_NE(root, nullptr);
     EXPECT_STREQ(root->interface_name(), "idll.tagtree.dll");
@@ -17,15 +16,14 @@ TEST(TagtreePlugin, RootObjectNamesTheModule)
     EXPECT_FALSE(root->query_by_id(&out, 1));
 }
 
-TEST(TagtreePlugin, QueriesByExactName)
-{
+TEST(TagtreePlugin, QueriesByExactName) {
     struct query {
         const char* name;
         const char* object_name;  // null: the query is refused
     };
     const query queries[] = {
-        {"itagtree", "itagtree"},     {"ires_parser", "ires_parser"}, {"ITAGTREE", nullptr},
-        {"itagtree ", nullptr},       {"ixml_element", nullptr},      {"", nullptr},
+        {"itagtree", "itagtree"},      {"ires_parser", "ires_parser"}, {"ITAGTREE", nullptr},
+        {"itagtree ", nullptr},        {"ixml_element", nullptr},      {"", nullptr},
         {"idll.tagtree.dll", nullptr},
     };
     for (const query& q : queries) {
@@ -51,8 +49,7 @@ TEST(TagtreePlugin, QueriesByExactName)
     EXPECT_FALSE(plugin_root()->query_interface(&out, nullptr));
 }
 
-TEST(TagtreePlugin, EveryQueryGivesAFreshObject)
-{
+TEST(TagtreePlugin, EveryQueryGivesAFreshObject) {
     object_holder<itagtree> first;
     object_holder<itagtree> second;
     ASSERT_TRUE(plugin_root()->query_interface(first.receive(), "itagtree"));
@@ -64,8 +61,7 @@ TEST(TagtreePlugin, EveryQueryGivesAFreshObject)
 }
 
 // The loader's walk over modules.xml, as the client does it at start-up.
-TEST_F(tagtree_case, LoaderReadsEnabledComponents)
-{
+TEST_F(tagtree_case, LoaderReadsEnabledComponents) {
     ASSERT_TRUE(parser()->open(write("modules.xml", modules_xml).c_str()));
     ASSERT_EQ(parser()->select("//modules/component/elem"), 3);
     std::vector<std::string> loaded;

@@ -5,8 +5,7 @@ namespace {
 
 class res_parser_case : public tagtree_case {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         tagtree_case::SetUp();
         ASSERT_TRUE(plugin_root()->query_interface(reader_.receive(), "ires_parser"));
         ASSERT_TRUE(reader_->open(
@@ -18,18 +17,15 @@ protected:
         ASSERT_TRUE(reader_->set_prefix("/strings", "/item"));
     }
 
-    std::string by_id(int id)
-    {
+    std::string by_id(int id) {
         return read_text([&](text_buffer* out) { reader_->get_text_by_id(out, id, "dflt"); });
     }
 
-    std::string by_name(const char* name)
-    {
+    std::string by_name(const char* name) {
         return read_text([&](text_buffer* out) { reader_->get_text_by_name(out, name, "dflt"); });
     }
 
-    std::string by_attr(const char* attribute, const char* value)
-    {
+    std::string by_attr(const char* attribute, const char* value) {
         return read_text(
             [&](text_buffer* out) { reader_->get_text_by_attr(out, attribute, value, "dflt"); });
     }
@@ -37,8 +33,7 @@ protected:
     object_holder<ires_parser> reader_;
 };
 
-TEST_F(res_parser_case, LooksUpById)
-{
+TEST_F(res_parser_case, LooksUpById) {
     EXPECT_STREQ(reader_->interface_name(), "ires_parser");
     EXPECT_EQ(by_id(12), "twelve");
     EXPECT_EQ(by_id(13), "dflt");
@@ -46,22 +41,17 @@ TEST_F(res_parser_case, LooksUpById)
 }
 
 // Values are compared as texts, never read as part of the expression.
-TEST_F(res_parser_case, LooksUpByAttributeValue)
-{
+TEST_F(res_parser_case, LooksUpByAttributeValue) {
     struct lookup_case {
         const char* attribute;
         const char* value;
         const char* expected;
     };
     const lookup_case cases[] = {
-        {"id", "12", "twelve"},
-        {"id", "x\"y", "quoted"},
-        {"lang", "zh", "\xD4\xAA"},
-        {"id", "\"] | /strings/secret | /x[\"", "dflt"},
-        {"id", "' or '1'='1", "dflt"},
-        {"id", nullptr, "dflt"},
-        {"bad name", "12", "dflt"},
-        {"id]|/strings/secret|/x[@id", "12", "dflt"},
+        {"id", "12", "twelve"},        {"id", "x\"y", "quoted"},
+        {"lang", "zh", "\xD4\xAA"},    {"id", "\"] | /strings/secret | /x[\"", "dflt"},
+        {"id", "' or '1'='1", "dflt"}, {"id", nullptr, "dflt"},
+        {"bad name", "12", "dflt"},    {"id]|/strings/secret|/x[@id", "12", "dflt"},
         {nullptr, "12", "dflt"},
     };
     for (const lookup_case& c : cases) {
@@ -72,8 +62,7 @@ TEST_F(res_parser_case, LooksUpByAttributeValue)
     EXPECT_EQ(by_name("nothing"), "dflt");
 }
 
-TEST_F(res_parser_case, PrefixAndSectionChooseTheElements)
-{
+TEST_F(res_parser_case, PrefixAndSectionChooseTheElements) {
     ASSERT_TRUE(reader_->set_prefix("", "item"));  // relative to the document element
     EXPECT_EQ(by_id(12), "twelve");
     ASSERT_TRUE(reader_->set_prefix(nullptr, nullptr));
@@ -83,8 +72,7 @@ TEST_F(res_parser_case, PrefixAndSectionChooseTheElements)
 }
 
 // A long expression is evaluated whole, never cut into a different one.
-TEST_F(res_parser_case, LongExpressionsAreNotCut)
-{
+TEST_F(res_parser_case, LongExpressionsAreNotCut) {
     std::string section = "/item";
     while (section.size() < 300) {
         section += "[true()]";
@@ -94,20 +82,17 @@ TEST_F(res_parser_case, LongExpressionsAreNotCut)
     EXPECT_EQ(by_name("12"), "twelve");
 }
 
-TEST_F(res_parser_case, OpenFailureKeepsTheTexts)
-{
+TEST_F(res_parser_case, OpenFailureKeepsTheTexts) {
     EXPECT_FALSE(reader_->open(path("missing.xml").c_str()));
     EXPECT_FALSE(reader_->open(write("broken.xml", "<strings>").c_str()));
     EXPECT_EQ(by_id(12), "twelve");
 }
 
-TEST_F(res_parser_case, NothingOpenGivesDefaults)
-{
+TEST_F(res_parser_case, NothingOpenGivesDefaults) {
     object_holder<ires_parser> fresh;
     ASSERT_TRUE(plugin_root()->query_interface(fresh.receive(), "ires_parser"));
     ASSERT_TRUE(fresh->set_prefix("/strings", "/item"));
-    EXPECT_EQ(read_text([&](text_buffer* out) { fresh->get_text_by_id(out, 12, "dflt"); }),
-              "dflt");
+    EXPECT_EQ(read_text([&](text_buffer* out) { fresh->get_text_by_id(out, 12, "dflt"); }), "dflt");
 }
 
 }  // namespace

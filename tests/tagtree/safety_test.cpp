@@ -22,13 +22,11 @@ public:
     open_watch(const open_watch&) = delete;
     open_watch& operator=(const open_watch&) = delete;
 
-    bool add(const std::string& path)
-    {
+    bool add(const std::string& path) {
         return fd_ >= 0 && inotify_add_watch(fd_, path.c_str(), IN_OPEN | IN_ACCESS) >= 0;
     }
 
-    bool touched() const
-    {
+    bool touched() const {
         char events[4096];
         return ::read(fd_, events, sizeof events) > 0;
     }
@@ -40,14 +38,12 @@ private:
 // A listening socket on 127.0.0.1 that reports whether anyone connected.
 class local_listener {
 public:
-    local_listener() : fd_(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0))
-    {
+    local_listener() : fd_(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)) {
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        if (bind(fd_, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
-            listen(fd_, 4) == 0 &&
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(fd_, 4) == 0 &&
             getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
             port_ = ntohs(address.sin_port);
         }
@@ -58,8 +54,7 @@ public:
 
     int port() const { return port_; }
 
-    bool connected() const
-    {
+    bool connected() const {
         const int peer = accept(fd_, nullptr, nullptr);
         if (peer >= 0) {
             ::close(peer);
@@ -74,11 +69,11 @@ private:
 };
 
 // A declaration outside the document that would give every elem enable="1" if it were read.
-constexpr const char* defaults_dtd = "<!ATTLIST elem enable CDATA \"1\">\n"
-                                     "<!ENTITY inserted \"FROM-OUTSIDE\">\n";
+constexpr const char* defaults_dtd =
+    "<!ATTLIST elem enable CDATA \"1\">\n"
+    "<!ENTITY inserted \"FROM-OUTSIDE\">\n";
 
-TEST_F(tagtree_case, OutsideFilesAreNeverRead)
-{
+TEST_F(tagtree_case, OutsideFilesAreNeverRead) {
     const std::string secret = write("secret.txt", "TOPSECRET");
     const std::string dtd = write("defaults.dtd", defaults_dtd);
     struct document_case {
@@ -116,8 +111,7 @@ TEST_F(tagtree_case, OutsideFilesAreNeverRead)
     }
 }
 
-TEST_F(tagtree_case, NoNetworkAccess)
-{
+TEST_F(tagtree_case, NoNetworkAccess) {
     local_listener listener;
     ASSERT_NE(listener.port(), 0);
     const std::string base = "http://127.0.0.1:" + std::to_string(listener.port());
@@ -131,8 +125,7 @@ TEST_F(tagtree_case, NoNetworkAccess)
 }
 
 // Documents built to exhaust memory or the stack are refused.
-TEST_F(tagtree_case, HostileDocumentsAreRefused)
-{
+TEST_F(tagtree_case, HostileDocumentsAreRefused) {
     std::string laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE lolz [<!ENTITY lol0 \"lol\">";
     for (int level = 1; level < 10; ++level) {
         laughs += "<!ENTITY lol" + std::to_string(level) + " \"";
@@ -164,8 +157,7 @@ TEST_F(tagtree_case, HostileDocumentsAreRefused)
 }
 
 // Writing goes to a new file that only replaces the old one once it is complete.
-TEST_F(tagtree_case, FailedSaveLeavesNothingBehind)
-{
+TEST_F(tagtree_case, FailedSaveLeavesNothingBehind) {
     open_modules();
     ASSERT_EQ(mkdir(path("taken").c_str(), 0700), 0);
     EXPECT_FALSE(parser()->save(path("taken").c_str()));
@@ -184,8 +176,7 @@ TEST_F(tagtree_case, FailedSaveLeavesNothingBehind)
 }
 
 // Failures reach the caller as results only; libxml2 prints nothing.
-TEST_F(tagtree_case, FailuresPrintNothing)
-{
+TEST_F(tagtree_case, FailuresPrintNothing) {
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(parser()->open(write("broken.xml", "<a><b></a>").c_str()));
     EXPECT_FALSE(parser()->open(

@@ -31,8 +31,7 @@ using vex::tt::object_holder;
 using vex::tt::text_buffer;
 
 // The root object of the library, opened once for the whole program.
-inline idll* plugin_root()
-{
+inline idll* plugin_root() {
     static idll* const root = [] {
         void* library = dlopen(TAGTREE_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
         if (library == nullptr) {
@@ -49,8 +48,7 @@ inline idll* plugin_root()
 
 // What an operation wrote into a buffer of `capacity` bytes; checks the length it reported.
 template <class Fill>
-std::string read_text(Fill fill, unsigned capacity = 512)
-{
+std::string read_text(Fill fill, unsigned capacity = 512) {
     std::vector<char> storage(capacity, '#');
     text_buffer out{storage.data(), 12345, capacity};
     fill(&out);
@@ -59,23 +57,19 @@ std::string read_text(Fill fill, unsigned capacity = 512)
 }
 
 inline std::string attribute_of(ixml_element* element, const char* name,
-                                const char* default_text = "?")
-{
+                                const char* default_text = "?") {
     return read_text([&](text_buffer* out) { element->get_attribute(out, name, default_text); });
 }
 
-inline std::string name_of(ixml_element* element)
-{
+inline std::string name_of(ixml_element* element) {
     return read_text([&](text_buffer* out) { element->get_name(out); });
 }
 
-inline std::string xml_of(itagtree* parser)
-{
+inline std::string xml_of(itagtree* parser) {
     return read_text([&](text_buffer* out) { parser->get_xml(out); }, 1 << 16);
 }
 
-inline std::string xml_of(ixml_element* element)
-{
+inline std::string xml_of(ixml_element* element) {
     return read_text([&](text_buffer* out) { element->get_xml(out); }, 1 << 16);
 }
 
@@ -92,8 +86,7 @@ inline const char* const modules_xml =
 
 class tagtree_case : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         std::string pattern = (std::filesystem::temp_directory_path() / "tagtree.XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         folder_ = pattern;
@@ -105,27 +98,23 @@ protected:
     itagtree* parser() { return parser_.get(); }
 
     // A new parser, beside the fixture's own.
-    static void new_parser(object_holder<itagtree>& holder)
-    {
+    static void new_parser(object_holder<itagtree>& holder) {
         ASSERT_TRUE(plugin_root()->query_interface(holder.receive(), "itagtree"));
     }
 
     std::string path(const std::string& name) const { return (folder_ / name).string(); }
 
-    std::string write(const std::string& name, const std::string& bytes) const
-    {
+    std::string write(const std::string& name, const std::string& bytes) const {
         std::ofstream(folder_ / name, std::ios::binary) << bytes;
         return path(name);
     }
 
-    std::string contents(const std::string& name) const
-    {
+    std::string contents(const std::string& name) const {
         std::ifstream in(folder_ / name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
-    std::vector<std::string> folder_entries() const
-    {
+    std::vector<std::string> folder_entries() const {
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
             names.push_back(entry.path().filename().string());
@@ -134,10 +123,7 @@ protected:
     }
 
     // Opens modules_xml written to the scratch folder.
-    void open_modules()
-    {
-        ASSERT_TRUE(parser()->open(write("modules.xml", modules_xml).c_str()));
-    }
+    void open_modules() { ASSERT_TRUE(parser()->open(write("modules.xml", modules_xml).c_str())); }
 
 private:
     std::filesystem::path folder_;

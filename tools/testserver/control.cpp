@@ -10,75 +10,83 @@ namespace qrx::testserver {
 namespace {
 
 reply control_error(const std::string& text) {
-  reply r = status_reply(400, "Bad Request");
-  r.body = text;
-  return r;
+    reply r = status_reply(400, "Bad Request");
+    r.body = text;
+    return r;
 }
 
 const std::string* field(const query_fields& fields, const std::string& name) {
-  const auto it = fields.find(name);
-  return it == fields.end() ? nullptr : &it->second;
+    const auto it = fields.find(name);
+    return it == fields.end() ? nullptr : &it->second;
 }
 
 }  // namespace
 
 reply test_server::control(const request_head& request) {
-  const auto fields = parse_query(request.query);
-  if (!fields) return control_error("bad query");
-  const std::string op = request.path.substr(std::string("/testctl/").size());
-  Json::Value v(Json::objectValue);
-  v["jsontype"] = "1";
+    const auto fields = parse_query(request.query);
+    if (!fields)
+        return control_error("bad query");
+    const std::string op = request.path.substr(std::string("/testctl/").size());
+    Json::Value v(Json::objectValue);
+    v["jsontype"] = "1";
 
-  if (op == "code") {
-    // The session of the picture: from "session", else from the cookie the test sends.
-    std::string id;
-    if (const std::string* s = field(*fields, "session")) id = *s;
-    else if (const std::string* cookie = request.header("cookie"))
-      id = session_id_from_cookie(*cookie, trade_service::cookie_name);
-    const auto code = trade_->code_of_session(id);
-    if (!code) return control_error("no such session");
-    v["code"] = *code;
-  } else if (op == "fault") {
-    const std::string* name = field(*fields, "op");
-    const std::string* kind_name = field(*fields, "kind");
-    const auto kind = kind_name ? parse_fault_kind(*kind_name) : std::nullopt;
-    if (!name || !kind) return control_error("need op and kind");
-    fault f;
-    f.kind = *kind;
-    if (const std::string* t = field(*fields, "text")) f.text = *t;
-    if (const std::string* ms = field(*fields, "ms"))
-      f.delay = std::chrono::milliseconds(std::clamp(std::atol(ms->c_str()), 0L, 600000L));
-    if (const std::string* n = field(*fields, "count")) f.count = std::max(0, std::atoi(n->c_str()));
-    faults_.set(*name, f);
-  } else if (op == "clear") {
-    faults_.clear();
-  } else if (op == "push") {
-    if (const std::string* m = field(*fields, "mode")) {
-      const auto mode = parse_push_mode(*m);
-      if (!mode) return control_error("mode is none, stall, garbage or drop");
-      push_->set_mode(*mode);
+    if (op == "code") {
+        // The session of the picture: from "session", else from the cookie the test sends.
+        std::string id;
+        if (const std::string* s = field(*fields, "session"))
+            id = *s;
+        else if (const std::string* cookie = request.header("cookie"))
+            id = session_id_from_cookie(*cookie, trade_service::cookie_name);
+        const auto code = trade_->code_of_session(id);
+        if (!code)
+            return control_error("no such session");
+        v["code"] = *code;
+    } else if (op == "fault") {
+        const std::string* name = field(*fields, "op");
+        const std::string* kind_name = field(*fields, "kind");
+        const auto kind = kind_name ? parse_fault_kind(*kind_name) : std::nullopt;
+        if (!name || !kind)
+            return control_error("need op and kind");
+        fault f;
+        f.kind = *kind;
+        if (const std::string* t = field(*fields, "text"))
+            f.text = *t;
+        if (const std::string* ms = field(*fields, "ms"))
+            f.delay = std::chrono::milliseconds(std::clamp(std::atol(ms->c_str()), 0L, 600000L));
+        if (const std::string* n = field(*fields, "count"))
+            f.count = std::max(0, std::atoi(n->c_str()));
+        faults_.set(*name, f);
+    } else if (op == "clear") {
+        faults_.clear();
+    } else if (op == "push") {
+        if (const std::string* m = field(*fields, "mode")) {
+            const auto mode = parse_push_mode(*m);
+            if (!mode)
+                return control_error("mode is none, stall, garbage or drop");
+            push_->set_mode(*mode);
+        }
+        if (const std::string* d = field(*fields, "date")) {
+            if (!d->empty() && !is_date_text(*d))
+                return control_error("date is YYYYMMDD");
+            push_->set_date(*d);
+        }
+    } else if (op == "notice") {
+        const std::string* xtgg = field(*fields, "xtgg");
+        const std::string* qpxx = field(*fields, "qpxx");
+        trade_->set_notice(xtgg ? *xtgg : std::string(), qpxx ? *qpxx : std::string());
+    } else if (op == "requests") {
+        Json::Value list(Json::arrayValue);
+        for (const auto& r : request_log()) {
+            Json::Value item(Json::objectValue);
+            item["target"] = r.target;
+            item["cookie"] = r.cookie;
+            list.append(item);
+        }
+        v["array"] = list;
+    } else {
+        return status_reply(404, "Not Found");
     }
-    if (const std::string* d = field(*fields, "date")) {
-      if (!d->empty() && !is_date_text(*d)) return control_error("date is YYYYMMDD");
-      push_->set_date(*d);
-    }
-  } else if (op == "notice") {
-    const std::string* xtgg = field(*fields, "xtgg");
-    const std::string* qpxx = field(*fields, "qpxx");
-    trade_->set_notice(xtgg ? *xtgg : std::string(), qpxx ? *qpxx : std::string());
-  } else if (op == "requests") {
-    Json::Value list(Json::arrayValue);
-    for (const auto& r : request_log()) {
-      Json::Value item(Json::objectValue);
-      item["target"] = r.target;
-      item["cookie"] = r.cookie;
-      list.append(item);
-    }
-    v["array"] = list;
-  } else {
-    return status_reply(404, "Not Found");
-  }
-  return json_reply(v);
+    return json_reply(v);
 }
 
 }  // namespace qrx::testserver

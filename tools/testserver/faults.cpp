@@ -3,64 +3,67 @@
 namespace qrx::testserver {
 
 std::optional<fault_kind> parse_fault_kind(const std::string& name) {
-  static const std::map<std::string, fault_kind> kinds{
-      {"refuse", fault_kind::refuse},     {"9999", fault_kind::session_9999},
-      {"9998", fault_kind::session_9998}, {"notjson", fault_kind::not_json},
-      {"delay", fault_kind::delay},       {"reset", fault_kind::reset},
-  };
-  const auto it = kinds.find(name);
-  if (it == kinds.end()) return std::nullopt;
-  return it->second;
+    static const std::map<std::string, fault_kind> kinds{
+        {"refuse", fault_kind::refuse},     {"9999", fault_kind::session_9999},
+        {"9998", fault_kind::session_9998}, {"notjson", fault_kind::not_json},
+        {"delay", fault_kind::delay},       {"reset", fault_kind::reset},
+    };
+    const auto it = kinds.find(name);
+    if (it == kinds.end())
+        return std::nullopt;
+    return it->second;
 }
 
 void fault_switches::set(const std::string& op, const fault& f) {
-  std::lock_guard lock(mutex_);
-  faults_[op] = f;
+    std::lock_guard lock(mutex_);
+    faults_[op] = f;
 }
 
 void fault_switches::clear() {
-  std::lock_guard lock(mutex_);
-  faults_.clear();
+    std::lock_guard lock(mutex_);
+    faults_.clear();
 }
 
 std::optional<fault> fault_switches::take(const std::string& op) {
-  std::lock_guard lock(mutex_);
-  auto it = faults_.find(op);
-  if (it == faults_.end()) it = faults_.find("*");
-  if (it == faults_.end()) return std::nullopt;
-  fault f = it->second;
-  if (it->second.count > 0 && --it->second.count == 0) faults_.erase(it);
-  return f;
+    std::lock_guard lock(mutex_);
+    auto it = faults_.find(op);
+    if (it == faults_.end())
+        it = faults_.find("*");
+    if (it == faults_.end())
+        return std::nullopt;
+    fault f = it->second;
+    if (it->second.count > 0 && --it->second.count == 0)
+        faults_.erase(it);
+    return f;
 }
 
 reply fault_reply(const fault& f) {
-  Json::Value v(Json::objectValue);
-  switch (f.kind) {
-    case fault_kind::refuse:
-      v["jsontype"] = "0";
-      v["jsoninfo"] = f.text.empty() ? std::string("交易失败") : f.text;
-      return json_reply(v);
-    case fault_kind::session_9999:
-    case fault_kind::session_9998:
-      v["jsontype"] = f.kind == fault_kind::session_9999 ? "9999" : "9998";
-      v["jsoninfo"] = f.text.empty() ? std::string("会话已失效，请重新登录") : f.text;
-      return json_reply(v);
-    case fault_kind::not_json: {
-      reply r;
-      r.body = "<html>service unavailable</html>";
-      return r;
+    Json::Value v(Json::objectValue);
+    switch (f.kind) {
+        case fault_kind::refuse:
+            v["jsontype"] = "0";
+            v["jsoninfo"] = f.text.empty() ? std::string("交易失败") : f.text;
+            return json_reply(v);
+        case fault_kind::session_9999:
+        case fault_kind::session_9998:
+            v["jsontype"] = f.kind == fault_kind::session_9999 ? "9999" : "9998";
+            v["jsoninfo"] = f.text.empty() ? std::string("会话已失效，请重新登录") : f.text;
+            return json_reply(v);
+        case fault_kind::not_json: {
+            reply r;
+            r.body = "<html>service unavailable</html>";
+            return r;
+        }
+        case fault_kind::reset: {
+            reply r;
+            r.action = reply::kind::reset;
+            return r;
+        }
+        case fault_kind::delay: break;
     }
-    case fault_kind::reset: {
-      reply r;
-      r.action = reply::kind::reset;
-      return r;
-    }
-    case fault_kind::delay:
-      break;
-  }
-  reply r;
-  r.delay = f.delay;
-  return r;
+    reply r;
+    r.delay = f.delay;
+    return r;
 }
 
 }  // namespace qrx::testserver

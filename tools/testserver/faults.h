@@ -15,25 +15,25 @@ namespace qrx::testserver {
 enum class fault_kind { refuse, session_9999, session_9998, not_json, delay, reset };
 
 struct fault {
-  fault_kind kind = fault_kind::refuse;
-  std::string text;  // jsoninfo of a refusal or session end (GBK)
-  std::chrono::milliseconds delay{0};
-  int count = 0;     // replies still to be spoiled; 0 = until cleared
+    fault_kind kind = fault_kind::refuse;
+    std::string text;  // jsoninfo of a refusal or session end (GBK)
+    std::chrono::milliseconds delay{0};
+    int count = 0;  // replies still to be spoiled; 0 = until cleared
 };
 
 std::optional<fault_kind> parse_fault_kind(const std::string& name);
 
 class fault_switches {
- public:
-  // op is the path after "/kpaapp/" ("insOpen.do", "AddInYard/AddInImage") or "*" for all.
-  void set(const std::string& op, const fault& f);
-  void clear();
-  // The fault that applies to this request, if any; counts it down.
-  std::optional<fault> take(const std::string& op);
+public:
+    // op is the path after "/kpaapp/" ("insOpen.do", "AddInYard/AddInImage") or "*" for all.
+    void set(const std::string& op, const fault& f);
+    void clear();
+    // The fault that applies to this request, if any; counts it down.
+    std::optional<fault> take(const std::string& op);
 
- private:
-  std::mutex mutex_;
-  std::map<std::string, fault> faults_;
+private:
+    std::mutex mutex_;
+    std::map<std::string, fault> faults_;
 };
 
 // The reply a fault stands for; a delay is given back as the delay with no reply of its own.

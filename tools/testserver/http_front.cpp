@@ -22,147 +22,158 @@ constexpr std::chrono::seconds connection_deadline{30};
 
 template <class Stream>
 class connection : public std::enable_shared_from_this<connection<Stream>> {
- public:
-  template <class... Args>
-  connection(const request_handler& handler, Args&&... args)
-      : handler_(handler),
-        stream_(std::forward<Args>(args)...),
-        buffer_(max_request_head),
-        deadline_(stream_.get_executor()),
-        delay_(stream_.get_executor()) {}
+public:
+    template <class... Args>
+    connection(const request_handler& handler, Args&&... args)
+        : handler_(handler),
+          stream_(std::forward<Args>(args)...),
+          buffer_(max_request_head),
+          deadline_(stream_.get_executor()),
+          delay_(stream_.get_executor()) {}
 
-  void start() {
-    auto self = this->shared_from_this();
-    deadline_.expires_after(connection_deadline);
-    deadline_.async_wait([self](boost::system::error_code ec) {
-      if (!ec) self->drop();
-    });
-    if constexpr (std::is_same_v<Stream, tls_stream>) {
-      stream_.async_handshake(asio::ssl::stream_base::server, [self](boost::system::error_code ec) {
-        if (ec) return self->drop();
-        self->read_head();
-      });
-    } else {
-      read_head();
+    void start() {
+        auto self = this->shared_from_this();
+        deadline_.expires_after(connection_deadline);
+        deadline_.async_wait([self](boost::system::error_code ec) {
+            if (!ec)
+                self->drop();
+        });
+        if constexpr (std::is_same_v<Stream, tls_stream>) {
+            stream_.async_handshake(asio::ssl::stream_base::server,
+                                    [self](boost::system::error_code ec) {
+                                        if (ec)
+                                            return self->drop();
+                                        self->read_head();
+                                    });
+        } else {
+            read_head();
+        }
     }
-  }
 
- private:
-  void read_head() {
-    auto self = this->shared_from_this();
-    asio::async_read_until(stream_, buffer_, "\r\n\r\n",
-                           [self](boost::system::error_code ec, std::size_t n) {
-                             if (ec == asio::error::not_found)
-                               return self->send(status_reply(414, "URI Too Long"));
-                             if (ec) return self->drop();
-                             self->dispatch(n);
-                           });
-  }
-
-  void dispatch(std::size_t n) {
-    std::string head(asio::buffers_begin(buffer_.data()),
-                     asio::buffers_begin(buffer_.data()) + static_cast<std::ptrdiff_t>(n));
-    const auto request = parse_request_head(head);
-    if (!request) return send(status_reply(400, "Bad Request"));
-    if (request->method != "GET") return send(status_reply(405, "Method Not Allowed"));
-    reply r;
-    try {
-      r = handler_(*request);
-    } catch (const std::exception&) {
-      // A fault of the server's own must not end the serving thread.
-      r = status_reply(500, "Internal Server Error");
+private:
+    void read_head() {
+        auto self = this->shared_from_this();
+        asio::async_read_until(stream_, buffer_, "\r\n\r\n",
+                               [self](boost::system::error_code ec, std::size_t n) {
+                                   if (ec == asio::error::not_found)
+                                       return self->send(status_reply(414, "URI Too Long"));
+                                   if (ec)
+                                       return self->drop();
+                                   self->dispatch(n);
+                               });
     }
-    if (r.delay.count() > 0) {
-      auto self = this->shared_from_this();
-      delay_.expires_after(r.delay);
-      delay_.async_wait([self, r](boost::system::error_code ec) {
-        if (!ec) self->send(r);
-      });
-      return;
+
+    void dispatch(std::size_t n) {
+        std::string head(asio::buffers_begin(buffer_.data()),
+                         asio::buffers_begin(buffer_.data()) + static_cast<std::ptrdiff_t>(n));
+        const auto request = parse_request_head(head);
+        if (!request)
+            return send(status_reply(400, "Bad Request"));
+        if (request->method != "GET")
+            return send(status_reply(405, "Method Not Allowed"));
+        reply r;
+        try {
+            r = handler_(*request);
+        } catch (const std::exception&) {
+            // A fault of the server's own must not end the serving thread.
+            r = status_reply(500, "Internal Server Error");
+        }
+        if (r.delay.count() > 0) {
+            auto self = this->shared_from_this();
+            delay_.expires_after(r.delay);
+            delay_.async_wait([self, r](boost::system::error_code ec) {
+                if (!ec)
+                    self->send(r);
+            });
+            return;
+        }
+        send(r);
     }
-    send(r);
-  }
 
-  void send(const reply& r) {
-    if (r.action == reply::kind::reset) {
-      // Linger 0: the close sends a reset instead of the orderly end.
-      boost::system::error_code ignored;
-      stream_.lowest_layer().set_option(tcp::socket::linger(true, 0), ignored);
-      return drop();
+    void send(const reply& r) {
+        if (r.action == reply::kind::reset) {
+            // Linger 0: the close sends a reset instead of the orderly end.
+            boost::system::error_code ignored;
+            stream_.lowest_layer().set_option(tcp::socket::linger(true, 0), ignored);
+            return drop();
+        }
+        out_ = render_reply_head(r) + r.body;
+        auto self = this->shared_from_this();
+        asio::async_write(stream_, asio::buffer(out_),
+                          [self](boost::system::error_code ec, std::size_t) {
+                              if (ec)
+                                  return self->drop();
+                              self->finish();
+                          });
     }
-    out_ = render_reply_head(r) + r.body;
-    auto self = this->shared_from_this();
-    asio::async_write(stream_, asio::buffer(out_), [self](boost::system::error_code ec, std::size_t) {
-      if (ec) return self->drop();
-      self->finish();
-    });
-  }
 
-  void finish() {
-    if constexpr (std::is_same_v<Stream, tls_stream>) {
-      auto self = this->shared_from_this();
-      stream_.async_shutdown([self](boost::system::error_code) { self->drop(); });
-    } else {
-      boost::system::error_code ignored;
-      stream_.shutdown(tcp::socket::shutdown_send, ignored);
-      drop();
+    void finish() {
+        if constexpr (std::is_same_v<Stream, tls_stream>) {
+            auto self = this->shared_from_this();
+            stream_.async_shutdown([self](boost::system::error_code) { self->drop(); });
+        } else {
+            boost::system::error_code ignored;
+            stream_.shutdown(tcp::socket::shutdown_send, ignored);
+            drop();
+        }
     }
-  }
 
-  void drop() {
-    boost::system::error_code ignored;
-    stream_.lowest_layer().close(ignored);
-    deadline_.cancel();
-    delay_.cancel();
-  }
+    void drop() {
+        boost::system::error_code ignored;
+        stream_.lowest_layer().close(ignored);
+        deadline_.cancel();
+        delay_.cancel();
+    }
 
-  request_handler handler_;
-  Stream stream_;
-  asio::streambuf buffer_;
-  asio::steady_timer deadline_;
-  asio::steady_timer delay_;
-  std::string out_;
+    request_handler handler_;
+    Stream stream_;
+    asio::streambuf buffer_;
+    asio::steady_timer deadline_;
+    asio::steady_timer delay_;
+    std::string out_;
 };
 
 }  // namespace
 
-http_listener::http_listener(asio::io_context& io, asio::ssl::context* tls,
-                             request_handler handler)
+http_listener::http_listener(asio::io_context& io, asio::ssl::context* tls, request_handler handler)
     : io_(io), tls_(tls), handler_(std::move(handler)), acceptor_(io) {}
 
 unsigned short listen_on_loopback(tcp::acceptor& acceptor, unsigned short port) {
-  const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), port);
-  acceptor.open(endpoint.protocol());
-  acceptor.set_option(tcp::acceptor::reuse_address(true));
-  acceptor.bind(endpoint);
-  acceptor.listen();
-  return acceptor.local_endpoint().port();
+    const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), port);
+    acceptor.open(endpoint.protocol());
+    acceptor.set_option(tcp::acceptor::reuse_address(true));
+    acceptor.bind(endpoint);
+    acceptor.listen();
+    return acceptor.local_endpoint().port();
 }
 
 unsigned short http_listener::open(unsigned short port) {
-  const unsigned short bound = listen_on_loopback(acceptor_, port);
-  accept();
-  return bound;
+    const unsigned short bound = listen_on_loopback(acceptor_, port);
+    accept();
+    return bound;
 }
 
 void http_listener::close() {
-  boost::system::error_code ignored;
-  acceptor_.close(ignored);
+    boost::system::error_code ignored;
+    acceptor_.close(ignored);
 }
 
 void http_listener::accept() {
-  acceptor_.async_accept([this](boost::system::error_code ec, tcp::socket socket) {
-    if (ec == asio::error::operation_aborted || !acceptor_.is_open()) return;
-    if (!ec) {
-      // Replies are written in two pieces (the reply, then the TLS close); no waiting between.
-      socket.set_option(tcp::no_delay(true), ec);
-      if (tls_)
-        std::make_shared<connection<tls_stream>>(handler_, std::move(socket), *tls_)->start();
-      else
-        std::make_shared<connection<tcp::socket>>(handler_, std::move(socket))->start();
-    }
-    accept();
-  });
+    acceptor_.async_accept([this](boost::system::error_code ec, tcp::socket socket) {
+        if (ec == asio::error::operation_aborted || !acceptor_.is_open())
+            return;
+        if (!ec) {
+            // Replies are written in two pieces (the reply, then the TLS close); no waiting
+            // between.
+            socket.set_option(tcp::no_delay(true), ec);
+            if (tls_)
+                std::make_shared<connection<tls_stream>>(handler_, std::move(socket), *tls_)
+                    ->start();
+            else
+                std::make_shared<connection<tcp::socket>>(handler_, std::move(socket))->start();
+        }
+        accept();
+    });
 }
 
 }  // namespace qrx::testserver

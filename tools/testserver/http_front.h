@@ -19,22 +19,22 @@ using request_handler = std::function<reply(const request_head&)>;
 unsigned short listen_on_loopback(boost::asio::ip::tcp::acceptor& acceptor, unsigned short port);
 
 class http_listener {
- public:
-  // tls == nullptr serves plain HTTP. The handler runs on the io_context's thread.
-  http_listener(boost::asio::io_context& io, boost::asio::ssl::context* tls,
-                request_handler handler);
+public:
+    // tls == nullptr serves plain HTTP. The handler runs on the io_context's thread.
+    http_listener(boost::asio::io_context& io, boost::asio::ssl::context* tls,
+                  request_handler handler);
 
-  // Binds 127.0.0.1:port (0 = any free port) and starts accepting; returns the port.
-  unsigned short open(unsigned short port);
-  void close();
+    // Binds 127.0.0.1:port (0 = any free port) and starts accepting; returns the port.
+    unsigned short open(unsigned short port);
+    void close();
 
- private:
-  void accept();
+private:
+    void accept();
 
-  boost::asio::io_context& io_;
-  boost::asio::ssl::context* tls_;
-  request_handler handler_;
-  boost::asio::ip::tcp::acceptor acceptor_;
+    boost::asio::io_context& io_;
+    boost::asio::ssl::context* tls_;
+    request_handler handler_;
+    boost::asio::ip::tcp::acceptor acceptor_;
 };
 
 }  // namespace qrx::testserver

@@ -7,353 +7,381 @@ namespace qrx::testserver {
 namespace {
 
 double margin_for(const product& p, double rate, int lots, int leverage) {
-  const double notional = p.first == "USD" ? 1.0 : rate;  // a USD-based pair needs its size in USD
-  return notional * p.contract_size * lots / std::max(leverage, 1);
+    const double notional =
+        p.first == "USD" ? 1.0 : rate;  // a USD-based pair needs its size in USD
+    return notional * p.contract_size * lots / std::max(leverage, 1);
 }
 
 double profit_for(const product& p, char side, double open, double close, int lots) {
-  double profit = (close - open) * p.contract_size * lots * (side == 'O' ? 1 : -1);
-  if (p.first == "USD" && close > 0) profit /= close;  // quoted in the other currency
-  return profit;
+    double profit = (close - open) * p.contract_size * lots * (side == 'O' ? 1 : -1);
+    if (p.first == "USD" && close > 0)
+        profit /= close;  // quoted in the other currency
+    return profit;
 }
 
 const char* kind_label(order_kind k) {
-  switch (k) {
-    case order_kind::open: return "开仓挂单";
-    case order_kind::close: return "平仓挂单";
-    case order_kind::combo: return "组合挂单";
-  }
-  return "";
+    switch (k) {
+        case order_kind::open: return "开仓挂单";
+        case order_kind::close: return "平仓挂单";
+        case order_kind::combo: return "组合挂单";
+    }
+    return "";
 }
 
 std::size_t find_position(customer& cu, const std::string& contract) {
-  for (std::size_t i = 0; i < cu.positions.size(); ++i)
-    if (cu.positions[i].contract == contract) return i;
-  throw refusal{"合约不存在：" + contract};
+    for (std::size_t i = 0; i < cu.positions.size(); ++i)
+        if (cu.positions[i].contract == contract)
+            return i;
+    throw refusal{"合约不存在：" + contract};
 }
 
 // Exactly one of the two trigger rates of a pending open is set.
 void check_one_trigger(double limit, double stop) {
-  if ((limit > 0) == (stop > 0)) throw refusal{"请输入一个挂单汇率"};
+    if ((limit > 0) == (stop > 0))
+        throw refusal{"请输入一个挂单汇率"};
 }
 
 Json::Value order_head(const customer& cu, const pending_order& o, const product& p) {
-  Json::Value v = accepted("挂单成功");
-  v["GPLSH"] = o.serial;
-  v["GPSJ"] = o.time;
-  v["KHH"] = cu.number;
-  v["MMFX"] = side_label(o.side);
-  v["DYHB"] = p.first;
-  v["DEHB"] = p.second;
-  v["JYSL"] = std::to_string(o.lots);
-  return v;
+    Json::Value v = accepted("挂单成功");
+    v["GPLSH"] = o.serial;
+    v["GPSJ"] = o.time;
+    v["KHH"] = cu.number;
+    v["MMFX"] = side_label(o.side);
+    v["DYHB"] = p.first;
+    v["DEHB"] = p.second;
+    v["JYSL"] = std::to_string(o.lots);
+    return v;
 }
 
 }  // namespace
 
 double trade_service::close_position(customer& cu, std::size_t index, int lots,
                                      const std::string& how, double& close_rate) {
-  position& pos = cu.positions[index];
-  const product& p = *find_product(pos.code);
-  close_rate = pos.side == 'O' ? quotes_.customer_sell(pos.code) : quotes_.customer_buy(pos.code);
-  const double profit = profit_for(p, pos.side, pos.open_rate, close_rate, lots);
-  cu.accounts[account_currency(p)].cash += profit;
-  cu.history.push_back({pos.contract, pos.code, pos.time, now_text(), how, pos.side, pos.open_rate,
-                        close_rate, profit, lots});
-  if (lots < pos.lots) {
-    pos.margin = pos.margin * (pos.lots - lots) / pos.lots;
-    pos.lots -= lots;
+    position& pos = cu.positions[index];
+    const product& p = *find_product(pos.code);
+    close_rate = pos.side == 'O' ? quotes_.customer_sell(pos.code) : quotes_.customer_buy(pos.code);
+    const double profit = profit_for(p, pos.side, pos.open_rate, close_rate, lots);
+    cu.accounts[account_currency(p)].cash += profit;
+    cu.history.push_back({pos.contract, pos.code, pos.time, now_text(), how, pos.side,
+                          pos.open_rate, close_rate, profit, lots});
+    if (lots < pos.lots) {
+        pos.margin = pos.margin * (pos.lots - lots) / pos.lots;
+        pos.lots -= lots;
+        return profit;
+    }
+    const std::string order = pos.close_order;
+    cu.positions.erase(cu.positions.begin() + static_cast<std::ptrdiff_t>(index));
+    std::erase_if(cu.orders, [&](const pending_order& o) { return o.serial == order; });
     return profit;
-  }
-  const std::string order = pos.close_order;
-  cu.positions.erase(cu.positions.begin() + static_cast<std::ptrdiff_t>(index));
-  std::erase_if(cu.orders, [&](const pending_order& o) { return o.serial == order; });
-  return profit;
 }
 
 Json::Value trade_service::instant_open(call& c) {
-  check_account(c);
-  const product& p = need_product(c, "currency");
-  const char side = need_side(c, "direct");
-  const int lots = c.need_int("tradeAmount", 1, max_lots);
-  c.need_number("openRate");
-  c.need_number("point");
-  const double rate = side == 'O' ? quotes_.customer_buy(p.code) : quotes_.customer_sell(p.code);
-  const std::string currency = account_currency(p);
-  const double margin = margin_for(p, rate, lots, c.c->accounts[currency].leverage);
-  if (margin > c.c->transferable_cash(currency)) throw refusal{"可用资金不足"};
-  position pos;
-  pos.contract = next_serial("");
-  pos.time = now_text();
-  pos.code = p.code;
-  pos.side = side;
-  pos.open_rate = rate;
-  pos.lots = lots;
-  pos.margin = margin;
-  c.c->positions.push_back(pos);
+    check_account(c);
+    const product& p = need_product(c, "currency");
+    const char side = need_side(c, "direct");
+    const int lots = c.need_int("tradeAmount", 1, max_lots);
+    c.need_number("openRate");
+    c.need_number("point");
+    const double rate = side == 'O' ? quotes_.customer_buy(p.code) : quotes_.customer_sell(p.code);
+    const std::string currency = account_currency(p);
+    const double margin = margin_for(p, rate, lots, c.c->accounts[currency].leverage);
+    if (margin > c.c->transferable_cash(currency))
+        throw refusal{"可用资金不足"};
+    position pos;
+    pos.contract = next_serial("");
+    pos.time = now_text();
+    pos.code = p.code;
+    pos.side = side;
+    pos.open_rate = rate;
+    pos.lots = lots;
+    pos.margin = margin;
+    c.c->positions.push_back(pos);
 
-  Json::Value v = accepted("开仓成功");
-  v["HYH"] = pos.contract;
-  v["KHH"] = c.c->number;
-  v["MMFX"] = side_label(side);
-  v["DYHB"] = p.first;
-  v["DEHB"] = p.second;
-  v["JYSL"] = std::to_string(lots);
-  v["KPHL"] = format_fixed(rate, p.decimals);
-  v["CJSJ"] = pos.time;
-  return v;
+    Json::Value v = accepted("开仓成功");
+    v["HYH"] = pos.contract;
+    v["KHH"] = c.c->number;
+    v["MMFX"] = side_label(side);
+    v["DYHB"] = p.first;
+    v["DEHB"] = p.second;
+    v["JYSL"] = std::to_string(lots);
+    v["KPHL"] = format_fixed(rate, p.decimals);
+    v["CJSJ"] = pos.time;
+    return v;
 }
 
 Json::Value trade_service::instant_close(call& c) {
-  check_account(c);
-  const std::string& flag = c.need("closeAllFlag");
-  if (flag != "0" && flag != "1") throw refusal{"参数错误：closeAllFlag"};
-  const std::size_t index = find_position(*c.c, c.need("contractId"));
-  const position pos = c.c->positions[index];
-  const product& p = *find_product(pos.code);
-  if (need_side(c, "direct") == pos.side) throw refusal{"平仓方向错误"};
-  double close_rate = 0;
-  Json::Value v = accepted("平仓成功");
-  v["HYH"] = pos.contract;
-  if (flag == "0") {
-    v["YHDC"] = money(close_position(*c.c, index, pos.lots, "全部平仓", close_rate));
+    check_account(c);
+    const std::string& flag = c.need("closeAllFlag");
+    if (flag != "0" && flag != "1")
+        throw refusal{"参数错误：closeAllFlag"};
+    const std::size_t index = find_position(*c.c, c.need("contractId"));
+    const position pos = c.c->positions[index];
+    const product& p = *find_product(pos.code);
+    if (need_side(c, "direct") == pos.side)
+        throw refusal{"平仓方向错误"};
+    double close_rate = 0;
+    Json::Value v = accepted("平仓成功");
+    v["HYH"] = pos.contract;
+    if (flag == "0") {
+        v["YHDC"] = money(close_position(*c.c, index, pos.lots, "全部平仓", close_rate));
+        return v;
+    }
+    if (c.need("currency") != pos.code)
+        throw refusal{"货币对与合约不符"};
+    const int lots = c.need_int("tradeAmount", 1, pos.lots);
+    const double wanted = c.need_number("rate");
+    const std::string& point = c.need("point");
+    c.need_number("point");
+    const double profit = close_position(*c.c, index, lots, "即时平仓", close_rate);
+    v["RRDC"] = point;
+    v["PPHL"] = format_fixed(close_rate, p.decimals);
+    v["KPHL"] = format_fixed(pos.open_rate, p.decimals);
+    v["ZDHL"] = format_fixed(wanted, p.decimals);
+    v["YHDC"] = money(profit);
+    v["CJSJ"] = now_text();
     return v;
-  }
-  if (c.need("currency") != pos.code) throw refusal{"货币对与合约不符"};
-  const int lots = c.need_int("tradeAmount", 1, pos.lots);
-  const double wanted = c.need_number("rate");
-  const std::string& point = c.need("point");
-  c.need_number("point");
-  const double profit = close_position(*c.c, index, lots, "即时平仓", close_rate);
-  v["RRDC"] = point;
-  v["PPHL"] = format_fixed(close_rate, p.decimals);
-  v["KPHL"] = format_fixed(pos.open_rate, p.decimals);
-  v["ZDHL"] = format_fixed(wanted, p.decimals);
-  v["YHDC"] = money(profit);
-  v["CJSJ"] = now_text();
-  return v;
 }
 
 Json::Value trade_service::open_order(call& c) {
-  check_account(c);
-  pending_order o = new_order(c, order_kind::open);
-  const product& p = *find_product(o.code);
-  o.limit_trigger = c.need_number("payOffRate");
-  o.stop_trigger = c.need_number("loseRate");
-  check_one_trigger(o.limit_trigger, o.stop_trigger);
-  c.c->orders.push_back(o);
-  Json::Value v = order_head(*c.c, o, p);
-  v["YLHL"] = format_fixed(o.limit_trigger, p.decimals);
-  v["ZSHL"] = format_fixed(o.stop_trigger, p.decimals);
-  return v;
+    check_account(c);
+    pending_order o = new_order(c, order_kind::open);
+    const product& p = *find_product(o.code);
+    o.limit_trigger = c.need_number("payOffRate");
+    o.stop_trigger = c.need_number("loseRate");
+    check_one_trigger(o.limit_trigger, o.stop_trigger);
+    c.c->orders.push_back(o);
+    Json::Value v = order_head(*c.c, o, p);
+    v["YLHL"] = format_fixed(o.limit_trigger, p.decimals);
+    v["ZSHL"] = format_fixed(o.stop_trigger, p.decimals);
+    return v;
 }
 
 Json::Value trade_service::combo_order(call& c) {
-  check_account(c);
-  pending_order o = new_order(c, order_kind::combo);
-  const product& p = *find_product(o.code);
-  const std::string& kind = c.need("kind");
-  if (kind != "0" && kind != "1") throw refusal{"参数错误：kind"};
-  const double open_rate = c.need_number("openRate");
-  if (open_rate <= 0) throw refusal{"请输入开仓汇率"};
-  (kind == "0" ? o.limit_trigger : o.stop_trigger) = open_rate;
-  o.take_profit = c.need_number("payOffRate");
-  o.stop_loss = c.need_number("loseRate");
-  c.c->orders.push_back(o);
-  Json::Value v = order_head(*c.c, o, p);
-  v["KPHL"] = format_fixed(open_rate, p.decimals);
-  v["YLHL"] = format_fixed(o.take_profit, p.decimals);
-  v["ZSHL"] = format_fixed(o.stop_loss, p.decimals);
-  return v;
+    check_account(c);
+    pending_order o = new_order(c, order_kind::combo);
+    const product& p = *find_product(o.code);
+    const std::string& kind = c.need("kind");
+    if (kind != "0" && kind != "1")
+        throw refusal{"参数错误：kind"};
+    const double open_rate = c.need_number("openRate");
+    if (open_rate <= 0)
+        throw refusal{"请输入开仓汇率"};
+    (kind == "0" ? o.limit_trigger : o.stop_trigger) = open_rate;
+    o.take_profit = c.need_number("payOffRate");
+    o.stop_loss = c.need_number("loseRate");
+    c.c->orders.push_back(o);
+    Json::Value v = order_head(*c.c, o, p);
+    v["KPHL"] = format_fixed(open_rate, p.decimals);
+    v["YLHL"] = format_fixed(o.take_profit, p.decimals);
+    v["ZSHL"] = format_fixed(o.stop_loss, p.decimals);
+    return v;
 }
 
 Json::Value trade_service::close_order(call& c) {
-  check_account(c);
-  position& pos = c.c->positions[find_position(*c.c, c.need("contractId"))];
-  const product& p = *find_product(pos.code);
-  if (c.need("currency") != pos.code) throw refusal{"货币对与合约不符"};
-  const char side = need_side(c, "direct");
-  if (side == pos.side) throw refusal{"平仓方向错误"};
-  if (!pos.close_order.empty()) throw refusal{"该合约已有平仓挂单"};
-  pending_order o;
-  o.kind = order_kind::close;
-  o.code = pos.code;
-  o.side = side;
-  o.lots = pos.lots;
-  o.contract = pos.contract;
-  o.stop_loss = c.need_number("loseRate");
-  o.take_profit = c.need_number("payOffRate");
-  if (o.stop_loss <= 0 && o.take_profit <= 0) throw refusal{"请输入止盈汇率或止损汇率"};
-  o.serial = next_serial("");
-  o.time = now_text();
-  pos.close_order = o.serial;
-  pos.stop_loss = o.stop_loss;
-  pos.take_profit = o.take_profit;
-  c.c->orders.push_back(o);
-  Json::Value v = order_head(*c.c, o, p);
-  v["YLHL"] = format_fixed(o.take_profit, p.decimals);
-  v["ZSHL"] = format_fixed(o.stop_loss, p.decimals);
-  return v;
+    check_account(c);
+    position& pos = c.c->positions[find_position(*c.c, c.need("contractId"))];
+    const product& p = *find_product(pos.code);
+    if (c.need("currency") != pos.code)
+        throw refusal{"货币对与合约不符"};
+    const char side = need_side(c, "direct");
+    if (side == pos.side)
+        throw refusal{"平仓方向错误"};
+    if (!pos.close_order.empty())
+        throw refusal{"该合约已有平仓挂单"};
+    pending_order o;
+    o.kind = order_kind::close;
+    o.code = pos.code;
+    o.side = side;
+    o.lots = pos.lots;
+    o.contract = pos.contract;
+    o.stop_loss = c.need_number("loseRate");
+    o.take_profit = c.need_number("payOffRate");
+    if (o.stop_loss <= 0 && o.take_profit <= 0)
+        throw refusal{"请输入止盈汇率或止损汇率"};
+    o.serial = next_serial("");
+    o.time = now_text();
+    pos.close_order = o.serial;
+    pos.stop_loss = o.stop_loss;
+    pos.take_profit = o.take_profit;
+    c.c->orders.push_back(o);
+    Json::Value v = order_head(*c.c, o, p);
+    v["YLHL"] = format_fixed(o.take_profit, p.decimals);
+    v["ZSHL"] = format_fixed(o.stop_loss, p.decimals);
+    return v;
 }
 
 Json::Value trade_service::update_order(call& c) {
-  const std::string& serial = c.need("sequence");
-  auto it = std::find_if(c.c->orders.begin(), c.c->orders.end(),
-                         [&](const pending_order& o) { return o.serial == serial; });
-  if (it == c.c->orders.end()) throw refusal{"挂单不存在：" + serial};
-  const std::string& type = c.need("type");
-  if (type == "0") {
-    if (!it->contract.empty()) {
-      for (auto& pos : c.c->positions)
-        if (pos.contract == it->contract) {
-          pos.close_order.clear();
-          pos.stop_loss = pos.take_profit = 0;
+    const std::string& serial = c.need("sequence");
+    auto it = std::find_if(c.c->orders.begin(), c.c->orders.end(),
+                           [&](const pending_order& o) { return o.serial == serial; });
+    if (it == c.c->orders.end())
+        throw refusal{"挂单不存在：" + serial};
+    const std::string& type = c.need("type");
+    if (type == "0") {
+        if (!it->contract.empty()) {
+            for (auto& pos : c.c->positions)
+                if (pos.contract == it->contract) {
+                    pos.close_order.clear();
+                    pos.stop_loss = pos.take_profit = 0;
+                }
+        }
+        c.c->orders.erase(it);
+        Json::Value v = accepted("撤单成功");
+        v["GDLSH"] = serial;
+        v["CXSJ"] = now_text();
+        return v;
+    }
+    if (type != "1")
+        throw refusal{"参数错误：type"};
+    pending_order& o = *it;
+    const product& p = *find_product(o.code);
+    const std::string& order_type = c.need("orderType");
+    const char* expected = o.kind == order_kind::open    ? "0"
+                           : o.kind == order_kind::close ? "1"
+                                                         : "2";
+    if (order_type != expected)
+        throw refusal{"挂单类型不符"};
+    if (c.need("currency") != o.code)
+        throw refusal{"货币对与挂单不符"};
+    if (need_side(c, "direct") != o.side)
+        throw refusal{"买卖方向与挂单不符"};
+    c.need("timeLimit");
+    const int lots = c.need_int("amount", 1, max_lots);
+    const double pay1 = c.need_number("payOffRate1"), lose1 = c.need_number("loseRate1");
+    const double pay2 = c.need_number("payOffRate2"), lose2 = c.need_number("loseRate2");
+    if (o.kind == order_kind::close) {
+        if (pay1 <= 0 && lose1 <= 0)
+            throw refusal{"请输入止盈汇率或止损汇率"};
+        o.take_profit = pay1;
+        o.stop_loss = lose1;
+        for (auto& pos : c.c->positions)
+            if (pos.contract == o.contract) {
+                pos.take_profit = pay1;
+                pos.stop_loss = lose1;
+            }
+    } else {
+        check_one_trigger(pay1, lose1);
+        o.limit_trigger = pay1;
+        o.stop_trigger = lose1;
+        o.lots = lots;
+        if (o.kind == order_kind::combo) {
+            o.take_profit = pay2;
+            o.stop_loss = lose2;
         }
     }
-    c.c->orders.erase(it);
-    Json::Value v = accepted("撤单成功");
-    v["GDLSH"] = serial;
-    v["CXSJ"] = now_text();
+    Json::Value v = accepted("挂单修改成功");
+    v["GPLSH"] = o.serial;
+    v["GPSJ"] = o.time;
+    v["GPFS"] = kind_label(o.kind);
+    v["CZYID"] = c.c->number;
+    v["DYYLHL"] = format_fixed(pay1, p.decimals);
+    v["DYZSHL"] = format_fixed(lose1, p.decimals);
+    v["DEYLHL"] = format_fixed(pay2, p.decimals);
+    v["DEZSHL"] = format_fixed(lose2, p.decimals);
+    v["JYSL"] = std::to_string(o.lots);
+    v["MMFX"] = side_label(o.side);
+    v["DYHB"] = p.first;
+    v["DEHB"] = p.second;
     return v;
-  }
-  if (type != "1") throw refusal{"参数错误：type"};
-  pending_order& o = *it;
-  const product& p = *find_product(o.code);
-  const std::string& order_type = c.need("orderType");
-  const char* expected = o.kind == order_kind::open ? "0" : o.kind == order_kind::close ? "1" : "2";
-  if (order_type != expected) throw refusal{"挂单类型不符"};
-  if (c.need("currency") != o.code) throw refusal{"货币对与挂单不符"};
-  if (need_side(c, "direct") != o.side) throw refusal{"买卖方向与挂单不符"};
-  c.need("timeLimit");
-  const int lots = c.need_int("amount", 1, max_lots);
-  const double pay1 = c.need_number("payOffRate1"), lose1 = c.need_number("loseRate1");
-  const double pay2 = c.need_number("payOffRate2"), lose2 = c.need_number("loseRate2");
-  if (o.kind == order_kind::close) {
-    if (pay1 <= 0 && lose1 <= 0) throw refusal{"请输入止盈汇率或止损汇率"};
-    o.take_profit = pay1;
-    o.stop_loss = lose1;
-    for (auto& pos : c.c->positions)
-      if (pos.contract == o.contract) {
-        pos.take_profit = pay1;
-        pos.stop_loss = lose1;
-      }
-  } else {
-    check_one_trigger(pay1, lose1);
-    o.limit_trigger = pay1;
-    o.stop_trigger = lose1;
-    o.lots = lots;
-    if (o.kind == order_kind::combo) {
-      o.take_profit = pay2;
-      o.stop_loss = lose2;
-    }
-  }
-  Json::Value v = accepted("挂单修改成功");
-  v["GPLSH"] = o.serial;
-  v["GPSJ"] = o.time;
-  v["GPFS"] = kind_label(o.kind);
-  v["CZYID"] = c.c->number;
-  v["DYYLHL"] = format_fixed(pay1, p.decimals);
-  v["DYZSHL"] = format_fixed(lose1, p.decimals);
-  v["DEYLHL"] = format_fixed(pay2, p.decimals);
-  v["DEZSHL"] = format_fixed(lose2, p.decimals);
-  v["JYSL"] = std::to_string(o.lots);
-  v["MMFX"] = side_label(o.side);
-  v["DYHB"] = p.first;
-  v["DEHB"] = p.second;
-  return v;
 }
 
 Json::Value trade_service::positions(call& c) {
-  check_account(c);
-  Json::Value all(Json::arrayValue);
-  for (const auto& pos : c.c->positions) {
-    const product& p = *find_product(pos.code);
-    Json::Value r(Json::objectValue);
-    r["HYH"] = pos.contract;
-    r["CJSJ"] = pos.time;
-    r["DYHB"] = p.first;
-    r["DEHB"] = p.second;
-    r["MMFX"] = side_label(pos.side);
-    r["HYJG"] = format_fixed(pos.open_rate, p.decimals);
-    r["PPZSJG"] = format_fixed(pos.stop_loss, p.decimals);
-    r["PPYLJG"] = format_fixed(pos.take_profit, p.decimals);
-    r["JYSS"] = std::to_string(pos.lots);
-    r["ZYBZJ"] = money(pos.margin);
-    r["ZQLX"] = "0.00";
-    r["GDLSH"] = pos.close_order.empty() ? std::string("null") : pos.close_order;
-    all.append(r);
-  }
-  Json::Value v = c.paged(all);
-  return v;
+    check_account(c);
+    Json::Value all(Json::arrayValue);
+    for (const auto& pos : c.c->positions) {
+        const product& p = *find_product(pos.code);
+        Json::Value r(Json::objectValue);
+        r["HYH"] = pos.contract;
+        r["CJSJ"] = pos.time;
+        r["DYHB"] = p.first;
+        r["DEHB"] = p.second;
+        r["MMFX"] = side_label(pos.side);
+        r["HYJG"] = format_fixed(pos.open_rate, p.decimals);
+        r["PPZSJG"] = format_fixed(pos.stop_loss, p.decimals);
+        r["PPYLJG"] = format_fixed(pos.take_profit, p.decimals);
+        r["JYSS"] = std::to_string(pos.lots);
+        r["ZYBZJ"] = money(pos.margin);
+        r["ZQLX"] = "0.00";
+        r["GDLSH"] = pos.close_order.empty() ? std::string("null") : pos.close_order;
+        all.append(r);
+    }
+    Json::Value v = c.paged(all);
+    return v;
 }
 
 Json::Value trade_service::order_list(call& c) {
-  check_account(c);
-  const std::string* begin = c.optional("beginDate");
-  const std::string* end = c.optional("endDate");
-  if ((begin && !is_date_text(*begin)) || (end && !is_date_text(*end)))
-    throw refusal{"日期格式错误"};
-  Json::Value all(Json::arrayValue);
-  for (const auto& o : c.c->orders) {
-    const std::string day = date_of(o.time);
-    if ((begin && day < *begin) || (end && day > *end)) continue;
-    const product& p = *find_product(o.code);
-    Json::Value r(Json::objectValue);
-    r["GPLSH"] = o.serial;
-    r["GPSJ"] = o.time;
-    r["GPFS"] = kind_label(o.kind);
-    r["DYHB"] = p.first;
-    r["DEHB"] = p.second;
-    r["MMFX"] = side_label(o.side);
-    r["JYSL"] = std::to_string(o.lots);
-    r["KPZSHL"] = format_fixed(o.stop_trigger, p.decimals);
-    r["KPYLHL"] = format_fixed(o.limit_trigger, p.decimals);
-    r["ZSHL"] = format_fixed(o.stop_loss, p.decimals);
-    r["YLHL"] = format_fixed(o.take_profit, p.decimals);
-    all.append(r);
-  }
-  Json::Value v = c.paged(all);
-  v["ZTS"] = std::to_string(all.size());
-  return v;
+    check_account(c);
+    const std::string* begin = c.optional("beginDate");
+    const std::string* end = c.optional("endDate");
+    if ((begin && !is_date_text(*begin)) || (end && !is_date_text(*end)))
+        throw refusal{"日期格式错误"};
+    Json::Value all(Json::arrayValue);
+    for (const auto& o : c.c->orders) {
+        const std::string day = date_of(o.time);
+        if ((begin && day < *begin) || (end && day > *end))
+            continue;
+        const product& p = *find_product(o.code);
+        Json::Value r(Json::objectValue);
+        r["GPLSH"] = o.serial;
+        r["GPSJ"] = o.time;
+        r["GPFS"] = kind_label(o.kind);
+        r["DYHB"] = p.first;
+        r["DEHB"] = p.second;
+        r["MMFX"] = side_label(o.side);
+        r["JYSL"] = std::to_string(o.lots);
+        r["KPZSHL"] = format_fixed(o.stop_trigger, p.decimals);
+        r["KPYLHL"] = format_fixed(o.limit_trigger, p.decimals);
+        r["ZSHL"] = format_fixed(o.stop_loss, p.decimals);
+        r["YLHL"] = format_fixed(o.take_profit, p.decimals);
+        all.append(r);
+    }
+    Json::Value v = c.paged(all);
+    v["ZTS"] = std::to_string(all.size());
+    return v;
 }
 
 Json::Value trade_service::close_history(call& c) {
-  check_account(c);
-  const std::string& currency = c.need("currency");
-  const std::string& today_flag = c.need("isToday");
-  const std::string& begin = c.need("beginDate");
-  const std::string& end = c.need("endDate");
-  if (currency != "ALL" && currency != "CNY" && currency != "USD") throw refusal{"币种错误"};
-  if (today_flag != "Y" && today_flag != "N") throw refusal{"参数错误：isToday"};
-  if (!is_date_text(begin) || !is_date_text(end)) throw refusal{"日期格式错误"};
-  const std::string today = today_text();
-  Json::Value all(Json::arrayValue);
-  double total = 0;
-  for (auto it = c.c->history.rbegin(); it != c.c->history.rend(); ++it) {
-    const product& p = *find_product(it->code);
-    const std::string day = date_of(it->close_time);
-    if (today_flag == "Y" ? day != today : (day < begin || day > end)) continue;
-    if (currency != "ALL" && account_currency(p) != currency) continue;
-    total += it->profit;
-    Json::Value r(Json::objectValue);
-    r["HYH"] = it->contract;
-    r["DYHB"] = p.first;
-    r["DEHB"] = p.second;
-    r["MMFX"] = side_label(it->side);
-    r["KPSJ"] = it->open_time;
-    r["CJSJ"] = it->close_time;
-    r["HYJG"] = format_fixed(it->open_rate, p.decimals);
-    r["CJJG"] = format_fixed(it->close_rate, p.decimals);
-    r["CJFS"] = it->how;
-    r["JYSL"] = std::to_string(it->lots);
-    r["ZQLX"] = "0.00";
-    r["YK"] = money(it->profit);
-    all.append(r);
-  }
-  Json::Value v = c.paged(all);
-  v["ZTS"] = std::to_string(all.size());
-  v["QSSY"] = money(total);
-  return v;
+    check_account(c);
+    const std::string& currency = c.need("currency");
+    const std::string& today_flag = c.need("isToday");
+    const std::string& begin = c.need("beginDate");
+    const std::string& end = c.need("endDate");
+    if (currency != "ALL" && currency != "CNY" && currency != "USD")
+        throw refusal{"币种错误"};
+    if (today_flag != "Y" && today_flag != "N")
+        throw refusal{"参数错误：isToday"};
+    if (!is_date_text(begin) || !is_date_text(end))
+        throw refusal{"日期格式错误"};
+    const std::string today = today_text();
+    Json::Value all(Json::arrayValue);
+    double total = 0;
+    for (auto it = c.c->history.rbegin(); it != c.c->history.rend(); ++it) {
+        const product& p = *find_product(it->code);
+        const std::string day = date_of(it->close_time);
+        if (today_flag == "Y" ? day != today : (day < begin || day > end))
+            continue;
+        if (currency != "ALL" && account_currency(p) != currency)
+            continue;
+        total += it->profit;
+        Json::Value r(Json::objectValue);
+        r["HYH"] = it->contract;
+        r["DYHB"] = p.first;
+        r["DEHB"] = p.second;
+        r["MMFX"] = side_label(it->side);
+        r["KPSJ"] = it->open_time;
+        r["CJSJ"] = it->close_time;
+        r["HYJG"] = format_fixed(it->open_rate, p.decimals);
+        r["CJJG"] = format_fixed(it->close_rate, p.decimals);
+        r["CJFS"] = it->how;
+        r["JYSL"] = std::to_string(it->lots);
+        r["ZQLX"] = "0.00";
+        r["YK"] = money(it->profit);
+        all.append(r);
+    }
+    Json::Value v = c.paged(all);
+    v["ZTS"] = std::to_string(all.size());
+    v["QSSY"] = money(total);
+    return v;
 }
 
 }  // namespace qrx::testserver

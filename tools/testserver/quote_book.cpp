@@ -8,87 +8,88 @@
 namespace qrx::testserver {
 
 const std::vector<product>& product_table() {
-  static const std::vector<product> table{
-      {"XAUCNY", "XAU", "CNY", 2, "0.50", 1000, 452.00, 0.30, 0.05},
-      {"XAGCNY", "XAG", "CNY", 4, "0.0100", 1000, 5.8200, 0.0100, 0.0010},
-      {"EURUSD", "EUR", "USD", 4, "0.0003", 100000, 1.0920, 0.0001, 0.0002},
-      {"GBPUSD", "GBP", "USD", 4, "0.0003", 100000, 1.2650, 0.0001, 0.0002},
-      {"AUDUSD", "AUD", "USD", 4, "0.0003", 100000, 0.6600, 0.0001, 0.0002},
-      {"USDJPY", "USD", "JPY", 2, "0.03", 100000, 148.50, 0.01, 0.02},
-  };
-  return table;
+    static const std::vector<product> table{
+        {"XAUCNY", "XAU", "CNY", 2, "0.50", 1000, 452.00, 0.30, 0.05},
+        {"XAGCNY", "XAG", "CNY", 4, "0.0100", 1000, 5.8200, 0.0100, 0.0010},
+        {"EURUSD", "EUR", "USD", 4, "0.0003", 100000, 1.0920, 0.0001, 0.0002},
+        {"GBPUSD", "GBP", "USD", 4, "0.0003", 100000, 1.2650, 0.0001, 0.0002},
+        {"AUDUSD", "AUD", "USD", 4, "0.0003", 100000, 0.6600, 0.0001, 0.0002},
+        {"USDJPY", "USD", "JPY", 2, "0.03", 100000, 148.50, 0.01, 0.02},
+    };
+    return table;
 }
 
 const product* find_product(const std::string& code) {
-  for (const auto& p : product_table())
-    if (p.code == code) return &p;
-  return nullptr;
+    for (const auto& p : product_table())
+        if (p.code == code)
+            return &p;
+    return nullptr;
 }
 
 std::string account_currency(const product& p) { return p.second == "CNY" ? "CNY" : "USD"; }
 
 std::string format_fixed(double value, int decimals) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-  return buf;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+    return buf;
 }
 
 quote_book::quote_book(unsigned seed) : rng_(seed) {
-  for (const auto& p : product_table()) {
-    quote q;
-    q.bid = p.start_mid - p.half_width;
-    q.ask = p.start_mid + p.half_width;
-    q.high = q.ask;
-    q.low = q.bid;
-    quotes_[p.code] = q;
-  }
+    for (const auto& p : product_table()) {
+        quote q;
+        q.bid = p.start_mid - p.half_width;
+        q.ask = p.start_mid + p.half_width;
+        q.high = q.ask;
+        q.low = q.bid;
+        quotes_[p.code] = q;
+    }
 }
 
 void quote_book::step() {
-  std::lock_guard lock(mutex_);
-  for (const auto& p : product_table()) {
-    quote& q = quotes_[p.code];
-    std::uniform_int_distribution<int> move(-2, 2);
-    const double unit = std::pow(10.0, -p.decimals);
-    const double delta = std::round(move(rng_) * p.step / 2 / unit) * unit;
-    double mid = (q.bid + q.ask) / 2 + delta;
-    // Keep the walk within a tenth of where it started.
-    mid = std::clamp(mid, p.start_mid * 0.9, p.start_mid * 1.1);
-    const double old_bid = q.bid;
-    q.bid = mid - p.half_width;
-    q.ask = mid + p.half_width;
-    q.high = std::max(q.high, q.ask);
-    q.low = std::min(q.low, q.bid);
-    q.trend = q.bid > old_bid ? 2 : (q.bid < old_bid ? 0 : 1);
-  }
+    std::lock_guard lock(mutex_);
+    for (const auto& p : product_table()) {
+        quote& q = quotes_[p.code];
+        std::uniform_int_distribution<int> move(-2, 2);
+        const double unit = std::pow(10.0, -p.decimals);
+        const double delta = std::round(move(rng_) * p.step / 2 / unit) * unit;
+        double mid = (q.bid + q.ask) / 2 + delta;
+        // Keep the walk within a tenth of where it started.
+        mid = std::clamp(mid, p.start_mid * 0.9, p.start_mid * 1.1);
+        const double old_bid = q.bid;
+        q.bid = mid - p.half_width;
+        q.ask = mid + p.half_width;
+        q.high = std::max(q.high, q.ask);
+        q.low = std::min(q.low, q.bid);
+        q.trend = q.bid > old_bid ? 2 : (q.bid < old_bid ? 0 : 1);
+    }
 }
 
 quote quote_book::current(const std::string& code) const {
-  std::lock_guard lock(mutex_);
-  const auto it = quotes_.find(code);
-  return it == quotes_.end() ? quote{} : it->second;
+    std::lock_guard lock(mutex_);
+    const auto it = quotes_.find(code);
+    return it == quotes_.end() ? quote{} : it->second;
 }
 
 double quote_book::customer_buy(const std::string& code) const {
-  const product* p = find_product(code);
-  return p ? current(code).ask + std::atof(p->spread.c_str()) : 0;
+    const product* p = find_product(code);
+    return p ? current(code).ask + std::atof(p->spread.c_str()) : 0;
 }
 
 double quote_book::customer_sell(const std::string& code) const {
-  const product* p = find_product(code);
-  return p ? current(code).bid - std::atof(p->spread.c_str()) : 0;
+    const product* p = find_product(code);
+    return p ? current(code).bid - std::atof(p->spread.c_str()) : 0;
 }
 
 std::string quote_book::frame(const std::string& date) const {
-  std::lock_guard lock(mutex_);
-  std::string out = date;
-  for (const auto& p : product_table()) {
-    const quote& q = quotes_.at(p.code);
-    out += p.code + "|" + format_fixed(q.bid, p.decimals) + "|" + format_fixed(q.ask, p.decimals) +
-           "|" + format_fixed(q.high, p.decimals) + "|" + format_fixed(q.low, p.decimals) + "|" +
-           std::to_string(q.trend) + "^";
-  }
-  return out;
+    std::lock_guard lock(mutex_);
+    std::string out = date;
+    for (const auto& p : product_table()) {
+        const quote& q = quotes_.at(p.code);
+        out += p.code + "|" + format_fixed(q.bid, p.decimals) + "|" +
+               format_fixed(q.ask, p.decimals) + "|" + format_fixed(q.high, p.decimals) + "|" +
+               format_fixed(q.low, p.decimals) + "|" + std::to_string(q.trend) + "^";
+    }
+    return out;
 }
 
 }  // namespace qrx::testserver

@@ -11,14 +11,14 @@
 namespace qrx::testserver {
 
 struct product {
-  std::string code;           // "XAUCNY"
-  std::string first, second;  // the two halves, "XAU" and "CNY"
-  int decimals;
-  std::string spread;         // the customer spread as a price distance, as the session sends it
-  int contract_size;          // multiplier of profit and loss (grams per lot for the metals)
-  double start_mid;
-  double half_width;          // half the pushed distance between bid and ask
-  double step;                // largest move of the mid per tick
+    std::string code;           // "XAUCNY"
+    std::string first, second;  // the two halves, "XAU" and "CNY"
+    int decimals;
+    std::string spread;  // the customer spread as a price distance, as the session sends it
+    int contract_size;   // multiplier of profit and loss (grams per lot for the metals)
+    double start_mid;
+    double half_width;  // half the pushed distance between bid and ask
+    double step;        // largest move of the mid per tick
 };
 
 const std::vector<product>& product_table();
@@ -28,29 +28,29 @@ const product* find_product(const std::string& code);
 std::string account_currency(const product& p);
 
 struct quote {
-  double bid = 0, ask = 0, high = 0, low = 0;
-  int trend = 1;  // 2 rising, 0 falling, 1 flat
+    double bid = 0, ask = 0, high = 0, low = 0;
+    int trend = 1;  // 2 rising, 0 falling, 1 flat
 };
 
 class quote_book {
- public:
-  explicit quote_book(unsigned seed);
+public:
+    explicit quote_book(unsigned seed);
 
-  // Moves every product one step.
-  void step();
-  quote current(const std::string& code) const;
+    // Moves every product one step.
+    void step();
+    quote current(const std::string& code) const;
 
-  // Prices the customer deals at: buys at the ask plus the spread, sells at the bid minus it.
-  double customer_buy(const std::string& code) const;
-  double customer_sell(const std::string& code) const;
+    // Prices the customer deals at: buys at the ask plus the spread, sells at the bid minus it.
+    double customer_buy(const std::string& code) const;
+    double customer_sell(const std::string& code) const;
 
-  // One pushed frame: the date, then "CODE|sell|buy|high|low|trend^" for every product.
-  std::string frame(const std::string& date) const;
+    // One pushed frame: the date, then "CODE|sell|buy|high|low|trend^" for every product.
+    std::string frame(const std::string& date) const;
 
- private:
-  mutable std::mutex mutex_;
-  std::mt19937 rng_;
-  std::map<std::string, quote> quotes_;
+private:
+    mutable std::mutex mutex_;
+    std::mt19937 rng_;
+    std::map<std::string, quote> quotes_;
 };
 
 std::string format_fixed(double value, int decimals);

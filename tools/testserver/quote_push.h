@@ -28,44 +28,44 @@ std::optional<push_mode> parse_push_mode(const std::string& name);
 class push_connection;
 
 class quote_push_server {
- public:
-  // Tells whether a sessionId belongs to a logged-in session: a login number of one followed
-  // by the decimal time.
-  using session_check = std::function<bool(const std::string& session_id)>;
+public:
+    // Tells whether a sessionId belongs to a logged-in session: a login number of one followed
+    // by the decimal time.
+    using session_check = std::function<bool(const std::string& session_id)>;
 
-  quote_push_server(boost::asio::io_context& io, boost::asio::ssl::context& tls, quote_book& quotes,
-                    session_check check, std::chrono::milliseconds interval,
-                    std::chrono::milliseconds keepalive);
-  ~quote_push_server();
+    quote_push_server(boost::asio::io_context& io, boost::asio::ssl::context& tls,
+                      quote_book& quotes, session_check check, std::chrono::milliseconds interval,
+                      std::chrono::milliseconds keepalive);
+    ~quote_push_server();
 
-  unsigned short open(unsigned short port);
-  void close();
+    unsigned short open(unsigned short port);
+    void close();
 
-  void set_mode(push_mode mode) { mode_ = mode; }
-  push_mode mode() const { return mode_; }
-  // The trading date of the frames, "YYYYMMDD"; empty gives the local date.
-  void set_date(const std::string& date);
+    void set_mode(push_mode mode) { mode_ = mode; }
+    push_mode mode() const { return mode_; }
+    // The trading date of the frames, "YYYYMMDD"; empty gives the local date.
+    void set_date(const std::string& date);
 
-  // True when the subscription request line is one the channel accepts.
-  bool accepts(const std::string& request_line) const;
+    // True when the subscription request line is one the channel accepts.
+    bool accepts(const std::string& request_line) const;
 
- private:
-  void accept();
-  void tick();
-  void keepalive();
-  std::string date() const;
+private:
+    void accept();
+    void tick();
+    void keepalive();
+    std::string date() const;
 
-  boost::asio::io_context& io_;
-  boost::asio::ssl::context& tls_;
-  quote_book& quotes_;
-  session_check check_;
-  std::chrono::milliseconds interval_, keepalive_interval_;
-  boost::asio::ip::tcp::acceptor acceptor_;
-  boost::asio::steady_timer tick_timer_, keepalive_timer_;
-  std::atomic<push_mode> mode_{push_mode::normal};
-  mutable std::mutex date_mutex_;
-  std::string date_;
-  std::list<std::shared_ptr<push_connection>> connections_;
+    boost::asio::io_context& io_;
+    boost::asio::ssl::context& tls_;
+    quote_book& quotes_;
+    session_check check_;
+    std::chrono::milliseconds interval_, keepalive_interval_;
+    boost::asio::ip::tcp::acceptor acceptor_;
+    boost::asio::steady_timer tick_timer_, keepalive_timer_;
+    std::atomic<push_mode> mode_{push_mode::normal};
+    mutable std::mutex date_mutex_;
+    std::string date_;
+    std::list<std::shared_ptr<push_connection>> connections_;
 };
 
 // 32 lower-case hexadecimal digits of the MD5 of text.

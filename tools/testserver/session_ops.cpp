@@ -8,224 +8,251 @@ namespace qrx::testserver {
 namespace {
 
 bool is_base64(const std::string& s) {
-  if (s.empty() || s.size() % 4 != 0) return false;
-  const auto pad_at = s.find('=');
-  if (pad_at != std::string::npos &&
-      (s.size() - pad_at > 2 || s.find_first_not_of('=', pad_at) != std::string::npos))
-    return false;
-  for (std::size_t i = 0; i < std::min(pad_at, s.size()); ++i) {
-    const char c = s[i];
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-          c == '+' || c == '/'))
-      return false;
-  }
-  return true;
+    if (s.empty() || s.size() % 4 != 0)
+        return false;
+    const auto pad_at = s.find('=');
+    if (pad_at != std::string::npos &&
+        (s.size() - pad_at > 2 || s.find_first_not_of('=', pad_at) != std::string::npos))
+        return false;
+    for (std::size_t i = 0; i < std::min(pad_at, s.size()); ++i) {
+        const char c = s[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+              c == '+' || c == '/'))
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
 
 Json::Value trade_service::get_pvk(call&) {
-  Json::Value v = accepted("");
-  v["pvk"] = key_.modulus_hex();
-  return v;
+    Json::Value v = accepted("");
+    v["pvk"] = key_.modulus_hex();
+    return v;
 }
 
 Json::Value trade_service::login(call& c) {
-  const std::string code = c.need("addtionCode");
-  // One attempt per picture: the client fetches a new one after a refused login.
-  const std::string expected = c.s->code;
-  c.s->code.clear();
-  if (expected.empty() || code != expected) throw refusal{"附加码错误，请重新输入"};
-  if (c.need("type") != "I") throw refusal{"客户类型错误"};
-  customer* cu = find_customer(c.need("accountId"));
-  const auto pwd = key_.decrypt_pair(c.need("pwd"));
-  if (!cu || !pwd || *pwd != cu->password) throw refusal{"客户号或密码错误"};
-  const std::string& check = c.need("checkType");
-  if (check == "2") {
-    const auto comm = key_.decrypt_pair(c.need("commPwd"));
-    if (!comm || *comm != cu->comm_password) throw refusal{"通讯密码错误"};
-  } else if (check == "1") {
-    if (!is_base64(c.need("certLicence"))) throw refusal{"证书签名无效"};
-  } else {
-    throw refusal{"验证方式错误"};
-  }
-  c.s->customer = cu->number;
-  c.s->change_pending = !cu->must_change.empty();
+    const std::string code = c.need("addtionCode");
+    // One attempt per picture: the client fetches a new one after a refused login.
+    const std::string expected = c.s->code;
+    c.s->code.clear();
+    if (expected.empty() || code != expected)
+        throw refusal{"附加码错误，请重新输入"};
+    if (c.need("type") != "I")
+        throw refusal{"客户类型错误"};
+    customer* cu = find_customer(c.need("accountId"));
+    const auto pwd = key_.decrypt_pair(c.need("pwd"));
+    if (!cu || !pwd || *pwd != cu->password)
+        throw refusal{"客户号或密码错误"};
+    const std::string& check = c.need("checkType");
+    if (check == "2") {
+        const auto comm = key_.decrypt_pair(c.need("commPwd"));
+        if (!comm || *comm != cu->comm_password)
+            throw refusal{"通讯密码错误"};
+    } else if (check == "1") {
+        if (!is_base64(c.need("certLicence")))
+            throw refusal{"证书签名无效"};
+    } else {
+        throw refusal{"验证方式错误"};
+    }
+    c.s->customer = cu->number;
+    c.s->change_pending = !cu->must_change.empty();
 
-  Json::Value v = accepted("登录成功");
-  v["WYID"] = "W" + cu->number;
-  v["KHHM"] = cu->number;
-  v["DLHM"] = cu->login_no;
-  v["KHLX"] = cu->type;
-  v["DQH"] = "0101";
-  v["JGH"] = "01010001";
-  v["SCDLSJ"] = cu->last_login;
-  v["ZZCHBZ"] = "0";
-  v["RMBZHBDZT"] = "1";
-  v["YZFS"] = cu->verify_mode;
-  v["CERTCN"] = cu->cert_identity;
-  if (c.s->change_pending) v["MMXG"] = cu->must_change;
-  cu->last_login = now_text();
-  return v;
+    Json::Value v = accepted("登录成功");
+    v["WYID"] = "W" + cu->number;
+    v["KHHM"] = cu->number;
+    v["DLHM"] = cu->login_no;
+    v["KHLX"] = cu->type;
+    v["DQH"] = "0101";
+    v["JGH"] = "01010001";
+    v["SCDLSJ"] = cu->last_login;
+    v["ZZCHBZ"] = "0";
+    v["RMBZHBDZT"] = "1";
+    v["YZFS"] = cu->verify_mode;
+    v["CERTCN"] = cu->cert_identity;
+    if (c.s->change_pending)
+        v["MMXG"] = cu->must_change;
+    cu->last_login = now_text();
+    return v;
 }
 
 Json::Value trade_service::get_session(call& c) {
-  check_account(c);
-  Json::Value v = accepted("");
-  std::string codes;
-  Json::Value points(Json::objectValue);
-  for (const auto& p : product_table()) {
-    codes += (codes.empty() ? "" : "|") + p.code;
-    points[p.code] = p.spread + "|" + std::to_string(p.contract_size);
-  }
-  v["sessioncplb"] = codes;
-  v["sessionPoint"] = points;
-  Json::Value params(Json::objectValue);
-  const std::string dbzdss = std::to_string(max_lots);
-  const std::pair<const char*, const char*> values[] = {
-      {"ZDJYFZ", "50"},      {"GPDCSX", "500"},     {"GPDCXX", "10"},   {"HJCPGPDCSX", "2000"},
-      {"HJCPGPDCXX", "50"},  {"BYCPGPDCSX", "2000"}, {"BYCPGPDCXX", "50"}, {"BCTSFZ", "50"},
-      {"BCJJFZ", "30"},      {"QZPCFZ", "20"},      {"DBZDSS", dbzdss.c_str()},   {"BL", "20"},
-      {"RMBZHCYBL", "100"},
-  };
-  for (const auto& [name, value] : values) params[name] = value;
-  v["sessionParameter"] = params;
-  return v;
+    check_account(c);
+    Json::Value v = accepted("");
+    std::string codes;
+    Json::Value points(Json::objectValue);
+    for (const auto& p : product_table()) {
+        codes += (codes.empty() ? "" : "|") + p.code;
+        points[p.code] = p.spread + "|" + std::to_string(p.contract_size);
+    }
+    v["sessioncplb"] = codes;
+    v["sessionPoint"] = points;
+    Json::Value params(Json::objectValue);
+    const std::string dbzdss = std::to_string(max_lots);
+    const std::pair<const char*, const char*> values[] = {
+        {"ZDJYFZ", "50"},       {"GPDCSX", "500"},          {"GPDCXX", "10"},
+        {"HJCPGPDCSX", "2000"}, {"HJCPGPDCXX", "50"},       {"BYCPGPDCSX", "2000"},
+        {"BYCPGPDCXX", "50"},   {"BCTSFZ", "50"},           {"BCJJFZ", "30"},
+        {"QZPCFZ", "20"},       {"DBZDSS", dbzdss.c_str()}, {"BL", "20"},
+        {"RMBZHCYBL", "100"},
+    };
+    for (const auto& [name, value] : values)
+        params[name] = value;
+    v["sessionParameter"] = params;
+    return v;
 }
 
 Json::Value trade_service::system_notice(call&) {
-  Json::Value v = accepted("");
-  v["XTGG"] = notice_;
-  if (!forced_close_.empty()) v["QPXX"] = forced_close_;
-  return v;
+    Json::Value v = accepted("");
+    v["XTGG"] = notice_;
+    if (!forced_close_.empty())
+        v["QPXX"] = forced_close_;
+    return v;
 }
 
 Json::Value trade_service::validate_close(call&) {
-  forced_close_.clear();
-  return accepted("");
+    forced_close_.clear();
+    return accepted("");
 }
 
 Json::Value trade_service::log_out(call& c) {
-  sessions_.erase(c.session_id);
-  return accepted("退出成功");
+    sessions_.erase(c.session_id);
+    return accepted("退出成功");
 }
 
 Json::Value trade_service::account_info(call& c) {
-  check_account(c);
-  Json::Value v = accepted("");
-  Json::Value list(Json::arrayValue);
-  for (const auto& [currency, a] : c.c->accounts) {
-    Json::Value r(Json::objectValue);
-    r["BZ"] = currency;
-    r["CYE"] = money(a.cash);
-    r["KZCYE"] = money(c.c->transferable_cash(currency));
-    r["HYE"] = money(a.exchange);
-    r["KZHYE"] = money(a.exchange);
-    r["WRZZQLI"] = money(a.interest);
-    r["QKJE"] = money(a.debt);
-    r["CHZT"] = a.cash_status;
-    r["HHZT"] = a.exchange_status;
-    r["KHJB"] = a.level;
-    r["KHSQJF"] = a.points;
-    r["BL"] = std::to_string(a.leverage);
-    list.append(r);
-  }
-  v["array"] = list;
-  return v;
+    check_account(c);
+    Json::Value v = accepted("");
+    Json::Value list(Json::arrayValue);
+    for (const auto& [currency, a] : c.c->accounts) {
+        Json::Value r(Json::objectValue);
+        r["BZ"] = currency;
+        r["CYE"] = money(a.cash);
+        r["KZCYE"] = money(c.c->transferable_cash(currency));
+        r["HYE"] = money(a.exchange);
+        r["KZHYE"] = money(a.exchange);
+        r["WRZZQLI"] = money(a.interest);
+        r["QKJE"] = money(a.debt);
+        r["CHZT"] = a.cash_status;
+        r["HHZT"] = a.exchange_status;
+        r["KHJB"] = a.level;
+        r["KHSQJF"] = a.points;
+        r["BL"] = std::to_string(a.leverage);
+        list.append(r);
+    }
+    v["array"] = list;
+    return v;
 }
 
 Json::Value trade_service::branch_info(call& c) {
-  check_account(c);
-  Json::Value v = accepted("");
-  v["FHKY"] = c.c->delivery_enabled ? "1" : "0";
-  return v;
+    check_account(c);
+    Json::Value v = accepted("");
+    v["FHKY"] = c.c->delivery_enabled ? "1" : "0";
+    return v;
 }
 
 namespace {
 
 // The account number travels empty while the login demands a password change.
 void check_change_account(const std::string& account_id, const customer& cu, bool pending) {
-  if (account_id != cu.number && !(pending && account_id.empty()))
-    throw refusal{"客户号与登录客户不符"};
+    if (account_id != cu.number && !(pending && account_id.empty()))
+        throw refusal{"客户号与登录客户不符"};
 }
 
 }  // namespace
 
 Json::Value trade_service::change_password(call& c) {
-  check_change_account(c.need("accountId"), *c.c, c.s->change_pending);
-  if (c.need("loginId") != c.c->login_no) throw refusal{"登录号错误"};
-  const auto old_pwd = key_.decrypt_pair(c.need("oldPWD"));
-  const auto new_pwd = key_.decrypt_pair(c.need("newPWD"));
-  if (!old_pwd || *old_pwd != c.c->password) throw refusal{"原密码错误"};
-  if (!new_pwd || new_pwd->size() < 6 || new_pwd->size() > 8) throw refusal{"新密码须为6至8位"};
-  c.c->password = *new_pwd;
-  c.c->must_change.clear();
-  return accepted("密码修改成功");
+    check_change_account(c.need("accountId"), *c.c, c.s->change_pending);
+    if (c.need("loginId") != c.c->login_no)
+        throw refusal{"登录号错误"};
+    const auto old_pwd = key_.decrypt_pair(c.need("oldPWD"));
+    const auto new_pwd = key_.decrypt_pair(c.need("newPWD"));
+    if (!old_pwd || *old_pwd != c.c->password)
+        throw refusal{"原密码错误"};
+    if (!new_pwd || new_pwd->size() < 6 || new_pwd->size() > 8)
+        throw refusal{"新密码须为6至8位"};
+    c.c->password = *new_pwd;
+    c.c->must_change.clear();
+    return accepted("密码修改成功");
 }
 
 Json::Value trade_service::change_comm_password(call& c) {
-  check_change_account(c.need("accountId"), *c.c, c.s->change_pending);
-  if (c.need("loginId") != c.c->login_no) throw refusal{"登录号错误"};
-  const auto old_pwd = key_.decrypt_pair(c.need("oldCommPwd"));
-  const auto new_pwd = key_.decrypt_pair(c.need("newCommPwd"));
-  if (!old_pwd || *old_pwd != c.c->comm_password) throw refusal{"原通讯密码错误"};
-  if (!new_pwd || new_pwd->size() != 6) throw refusal{"新通讯密码须为6位"};
-  c.c->comm_password = *new_pwd;
-  c.c->must_change.clear();
-  return accepted("通讯密码修改成功");
+    check_change_account(c.need("accountId"), *c.c, c.s->change_pending);
+    if (c.need("loginId") != c.c->login_no)
+        throw refusal{"登录号错误"};
+    const auto old_pwd = key_.decrypt_pair(c.need("oldCommPwd"));
+    const auto new_pwd = key_.decrypt_pair(c.need("newCommPwd"));
+    if (!old_pwd || *old_pwd != c.c->comm_password)
+        throw refusal{"原通讯密码错误"};
+    if (!new_pwd || new_pwd->size() != 6)
+        throw refusal{"新通讯密码须为6位"};
+    c.c->comm_password = *new_pwd;
+    c.c->must_change.clear();
+    return accepted("通讯密码修改成功");
 }
 
 Json::Value trade_service::transfer(call& c) {
-  check_account(c);
-  const auto pwd = key_.decrypt_single(c.need("PWD"));
-  if (!pwd || *pwd != c.c->settle_password) throw refusal{"结算账户密码错误"};
-  const bool signs = c.c->verify_mode == "1" || c.c->verify_mode == "3";
-  if (signs && !is_base64(c.need("accountIdE"))) throw refusal{"证书签名无效"};
-  const std::string& currency = c.need("currency");
-  const std::string& flag = c.need("flag");
-  const std::string& type = c.need("type");
-  const double amount = c.need_number("amount");
-  auto a = c.c->accounts.find(currency);
-  if (a == c.c->accounts.end()) throw refusal{"币种错误"};
-  if (flag != "C" && flag != "K") throw refusal{"钞汇标志错误"};
-  if (currency == "CNY" && flag != "C") throw refusal{"人民币账户只有钞户"};
-  if (type != "1" && type != "2") throw refusal{"转账类型错误"};
-  if (amount <= 0 || std::round(amount * 100) != amount * 100) throw refusal{"转账金额错误"};
-  double& balance = flag == "C" ? a->second.cash : a->second.exchange;
-  if (type == "2") {
-    const double available = flag == "C" ? c.c->transferable_cash(currency) : balance;
-    if (amount > available + 1e-9) throw refusal{"可转出资金不足"};
-    balance -= amount;
-  } else {
-    balance += amount;
-  }
-  c.c->flows.push_back(
-      {currency, flag == "C" ? "钞" : "汇", type == "1" ? "转入" : "转出", now_text(), amount});
-  return accepted("转账成功");
+    check_account(c);
+    const auto pwd = key_.decrypt_single(c.need("PWD"));
+    if (!pwd || *pwd != c.c->settle_password)
+        throw refusal{"结算账户密码错误"};
+    const bool signs = c.c->verify_mode == "1" || c.c->verify_mode == "3";
+    if (signs && !is_base64(c.need("accountIdE")))
+        throw refusal{"证书签名无效"};
+    const std::string& currency = c.need("currency");
+    const std::string& flag = c.need("flag");
+    const std::string& type = c.need("type");
+    const double amount = c.need_number("amount");
+    auto a = c.c->accounts.find(currency);
+    if (a == c.c->accounts.end())
+        throw refusal{"币种错误"};
+    if (flag != "C" && flag != "K")
+        throw refusal{"钞汇标志错误"};
+    if (currency == "CNY" && flag != "C")
+        throw refusal{"人民币账户只有钞户"};
+    if (type != "1" && type != "2")
+        throw refusal{"转账类型错误"};
+    if (amount <= 0 || std::round(amount * 100) != amount * 100)
+        throw refusal{"转账金额错误"};
+    double& balance = flag == "C" ? a->second.cash : a->second.exchange;
+    if (type == "2") {
+        const double available = flag == "C" ? c.c->transferable_cash(currency) : balance;
+        if (amount > available + 1e-9)
+            throw refusal{"可转出资金不足"};
+        balance -= amount;
+    } else {
+        balance += amount;
+    }
+    c.c->flows.push_back(
+        {currency, flag == "C" ? "钞" : "汇", type == "1" ? "转入" : "转出", now_text(), amount});
+    return accepted("转账成功");
 }
 
 Json::Value trade_service::transfer_history(call& c) {
-  check_account(c);
-  const std::string& today_flag = c.need("isToday");
-  const std::string& begin = c.need("beginDate");
-  const std::string& end = c.need("endDate");
-  if (today_flag != "Y" && today_flag != "N") throw refusal{"参数错误：isToday"};
-  if (!is_date_text(begin) || !is_date_text(end)) throw refusal{"日期格式错误"};
-  const std::string today = today_text();
-  Json::Value all(Json::arrayValue);
-  for (auto it = c.c->flows.rbegin(); it != c.c->flows.rend(); ++it) {
-    const std::string day = date_of(it->time);
-    if (today_flag == "Y" ? day != today : (day < begin || day > end)) continue;
-    Json::Value r(Json::objectValue);
-    r["BZ"] = it->currency;
-    r["CHBZ"] = it->flag;
-    r["JYJE"] = money(it->amount);
-    r["JYZL"] = it->kind;
-    r["ZHJYSJ"] = it->time;
-    all.append(r);
-  }
-  Json::Value v = c.paged(all);
-  return v;
+    check_account(c);
+    const std::string& today_flag = c.need("isToday");
+    const std::string& begin = c.need("beginDate");
+    const std::string& end = c.need("endDate");
+    if (today_flag != "Y" && today_flag != "N")
+        throw refusal{"参数错误：isToday"};
+    if (!is_date_text(begin) || !is_date_text(end))
+        throw refusal{"日期格式错误"};
+    const std::string today = today_text();
+    Json::Value all(Json::arrayValue);
+    for (auto it = c.c->flows.rbegin(); it != c.c->flows.rend(); ++it) {
+        const std::string day = date_of(it->time);
+        if (today_flag == "Y" ? day != today : (day < begin || day > end))
+            continue;
+        Json::Value r(Json::objectValue);
+        r["BZ"] = it->currency;
+        r["CHBZ"] = it->flag;
+        r["JYJE"] = money(it->amount);
+        r["JYZL"] = it->kind;
+        r["ZHJYSJ"] = it->time;
+        all.append(r);
+    }
+    Json::Value v = c.paged(all);
+    return v;
 }
 
 }  // namespace qrx::testserver

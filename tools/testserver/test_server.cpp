@@ -17,68 +17,75 @@ test_server::test_server(server_options options)
 test_server::~test_server() { stop(); }
 
 void test_server::start() {
-  pki_ = make_test_pki(options_.dir);
-  tls_ = std::make_unique<boost::asio::ssl::context>(make_server_context(pki_));
-  trade_ = std::make_unique<trade_service>(quotes_, faults_, options_.fixed_code, options_.seed);
-  downloads_ = std::make_unique<download_files>(options_.version, options_.installer);
-  trade_listener_ = std::make_unique<http_listener>(
-      io_, tls_.get(), [this](const request_head& r) { return handle_trade(r); });
-  download_listener_ = std::make_unique<http_listener>(
-      io_, nullptr, [this](const request_head& r) { return handle_download(r); });
-  push_ = std::make_unique<quote_push_server>(
-      io_, *tls_, quotes_,
-      [this](const std::string& session_id) {
-        // The login number of a logged-in session followed by the decimal time.
-        for (std::size_t n = session_id.size(); n > 0; --n) {
-          const std::string rest = session_id.substr(n);
-          if (rest.find_first_not_of("0123456789") != std::string::npos) break;
-          if (!rest.empty() && trade_->logged_in_customer(session_id.substr(0, n))) return true;
-        }
-        return false;
-      },
-      options_.quote_interval, options_.keepalive);
-  push_->set_mode(options_.push);
-  ports_.trade = trade_listener_->open(options_.trade_port);
-  ports_.download = download_listener_->open(options_.download_port);
-  ports_.quote = push_->open(options_.quote_port);
-  thread_ = std::thread([this] { io_.run(); });
+    pki_ = make_test_pki(options_.dir);
+    tls_ = std::make_unique<boost::asio::ssl::context>(make_server_context(pki_));
+    trade_ = std::make_unique<trade_service>(quotes_, faults_, options_.fixed_code, options_.seed);
+    downloads_ = std::make_unique<download_files>(options_.version, options_.installer);
+    trade_listener_ = std::make_unique<http_listener>(
+        io_, tls_.get(), [this](const request_head& r) { return handle_trade(r); });
+    download_listener_ = std::make_unique<http_listener>(
+        io_, nullptr, [this](const request_head& r) { return handle_download(r); });
+    push_ = std::make_unique<quote_push_server>(
+        io_, *tls_, quotes_,
+        [this](const std::string& session_id) {
+            // The login number of a logged-in session followed by the decimal time.
+            for (std::size_t n = session_id.size(); n > 0; --n) {
+                const std::string rest = session_id.substr(n);
+                if (rest.find_first_not_of("0123456789") != std::string::npos)
+                    break;
+                if (!rest.empty() && trade_->logged_in_customer(session_id.substr(0, n)))
+                    return true;
+            }
+            return false;
+        },
+        options_.quote_interval, options_.keepalive);
+    push_->set_mode(options_.push);
+    ports_.trade = trade_listener_->open(options_.trade_port);
+    ports_.download = download_listener_->open(options_.download_port);
+    ports_.quote = push_->open(options_.quote_port);
+    thread_ = std::thread([this] { io_.run(); });
 }
 
 void test_server::stop() {
-  if (!thread_.joinable()) return;
-  std::promise<void> closed;
-  boost::asio::post(io_, [&] {
-    trade_listener_->close();
-    download_listener_->close();
-    push_->close();
-    closed.set_value();
-  });
-  closed.get_future().wait();
-  io_.stop();
-  thread_.join();
+    if (!thread_.joinable())
+        return;
+    std::promise<void> closed;
+    boost::asio::post(io_, [&] {
+        trade_listener_->close();
+        download_listener_->close();
+        push_->close();
+        closed.set_value();
+    });
+    closed.get_future().wait();
+    io_.stop();
+    thread_.join();
 }
 
 std::deque<test_server::logged_request> test_server::request_log() {
-  std::lock_guard lock(log_mutex_);
-  return log_;
+    std::lock_guard lock(log_mutex_);
+    return log_;
 }
 
 reply test_server::handle_trade(const request_head& request) {
-  if (request.path.rfind("/testctl/", 0) == 0) return control(request);
-  {
-    std::lock_guard lock(log_mutex_);
-    const std::string* cookie = request.header("cookie");
-    log_.push_back({request.target, cookie ? *cookie : std::string()});
-    if (log_.size() > log_capacity) log_.pop_front();
-  }
-  if (download_files::is_download_path(request.path)) return downloads_->handle(request);
-  const std::string context = trade_service::context_path;
-  if (request.path.rfind(context + "/", 0) == 0) return trade_->handle(request);
-  return status_reply(404, "Not Found");
+    if (request.path.rfind("/testctl/", 0) == 0)
+        return control(request);
+    {
+        std::lock_guard lock(log_mutex_);
+        const std::string* cookie = request.header("cookie");
+        log_.push_back({request.target, cookie ? *cookie : std::string()});
+        if (log_.size() > log_capacity)
+            log_.pop_front();
+    }
+    if (download_files::is_download_path(request.path))
+        return downloads_->handle(request);
+    const std::string context = trade_service::context_path;
+    if (request.path.rfind(context + "/", 0) == 0)
+        return trade_->handle(request);
+    return status_reply(404, "Not Found");
 }
 
 reply test_server::handle_download(const request_head& request) {
-  return downloads_->handle(request);
+    return downloads_->handle(request);
 }
 
 }  // namespace qrx::testserver

@@ -24,66 +24,66 @@
 namespace qrx::testserver {
 
 struct server_options {
-  std::filesystem::path dir;  // where the CA and the server certificate are written
-  unsigned short trade_port = 0, quote_port = 0, download_port = 0;  // 0 = any free port
-  std::chrono::milliseconds quote_interval{500};
-  std::chrono::milliseconds keepalive{5000};
-  push_mode push = push_mode::normal;
-  std::string version = "1.0.0.0";     // body of the version file
-  std::filesystem::path installer;     // file served as the installer; none when empty
-  std::string fixed_code;              // verification code of every picture; random when empty
-  unsigned seed = 1;                   // random walk and verification codes
+    std::filesystem::path dir;  // where the CA and the server certificate are written
+    unsigned short trade_port = 0, quote_port = 0, download_port = 0;  // 0 = any free port
+    std::chrono::milliseconds quote_interval{500};
+    std::chrono::milliseconds keepalive{5000};
+    push_mode push = push_mode::normal;
+    std::string version = "1.0.0.0";  // body of the version file
+    std::filesystem::path installer;  // file served as the installer; none when empty
+    std::string fixed_code;           // verification code of every picture; random when empty
+    unsigned seed = 1;                // random walk and verification codes
 };
 
 struct server_ports {
-  unsigned short trade = 0, quote = 0, download = 0;
+    unsigned short trade = 0, quote = 0, download = 0;
 };
 
 class test_server {
- public:
-  explicit test_server(server_options options);
-  ~test_server();
-  test_server(const test_server&) = delete;
-  test_server& operator=(const test_server&) = delete;
+public:
+    explicit test_server(server_options options);
+    ~test_server();
+    test_server(const test_server&) = delete;
+    test_server& operator=(const test_server&) = delete;
 
-  // Makes the certificates, opens the three ports and starts serving; throws on failure.
-  void start();
-  // Stops serving and joins the thread; safe to call twice.
-  void stop();
+    // Makes the certificates, opens the three ports and starts serving; throws on failure.
+    void start();
+    // Stops serving and joins the thread; safe to call twice.
+    void stop();
 
-  const server_ports& ports() const { return ports_; }
-  const pki_files& pki() const { return pki_; }
+    const server_ports& ports() const { return ports_; }
+    const pki_files& pki() const { return pki_; }
 
-  trade_service& trade() { return *trade_; }
-  fault_switches& faults() { return faults_; }
-  quote_push_server& push() { return *push_; }
+    trade_service& trade() { return *trade_; }
+    fault_switches& faults() { return faults_; }
+    quote_push_server& push() { return *push_; }
 
-  // The targets and cookies of the last requests to the trade server (oldest first).
-  struct logged_request {
-    std::string target, cookie;
-  };
-  std::deque<logged_request> request_log();
+    // The targets and cookies of the last requests to the trade server (oldest first).
+    struct logged_request {
+        std::string target, cookie;
+    };
+    std::deque<logged_request> request_log();
 
- private:
-  reply handle_trade(const request_head& request);
-  reply handle_download(const request_head& request);
-  reply control(const request_head& request);
+private:
+    reply handle_trade(const request_head& request);
+    reply handle_download(const request_head& request);
+    reply control(const request_head& request);
 
-  server_options options_;
-  server_ports ports_;
-  pki_files pki_;
-  std::unique_ptr<boost::asio::ssl::context> tls_;
-  quote_book quotes_;
-  fault_switches faults_;
-  std::unique_ptr<trade_service> trade_;
-  std::unique_ptr<download_files> downloads_;
-  // Declared after what its handlers use, so that pending handlers go first.
-  boost::asio::io_context io_;
-  std::unique_ptr<http_listener> trade_listener_, download_listener_;
-  std::unique_ptr<quote_push_server> push_;
-  std::thread thread_;
-  std::mutex log_mutex_;
-  std::deque<logged_request> log_;
+    server_options options_;
+    server_ports ports_;
+    pki_files pki_;
+    std::unique_ptr<boost::asio::ssl::context> tls_;
+    quote_book quotes_;
+    fault_switches faults_;
+    std::unique_ptr<trade_service> trade_;
+    std::unique_ptr<download_files> downloads_;
+    // Declared after what its handlers use, so that pending handlers go first.
+    boost::asio::io_context io_;
+    std::unique_ptr<http_listener> trade_listener_, download_listener_;
+    std::unique_ptr<quote_push_server> push_;
+    std::thread thread_;
+    std::mutex log_mutex_;
+    std::deque<logged_request> log_;
 };
 
 }  // namespace qrx::testserver

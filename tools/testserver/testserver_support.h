@@ -14,8 +14,8 @@
 namespace qrx::testserver {
 
 struct testserver_endpoints {
-  unsigned short trade = 0, quote = 0, download = 0;
-  std::filesystem::path ca_file;
+    unsigned short trade = 0, quote = 0, download = 0;
+    std::filesystem::path ca_file;
 };
 
 // A fresh folder under the system's temporary folder, e.g. for the certificates.
@@ -25,39 +25,40 @@ std::filesystem::path make_temp_dir(const std::string& prefix);
 void trust_test_ca(const std::filesystem::path& ca_file);
 
 class in_process_testserver {
- public:
-  // Starts at once; throws when the server cannot start.
-  explicit in_process_testserver(server_options options);
+public:
+    // Starts at once; throws when the server cannot start.
+    explicit in_process_testserver(server_options options);
 
-  const testserver_endpoints& endpoints() const { return endpoints_; }
-  test_server& server() { return server_; }
+    const testserver_endpoints& endpoints() const { return endpoints_; }
+    test_server& server() { return server_; }
 
- private:
-  test_server server_;
-  testserver_endpoints endpoints_;
+private:
+    test_server server_;
+    testserver_endpoints endpoints_;
 };
 
 class child_testserver {
- public:
-  // Runs `program` (by default "testserver" beside the running binary) with --dir dir and the
-  // extra flags, and waits (at most 20 s) for its ready line; throws std::runtime_error when
-  // it does not come.
-  explicit child_testserver(const std::filesystem::path& dir, std::vector<std::string> extra_args = {},
-                            std::filesystem::path program = {});
-  // Ends the child with SIGTERM (SIGKILL after 5 s) and reaps it.
-  ~child_testserver();
-  child_testserver(const child_testserver&) = delete;
-  child_testserver& operator=(const child_testserver&) = delete;
+public:
+    // Runs `program` (by default "testserver" beside the running binary) with --dir dir and the
+    // extra flags, and waits (at most 20 s) for its ready line; throws std::runtime_error when
+    // it does not come.
+    explicit child_testserver(const std::filesystem::path& dir,
+                              std::vector<std::string> extra_args = {},
+                              std::filesystem::path program = {});
+    // Ends the child with SIGTERM (SIGKILL after 5 s) and reaps it.
+    ~child_testserver();
+    child_testserver(const child_testserver&) = delete;
+    child_testserver& operator=(const child_testserver&) = delete;
 
-  const testserver_endpoints& endpoints() const { return endpoints_; }
-  pid_t pid() const { return pid_; }
+    const testserver_endpoints& endpoints() const { return endpoints_; }
+    pid_t pid() const { return pid_; }
 
- private:
-  void end_child();
+private:
+    void end_child();
 
-  pid_t pid_ = -1;
-  int out_fd_ = -1;
-  testserver_endpoints endpoints_;
+    pid_t pid_ = -1;
+    int out_fd_ = -1;
+    testserver_endpoints endpoints_;
 };
 
 }  // namespace qrx::testserver

@@ -9,9 +9,9 @@
 namespace qrx::testserver {
 
 struct pki_files {
-  std::filesystem::path ca_file;    // the CA certificate (PEM), to trust
-  std::filesystem::path cert_file;  // the server certificate (PEM)
-  std::filesystem::path key_file;   // the server's private key (PEM, owner-only)
+    std::filesystem::path ca_file;    // the CA certificate (PEM), to trust
+    std::filesystem::path cert_file;  // the server certificate (PEM)
+    std::filesystem::path key_file;   // the server's private key (PEM, owner-only)
 };
 
 // Makes a fresh CA and server certificate in dir (created when missing) and returns their

@@ -24,129 +24,130 @@ inline constexpr int max_lots = 50;
 
 // A refusal of the operation: replied as "jsontype" "0" with the text as "jsoninfo".
 struct refusal {
-  std::string text;
+    std::string text;
 };
 
 class trade_service {
- public:
-  static constexpr const char* context_path = "/kpaapp";
-  static constexpr const char* cookie_name = "QRXSID";
+public:
+    static constexpr const char* context_path = "/kpaapp";
+    static constexpr const char* cookie_name = "QRXSID";
 
-  // fixed_code: every picture carries this code (random four digits when empty).
-  trade_service(quote_book& quotes, fault_switches& faults, std::string fixed_code, unsigned seed);
+    // fixed_code: every picture carries this code (random four digits when empty).
+    trade_service(quote_book& quotes, fault_switches& faults, std::string fixed_code,
+                  unsigned seed);
 
-  // A request whose path lies under the context path.
-  reply handle(const request_head& request);
+    // A request whose path lies under the context path.
+    reply handle(const request_head& request);
 
-  // Test hooks.
-  std::optional<std::string> code_of_session(const std::string& session_id);
-  // The customer number of a logged-in session with this login number (the push
-  // subscription's check).
-  std::optional<std::string> logged_in_customer(const std::string& login_no);
-  void set_notice(const std::string& xtgg, const std::string& qpxx);
-  const password_key& key() const { return key_; }
+    // Test hooks.
+    std::optional<std::string> code_of_session(const std::string& session_id);
+    // The customer number of a logged-in session with this login number (the push
+    // subscription's check).
+    std::optional<std::string> logged_in_customer(const std::string& login_no);
+    void set_notice(const std::string& xtgg, const std::string& qpxx);
+    const password_key& key() const { return key_; }
 
- private:
-  enum class access { none, picture_session, password_change, logged_in };
+private:
+    enum class access { none, picture_session, password_change, logged_in };
 
-  struct session {
-    std::string code;      // verification code of the picture that made the session
-    std::string customer;  // customer number once logged in
-    bool change_pending = false;
-  };
+    struct session {
+        std::string code;      // verification code of the picture that made the session
+        std::string customer;  // customer number once logged in
+        bool change_pending = false;
+    };
 
-  struct call {
-    const query_fields& fields;
-    std::string session_id;
-    session* s = nullptr;
-    customer* c = nullptr;
+    struct call {
+        const query_fields& fields;
+        std::string session_id;
+        session* s = nullptr;
+        customer* c = nullptr;
 
-    const std::string& need(const std::string& name) const;
-    const std::string* optional(const std::string& name) const;
-    int need_int(const std::string& name, int low, int high) const;
-    double need_number(const std::string& name) const;
-    // An accepted reply whose "array" is the page of all that "start" and "amount" ask for
-    // (amount capped at 100).
-    Json::Value paged(const Json::Value& all) const;
-  };
+        const std::string& need(const std::string& name) const;
+        const std::string* optional(const std::string& name) const;
+        int need_int(const std::string& name, int low, int high) const;
+        double need_number(const std::string& name) const;
+        // An accepted reply whose "array" is the page of all that "start" and "amount" ask for
+        // (amount capped at 100).
+        Json::Value paged(const Json::Value& all) const;
+    };
 
-  using operation = Json::Value (trade_service::*)(call&);
-  struct route {
-    operation op;
-    access level;
-  };
+    using operation = Json::Value (trade_service::*)(call&);
+    struct route {
+        operation op;
+        access level;
+    };
 
-  reply picture(const request_head& request);
-  void check_account(call& c) const;
-  customer* find_customer(const std::string& number);
-  std::string next_serial(const char* prefix);
-  const product& need_product(const call& c, const std::string& field) const;
-  char need_side(const call& c, const std::string& field) const;
-  // A pending order of the customer from the fields currency, direct and tradeAmount.
-  pending_order new_order(const call& c, order_kind kind);
+    reply picture(const request_head& request);
+    void check_account(call& c) const;
+    customer* find_customer(const std::string& number);
+    std::string next_serial(const char* prefix);
+    const product& need_product(const call& c, const std::string& field) const;
+    char need_side(const call& c, const std::string& field) const;
+    // A pending order of the customer from the fields currency, direct and tradeAmount.
+    pending_order new_order(const call& c, order_kind kind);
 
-  // Session, account and transfer operations.
-  Json::Value get_pvk(call& c);
-  Json::Value login(call& c);
-  Json::Value get_session(call& c);
-  Json::Value system_notice(call& c);
-  Json::Value validate_close(call& c);
-  Json::Value log_out(call& c);
-  Json::Value account_info(call& c);
-  Json::Value branch_info(call& c);
-  Json::Value change_password(call& c);
-  Json::Value change_comm_password(call& c);
-  Json::Value transfer(call& c);
-  Json::Value transfer_history(call& c);
+    // Session, account and transfer operations.
+    Json::Value get_pvk(call& c);
+    Json::Value login(call& c);
+    Json::Value get_session(call& c);
+    Json::Value system_notice(call& c);
+    Json::Value validate_close(call& c);
+    Json::Value log_out(call& c);
+    Json::Value account_info(call& c);
+    Json::Value branch_info(call& c);
+    Json::Value change_password(call& c);
+    Json::Value change_comm_password(call& c);
+    Json::Value transfer(call& c);
+    Json::Value transfer_history(call& c);
 
-  // Orders and their queries.
-  Json::Value instant_open(call& c);
-  Json::Value instant_close(call& c);
-  Json::Value open_order(call& c);
-  Json::Value combo_order(call& c);
-  Json::Value close_order(call& c);
-  Json::Value update_order(call& c);
-  Json::Value positions(call& c);
-  Json::Value order_list(call& c);
-  Json::Value close_history(call& c);
-  // Closes lots of the customer's position at index at the current price; returns the profit.
-  double close_position(customer& cu, std::size_t index, int lots, const std::string& how,
-                        double& close_rate);
+    // Orders and their queries.
+    Json::Value instant_open(call& c);
+    Json::Value instant_close(call& c);
+    Json::Value open_order(call& c);
+    Json::Value combo_order(call& c);
+    Json::Value close_order(call& c);
+    Json::Value update_order(call& c);
+    Json::Value positions(call& c);
+    Json::Value order_list(call& c);
+    Json::Value close_history(call& c);
+    // Closes lots of the customer's position at index at the current price; returns the profit.
+    double close_position(customer& cu, std::size_t index, int lots, const std::string& how,
+                          double& close_rate);
 
-  // Physical delivery.
-  Json::Value delivery_records(call& c);
-  Json::Value delivery_contracts(call& c);
-  Json::Value delivery_products(call& c);
-  Json::Value delivery_detail(call& c);
-  Json::Value deliverable_contracts(call& c);
-  Json::Value base_info(call& c);
-  Json::Value pickup_outlets(call& c);
-  Json::Value physical_products(call& c);
-  Json::Value apply_delivery(call& c);
-  delivery& need_delivery(call& c);
+    // Physical delivery.
+    Json::Value delivery_records(call& c);
+    Json::Value delivery_contracts(call& c);
+    Json::Value delivery_products(call& c);
+    Json::Value delivery_detail(call& c);
+    Json::Value deliverable_contracts(call& c);
+    Json::Value base_info(call& c);
+    Json::Value pickup_outlets(call& c);
+    Json::Value physical_products(call& c);
+    Json::Value apply_delivery(call& c);
+    delivery& need_delivery(call& c);
 
-  static const std::map<std::string, route>& routes();
+    static const std::map<std::string, route>& routes();
 
-  std::mutex mutex_;
-  quote_book& quotes_;
-  fault_switches& faults_;
-  std::string fixed_code_;
-  std::mt19937 rng_;
-  password_key key_;
-  std::map<std::string, customer> customers_;
-  std::map<std::string, session> sessions_;
-  std::string notice_ = "欢迎使用禾悦宝交易系统";
-  std::string forced_close_;
-  unsigned long serial_ = 1000;
+    std::mutex mutex_;
+    quote_book& quotes_;
+    fault_switches& faults_;
+    std::string fixed_code_;
+    std::mt19937 rng_;
+    password_key key_;
+    std::map<std::string, customer> customers_;
+    std::map<std::string, session> sessions_;
+    std::string notice_ = "欢迎使用禾悦宝交易系统";
+    std::string forced_close_;
+    unsigned long serial_ = 1000;
 };
 
 // Helpers shared by the operation files.
 std::string now_text();    // "YYYY-MM-DD HH:MM:SS"
 std::string today_text();  // "YYYYMMDD"
 std::string money(double value);
-std::string side_label(char side);  // "买" / "卖"
-bool is_date_text(const std::string& s);  // eight digits, "%Y%m%d"
-std::string date_of(const std::string& time);  // "YYYY-MM-DD ..." -> "YYYYMMDD"
+std::string side_label(char side);              // "买" / "卖"
+bool is_date_text(const std::string& s);        // eight digits, "%Y%m%d"
+std::string date_of(const std::string& time);   // "YYYY-MM-DD ..." -> "YYYYMMDD"
 Json::Value accepted(const std::string& info);  // "jsontype" "1" with the text
 
 }  // namespace qrx::testserver

@@ -15,13 +15,13 @@ namespace qrx::testserver {
 inline constexpr std::size_t max_request_head = 16 * 1024;
 
 struct request_head {
-  std::string method;
-  std::string target;  // path and "?query" as sent
-  std::string path;
-  std::string query;  // without the "?"
-  std::map<std::string, std::string> headers;  // names in lower case, values trimmed
+    std::string method;
+    std::string target;  // path and "?query" as sent
+    std::string path;
+    std::string query;                           // without the "?"
+    std::map<std::string, std::string> headers;  // names in lower case, values trimmed
 
-  const std::string* header(const std::string& lower_name) const;
+    const std::string* header(const std::string& lower_name) const;
 };
 
 // Parses the bytes up to and including the blank line; nullopt when they are not a request.
@@ -46,14 +46,14 @@ std::string to_gbk_json(const Json::Value& value);
 
 // What the front does with a request once its reply is decided.
 struct reply {
-  enum class kind { send, reset };
-  kind action = kind::send;
-  int status = 200;
-  std::string reason = "OK";
-  std::string content_type = "text/plain; charset=GBK";
-  std::string set_cookie;  // sent as "Set-Cookie: <value>" when not empty
-  std::string body;
-  std::chrono::milliseconds delay{0};
+    enum class kind { send, reset };
+    kind action = kind::send;
+    int status = 200;
+    std::string reason = "OK";
+    std::string content_type = "text/plain; charset=GBK";
+    std::string set_cookie;  // sent as "Set-Cookie: <value>" when not empty
+    std::string body;
+    std::chrono::milliseconds delay{0};
 };
 
 reply json_reply(const Json::Value& value);

@@ -13,8 +13,7 @@ namespace {
 
 std::atomic<log_handle*> the_handle{nullptr};
 
-void delete_handle_at_exit()
-{
+void delete_handle_at_exit() {
     // Nothing may escape from an exit handler; the plug-in's release is outside code.
     try {
         delete the_handle.exchange(nullptr);
@@ -24,20 +23,15 @@ void delete_handle_at_exit()
 
 }  // namespace
 
-log_handle::~log_handle()
-{
-    detach();
-}
+log_handle::~log_handle() { detach(); }
 
-void log_handle::attach(ilog* logger)
-{
+void log_handle::attach(ilog* logger) {
     detach();
     logger_.store(logger, std::memory_order_release);
     attached_ = true;
 }
 
-void log_handle::detach()
-{
+void log_handle::detach() {
     // Writers count themselves before they read logger_; once it reads null, only those
     // counted earlier can still hold the old logger, and they are waited for.
     ilog* logger = logger_.exchange(nullptr);
@@ -50,8 +44,7 @@ void log_handle::detach()
     attached_ = false;
 }
 
-log_handle* get_logger()
-{
+log_handle* get_logger() {
     log_handle* handle = the_handle.load(std::memory_order_acquire);
     if (handle == nullptr) {
         static kq::mutex_adapter lock;
@@ -71,14 +64,12 @@ namespace {
 // Counts a log_write as a user of the handle's logger for as long as it may call into it.
 class writer_count {
 public:
-    explicit writer_count(std::atomic<int>* writers) : writers_(writers)
-    {
+    explicit writer_count(std::atomic<int>* writers) : writers_(writers) {
         if (writers_ != nullptr) {
             ++*writers_;
         }
     }
-    ~writer_count()
-    {
+    ~writer_count() {
         if (writers_ != nullptr) {
             --*writers_;
         }
@@ -92,8 +83,7 @@ private:
 
 }  // namespace
 
-int log_write(log_handle* handle, int level, const char* file, int line, const char* format, ...)
-{
+int log_write(log_handle* handle, int level, const char* file, int line, const char* format, ...) {
     const writer_count counted(handle != nullptr ? &handle->writers_ : nullptr);
     ilog* logger = handle != nullptr ? handle->logger_.load() : nullptr;
     if (logger == nullptr || format == nullptr || !logger->is_enabled(level)) {

@@ -61,13 +61,11 @@ int log_write(log_handle* handle, int level, const char* file, int line, const c
 // Writes "enter into <name>" when constructed and "leaving <name>" when destroyed.
 class log_scope {
 public:
-    log_scope(const char* name, int level) : name_(name), level_(level)
-    {
+    log_scope(const char* name, int level) : name_(name), level_(level) {
         log_write(get_logger(), level_ + LOG_SCOPE_FLAG, __FILE__, __LINE__, "enter into %s",
                   name_);
     }
-    ~log_scope()
-    {
+    ~log_scope() {
         log_write(get_logger(), level_ + LOG_SCOPE_FLAG, __FILE__, __LINE__, "leaving %s", name_);
     }
     log_scope(const log_scope&) = delete;

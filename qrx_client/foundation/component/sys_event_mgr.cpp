@@ -9,8 +9,7 @@ namespace {
 constexpr int queue_high_water = 32768;
 constexpr int get_timeout_ms = 1000;
 
-void add_refs(const event_objref* ref, int count)
-{
+void add_refs(const event_objref* ref, int count) {
     if (ref == nullptr) {
         return;
     }
@@ -24,8 +23,7 @@ void add_refs(const event_objref* ref, int count)
     }
 }
 
-void release_refs(const event_objref* ref, int count)
-{
+void release_refs(const event_objref* ref, int count) {
     if (ref == nullptr) {
         return;
     }
@@ -55,8 +53,7 @@ private:
 
 sys_event_mgr::sys_event_mgr(module_directory& modules) : modules_(modules) {}
 
-sys_event_mgr::~sys_event_mgr()
-{
+sys_event_mgr::~sys_event_mgr() {
     if (stop() != 0) {
         log_write(get_logger(), LOG_LEVEL_WARNING, __FILE__, __LINE__,
                   "sys_event_mgr: waiting for the worker to end its delivery");
@@ -66,8 +63,7 @@ sys_event_mgr::~sys_event_mgr()
     }
 }
 
-bool sys_event_mgr::start()
-{
+bool sys_event_mgr::start() {
     stopped_ = false;
     if (!set_params(1, queue_high_water, 0, 1)) {
         return false;
@@ -75,8 +71,7 @@ bool sys_event_mgr::start()
     return open() == 1;
 }
 
-int sys_event_mgr::stop()
-{
+int sys_event_mgr::stop() {
     stopped_ = true;
     close();
     const int result = wait(stop_wait_ms);
@@ -89,8 +84,7 @@ int sys_event_mgr::stop()
     return result;
 }
 
-void sys_event_mgr::drain()
-{
+void sys_event_mgr::drain() {
     // Posts that saw the dispatcher running finish first: their puts fail on the closed queue
     // and they drop their events themselves.
     while (posting_.load() > 0) {
@@ -107,16 +101,14 @@ void sys_event_mgr::drain()
 }
 
 void sys_event_mgr::subscribe(int event_type, const int* ev_numbers, int count,
-                              dll_module* subscriber)
-{
+                              dll_module* subscriber) {
     kq::mutex_guard guard(subscribe_lock_);
     for (int i = 0; i < count; ++i) {
         subscribers_[event_type][ev_numbers[i]].push_back(subscriber);
     }
 }
 
-void sys_event_mgr::dispatch_sys_event(int event_type, int ev, int a, int b, event_objref* ref)
-{
+void sys_event_mgr::dispatch_sys_event(int event_type, int ev, int a, int b, event_objref* ref) {
     log_scope scope("sys_event_mgr::dispatch_sys_event()", LOG_LEVEL_SCOPE);
     log_write(get_logger(), LOG_LEVEL_INFO, __FILE__, __LINE__, "event_type = %d, ev = %d",
               event_type, ev);
@@ -142,8 +134,7 @@ void sys_event_mgr::dispatch_sys_event(int event_type, int ev, int a, int b, eve
     }
 }
 
-int sys_event_mgr::svc()
-{
+int sys_event_mgr::svc() {
     log_scope scope("sys_event_mgr::svc()", LOG_LEVEL_SCOPE);
     worker_id_ = std::this_thread::get_id();
     while (!is_closed()) {
@@ -157,15 +148,13 @@ int sys_event_mgr::svc()
     return 0;
 }
 
-void sys_event_mgr::drop(DISPATCH_PARAM_T& event)
-{
+void sys_event_mgr::drop(DISPATCH_PARAM_T& event) {
     release_refs(event.ref.get(), 1);
     log_write(get_logger(), LOG_LEVEL_WARNING, __FILE__, __LINE__,
               "app lost event: event_type = %d, ev = %d", event.event_type, event.ev);
 }
 
-void sys_event_mgr::deliver(DISPATCH_PARAM_T& event)
-{
+void sys_event_mgr::deliver(DISPATCH_PARAM_T& event) {
     log_scope scope("sys_event_mgr::__dispatch_sys_event()", LOG_LEVEL_SCOPE);
     log_write(get_logger(), LOG_LEVEL_INFO, __FILE__, __LINE__, "__ event_type = %d, ev = %d",
               event.event_type, event.ev);

@@ -10,9 +10,9 @@
 namespace {
 
 std::map<std::string, std::string> built_in_currency_names() {
-    return {{"XAU", "黄金"}, {"XAG", "白银"}, {"USD", "美元"}, {"AUD", "澳元"},
+    return {{"XAU", "黄金"},   {"XAG", "白银"}, {"USD", "美元"}, {"AUD", "澳元"},
             {"CNY", "人民币"}, {"CAD", "加元"}, {"HKD", "港币"}, {"EUR", "欧元"},
-            {"GBP", "英镑"}, {"CHF", "瑞郎"}, {"JPY", "日元"}, {"SGD", "新币"}};
+            {"GBP", "英镑"},   {"CHF", "瑞郎"}, {"JPY", "日元"}, {"SGD", "新币"}};
 }
 
 const product_point* find_product(const cfg_values& values, const char* code) {
@@ -107,7 +107,8 @@ bool cfg_mgr::load_product_table(const std::string& object_text) {
             }
             const bool listed = std::find(values.product_codes.begin(), values.product_codes.end(),
                                           code) != values.product_codes.end();
-            values.product_table.emplace(code, product_point{pieces[0], pieces[1], listed ? "1" : "0"});
+            values.product_table.emplace(code,
+                                         product_point{pieces[0], pieces[1], listed ? "1" : "0"});
         }
     });
     return complete;

@@ -52,9 +52,9 @@ struct cfg_values {
     std::string query_days = "7";
     std::string point = "0";
     std::string amout = "1";
-    int bl_value = 0;          // "BL"
-    int trading_date = 0;      // YYYYMMDD of the pushed quotes; the quote parser's own
-    int rmbzhcybl_value = 0;   // "RMBZHCYBL"
+    int bl_value = 0;         // "BL"
+    int trading_date = 0;     // YYYYMMDD of the pushed quotes; the quote parser's own
+    int rmbzhcybl_value = 0;  // "RMBZHCYBL"
     std::string xau_point = "0";
     std::string xau_amout = "1";
     std::string xag_point = "0";
@@ -119,7 +119,7 @@ public:
 private:
     mutable std::mutex snapshot_mutex_;  // guards current_ alone, never held while changing
     std::shared_ptr<const cfg_values> current_;
-    std::mutex update_mutex_;            // one change at a time
+    std::mutex update_mutex_;  // one change at a time
 };
 
 // The process-wide store, built on first use.

@@ -36,17 +36,10 @@ bool parse_reply(const std::string& reply_text, Json::Value& out) {
 
 bool json_value_text(const Json::Value& value, std::string& out) {
     switch (value.type()) {
-    case Json::nullValue:
-        out.clear();
-        return true;
-    case Json::stringValue:
-        out = value.asString();
-        return true;
-    case Json::booleanValue:
-        out = value.asBool() ? "true" : "false";
-        return true;
-    default:
-        return false;
+        case Json::nullValue: out.clear(); return true;
+        case Json::stringValue: out = value.asString(); return true;
+        case Json::booleanValue: out = value.asBool() ? "true" : "false"; return true;
+        default: return false;
     }
 }
 

@@ -80,7 +80,7 @@ std::array<double, 8> combo_price_band(const char* code, double price, double di
     const double q = units.round(distance);
     const double hi = band.outer;
     const double lo = band.inner;
-    return {units.price(p + lo),     units.price(p + hi),     units.price(p - hi - q),
-            units.price(p - lo - q), units.price(p - hi),     units.price(p - lo),
+    return {units.price(p + lo),     units.price(p + hi),    units.price(p - hi - q),
+            units.price(p - lo - q), units.price(p - hi),    units.price(p - lo),
             units.price(p + lo + q), units.price(p + hi + q)};
 }

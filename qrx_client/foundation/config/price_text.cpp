@@ -21,7 +21,8 @@ std::string& format_price(std::string& out, double value, int digits) {
     // for every count of decimals a price has. Truncating in floating point gives the same
     // integers as a 64-bit conversion wherever that one is defined, and no undefined result
     // for the values beyond it.
-    const double factor = std::trunc(static_cast<double>(std::pow(10.0F, static_cast<float>(digits))));
+    const double factor =
+        std::trunc(static_cast<double>(std::pow(10.0F, static_cast<float>(digits))));
     double rounded = 0;
     if (factor != 0) {
         const double scaled = value > 0 ? value * factor + 0.5 : value * factor - 0.5;
@@ -34,8 +35,8 @@ std::string& format_price(std::string& out, double value, int digits) {
 }
 
 std::string& format_rate(std::string& out, const std::string& pair, const std::string& rate_text) {
-    const bool two_decimals =
-        std::find(two_decimal_pairs.begin(), two_decimal_pairs.end(), pair) != two_decimal_pairs.end();
+    const bool two_decimals = std::find(two_decimal_pairs.begin(), two_decimal_pairs.end(), pair) !=
+                              two_decimal_pairs.end();
     out = string_format("%.*f", two_decimals ? 2 : 4, to_double(rate_text));
     return out;
 }
@@ -45,6 +46,4 @@ bool is_digits(const std::string& value) {
            std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-double to_double(const std::string& text) {
-    return std::strtod(text.c_str(), nullptr);
-}
+double to_double(const std::string& text) { return std::strtod(text.c_str(), nullptr); }

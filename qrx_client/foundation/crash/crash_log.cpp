@@ -54,7 +54,9 @@ void write_process_section(piece_writer& out, const crash::process_figures& proc
     out.end();
     out.begin().str("\r\n  thread count      = ").dec(process.thread_count);
     out.end();
-    out.begin().str("\r\n  parent process ID = 0x").hex(static_cast<uint32_t>(process.parent_pid), 8);
+    out.begin()
+        .str("\r\n  parent process ID = 0x")
+        .hex(static_cast<uint32_t>(process.parent_pid), 8);
     out.end();
     out.begin().str("\r\n  Priority Base     = ").dec(process.priority);
     out.end();
@@ -213,8 +215,17 @@ void write_crash_log(const char* path, const crash_time& when) {
     piece_writer out(fd);
     out.begin()
         .str("*** Crash logging started: ")
-        .dec(when.year, 4).ch('-').dec(when.month, 2).ch('-').dec(when.day, 2).ch(' ')
-        .dec(when.hour, 2).ch(':').dec(when.minute, 2).ch(':').dec(when.second, 2)
+        .dec(when.year, 4)
+        .ch('-')
+        .dec(when.month, 2)
+        .ch('-')
+        .dec(when.day, 2)
+        .ch(' ')
+        .dec(when.hour, 2)
+        .ch(':')
+        .dec(when.minute, 2)
+        .ch(':')
+        .dec(when.second, 2)
         .str(" ,This log file collected some information. ***");
     out.end();
 

@@ -177,7 +177,9 @@ void crash_filter(const crash::fault_record& fault) {
         // A second fault while the first is being reported: wait for the first to end the
         // process rather than end it under the report being written.
         for (int i = 0; i < 300 && g_capture_done.load() == 0; ++i) {
-            struct timespec pause {0, 100 * 1000 * 1000};
+            struct timespec pause {
+                0, 100 * 1000 * 1000
+            };
             ::nanosleep(&pause, nullptr);
         }
         return;

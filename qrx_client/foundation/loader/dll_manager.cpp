@@ -20,8 +20,7 @@ constexpr char log_file_name[] = "log.dll";
 constexpr char xml_file_name[] = "tagtree.dll";
 
 template <class Fn>
-void for_each_object(const std::vector<dll_module*>& modules, Fn&& fn)
-{
+void for_each_object(const std::vector<dll_module*>& modules, Fn&& fn) {
     for (dll_module* module : modules) {
         if (idll* object = module->get_object()) {
             fn(object);
@@ -29,8 +28,7 @@ void for_each_object(const std::vector<dll_module*>& modules, Fn&& fn)
     }
 }
 
-dll_module* find_in(const std::vector<dll_module*>& modules, const char* module_id)
-{
+dll_module* find_in(const std::vector<dll_module*>& modules, const char* module_id) {
     for (dll_module* module : modules) {
         idll* object = module->get_object();
         if (object != nullptr && std::strcmp(object->interface_name(), module_id) == 0) {
@@ -44,8 +42,7 @@ dll_module* find_in(const std::vector<dll_module*>& modules, const char* module_
 
 dll_manager::dll_manager() : host_(new main_object(*this)) {}
 
-dll_manager::~dll_manager()
-{
+dll_manager::~dll_manager() {
     end_event_delivery();
     for (dll_module* module : components_) {
         delete module;
@@ -60,29 +57,18 @@ dll_manager::~dll_manager()
     delete host_;
 }
 
-dll_manager* dll_manager::instance()
-{
-    return process_instance<dll_manager>::get();
-}
+dll_manager* dll_manager::instance() { return process_instance<dll_manager>::get(); }
 
-void dll_manager::delete_instance()
-{
-    process_instance<dll_manager>::reset();
-}
+void dll_manager::delete_instance() { process_instance<dll_manager>::reset(); }
 
-dll_manager* get_dll_manager()
-{
-    return dll_manager::instance();
-}
+dll_manager* get_dll_manager() { return dll_manager::instance(); }
 
 bool dll_manager::load_system_module(dll_module& module, const char* file_name,
-                                     const init_context& ctx)
-{
+                                     const init_context& ctx) {
     return module.load(file_name, true, 0) && module.get_object()->init(&ctx, nullptr);
 }
 
-bool dll_manager::load_system_modules()
-{
+bool dll_manager::load_system_modules() {
     init_context ctx{};
     fill_init_context(&ctx);
 
@@ -110,8 +96,7 @@ bool dll_manager::load_system_modules()
     return true;
 }
 
-bool dll_manager::load_components()
-{
+bool dll_manager::load_components() {
     std::vector<std::string> names;
     if (!get_modules_info(*this, names, "component")) {
         log_write(get_logger(), LOG_LEVEL_ERROR, __FILE__, __LINE__, "get_modules_info failed !");
@@ -131,22 +116,20 @@ bool dll_manager::load_components()
                       name.c_str());
             components_.push_back(module.release());
         } else {
-            log_write(get_logger(), LOG_LEVEL_LOAD_ERROR, __FILE__, __LINE__,
-                      "loading %s failed !", name.c_str());
+            log_write(get_logger(), LOG_LEVEL_LOAD_ERROR, __FILE__, __LINE__, "loading %s failed !",
+                      name.c_str());
         }
     }
     return true;
 }
 
-bool dll_manager::fill_init_context(init_context* ctx)
-{
+bool dll_manager::fill_init_context(init_context* ctx) {
     ctx->host = host_;
     ctx->allocator = host_->allocator();
     return true;
 }
 
-bool dll_manager::init_components(init_context* ctx)
-{
+bool dll_manager::init_components(init_context* ctx) {
     for (dll_module* module : components_) {
         idll* object = module->get_object();
         if (object == nullptr) {
@@ -161,8 +144,7 @@ bool dll_manager::init_components(init_context* ctx)
     return true;
 }
 
-dll_module* dll_manager::find_module(const char* module_id)
-{
+dll_module* dll_manager::find_module(const char* module_id) {
     if (module_id == nullptr) {
         return nullptr;
     }
@@ -170,18 +152,15 @@ dll_module* dll_manager::find_module(const char* module_id)
     return module != nullptr ? module : find_in(system_modules_, module_id);
 }
 
-dll_module* dll_manager::find_system_module(const char* module_id)
-{
+dll_module* dll_manager::find_system_module(const char* module_id) {
     return module_id != nullptr ? find_in(system_modules_, module_id) : nullptr;
 }
 
-idll* dll_manager::module_object(dll_module* module)
-{
+idll* dll_manager::module_object(dll_module* module) {
     return module != nullptr ? module->get_object() : nullptr;
 }
 
-bool dll_manager::query_any_module(void** out, const char* name)
-{
+bool dll_manager::query_any_module(void** out, const char* name) {
     for (const auto* modules : {&components_, &system_modules_}) {
         for (dll_module* module : *modules) {
             idll* object = module->get_object();
@@ -193,38 +172,33 @@ bool dll_manager::query_any_module(void** out, const char* name)
     return false;
 }
 
-void dll_manager::broadcast_call(int a, int b, int c)
-{
+void dll_manager::broadcast_call(int a, int b, int c) {
     for (const auto* modules : {&components_, &system_modules_}) {
         for_each_object(*modules, [&](idll* object) { object->on_call(a, b, c); });
     }
 }
 
-void dll_manager::broadcast_call2(int a, int b)
-{
+void dll_manager::broadcast_call2(int a, int b) {
     for (const auto* modules : {&components_, &system_modules_}) {
         for_each_object(*modules, [&](idll* object) { object->on_call2(a, b); });
     }
 }
 
-void dll_manager::release_components()
-{
+void dll_manager::release_components() {
     end_event_delivery();
     for (dll_module* module : components_) {
         module->release_object();
     }
 }
 
-void dll_manager::release_system_modules()
-{
+void dll_manager::release_system_modules() {
     end_event_delivery();
     for (dll_module* module : system_modules_) {
         module->release_object();
     }
 }
 
-void dll_manager::end_event_delivery()
-{
+void dll_manager::end_event_delivery() {
     // The dispatcher's worker calls into the modules' objects: none of them may be released
     // or unloaded while it may still be inside one. A stop that timed out leaves it running.
     sys_event_mgr& events = host_->events();

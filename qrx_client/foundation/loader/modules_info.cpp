@@ -16,8 +16,7 @@ namespace {
 constexpr unsigned attribute_capacity = 512;
 
 // An attribute of the element, or `default_text` when it has none.
-std::string attribute(ixml_element& element, const char* name, const char* default_text)
-{
+std::string attribute(ixml_element& element, const char* name, const char* default_text) {
     char data[attribute_capacity] = {};
     text_buffer out{data, 0, attribute_capacity};
     element.get_attribute(&out, name, default_text);
@@ -28,8 +27,7 @@ std::string attribute(ixml_element& element, const char* name, const char* defau
 }  // namespace
 
 bool get_modules_info(dll_manager& manager, std::vector<std::string>& names,
-                      const std::string& section)
-{
+                      const std::string& section) {
     dll_module* xml_module = manager.find_system_module("idll.tagtree.dll");
     if (xml_module == nullptr) {
         log_write(get_logger(), LOG_LEVEL_ERROR, __FILE__, __LINE__, "can't find tagtree.dll !");

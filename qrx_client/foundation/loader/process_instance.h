@@ -14,8 +14,7 @@ template <class T>
 class process_instance {
 public:
     // The instance, created on first use.
-    static T* get()
-    {
+    static T* get() {
         T* instance = slot_.load(std::memory_order_acquire);
         if (instance == nullptr) {
             static kq::mutex_adapter lock;
@@ -35,8 +34,7 @@ public:
     static void reset() { delete slot_.exchange(nullptr, std::memory_order_acq_rel); }
 
 private:
-    static void delete_at_exit()
-    {
+    static void delete_at_exit() {
         // Nothing may escape from an exit handler; the instance may call into plug-ins.
         try {
             reset();

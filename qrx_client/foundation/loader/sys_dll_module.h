@@ -19,8 +19,7 @@ public:
     sys_dll_module& operator=(const sys_dll_module&) = delete;
 
     // Releases the object, if any, before its library goes.
-    virtual ~sys_dll_module()
-    {
+    virtual ~sys_dll_module() {
         if (library_.loaded()) {
             release_object();
             library_.unload();
@@ -31,8 +30,7 @@ public:
 
     // Loads the library once. Without `create` a loaded library is success, with or without
     // the export; with `create` success means the export returned an object.
-    bool load(const std::string& path, bool create, int arg)
-    {
+    bool load(const std::string& path, bool create, int arg) {
         path_ = path;
         if (!load_library()) {
             return false;
@@ -49,8 +47,7 @@ public:
     T* get_object() const { return object_; }
 
     // Releases the object once and forgets it; the library stays loaded.
-    void release_object()
-    {
+    void release_object() {
         if (object_ != nullptr) {
             T* object = object_;
             object_ = nullptr;
@@ -62,8 +59,7 @@ public:
     bool loaded() const { return library_.loaded(); }
 
 private:
-    bool load_library()
-    {
+    bool load_library() {
         if (!library_.loaded()) {
             if (!library_.load(path_)) {
                 return false;

@@ -218,9 +218,7 @@ std::string certificate_notice() {
 
 }  // namespace
 
-CErrorMessage::CErrorMessage() {
-    load_catalogue();
-}
+CErrorMessage::CErrorMessage() { load_catalogue(); }
 
 void CErrorMessage::load_catalogue() {
     prefix_ = "KPA";

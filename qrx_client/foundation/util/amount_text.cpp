@@ -12,10 +12,6 @@ std::string decimal_int_part(std::string text) {
     return text;
 }
 
-std::string append_yuan_unit(std::string text) {
-    return text + "元";
-}
+std::string append_yuan_unit(std::string text) { return text + "元"; }
 
-std::string append_gram_unit(std::string text) {
-    return text + "克";
-}
+std::string append_gram_unit(std::string text) { return text + "克"; }

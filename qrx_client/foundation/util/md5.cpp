@@ -32,9 +32,7 @@ std::uint32_t rotate_left(std::uint32_t value, std::uint32_t count) {
 
 }  // namespace
 
-CMD5::CMD5() {
-    reset();
-}
+CMD5::CMD5() { reset(); }
 
 void CMD5::reset() {
     std::memset(buffer_, 0, sizeof buffer_);

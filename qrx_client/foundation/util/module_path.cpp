@@ -37,6 +37,4 @@ std::string get_module_dir(void* module) {
     return name;
 }
 
-std::string get_app_dir() {
-    return get_module_dir(nullptr);
-}
+std::string get_app_dir() { return get_module_dir(nullptr); }

@@ -30,7 +30,8 @@ std::u16string gbk_to_wide(const std::string& text) {
 
 std::u16string ansi_to_wide(const std::string& text) {
     try {
-        return to_wide(convert_text(std::string_view(text.c_str()), text_charset::gbk, text_charset::utf16));
+        return to_wide(
+            convert_text(std::string_view(text.c_str()), text_charset::gbk, text_charset::utf16));
     } catch (const std::system_error&) {
         return {};
     }

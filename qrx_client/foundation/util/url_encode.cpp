@@ -31,6 +31,4 @@ std::string byte_to_hex(char byte) {
     return {digits[value >> 4], digits[value & 0x0F]};
 }
 
-std::string gbk_url_encode_utf8(const std::string& text) {
-    return url_encode(gbk_to_utf8(text));
-}
+std::string gbk_url_encode_utf8(const std::string& text) { return url_encode(gbk_to_utf8(text)); }

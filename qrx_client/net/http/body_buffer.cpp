@@ -4,8 +4,7 @@
 #include <cstring>
 #include <new>
 
-bool body_buffer::append(const char* data, std::size_t size)
-{
+bool body_buffer::append(const char* data, std::size_t size) {
     for (std::size_t done = 0; done < size;) {
         const std::size_t piece = std::min(PIECE_SIZE, size - done);
         if (!append_piece(data + done, piece)) {
@@ -16,8 +15,7 @@ bool body_buffer::append(const char* data, std::size_t size)
     return true;
 }
 
-bool body_buffer::append_piece(const char* piece, std::size_t size)
-{
+bool body_buffer::append_piece(const char* piece, std::size_t size) {
     if (size > static_cast<std::size_t>(MAX_LENGTH - length_)) {
         return false;
     }
@@ -44,6 +42,7 @@ bool body_buffer::append_piece(const char* piece, std::size_t size)
     std::memcpy(bytes_.get() + length_, piece, size);
     length_ = needed;
     const void* nul = std::memchr(piece, '\0', size);
-    text_.append(piece, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - piece) : size);
+    text_.append(piece,
+                 nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - piece) : size);
     return true;
 }

@@ -8,21 +8,18 @@ const std::string NOTHING;
 
 }  // namespace
 
-bool connection_route::through_proxy() const
-{
+bool connection_route::through_proxy() const {
     return proxy_kind == PROXY_HTTP || proxy_kind == PROXY_SOCKS5;
 }
 
-const std::string& connection_route::connect_host() const
-{
+const std::string& connection_route::connect_host() const {
     if (proxy_kind == PROXY_NONE) {
         return host;
     }
     return through_proxy() ? proxy_host : NOTHING;
 }
 
-const std::string& connection_route::connect_port() const
-{
+const std::string& connection_route::connect_port() const {
     if (proxy_kind == PROXY_NONE) {
         return port;
     }

@@ -37,19 +37,17 @@ template <class Stream>
 void http_client_core<Stream>::set_server(const std::string& host, const std::string& port,
                                           int proxy_kind, const std::string& proxy_host,
                                           const std::string& proxy_port, const std::string& user,
-                                          const std::string& password)
-{
+                                          const std::string& password) {
     route_ = connection_route{host, port, proxy_kind, proxy_host, proxy_port, user, password};
 }
 
 template <class Stream>
-bool http_client_core<Stream>::start()
-{
+bool http_client_core<Stream>::start() {
     try {
         // Built before any byte moves, so a request that cannot be sent as it stands fails
         // here instead of on the wire.
-        request_ = build_get_request(http_request_parts{
-            path_, query_, route_.host, user_agent_, cookie_, headers_});
+        request_ = build_get_request(
+            http_request_parts{path_, query_, route_.host, user_agent_, cookie_, headers_});
         if constexpr (is_tls<Stream>) {
             bind_tls_peer(stream_, route_.host);
         }
@@ -73,8 +71,7 @@ bool http_client_core<Stream>::start()
 }
 
 template <class Stream>
-void http_client_core<Stream>::stop()
-{
+void http_client_core<Stream>::stop() {
     done_ = true;
     error_code ignored;
     tcp_socket().close(ignored);
@@ -83,8 +80,7 @@ void http_client_core<Stream>::stop()
 }
 
 template <class Stream>
-typename http_client_core<Stream>::tcp::socket& http_client_core<Stream>::tcp_socket()
-{
+typename http_client_core<Stream>::tcp::socket& http_client_core<Stream>::tcp_socket() {
     if constexpr (is_tls<Stream>) {
         return stream_.next_layer();
     } else {
@@ -94,8 +90,7 @@ typename http_client_core<Stream>::tcp::socket& http_client_core<Stream>::tcp_so
 
 // The deadline closes the socket; the step it interrupts reports the time-out.
 template <class Stream>
-bool http_client_core<Stream>::socket_closed()
-{
+bool http_client_core<Stream>::socket_closed() {
     if (tcp_socket().is_open()) {
         return false;
     }
@@ -104,14 +99,12 @@ bool http_client_core<Stream>::socket_closed()
 }
 
 template <class Stream>
-void http_client_core<Stream>::fail(const error_code& error)
-{
+void http_client_core<Stream>::fail(const error_code& error) {
     fail(error.value(), transport_error_text(error));
 }
 
 template <class Stream>
-void http_client_core<Stream>::fail(int code, const std::string& text)
-{
+void http_client_core<Stream>::fail(int code, const std::string& text) {
     result = code;
     message = text;
     stop();
@@ -119,23 +112,20 @@ void http_client_core<Stream>::fail(int code, const std::string& text)
 
 // A reply that does not fit the body limit is a failure, whatever its status line said.
 template <class Stream>
-void http_client_core<Stream>::refuse_oversized_reply()
-{
+void http_client_core<Stream>::refuse_oversized_reply() {
     status_ = 0;
     fail(0, MEMORY_ERROR);
 }
 
 template <class Stream>
-void http_client_core<Stream>::report_progress(bool finished)
-{
+void http_client_core<Stream>::report_progress(bool finished) {
     if (recv_handler_) {
         recv_handler_->OnRecv(body_.length(), content_length_, finished);
     }
 }
 
 template <class Stream>
-bool http_client_core<Stream>::take_received_bytes()
-{
+bool http_client_core<Stream>::take_received_bytes() {
     for (const auto& piece : received_.data()) {
         if (!body_.append(static_cast<const char*>(piece.data()), piece.size())) {
             return false;
@@ -146,8 +136,7 @@ bool http_client_core<Stream>::take_received_bytes()
 }
 
 template <class Stream>
-void http_client_core<Stream>::check_deadline()
-{
+void http_client_core<Stream>::check_deadline() {
     if (done_) {
         return;
     }
@@ -160,15 +149,13 @@ void http_client_core<Stream>::check_deadline()
 }
 
 template <class Stream>
-void http_client_core<Stream>::rearm_deadline()
-{
+void http_client_core<Stream>::rearm_deadline() {
     deadline_.expires_after(deadline_length_);
 }
 
 template <class Stream>
 void http_client_core<Stream>::handle_resolve(const error_code& error,
-                                              const tcp::resolver::results_type& endpoints)
-{
+                                              const tcp::resolver::results_type& endpoints) {
     if (done_) {
         return;
     }
@@ -182,16 +169,15 @@ void http_client_core<Stream>::handle_resolve(const error_code& error,
 }
 
 template <class Stream>
-void http_client_core<Stream>::connect_next()
-{
+void http_client_core<Stream>::connect_next() {
     rearm_deadline();
     const tcp::endpoint endpoint = (next_endpoint_++)->endpoint();
-    tcp_socket().async_connect(endpoint, [this](const error_code& error) { handle_connect(error); });
+    tcp_socket().async_connect(endpoint,
+                               [this](const error_code& error) { handle_connect(error); });
 }
 
 template <class Stream>
-void http_client_core<Stream>::handle_connect(const error_code& error)
-{
+void http_client_core<Stream>::handle_connect(const error_code& error) {
     if (done_ || socket_closed()) {
         return;
     }
@@ -209,24 +195,23 @@ void http_client_core<Stream>::handle_connect(const error_code& error)
         after_proxy();
         return;
     }
-    async_proxy_step(tcp_socket(), route_.proxy_kind, route_.host, route_.port,
-                     route_.proxy_user, route_.proxy_password,
-                     [this] { rearm_deadline(); },
-                     [this](proxy_outcome outcome) {
-                         if (done_) {
-                             return;
-                         }
-                         if (!outcome.ok) {
-                             fail(outcome.error ? outcome.error.value() : 0, outcome.text);
-                             return;
-                         }
-                         after_proxy();
-                     });
+    async_proxy_step(
+        tcp_socket(), route_.proxy_kind, route_.host, route_.port, route_.proxy_user,
+        route_.proxy_password, [this] { rearm_deadline(); },
+        [this](proxy_outcome outcome) {
+            if (done_) {
+                return;
+            }
+            if (!outcome.ok) {
+                fail(outcome.error ? outcome.error.value() : 0, outcome.text);
+                return;
+            }
+            after_proxy();
+        });
 }
 
 template <class Stream>
-void http_client_core<Stream>::after_proxy()
-{
+void http_client_core<Stream>::after_proxy() {
     if constexpr (is_tls<Stream>) {
         rearm_deadline();
         stream_.async_handshake(asio::ssl::stream_base::client,
@@ -237,8 +222,7 @@ void http_client_core<Stream>::after_proxy()
 }
 
 template <class Stream>
-void http_client_core<Stream>::handle_handshake(const error_code& error)
-{
+void http_client_core<Stream>::handle_handshake(const error_code& error) {
     if (done_ || socket_closed()) {
         return;
     }
@@ -250,16 +234,14 @@ void http_client_core<Stream>::handle_handshake(const error_code& error)
 }
 
 template <class Stream>
-void http_client_core<Stream>::write_request()
-{
+void http_client_core<Stream>::write_request() {
     rearm_deadline();
     asio::async_write(stream_, asio::buffer(request_),
                       [this](const error_code& error, std::size_t) { handle_write(error); });
 }
 
 template <class Stream>
-void http_client_core<Stream>::handle_write(const error_code& error)
-{
+void http_client_core<Stream>::handle_write(const error_code& error) {
     if (done_ || socket_closed()) {
         return;
     }
@@ -272,17 +254,14 @@ void http_client_core<Stream>::handle_write(const error_code& error)
 }
 
 template <class Stream>
-void http_client_core<Stream>::read_line()
-{
-    asio::async_read_until(stream_, received_, "\r\n",
-                           [this](const error_code& error, std::size_t) {
-                               handle_header_line(error);
-                           });
+void http_client_core<Stream>::read_line() {
+    asio::async_read_until(
+        stream_, received_, "\r\n",
+        [this](const error_code& error, std::size_t) { handle_header_line(error); });
 }
 
 template <class Stream>
-void http_client_core<Stream>::handle_header_line(const error_code& error)
-{
+void http_client_core<Stream>::handle_header_line(const error_code& error) {
     if (done_ || socket_closed()) {
         return;
     }
@@ -331,15 +310,13 @@ void http_client_core<Stream>::handle_header_line(const error_code& error)
 }
 
 template <class Stream>
-void http_client_core<Stream>::read_body()
-{
+void http_client_core<Stream>::read_body() {
     asio::async_read(stream_, received_, asio::transfer_at_least(1),
                      [this](const error_code& error, std::size_t) { handle_body(error); });
 }
 
 template <class Stream>
-void http_client_core<Stream>::handle_body(const error_code& error)
-{
+void http_client_core<Stream>::handle_body(const error_code& error) {
     if (done_) {
         return;
     }

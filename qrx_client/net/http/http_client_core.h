@@ -37,7 +37,7 @@ public:
                     const std::string& proxy_host, const std::string& proxy_port,
                     const std::string& user, const std::string& password);
     void set_path(const std::string& path) { path_ = path; }
-    void set_query(const std::string& query) { query_ = query; }  // without "?"
+    void set_query(const std::string& query) { query_ = query; }      // without "?"
     void set_headers(const std::string& lines) { headers_ = lines; }  // each ends in "\r\n"
     void set_cookie(const std::string& cookie) { cookie_ = cookie; }
     void set_recv_handler(CHttpRecvHandler* handler) { recv_handler_ = handler; }
@@ -62,8 +62,7 @@ protected:
         : user_agent_(user_agent),
           resolver_(io),
           stream_(io, std::forward<StreamArgs>(args)...),
-          deadline_(io)
-    {
+          deadline_(io) {
         deadline_.expires_at(boost::asio::steady_timer::time_point::max());
     }
     ~http_client_core() = default;

@@ -7,11 +7,10 @@
 
 #include <exception>
 
-void http_request::set(const std::string& scheme, const std::string& host,
-                       const std::string& port, const std::string& path, int proxy_kind,
-                       const std::string& proxy_host, const std::string& proxy_port,
-                       const std::string& proxy_user, const std::string& proxy_password)
-{
+void http_request::set(const std::string& scheme, const std::string& host, const std::string& port,
+                       const std::string& path, int proxy_kind, const std::string& proxy_host,
+                       const std::string& proxy_port, const std::string& proxy_user,
+                       const std::string& proxy_password) {
     scheme_ = scheme;
     host_ = host;
     port_ = port;
@@ -24,21 +23,18 @@ void http_request::set(const std::string& scheme, const std::string& host,
     cookie_.clear();
 }
 
-void http_request::add_header(const std::string& name, const std::string& value)
-{
+void http_request::add_header(const std::string& name, const std::string& value) {
     headers_.emplace_back(name, value);
 }
 
-void http_request::add_query_field(const std::string& name, const std::string& value)
-{
+void http_request::add_query_field(const std::string& name, const std::string& value) {
     if (!query_.empty()) {
         query_ += "&";
     }
     query_ += name + "=" + url_encode(value);
 }
 
-bool http_request::execute()
-{
+bool http_request::execute() {
     try {
         boost::asio::io_context io;
         if (scheme_ == "https" || scheme_ == "HTTPS") {
@@ -60,8 +56,7 @@ bool http_request::execute()
 }
 
 template <class Client>
-bool http_request::run(Client& client, boost::asio::io_context& io)
-{
+bool http_request::run(Client& client, boost::asio::io_context& io) {
     client.set_server(host_, port_, proxy_kind_, proxy_host_, proxy_port_, proxy_user_,
                       proxy_password_);
     client.set_path(path_);

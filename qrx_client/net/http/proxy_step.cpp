@@ -37,26 +37,18 @@ constexpr std::size_t SOCKS5_FIELD_LIMIT = 255;
 
 using bytes = std::vector<std::uint8_t>;
 
-auto with(error_code& ec)
-{
-    return asio::redirect_error(asio::use_awaitable, ec);
-}
+auto with(error_code& ec) { return asio::redirect_error(asio::use_awaitable, ec); }
 
-void rearm_deadline(const proxy_rearm& rearm)
-{
+void rearm_deadline(const proxy_rearm& rearm) {
     if (rearm) {
         rearm();
     }
 }
 
-proxy_outcome failure(std::string text)
-{
-    return proxy_outcome{false, std::move(text), {}};
-}
+proxy_outcome failure(std::string text) { return proxy_outcome{false, std::move(text), {}}; }
 
 // User, or user ":" password when both are set; nothing without a user.
-std::string http_credentials(const std::string& user, const std::string& password)
-{
+std::string http_credentials(const std::string& user, const std::string& password) {
     if (user.empty()) {
         return {};
     }
@@ -64,21 +56,18 @@ std::string http_credentials(const std::string& user, const std::string& passwor
 }
 
 std::string connect_request(const std::string& host, const std::string& port,
-                            const std::string& user, const std::string& password)
-{
+                            const std::string& user, const std::string& password) {
     std::string text = "CONNECT " + host + ":" + port + " HTTP/1.1\r\n";
     const std::string credentials = http_credentials(user, password);
     if (credentials.empty()) {
         return text + "\r\n";
     }
     return text + "User-agent: qrx_client 0.1 \r\nProxy-Connection: keep-alive \r\n" +
-           "Proxy-Authorization: Basic " + get_base64_codec()->encode(credentials) +
-           "\r\n\r\n";
+           "Proxy-Authorization: Basic " + get_base64_codec()->encode(credentials) + "\r\n\r\n";
 }
 
 // The deadline shows as a socket the caller has closed; anything else is the network's.
-proxy_outcome connect_transport_failure(const tcp::socket& socket, const error_code& ec)
-{
+proxy_outcome connect_transport_failure(const tcp::socket& socket, const error_code& ec) {
     if (!socket.is_open()) {
         return failure(HTTP_PROXY_TIMEOUT);
     }
@@ -87,8 +76,7 @@ proxy_outcome connect_transport_failure(const tcp::socket& socket, const error_c
 
 asio::awaitable<proxy_outcome> http_connect_handshake(tcp::socket& socket, std::string host,
                                                       std::string port, std::string user,
-                                                      std::string password, proxy_rearm rearm)
-{
+                                                      std::string password, proxy_rearm rearm) {
     if (has_control_chars(host) || has_control_chars(port)) {
         co_return failure(HTTP_PROXY_ERROR);
     }
@@ -125,8 +113,7 @@ asio::awaitable<proxy_outcome> http_connect_handshake(tcp::socket& socket, std::
 
 // Sends the message and reads `reply.size()` bytes; false on any transport error.
 asio::awaitable<bool> exchange(tcp::socket& socket, bytes message, std::uint8_t* reply,
-                               std::size_t reply_size, const proxy_rearm& rearm)
-{
+                               std::size_t reply_size, const proxy_rearm& rearm) {
     error_code ec;
     if (!message.empty()) {
         rearm_deadline(rearm);
@@ -142,8 +129,7 @@ asio::awaitable<bool> exchange(tcp::socket& socket, bytes message, std::uint8_t*
 
 // The method the proxy chose among `methods`; 255 on a transport error.
 asio::awaitable<std::uint8_t> socks5_greet(tcp::socket& socket, bytes methods,
-                                           const proxy_rearm& rearm)
-{
+                                           const proxy_rearm& rearm) {
     // Laid out by index: GCC 12 takes a range insert behind a two-byte start for an
     // out-of-bounds copy in optimised builds.
     bytes greeting(2 + methods.size());
@@ -160,8 +146,7 @@ asio::awaitable<std::uint8_t> socks5_greet(tcp::socket& socket, bytes methods,
 }
 
 asio::awaitable<bool> socks5_auth(tcp::socket& socket, const std::string& user,
-                                  const std::string& password, const proxy_rearm& rearm)
-{
+                                  const std::string& password, const proxy_rearm& rearm) {
     bytes request{0x01, static_cast<std::uint8_t>(user.size())};
     request.insert(request.end(), user.begin(), user.end());
     request.push_back(static_cast<std::uint8_t>(password.size()));
@@ -169,13 +154,12 @@ asio::awaitable<bool> socks5_auth(tcp::socket& socket, const std::string& user,
     std::array<std::uint8_t, 2> reply{};
     // GCC 12 miscompiles co_await inside && || and ?: : each one stands alone.
     const bool answered = co_await exchange(socket, request, reply.data(), reply.size(), rearm);
-    co_return answered && reply[1] == 0x00;
+    co_return answered&& reply[1] == 0x00;
 }
 
 // CONNECT to the target's address; 0 on success, -1 on failure.
 asio::awaitable<int> socks5_request(tcp::socket& socket, const tcp::endpoint& target,
-                                    const proxy_rearm& rearm)
-{
+                                    const proxy_rearm& rearm) {
     bytes request{0x05, 0x01, 0x00};
     const asio::ip::address address = target.address();
     if (address.is_v4()) {
@@ -201,28 +185,22 @@ asio::awaitable<int> socks5_request(tcp::socket& socket, const tcp::endpoint& ta
     std::array<std::uint8_t, 258> bound{};
     std::size_t bound_size = 0;
     switch (head[3]) {
-    case 0x01:
-        bound_size = 4 + 2;
-        break;
-    case 0x04:
-        bound_size = 16 + 2;
-        break;
-    case 0x03:  // a domain name: one length byte, the name, the port
-        if (!co_await exchange(socket, bytes(), bound.data(), 1, rearm)) {
-            co_return -1;
-        }
-        bound_size = bound[0] + 2u;
-        break;
-    default:
-        co_return -1;
+        case 0x01: bound_size = 4 + 2; break;
+        case 0x04: bound_size = 16 + 2; break;
+        case 0x03:  // a domain name: one length byte, the name, the port
+            if (!co_await exchange(socket, bytes(), bound.data(), 1, rearm)) {
+                co_return -1;
+            }
+            bound_size = bound[0] + 2u;
+            break;
+        default: co_return -1;
     }
     const bool bound_read = co_await exchange(socket, bytes(), bound.data(), bound_size, rearm);
     co_return bound_read ? 0 : -1;
 }
 
 asio::awaitable<int> socks5_connect(tcp::socket& socket, const tcp::endpoint& target,
-                                    const proxy_rearm& rearm)
-{
+                                    const proxy_rearm& rearm) {
     // Method lists are built outside the co_await expression: GCC 12 cannot place an
     // initializer list's array in a coroutine frame.
     bytes methods(1, 0x00);
@@ -234,8 +212,7 @@ asio::awaitable<int> socks5_connect(tcp::socket& socket, const tcp::endpoint& ta
 
 asio::awaitable<int> socks5_connect_auth(tcp::socket& socket, const tcp::endpoint& target,
                                          const std::string& user, const std::string& password,
-                                         const proxy_rearm& rearm)
-{
+                                         const proxy_rearm& rearm) {
     bytes methods(2, 0x00);
     methods[1] = 0x02;
     const std::uint8_t method = co_await socks5_greet(socket, std::move(methods), rearm);
@@ -251,16 +228,15 @@ asio::awaitable<int> socks5_connect_auth(tcp::socket& socket, const tcp::endpoin
 
 asio::awaitable<proxy_outcome> socks5_handshake(tcp::socket& socket, std::string host,
                                                 std::string port, std::string user,
-                                                std::string password, proxy_rearm rearm)
-{
+                                                std::string password, proxy_rearm rearm) {
     if (user.size() > SOCKS5_FIELD_LIMIT || password.size() > SOCKS5_FIELD_LIMIT) {
         co_return failure(SOCKS5_FAILED);
     }
     // The client resolves the target itself; the proxy sees only the address.
     tcp::resolver resolver(socket.get_executor());
     error_code ec;
-    const auto results = co_await resolver.async_resolve(
-        host, port, tcp::resolver::address_configured, with(ec));
+    const auto results =
+        co_await resolver.async_resolve(host, port, tcp::resolver::address_configured, with(ec));
     if (ec || results.empty()) {
         co_return failure(SOCKS5_FAILED);
     }
@@ -280,13 +256,11 @@ asio::awaitable<proxy_outcome> socks5_handshake(tcp::socket& socket, std::string
 }  // namespace
 
 asio::awaitable<proxy_outcome> proxy_step(tcp::socket& socket, int kind, std::string host,
-                                          std::string port, std::string user,
-                                          std::string password, proxy_rearm rearm)
-{
+                                          std::string port, std::string user, std::string password,
+                                          proxy_rearm rearm) {
     if (kind == PROXY_SOCKS5) {
         co_return co_await socks5_handshake(socket, std::move(host), std::move(port),
-                                            std::move(user), std::move(password),
-                                            std::move(rearm));
+                                            std::move(user), std::move(password), std::move(rearm));
     }
     co_return co_await http_connect_handshake(socket, std::move(host), std::move(port),
                                               std::move(user), std::move(password),
@@ -295,16 +269,15 @@ asio::awaitable<proxy_outcome> proxy_step(tcp::socket& socket, int kind, std::st
 
 void async_proxy_step(tcp::socket& socket, int kind, std::string host, std::string port,
                       std::string user, std::string password, proxy_rearm rearm,
-                      std::function<void(proxy_outcome)> done)
-{
-    asio::co_spawn(socket.get_executor(),
-                   proxy_step(socket, kind, std::move(host), std::move(port), std::move(user),
-                              std::move(password), std::move(rearm)),
-                   [kind, done = std::move(done)](std::exception_ptr failed, proxy_outcome outcome) {
-                       if (failed) {
-                           outcome = failure(kind == PROXY_SOCKS5 ? SOCKS5_FAILED
-                                                                  : HTTP_PROXY_ERROR);
-                       }
-                       done(std::move(outcome));
-                   });
+                      std::function<void(proxy_outcome)> done) {
+    asio::co_spawn(
+        socket.get_executor(),
+        proxy_step(socket, kind, std::move(host), std::move(port), std::move(user),
+                   std::move(password), std::move(rearm)),
+        [kind, done = std::move(done)](std::exception_ptr failed, proxy_outcome outcome) {
+            if (failed) {
+                outcome = failure(kind == PROXY_SOCKS5 ? SOCKS5_FAILED : HTTP_PROXY_ERROR);
+            }
+            done(std::move(outcome));
+        });
 }

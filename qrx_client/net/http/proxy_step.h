@@ -39,5 +39,5 @@ boost::asio::awaitable<proxy_outcome> proxy_step(boost::asio::ip::tcp::socket& s
 
 // The same for callers written as handler chains: `done` runs on the socket's executor.
 void async_proxy_step(boost::asio::ip::tcp::socket& socket, int kind, std::string host,
-                      std::string port, std::string user, std::string password,
-                      proxy_rearm rearm, std::function<void(proxy_outcome)> done);
+                      std::string port, std::string user, std::string password, proxy_rearm rearm,
+                      std::function<void(proxy_outcome)> done);

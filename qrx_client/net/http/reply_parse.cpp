@@ -5,20 +5,15 @@
 
 namespace {
 
-bool is_space(char c)
-{
+bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
-bool is_digit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-bool parse_status_line(const std::string& line, int& status, std::string& rest)
-{
+bool parse_status_line(const std::string& line, int& status, std::string& rest) {
     std::size_t pos = 0;
     while (pos < line.size() && is_space(line[pos])) {
         ++pos;
@@ -49,8 +44,7 @@ bool parse_status_line(const std::string& line, int& status, std::string& rest)
     return true;
 }
 
-bool read_set_cookie(const std::string& line, std::string& cookie)
-{
+bool read_set_cookie(const std::string& line, std::string& cookie) {
     static const std::string name = "Set-Cookie:";
     if (line.compare(0, name.size(), name) != 0) {
         return false;
@@ -60,8 +54,7 @@ bool read_set_cookie(const std::string& line, std::string& cookie)
     return true;
 }
 
-bool read_content_length(const std::string& line, int& length)
-{
+bool read_content_length(const std::string& line, int& length) {
     static const std::string name = "Content-Length:";
     if (line.compare(0, name.size(), name) != 0) {
         return false;
@@ -82,8 +75,7 @@ bool read_content_length(const std::string& line, int& length)
     return true;
 }
 
-bool is_header_end(const std::string& line)
-{
+bool is_header_end(const std::string& line) {
     for (char c : line) {
         if (c != ' ' && c != '\r') {
             return false;

@@ -6,13 +6,11 @@
 namespace {
 
 // Each line of the extra header text must end in "\r\n" and hold no control byte before it.
-bool header_lines_are_clean(const std::string& headers)
-{
+bool header_lines_are_clean(const std::string& headers) {
     std::size_t begin = 0;
     while (begin < headers.size()) {
         const std::size_t end = headers.find("\r\n", begin);
-        if (end == std::string::npos ||
-            has_control_chars(headers.substr(begin, end - begin))) {
+        if (end == std::string::npos || has_control_chars(headers.substr(begin, end - begin))) {
             return false;
         }
         begin = end + 2;
@@ -22,16 +20,14 @@ bool header_lines_are_clean(const std::string& headers)
 
 }  // namespace
 
-bool has_control_chars(const std::string& text)
-{
+bool has_control_chars(const std::string& text) {
     return std::any_of(text.begin(), text.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);
         return byte < 0x20 || byte == 0x7F;
     });
 }
 
-std::string build_get_request(const http_request_parts& parts)
-{
+std::string build_get_request(const http_request_parts& parts) {
     if (has_control_chars(parts.path) || has_control_chars(parts.query) ||
         has_control_chars(parts.host) || has_control_chars(parts.user_agent) ||
         has_control_chars(parts.cookie) || !header_lines_are_clean(parts.headers)) {

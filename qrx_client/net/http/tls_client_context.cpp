@@ -12,8 +12,7 @@ namespace ssl = boost::asio::ssl;
 
 namespace {
 
-[[noreturn]] void throw_ssl_error(const char* what)
-{
+[[noreturn]] void throw_ssl_error(const char* what) {
     const boost::system::error_code error(static_cast<int>(::ERR_get_error()),
                                           boost::asio::error::get_ssl_category());
     throw boost::system::system_error(error, what);
@@ -21,8 +20,7 @@ namespace {
 
 }  // namespace
 
-ssl::context make_tls_client_context()
-{
+ssl::context make_tls_client_context() {
     ssl::context context(ssl::context::tls_client);
     if (::SSL_CTX_set_min_proto_version(context.native_handle(), TLS1_2_VERSION) != 1) {
         throw_ssl_error("SSL_CTX_set_min_proto_version");
@@ -32,8 +30,7 @@ ssl::context make_tls_client_context()
     return context;
 }
 
-void bind_tls_peer(ssl::stream<boost::asio::ip::tcp::socket>& stream, const std::string& host)
-{
+void bind_tls_peer(ssl::stream<boost::asio::ip::tcp::socket>& stream, const std::string& host) {
     stream.set_verify_mode(ssl::verify_peer);
     stream.set_verify_callback(ssl::host_name_verification(host));
     // SNI carries host names only, never address literals.

@@ -14,26 +14,20 @@
 namespace asio = boost::asio;
 using namespace vex::tt;
 
-PriceHandle::PriceHandle(price_sink& sink, push_backoff backoff)
-    : sink_(sink), backoff_(backoff)
-{
-}
+PriceHandle::PriceHandle(price_sink& sink, push_backoff backoff) : sink_(sink), backoff_(backoff) {}
 
-PriceHandle::~PriceHandle()
-{
+PriceHandle::~PriceHandle() {
     stop();
     join();
 }
 
-void PriceHandle::set_server(const std::string& host, const std::string& port)
-{
+void PriceHandle::set_server(const std::string& host, const std::string& port) {
     std::lock_guard lock(mutex_);
     host_ = host;
     port_ = port;
 }
 
-void PriceHandle::start()
-{
+void PriceHandle::start() {
     if (worker_.joinable()) {
         stop();
         join();
@@ -42,8 +36,7 @@ void PriceHandle::start()
     worker_ = std::thread(thread_proc, this);
 }
 
-void PriceHandle::stop()
-{
+void PriceHandle::stop() {
     {
         std::lock_guard lock(mutex_);
         running_ = false;
@@ -56,15 +49,13 @@ void PriceHandle::stop()
     wake_.notify_all();
 }
 
-void PriceHandle::join()
-{
+void PriceHandle::join() {
     if (worker_.joinable()) {
         worker_.join();
     }
 }
 
-void PriceHandle::thread_proc(PriceHandle* self)
-{
+void PriceHandle::thread_proc(PriceHandle* self) {
     try {
         self->run();
     } catch (...) {
@@ -73,8 +64,7 @@ void PriceHandle::thread_proc(PriceHandle* self)
     }
 }
 
-void PriceHandle::run()
-{
+void PriceHandle::run() {
     std::chrono::milliseconds delay{0};
     while (running_) {
         if (delay.count() > 0 && !wait_before_connecting(delay)) {
@@ -90,22 +80,20 @@ void PriceHandle::run()
     }
 }
 
-bool PriceHandle::wait_before_connecting(std::chrono::milliseconds delay)
-{
+bool PriceHandle::wait_before_connecting(std::chrono::milliseconds delay) {
     std::unique_lock lock(mutex_);
     return !wake_.wait_for(lock, delay, [this] { return !running_; });
 }
 
-bool PriceHandle::run_connection()
-{
+bool PriceHandle::run_connection() {
     log_write(get_logger(), LOG_LEVEL_INFO, __FILE__, __LINE__, "start update price");
     bool delivered = false;
     // A failure of one connection, however it shows, is followed by the next connection.
     try {
         delivered = connect_and_read();
     } catch (const std::exception& failure) {
-        log_write(get_logger(), LOG_LEVEL_ERROR, __FILE__, __LINE__,
-                  "quote connection failed: %s", failure.what());
+        log_write(get_logger(), LOG_LEVEL_ERROR, __FILE__, __LINE__, "quote connection failed: %s",
+                  failure.what());
     } catch (...) {
         log_write(get_logger(), LOG_LEVEL_ERROR, __FILE__, __LINE__,
                   "quote connection failed on an unknown exception");
@@ -114,8 +102,7 @@ bool PriceHandle::run_connection()
     return delivered;
 }
 
-bool PriceHandle::connect_and_read()
-{
+bool PriceHandle::connect_and_read() {
     asio::io_context io;
     asio::ssl::context context = make_tls_client_context();
     CSslClient client(io, context, sink_);
@@ -133,8 +120,7 @@ bool PriceHandle::connect_and_read()
     }
     struct withdraw {
         PriceHandle& owner;
-        ~withdraw()
-        {
+        ~withdraw() {
             std::lock_guard lock(owner.mutex_);
             owner.current_ = nullptr;
             owner.current_io_ = nullptr;

@@ -7,8 +7,7 @@ constexpr std::size_t HAND_OVER_MIN = 14;
 
 }  // namespace
 
-std::string push_accumulator::take(std::string_view piece)
-{
+std::string push_accumulator::take(std::string_view piece) {
     if (piece == "wait") {
         return {};
     }

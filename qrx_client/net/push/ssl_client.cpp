@@ -35,8 +35,7 @@ constexpr int KEEP_ALIVE_INTERVAL_SECONDS = 10;
 constexpr int KEEP_ALIVE_PROBES = 3;
 
 // Turns keep-alive on; false, with errno set, when the socket refuses an option.
-bool enable_keep_alive(int handle)
-{
+bool enable_keep_alive(int handle) {
     const int on = 1;
     return ::setsockopt(handle, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) == 0 &&
            ::setsockopt(handle, IPPROTO_TCP, TCP_KEEPIDLE, &KEEP_ALIVE_IDLE_SECONDS,
@@ -50,31 +49,23 @@ bool enable_keep_alive(int handle)
 }  // namespace
 
 CSslClient::CSslClient(asio::io_context& io, ssl::context& context, price_sink& sink)
-    : sink_(sink), stream_(io, context), resolver_(io)
-{
-}
+    : sink_(sink), stream_(io, context), resolver_(io) {}
 
-CSslClient::~CSslClient()
-{
-    close();
-}
+CSslClient::~CSslClient() { close(); }
 
 void CSslClient::connect(const std::string& host, const std::string& port, int proxy_kind,
                          const std::string& proxy_host, const std::string& proxy_port,
-                         const std::string& proxy_user, const std::string& proxy_password)
-{
-    route_ = connection_route{host, port, proxy_kind, proxy_host, proxy_port, proxy_user,
-                              proxy_password};
-    resolver_.async_resolve(route_.connect_host(), route_.connect_port(),
-                            tcp::resolver::address_configured,
-                            [this](const error_code& error,
-                                   const tcp::resolver::results_type& endpoints) {
-                                handle_resolve(error, endpoints);
-                            });
+                         const std::string& proxy_user, const std::string& proxy_password) {
+    route_ = connection_route{host,       port,       proxy_kind,    proxy_host,
+                              proxy_port, proxy_user, proxy_password};
+    resolver_.async_resolve(
+        route_.connect_host(), route_.connect_port(), tcp::resolver::address_configured,
+        [this](const error_code& error, const tcp::resolver::results_type& endpoints) {
+            handle_resolve(error, endpoints);
+        });
 }
 
-void CSslClient::close()
-{
+void CSslClient::close() {
     if (!open_) {
         return;
     }
@@ -84,16 +75,14 @@ void CSslClient::close()
     stream_.next_layer().close(ignored);
 }
 
-void CSslClient::end(const char* step, const error_code& error)
-{
+void CSslClient::end(const char* step, const error_code& error) {
     log_write(get_logger(), LOG_LEVEL_WARNING, __FILE__, __LINE__,
               "quote connection ends at %s: %s", step, transport_error_text(error).c_str());
     close();
 }
 
 void CSslClient::handle_resolve(const error_code& error,
-                                const tcp::resolver::results_type& endpoints)
-{
+                                const tcp::resolver::results_type& endpoints) {
     if (!open_) {
         return;
     }
@@ -106,16 +95,14 @@ void CSslClient::handle_resolve(const error_code& error,
     connect_next();
 }
 
-void CSslClient::connect_next()
-{
+void CSslClient::connect_next() {
     const tcp::endpoint endpoint = next_endpoint_->endpoint();
     ++next_endpoint_;
     stream_.next_layer().async_connect(endpoint,
                                        [this](const error_code& error) { handle_connect(error); });
 }
 
-void CSslClient::handle_connect(const error_code& error)
-{
+void CSslClient::handle_connect(const error_code& error) {
     if (!open_) {
         return;
     }
@@ -143,8 +130,7 @@ void CSslClient::handle_connect(const error_code& error)
                      [this](proxy_outcome outcome) { handle_proxy(outcome); });
 }
 
-void CSslClient::handle_proxy(const proxy_outcome& outcome)
-{
+void CSslClient::handle_proxy(const proxy_outcome& outcome) {
     if (!open_) {
         return;
     }
@@ -157,8 +143,7 @@ void CSslClient::handle_proxy(const proxy_outcome& outcome)
     start_handshake();
 }
 
-void CSslClient::start_handshake()
-{
+void CSslClient::start_handshake() {
     try {
         bind_tls_peer(stream_, route_.host);
     } catch (const boost::system::system_error& failure) {
@@ -169,8 +154,7 @@ void CSslClient::start_handshake()
                             [this](const error_code& error) { handle_handshake(error); });
 }
 
-void CSslClient::handle_handshake(const error_code& error)
-{
+void CSslClient::handle_handshake(const error_code& error) {
     if (!open_) {
         return;
     }
@@ -181,8 +165,7 @@ void CSslClient::handle_handshake(const error_code& error)
     send_subscription();
 }
 
-void CSslClient::send_subscription()
-{
+void CSslClient::send_subscription() {
     // Both values travel unencoded: refuse any that could reshape the request.
     const std::string login_no = get_session_account_info().login_no;
     if (!is_subscription_login_no(login_no)) {
@@ -203,8 +186,7 @@ void CSslClient::send_subscription()
                       [this](const error_code& error, std::size_t) { handle_write(error); });
 }
 
-void CSslClient::handle_write(const error_code& error)
-{
+void CSslClient::handle_write(const error_code& error) {
     if (!open_) {
         return;
     }
@@ -215,16 +197,13 @@ void CSslClient::handle_write(const error_code& error)
     start_read();
 }
 
-void CSslClient::start_read()
-{
-    stream_.async_read_some(asio::buffer(read_buffer_),
-                            [this](const error_code& error, std::size_t length) {
-                                handle_read(error, length);
-                            });
+void CSslClient::start_read() {
+    stream_.async_read_some(
+        asio::buffer(read_buffer_),
+        [this](const error_code& error, std::size_t length) { handle_read(error, length); });
 }
 
-void CSslClient::handle_read(const error_code& error, std::size_t length)
-{
+void CSslClient::handle_read(const error_code& error, std::size_t length) {
     if (!open_) {
         return;
     }

@@ -25,8 +25,7 @@ class CSslClient {
 public:
     // `io` and `context` must outlive the connection; so must `sink`, which receives the text
     // and the state changes on the io_context's thread.
-    CSslClient(boost::asio::io_context& io, boost::asio::ssl::context& context,
-               price_sink& sink);
+    CSslClient(boost::asio::io_context& io, boost::asio::ssl::context& context, price_sink& sink);
     CSslClient(const CSslClient&) = delete;
     CSslClient& operator=(const CSslClient&) = delete;
     ~CSslClient();

@@ -35,17 +35,13 @@ txn_error core_txn_sender::get_last_txn_error() const {
     return error;
 }
 
-bool core_txn_sender::get_public_key(Json::Value& reply) {
-    return call(PATH_GET_PVK, {}, reply);
-}
+bool core_txn_sender::get_public_key(Json::Value& reply) { return call(PATH_GET_PVK, {}, reply); }
 
 bool core_txn_sender::get_session(const std::string& accountId, Json::Value& reply) {
     return call(PATH_GET_SESSION, {{"accountId", accountId}}, reply);
 }
 
-bool core_txn_sender::query_system_notice(Json::Value& reply) {
-    return call(PATH_SYS, {}, reply);
-}
+bool core_txn_sender::query_system_notice(Json::Value& reply) { return call(PATH_SYS, {}, reply); }
 
 bool core_txn_sender::validate_close(Json::Value& reply) {
     return call(PATH_VALIDATE_CLOSE, {}, reply);

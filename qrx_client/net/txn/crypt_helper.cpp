@@ -30,9 +30,7 @@ struct bn_free {
 };
 using bn_ptr = std::unique_ptr<BIGNUM, bn_free>;
 
-bool has_nul(const std::string& field) {
-    return field.find('\0') != std::string::npos;
-}
+bool has_nul(const std::string& field) { return field.find('\0') != std::string::npos; }
 
 // The field's two length digits followed by the field.
 void put_field(std::string& block, const std::string& field) {
@@ -84,9 +82,7 @@ crypt_helper::crypt_helper() {
     }
 }
 
-crypt_helper::~crypt_helper() {
-    BN_free(exponent_);
-}
+crypt_helper::~crypt_helper() { BN_free(exponent_); }
 
 bool crypt_helper::encrypt_pair_tail8(const std::string& modulus_hex, const std::string& first,
                                       const std::string& second, const std::string& tail8,
@@ -216,13 +212,9 @@ bool encrypt_password_field(int mode, const std::string& modulus_hex, const std:
             }
             return helper.encrypt_single_tail64(modulus_hex, first, tail, out);
         }
-        case 2:
-            return helper.encrypt_pair(modulus_hex, first, second, out);
-        case 3:
-            return helper.encrypt_single(modulus_hex, first, out);
-        default:
-            error = "no password-field layout " + std::to_string(mode);
-            break;
+        case 2: return helper.encrypt_pair(modulus_hex, first, second, out);
+        case 3: return helper.encrypt_single(modulus_hex, first, out);
+        default: error = "no password-field layout " + std::to_string(mode); break;
     }
     vex::tt::log_write(vex::tt::get_logger(), vex::tt::LOG_LEVEL_ERROR, __FILE__, __LINE__,
                        "password field not encrypted: %s", error.c_str());

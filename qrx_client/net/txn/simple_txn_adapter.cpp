@@ -15,9 +15,7 @@ namespace {
 // record a caller reads after a failure is that of its own exchange.
 thread_local txn_error last_error_of_thread;
 
-bool is_tls_scheme(const std::string& scheme) {
-    return scheme == "https" || scheme == "HTTPS";
-}
+bool is_tls_scheme(const std::string& scheme) { return scheme == "https" || scheme == "HTTPS"; }
 
 bool is_trade_server(const std::string& scheme, const std::string& host, const std::string& port) {
     const server_address address = get_server_address();
@@ -112,13 +110,9 @@ bool simple_txn_adapter::get_text(const std::string& scheme, const std::string& 
     return true;
 }
 
-txn_error simple_txn_adapter::last_error() const {
-    return last_error_of_thread;
-}
+txn_error simple_txn_adapter::last_error() const { return last_error_of_thread; }
 
-void simple_txn_adapter::reset_error() {
-    last_error_of_thread = txn_error{};
-}
+void simple_txn_adapter::reset_error() { last_error_of_thread = txn_error{}; }
 
 void simple_txn_adapter::set_error(int code, const std::string& message) {
     txn_error& error = last_error_of_thread;

@@ -33,8 +33,7 @@ public:
     ~recording_log() override { deleted_ = true; }
     bool query_interface(void**, const char*) override { return false; }
     const char* interface_name() override { return "ilog"; }
-    int write(int level, const char* file, int line, const char* text, int length) override
-    {
+    int write(int level, const char* file, int line, const char* text, int length) override {
         lines.push_back({level, file, line, std::string(text, static_cast<std::size_t>(length))});
         return 100 + length;
     }
@@ -54,9 +53,7 @@ class unreadable_text {
 public:
     unreadable_text()
         : page_(mmap(nullptr, static_cast<std::size_t>(getpagesize()), PROT_NONE,
-                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0))
-    {
-    }
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)) {}
     ~unreadable_text() { munmap(page_, static_cast<std::size_t>(getpagesize())); }
     const char* get() const { return static_cast<const char*>(page_); }
 
@@ -66,8 +63,7 @@ private:
 
 class LogHandle : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         log_ = new recording_log(deleted_);
         get_logger()->attach(log_);
     }
@@ -77,8 +73,7 @@ protected:
     recording_log* log_ = nullptr;
 };
 
-TEST(LogHandleAlone, WithoutALoggerNothingIsWrittenAndNothingFails)
-{
+TEST(LogHandleAlone, WithoutALoggerNothingIsWrittenAndNothingFails) {
     get_logger()->detach();
     EXPECT_EQ(get_logger()->logger(), nullptr);
     EXPECT_FALSE(get_logger()->attached());
@@ -87,8 +82,7 @@ TEST(LogHandleAlone, WithoutALoggerNothingIsWrittenAndNothingFails)
     vex::tt::log_scope scope("nothing", vex::tt::LOG_LEVEL_SCOPE);
 }
 
-TEST_F(LogHandle, HandsLevelFileLineAndFormattedText)
-{
+TEST_F(LogHandle, HandsLevelFileLineAndFormattedText) {
     EXPECT_EQ(log_write(get_logger(), 1040, "main_object.cpp", 42, "loading %s ok !", "a.dll"),
               100 + 18);
     ASSERT_EQ(log_->lines.size(), 1u);
@@ -98,16 +92,14 @@ TEST_F(LogHandle, HandsLevelFileLineAndFormattedText)
     EXPECT_EQ(log_->lines[0].text, "loading a.dll ok !");
 }
 
-TEST_F(LogHandle, DisabledLevelIsNeitherFormattedNorWritten)
-{
+TEST_F(LogHandle, DisabledLevelIsNeitherFormattedNorWritten) {
     log_->disabled_level = 17;
     unreadable_text unreadable;
     EXPECT_EQ(log_write(get_logger(), 17, __FILE__, __LINE__, "%s", unreadable.get()), 0);
     EXPECT_TRUE(log_->lines.empty());
 }
 
-TEST_F(LogHandle, LongestMessageIsWrittenLongerOnesAndEmptyOnesAreNot)
-{
+TEST_F(LogHandle, LongestMessageIsWrittenLongerOnesAndEmptyOnesAreNot) {
     const std::string longest(vex::tt::LOG_MAX_TEXT, 'x');
     const std::string too_long(vex::tt::LOG_MAX_TEXT + 1, 'x');
     EXPECT_EQ(log_write(get_logger(), 1040, __FILE__, __LINE__, "%s", longest.c_str()),
@@ -118,11 +110,8 @@ TEST_F(LogHandle, LongestMessageIsWrittenLongerOnesAndEmptyOnesAreNot)
     EXPECT_EQ(log_->lines[0].text, longest);
 }
 
-TEST_F(LogHandle, ScopeWritesEntryAndExitWithTheScopeFlag)
-{
-    {
-        vex::tt::log_scope scope("sys_event_mgr::svc()", vex::tt::LOG_LEVEL_SCOPE);
-    }
+TEST_F(LogHandle, ScopeWritesEntryAndExitWithTheScopeFlag) {
+    { vex::tt::log_scope scope("sys_event_mgr::svc()", vex::tt::LOG_LEVEL_SCOPE); }
     ASSERT_EQ(log_->lines.size(), 2u);
     EXPECT_EQ(log_->lines[0].text, "enter into sys_event_mgr::svc()");
     EXPECT_EQ(log_->lines[1].text, "leaving sys_event_mgr::svc()");
@@ -132,8 +121,7 @@ TEST_F(LogHandle, ScopeWritesEntryAndExitWithTheScopeFlag)
     }
 }
 
-TEST_F(LogHandle, AttachReleasesThePreviousLoggerAndDetachTheLast)
-{
+TEST_F(LogHandle, AttachReleasesThePreviousLoggerAndDetachTheLast) {
     bool second_deleted = false;
     get_logger()->attach(new recording_log(second_deleted));
     EXPECT_TRUE(deleted_);
@@ -157,8 +145,7 @@ public:
     ~held_log() override { hold_.deleted = true; }
     bool query_interface(void**, const char*) override { return false; }
     const char* interface_name() override { return "ilog"; }
-    int write(int, const char*, int, const char*, int length) override
-    {
+    int write(int, const char*, int, const char*, int length) override {
         write_hold& hold = hold_;  // read before this object may be gone
         hold.entered.set();
         hold.leave.wait(platform::wait_forever);
@@ -174,8 +161,7 @@ private:
 
 // Threads that are still logging when the client detaches its logger (to unload the plug-in)
 // must not be left inside a released logger.
-TEST(LogHandleAlone, DetachWaitsForWritesInProgress)
-{
+TEST(LogHandleAlone, DetachWaitsForWritesInProgress) {
     write_hold hold;
     get_logger()->attach(new held_log(hold));
     std::atomic<int> result{0};
@@ -202,34 +188,31 @@ TEST(LogHandleAlone, DetachWaitsForWritesInProgress)
 // The real plug-in behind the process-wide handle.
 class LogThroughPlugin : public log_plugin_fixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         log_plugin_fixture::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         configure("level=info\nfolder=.\n");
         log_->set_module("imain", 0);
         log_->add_ref();  // the handle's own reference
         get_logger()->attach(log_.get());
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         get_logger()->detach();
         log_plugin_fixture::TearDown();
     }
     std::string file_text() const { return read_file("qrx.log"); }
 };
 
-TEST_F(LogThroughPlugin, LineArrivesWithLevelFileAndLine)
-{
+TEST_F(LogThroughPlugin, LineArrivesWithLevelFileAndLine) {
     const int line = __LINE__ + 1;
     log_write(get_logger(), vex::tt::LOG_LEVEL_ERROR, __FILE__, line, "open [%s] failed!", "m.xml");
-    const std::string expected = "[error] log_handle_test.cpp:" + std::to_string(line) +
-                                 " imain 521 open [m.xml] failed!";
+    const std::string expected =
+        "[error] log_handle_test.cpp:" + std::to_string(line) + " imain 521 open [m.xml] failed!";
     EXPECT_NE(file_text().find(expected), std::string::npos) << file_text();
 }
 
-TEST_F(LogThroughPlugin, DisabledLevelIsNotFormatted)
-{
+TEST_F(LogThroughPlugin, DisabledLevelIsNotFormatted) {
     unreadable_text unreadable;
     EXPECT_EQ(log_write(get_logger(), vex::tt::LOG_LEVEL_SCOPE + vex::tt::LOG_SCOPE_FLAG, __FILE__,
                         __LINE__, "%s", unreadable.get()),
@@ -237,8 +220,7 @@ TEST_F(LogThroughPlugin, DisabledLevelIsNotFormatted)
     EXPECT_EQ(file_text().find("log_handle_test.cpp"), std::string::npos);
 }
 
-TEST_F(LogThroughPlugin, GbkTextArrivesAsUtf8)
-{
+TEST_F(LogThroughPlugin, GbkTextArrivesAsUtf8) {
     log_write(get_logger(), vex::tt::LOG_LEVEL_INFO, __FILE__, __LINE__, "%s",
               "\xBD\xBB\xD2\xD7");  // GBK of the two characters below
     EXPECT_NE(file_text().find(reinterpret_cast<const char*>(u8"交易")), std::string::npos)

@@ -14,8 +14,7 @@ using vex::tt::main_object;
 // "itagtree", so routing by name is seen to skip it for those names.
 class HostObject : public ::testing::Test {
 protected:
-    HostObject()
-    {
+    HostObject() {
         directory.components = {&mktstore, &data, &data2};
         directory.system_modules = {&log, &tagtree};
     }
@@ -37,8 +36,7 @@ struct route_case {
 
 class HostQueryRouting : public HostObject, public ::testing::WithParamInterface<route_case> {};
 
-TEST_P(HostQueryRouting, NameGoesToTheRightModule)
-{
+TEST_P(HostQueryRouting, NameGoesToTheRightModule) {
     const route_case& c = GetParam();
     void* out = nullptr;
     const bool found = host.query_interface(&out, c.name);
@@ -55,28 +53,25 @@ TEST_P(HostQueryRouting, NameGoesToTheRightModule)
     module->release();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, HostQueryRouting,
-    ::testing::Values(route_case{"idll.tagtree.dll", "idll.tagtree.dll"},
-                      route_case{"idll.data.dll", "idll.data.dll"},
-                      route_case{"idll.log.dll", "idll.log.dll"},
-                      route_case{"idll.none.dll", nullptr},
-                      route_case{"idll.TAGTREE.dll", nullptr},
-                      route_case{"itagtree", "idll.tagtree.dll"},
-                      route_case{"ilog", "idll.log.dll"},
-                      route_case{"isqlite3_db", "idll.data.dll"},
-                      route_case{"ires_parser", "idll.tagtree.dll"},
-                      route_case{"istock_mgr", nullptr}));
+INSTANTIATE_TEST_SUITE_P(Names, HostQueryRouting,
+                         ::testing::Values(route_case{"idll.tagtree.dll", "idll.tagtree.dll"},
+                                           route_case{"idll.data.dll", "idll.data.dll"},
+                                           route_case{"idll.log.dll", "idll.log.dll"},
+                                           route_case{"idll.none.dll", nullptr},
+                                           route_case{"idll.TAGTREE.dll", nullptr},
+                                           route_case{"itagtree", "idll.tagtree.dll"},
+                                           route_case{"ilog", "idll.log.dll"},
+                                           route_case{"isqlite3_db", "idll.data.dll"},
+                                           route_case{"ires_parser", "idll.tagtree.dll"},
+                                           route_case{"istock_mgr", nullptr}));
 
-TEST_F(HostObject, NullNameOrPlaceFindsNothing)
-{
+TEST_F(HostObject, NullNameOrPlaceFindsNothing) {
     void* out = nullptr;
     EXPECT_FALSE(host.query_interface(&out, nullptr));
     EXPECT_FALSE(host.query_interface(nullptr, "ilog"));
 }
 
-TEST_F(HostObject, MissingSystemModulesAnswerNothing)
-{
+TEST_F(HostObject, MissingSystemModulesAnswerNothing) {
     directory.system_modules.clear();
     void* out = nullptr;
     EXPECT_FALSE(host.query_interface(&out, "itagtree"));
@@ -84,8 +79,7 @@ TEST_F(HostObject, MissingSystemModulesAnswerNothing)
     EXPECT_EQ(out, nullptr);
 }
 
-TEST_F(HostObject, AllocatorIsSharedWithoutReferences)
-{
+TEST_F(HostObject, AllocatorIsSharedWithoutReferences) {
     void* first = nullptr;
     void* second = nullptr;
     ASSERT_TRUE(host.query_interface(&first, "ishare_alloc"));
@@ -100,16 +94,14 @@ TEST_F(HostObject, AllocatorIsSharedWithoutReferences)
     allocator->free(block);
 }
 
-TEST_F(HostObject, ReleaseThroughTheInterfaceKeepsTheHost)
-{
+TEST_F(HostObject, ReleaseThroughTheInterfaceKeepsTheHost) {
     vex::tt::imain* as_plugin_sees_it = &host;
     as_plugin_sees_it->release();
     as_plugin_sees_it->release();
     EXPECT_STREQ(host.interface_name(), "imain");
 }
 
-TEST_F(HostObject, ModuleInterfaceIsAskedOfTheNamedModuleOnly)
-{
+TEST_F(HostObject, ModuleInterfaceIsAskedOfTheNamedModuleOnly) {
     void* out = nullptr;
     EXPECT_FALSE(host.query_module_interface(&out, "idll.mktstore.dll", "isqlite3_db"));
     EXPECT_FALSE(host.query_module_interface(&out, "idll.none.dll", "isqlite3_db"));
@@ -118,8 +110,7 @@ TEST_F(HostObject, ModuleInterfaceIsAskedOfTheNamedModuleOnly)
     data2.dec_ref();  // the reference the query added
 }
 
-TEST_F(HostObject, CreateByIdAsksTheNamedModule)
-{
+TEST_F(HostObject, CreateByIdAsksTheNamedModule) {
     void* out = nullptr;
     ASSERT_TRUE(host.create_by_id(&out, "idll.mktstore.dll", 5007));
     static_cast<interface_base*>(out)->release();
@@ -138,29 +129,27 @@ struct call_case {
 
 class HostCallRouting : public HostObject, public ::testing::WithParamInterface<call_case> {};
 
-TEST_P(HostCallRouting, CallReachesTheNamedModulesInOrder)
-{
+TEST_P(HostCallRouting, CallReachesTheNamedModulesInOrder) {
     data.call_result = 7;
     const call_case& c = GetParam();
     EXPECT_EQ(host.call_module(c.module_id, 1, 2, 3), c.result);
     EXPECT_EQ(host.call_module2(c.module_id, 4, 5), c.result);
     std::vector<std::string> expected;
-    for (const std::string& name : c.calls) expected.push_back(name + ".on_call(1,2,3)");
-    for (const std::string& name : c.calls) expected.push_back(name + ".on_call2(4,5)");
+    for (const std::string& name : c.calls)
+        expected.push_back(name + ".on_call(1,2,3)");
+    for (const std::string& name : c.calls)
+        expected.push_back(name + ".on_call2(4,5)");
     EXPECT_EQ(journal.entries(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Ids, HostCallRouting,
-    ::testing::Values(call_case{"idll.data.dll", 7, {"data"}},
-                      call_case{"idll.none.dll", -1, {}},
-                      call_case{"imain", -1, {}},
-                      call_case{"data.dll", -1, {}},
+    ::testing::Values(call_case{"idll.data.dll", 7, {"data"}}, call_case{"idll.none.dll", -1, {}},
+                      call_case{"imain", -1, {}}, call_case{"data.dll", -1, {}},
                       call_case{nullptr, -1, {}},
                       call_case{"*.*", 0, {"mktstore", "data", "data2", "log", "tagtree"}}));
 
-TEST(HostObjectAlone, BroadcastWithoutModulesGivesZero)
-{
+TEST(HostObjectAlone, BroadcastWithoutModulesGivesZero) {
     fake_directory empty;
     main_object host(empty);
     EXPECT_EQ(host.call_module("*.*", 1, 2, 3), 0);
@@ -168,8 +157,7 @@ TEST(HostObjectAlone, BroadcastWithoutModulesGivesZero)
     EXPECT_EQ(host.call_module("idll.data.dll", 1, 2, 3), -1);
 }
 
-TEST_F(HostObject, ControlCodesOutsideThreeAndFourAreRefused)
-{
+TEST_F(HostObject, ControlCodesOutsideThreeAndFourAreRefused) {
     imain_register_module record{&data.record, true};
     for (unsigned code : {0u, 1u, 2u, 5u, 7u, 0xFFFFFFFFu}) {
         EXPECT_FALSE(host.control(&record, code)) << code;
@@ -177,8 +165,7 @@ TEST_F(HostObject, ControlCodesOutsideThreeAndFourAreRefused)
     EXPECT_TRUE(host.registered().empty());
 }
 
-TEST_F(HostObject, RegistrationNeedsModuleAndFlag)
-{
+TEST_F(HostObject, RegistrationNeedsModuleAndFlag) {
     imain_register_module without_flag{&data.record, false};
     imain_register_module without_module{nullptr, true};
     imain_register_module complete{&data.record, true};
@@ -190,8 +177,7 @@ TEST_F(HostObject, RegistrationNeedsModuleAndFlag)
     EXPECT_EQ(host.registered(), std::vector<dll_module*>{&data.record});
 }
 
-TEST_F(HostObject, IncompleteSubscriptionIsAcceptedButSubscribesNothing)
-{
+TEST_F(HostObject, IncompleteSubscriptionIsAcceptedButSubscribesNothing) {
     const int numbers[] = {10};
     imain_subscribe no_count{1, &data.record, numbers, 0};
     imain_subscribe no_numbers{1, &data.record, nullptr, 1};

@@ -17,15 +17,13 @@ protected:
     EventDispatcher() { directory.components = {&first, &second, &third}; }
     ~EventDispatcher() override { events.stop(); }
 
-    void subscribe(fake_module& module, int event_type, std::vector<int> numbers)
-    {
+    void subscribe(fake_module& module, int event_type, std::vector<int> numbers) {
         events.subscribe(event_type, numbers.data(), static_cast<int>(numbers.size()),
                          &module.record);
     }
 
     // A pair of fresh objects carrying the poster's one reference each.
-    event_objref new_pair()
-    {
+    event_objref new_pair() {
         return event_objref{new counted_object(deletions), new counted_object(deletions)};
     }
 
@@ -38,8 +36,7 @@ protected:
     std::atomic<int> deletions{0};
 };
 
-TEST_F(EventDispatcher, DeliversInPostingAndSubscriptionOrder)
-{
+TEST_F(EventDispatcher, DeliversInPostingAndSubscriptionOrder) {
     subscribe(second, 1, {10});
     subscribe(first, 1, {10, 11});
     subscribe(third, 1, {10});
@@ -58,9 +55,9 @@ TEST_F(EventDispatcher, DeliversInPostingAndSubscriptionOrder)
                                         "first.on_event(1,10)", "third.on_event(1,10)"}));
 }
 
-TEST_F(EventDispatcher, EverySubscriberOwnsOneReference)
-{
-    for (fake_module* module : {&first, &second, &third}) subscribe(*module, 1, {10});
+TEST_F(EventDispatcher, EverySubscriberOwnsOneReference) {
+    for (fake_module* module : {&first, &second, &third})
+        subscribe(*module, 1, {10});
     event_objref pair = new_pair();
     std::vector<int> seen;
     first.on_event_handler = [&](int, int, event_objref* ref) {
@@ -76,9 +73,9 @@ TEST_F(EventDispatcher, EverySubscriberOwnsOneReference)
     EXPECT_EQ(deletions, 2);                    // each subscriber released its own
 }
 
-TEST_F(EventDispatcher, MinusOneEndsTheChainAndTheRestIsReleased)
-{
-    for (fake_module* module : {&first, &second, &third}) subscribe(*module, 1, {10});
+TEST_F(EventDispatcher, MinusOneEndsTheChainAndTheRestIsReleased) {
+    for (fake_module* module : {&first, &second, &third})
+        subscribe(*module, 1, {10});
     second.on_event_handler = [](int, int, event_objref*) { return -1; };
     event_objref pair{new counted_object(deletions), nullptr};  // a null half is skipped
     ASSERT_TRUE(events.start());
@@ -90,12 +87,11 @@ TEST_F(EventDispatcher, MinusOneEndsTheChainAndTheRestIsReleased)
     EXPECT_EQ(deletions, 1);
 }
 
-TEST_F(EventDispatcher, UnsubscribedEventsAreDroppedWithTheirReferences)
-{
+TEST_F(EventDispatcher, UnsubscribedEventsAreDroppedWithTheirReferences) {
     subscribe(first, 1, {10});
     ASSERT_TRUE(events.start());
     event_objref pair = new_pair();
-    events.dispatch_sys_event(1, 11, 0, 0, &pair);    // unknown number
+    events.dispatch_sys_event(1, 11, 0, 0, &pair);  // unknown number
     event_objref other = new_pair();
     events.dispatch_sys_event(2, 10, 0, 0, &other);   // unknown type
     events.dispatch_sys_event(3, 3, 0, 0, nullptr);   // nothing to release
@@ -106,8 +102,7 @@ TEST_F(EventDispatcher, UnsubscribedEventsAreDroppedWithTheirReferences)
     EXPECT_EQ(deletions, 4);
 }
 
-TEST_F(EventDispatcher, PostsWhileStoppedAreReleasedAtOnce)
-{
+TEST_F(EventDispatcher, PostsWhileStoppedAreReleasedAtOnce) {
     subscribe(first, 1, {10});
     event_objref before = new_pair();
     events.dispatch_sys_event(1, 10, 0, 0, &before);  // never started
@@ -123,8 +118,7 @@ TEST_F(EventDispatcher, PostsWhileStoppedAreReleasedAtOnce)
 // The subscriber holds the worker inside a delivery until stop has closed the queue, so that
 // stop meets a full backlog; the worker must still end within the bound and every queued
 // event's references must be released, once.
-TEST_F(EventDispatcher, StopWithABusyQueueEndsInTimeAndReleasesTheBacklog)
-{
+TEST_F(EventDispatcher, StopWithABusyQueueEndsInTimeAndReleasesTheBacklog) {
     subscribe(first, 1, {10});
     first.on_event_handler = [this](int, int, event_objref*) {
         for (int i = 0; i < 4000 && !events.is_closed(); ++i) {
@@ -146,8 +140,7 @@ TEST_F(EventDispatcher, StopWithABusyQueueEndsInTimeAndReleasesTheBacklog)
 
 // A delivery that outlasts the bound: stop gives up after it with -1 and leaves the backlog
 // queued; once the worker has ended, a later stop drops it and releases every reference.
-TEST_F(EventDispatcher, StopPastTheBoundReportsTheWorkerStillRunning)
-{
+TEST_F(EventDispatcher, StopPastTheBoundReportsTheWorkerStillRunning) {
     subscribe(first, 1, {10});
     platform::event leave(true, false);
     first.on_event_handler = [&](int, int, event_objref*) {
@@ -169,8 +162,7 @@ TEST_F(EventDispatcher, StopPastTheBoundReportsTheWorkerStillRunning)
     EXPECT_EQ(deletions, 2 * posted);
 }
 
-TEST_F(EventDispatcher, SubscriberMaySubscribeAgainDuringDelivery)
-{
+TEST_F(EventDispatcher, SubscriberMaySubscribeAgainDuringDelivery) {
     subscribe(first, 1, {10});
     first.on_event_handler = [this](int, int, event_objref*) {
         subscribe(first, 1, {10});  // takes effect from the next event on
@@ -185,8 +177,7 @@ TEST_F(EventDispatcher, SubscriberMaySubscribeAgainDuringDelivery)
 }
 
 // A subscriber that posts more than the queue holds must not wait for the worker it runs on.
-TEST_F(EventDispatcher, PostFromTheWorkerIntoAFullQueueIsDropped)
-{
+TEST_F(EventDispatcher, PostFromTheWorkerIntoAFullQueueIsDropped) {
     constexpr int queue_size = 32768;
     subscribe(first, 1, {10});
     event_objref pair{new counted_object(deletions), nullptr};
@@ -208,8 +199,7 @@ TEST_F(EventDispatcher, PostFromTheWorkerIntoAFullQueueIsDropped)
     EXPECT_EQ(deletions, 1);
 }
 
-TEST_F(EventDispatcher, StartTwiceStartsOneWorker)
-{
+TEST_F(EventDispatcher, StartTwiceStartsOneWorker) {
     ASSERT_TRUE(events.start());
     EXPECT_FALSE(events.start());
     EXPECT_EQ(events.stop(), 0);

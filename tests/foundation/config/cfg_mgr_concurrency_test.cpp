@@ -35,7 +35,8 @@ void read_consistently(const cfg_mgr& store, const std::atomic<bool>& done,
         const auto values = store.values();
         if (values->pending_spread_max != values->pending_spread_min ||
             values->pending_spread_max != values->max_lots ||
-            (values->proxy_port != 0 && values->proxy_host != "proxy" + std::to_string(values->proxy_port)) ||
+            (values->proxy_port != 0 &&
+             values->proxy_host != "proxy" + std::to_string(values->proxy_port)) ||
             !std::is_sorted(values->product_codes.begin(), values->product_codes.end())) {
             ++faults;
         }
@@ -64,7 +65,8 @@ TEST(CfgMgrConcurrency, ReloadsWhileOtherThreadsReadStayConsistent) {
     std::atomic<int> faults{0};
     std::vector<std::thread> readers;
     for (int i = 0; i < 3; ++i) {
-        readers.emplace_back(read_consistently, std::cref(store), std::cref(done), std::ref(faults));
+        readers.emplace_back(read_consistently, std::cref(store), std::cref(done),
+                             std::ref(faults));
     }
     std::thread writer([&store, &done] {
         for (int round = 1; round <= 500; ++round) {

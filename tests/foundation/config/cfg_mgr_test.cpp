@@ -167,8 +167,6 @@ TEST(CfgMgr, PairDisplayNameJoinsBothCurrencyNames) {
     }
 }
 
-TEST(CfgMgr, TheProcessStoreIsOne) {
-    EXPECT_EQ(&get_cfg_mgr(), &get_cfg_mgr());
-}
+TEST(CfgMgr, TheProcessStoreIsOne) { EXPECT_EQ(&get_cfg_mgr(), &get_cfg_mgr()); }
 
 }  // namespace

@@ -19,8 +19,8 @@ Json::Value parsed(const std::string& text) {
 
 TEST(ParseReply, ReadsObjectsWithCommentsAndServerBytes) {
     Json::Value value;
-    ASSERT_TRUE(parse_reply(std::string("// reply\n{\"jsoninfo\": /* why */ \"") + refused + "\"}",
-                            value));
+    ASSERT_TRUE(
+        parse_reply(std::string("// reply\n{\"jsoninfo\": /* why */ \"") + refused + "\"}", value));
     EXPECT_EQ(value["jsoninfo"].asString(), refused);
 }
 

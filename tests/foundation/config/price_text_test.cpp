@@ -16,8 +16,12 @@ struct price_case {
 
 TEST(FormatPrice, RoundsHalfAwayFromZero) {
     const price_case cases[] = {
-        {1.23456, 4, "1.2346"}, {-2.5, 0, "-3"},    {2.5, 0, "3"},
-        {0, 2, "0.00"},         {-0.001, 2, "0.00"}, {-1.25, 1, "-1.3"},
+        {1.23456, 4, "1.2346"},
+        {-2.5, 0, "-3"},
+        {2.5, 0, "3"},
+        {0, 2, "0.00"},
+        {-0.001, 2, "0.00"},
+        {-1.25, 1, "-1.3"},
         {1234567.891, 2, "1234567.89"},
     };
     for (const price_case& c : cases) {
@@ -35,10 +39,10 @@ struct rate_case {
 
 TEST(FormatRate, TwoDecimalsForYenPairsAndXauusdFourForTheRest) {
     const rate_case cases[] = {
-        {"USDJPY", "98.7", "98.70"},     {"XAUUSD", "1234.567", "1234.57"},
-        {"EURJPY", "130", "130.00"},     {"AUDJPY", "80.1", "80.10"},
-        {"CHFJPY", "90.123", "90.12"},   {"CADJPY", "85", "85.00"},
-        {"GBPJPY", "150.5", "150.50"},   {"EURUSD", "1.3", "1.3000"},
+        {"USDJPY", "98.7", "98.70"},      {"XAUUSD", "1234.567", "1234.57"},
+        {"EURJPY", "130", "130.00"},      {"AUDJPY", "80.1", "80.10"},
+        {"CHFJPY", "90.123", "90.12"},    {"CADJPY", "85", "85.00"},
+        {"GBPJPY", "150.5", "150.50"},    {"EURUSD", "1.3", "1.3000"},
         {"XAUCNY", "250.12", "250.1200"}, {"usdjpy", "98.7", "98.7000"},
         {"EURUSD", "abc", "0.0000"},
     };

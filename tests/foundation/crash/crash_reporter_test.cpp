@@ -55,11 +55,8 @@ void write_to_protected_page() { *static_cast<volatile int*>(protected_page()) =
 
 [[noreturn]] void crash_with(fault_kind kind) {
     switch (kind) {
-        case fault_kind::segmentation:
-            write_to_protected_page();
-            break;
-        case fault_kind::abort:
-            std::abort();
+        case fault_kind::segmentation: write_to_protected_page(); break;
+        case fault_kind::abort: std::abort();
         case fault_kind::uncaught_exception:
             std::thread([] { throw std::runtime_error("nobody catches this"); }).join();
             break;
@@ -96,8 +93,7 @@ protected:
             CCrashReporter::set_crash_folder((folder_ / "dumps").string());
             CCrashReporter::set_error_report_program(report_program.string());
             CCrashReporter::set_report_target("https://127.0.0.1:1/kpaapp/uploadErrorMsg.do",
-                                              proxy_type,
-                                              "h", 8080, "u");
+                                              proxy_type, "h", 8080, "u");
             crash_with(kind);
         }
         int status = 0;
@@ -181,10 +177,14 @@ TEST_P(CrashCaptureFaults, WritesOneDumpAndOneTextAndStartsTheReport) {
     EXPECT_EQ(files[0].stem(), files[1].stem());
 
     const std::string text = read_file(files[1]);
-    const char* sections[] = {"*** Crash logging started: ", "PROCESS NAME:  ",
-                              "--Operating System Info--", "--Memory Info--",
-                              "--Handle Info--", "--System Performance Info--",
-                              "--Module Info--", "--Thread Info--"};
+    const char* sections[] = {"*** Crash logging started: ",
+                              "PROCESS NAME:  ",
+                              "--Operating System Info--",
+                              "--Memory Info--",
+                              "--Handle Info--",
+                              "--System Performance Info--",
+                              "--Module Info--",
+                              "--Thread Info--"};
     size_t previous = 0;
     for (const char* section : sections) {
         const size_t at = text.find(section, previous);
@@ -234,12 +234,15 @@ TEST_P(CrashCaptureFaults, WritesOneDumpAndOneTextAndStartsTheReport) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, CrashCaptureFaults,
-    ::testing::Values(fault_case{fault_kind::segmentation, crash::kCodeAccessViolation, SIGSEGV,
-                                 1, {"HTTP", "h:8080", "u"}},
-                      fault_case{fault_kind::abort, crash::kCodeAbort, SIGABRT, 2,
-                                 {"SOCKS", "h:8080", "u"}},
-                      fault_case{fault_kind::uncaught_exception, crash::kCodeCppException,
-                                 SIGABRT, 0, {"NO", "", ""}}));
+    ::testing::Values(
+        fault_case{fault_kind::segmentation,
+                   crash::kCodeAccessViolation,
+                   SIGSEGV,
+                   1,
+                   {"HTTP", "h:8080", "u"}},
+        fault_case{fault_kind::abort, crash::kCodeAbort, SIGABRT, 2, {"SOCKS", "h:8080", "u"}},
+        fault_case{
+            fault_kind::uncaught_exception, crash::kCodeCppException, SIGABRT, 0, {"NO", "", ""}}));
 
 TEST_F(CrashCaptureTest, ASecondFaultReportsNothingMore) {
     const int status = run_armed_child(

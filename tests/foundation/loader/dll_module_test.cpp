@@ -8,8 +8,7 @@ namespace {
 
 using vex::tt::dll_module;
 
-TEST(dll_module, a_library_without_the_export_loads_but_creates_nothing)
-{
+TEST(dll_module, a_library_without_the_export_loads_but_creates_nothing) {
     dll_module bare;
     EXPECT_TRUE(bare.load("test_noexport.dll", false, 0));
     EXPECT_TRUE(bare.loaded());
@@ -21,8 +20,7 @@ TEST(dll_module, a_library_without_the_export_loads_but_creates_nothing)
     EXPECT_EQ(created.get_object(), nullptr);
 }
 
-TEST(dll_module, creation_gives_the_root_object_until_it_is_released)
-{
+TEST(dll_module, creation_gives_the_root_object_until_it_is_released) {
     dll_module module;
     ASSERT_TRUE(module.load("test_initfail.dll", true, 0));
     ASSERT_NE(module.get_object(), nullptr);
@@ -33,10 +31,9 @@ TEST(dll_module, creation_gives_the_root_object_until_it_is_released)
     EXPECT_TRUE(module.loaded());  // the library stays until the record goes
 }
 
-TEST(dll_module, missing_libraries_and_paths_do_not_load)
-{
-    for (const char* name : {"absent.dll", "../test_initfail.dll", "./test_initfail.dll",
-                             "test_initfail.so", ""}) {
+TEST(dll_module, missing_libraries_and_paths_do_not_load) {
+    for (const char* name :
+         {"absent.dll", "../test_initfail.dll", "./test_initfail.dll", "test_initfail.so", ""}) {
         SCOPED_TRACE(name);
         dll_module module;
         EXPECT_FALSE(module.load(name, true, 0));

@@ -24,26 +24,20 @@ namespace {
 using vex::tt::dll_manager;
 using vex::tt::dll_module;
 
-std::string calls_file()
-{
-    return vex::tt::get_app_paths().app_dir + "calls.txt";
-}
+std::string calls_file() { return vex::tt::get_app_paths().app_dir + "calls.txt"; }
 
-void step(const std::string& text)
-{
+void step(const std::string& text) {
     std::ofstream(calls_file(), std::ios::app) << "probe " << text << "\n";
 }
 
-bool calls_contain(const std::string& text)
-{
+bool calls_contain(const std::string& text) {
     std::ifstream in(calls_file());
     std::ostringstream all;
     all << in.rdbuf();
     return all.str().find(text) != std::string::npos;
 }
 
-std::string where(dll_manager& manager, dll_module* module)
-{
+std::string where(dll_manager& manager, dll_module* module) {
     if (module == nullptr) {
         return "none";
     }
@@ -60,8 +54,7 @@ std::string where(dll_manager& manager, dll_module* module)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     dll_manager* manager = vex::tt::get_dll_manager();
     vex::tt::main_object* host = manager->get_main_object();
 

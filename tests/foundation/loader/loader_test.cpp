@@ -21,16 +21,12 @@ using ::testing::Not;
 
 const std::string log_ready = "imain 1040 main log init ok !";
 
-std::string modules_xml(const std::string& elements, const std::string& section = "component")
-{
+std::string modules_xml(const std::string& elements, const std::string& section = "component") {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<modules>\n  <" + section + ">\n" +
            elements + "  </" + section + ">\n</modules>\n";
 }
 
-std::string elem(const std::string& attributes)
-{
-    return "    <elem " + attributes + "/>\n";
-}
+std::string elem(const std::string& attributes) { return "    <elem " + attributes + "/>\n"; }
 
 struct loading_case {
     const char* what;
@@ -41,8 +37,7 @@ struct loading_case {
     std::vector<std::string> output;      // lines the probe prints, among others
 };
 
-const char* built_test_plugin(const std::string& name)
-{
+const char* built_test_plugin(const std::string& name) {
     if (name == "test_recorder") {
         return QRX_TEST_RECORDER;
     }
@@ -54,8 +49,7 @@ const char* built_test_plugin(const std::string& name)
 
 class loader_logging : public ::testing::TestWithParam<loading_case> {};
 
-TEST_P(loader_logging, logs_the_outcome_of_every_entry)
-{
+TEST_P(loader_logging, logs_the_outcome_of_every_entry) {
     const loading_case& c = GetParam();
     program_folder folder;
     folder.add_plugin(QRX_LOG_PLUGIN, "log");
@@ -89,17 +83,17 @@ INSTANTIATE_TEST_SUITE_P(
                      {"system_modules true", "components true",
                       "component test_recorder.dll idll.test_recorder.dll init_word=101",
                       "system log.dll idll.log.dll", "system tagtree.dll idll.tagtree.dll"}},
-        loading_case{"disabled_entries",
-                     true,
-                     {"test_recorder"},
-                     modules_xml(elem(R"(enable="0" name="zero.dll")") +
-                                 elem(R"(enable="true" name="word.dll")") +
-                                 elem(R"(name="test_recorder.dll")") +
-                                 elem(R"(enable="1" name="")") + elem(R"(enable="1")")),
-                     {log_ready, "imain 1038 [zero.dll] had disable !",
-                      "imain 1038 [word.dll] had disable !",
-                      "imain 1038 [test_recorder.dll] had disable !"},
-                     {"components true", "find idll.test_recorder.dll none call=-1"}},
+        loading_case{
+            "disabled_entries",
+            true,
+            {"test_recorder"},
+            modules_xml(elem(R"(enable="0" name="zero.dll")") +
+                        elem(R"(enable="true" name="word.dll")") +
+                        elem(R"(name="test_recorder.dll")") + elem(R"(enable="1" name="")") +
+                        elem(R"(enable="1")")),
+            {log_ready, "imain 1038 [zero.dll] had disable !",
+             "imain 1038 [word.dll] had disable !", "imain 1038 [test_recorder.dll] had disable !"},
+            {"components true", "find idll.test_recorder.dll none call=-1"}},
         loading_case{"missing_library",
                      true,
                      {},
@@ -144,8 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {"components false"}}),
     [](const ::testing::TestParamInfo<loading_case>& param) { return param.param.what; });
 
-TEST(loader, a_missing_modules_xml_is_logged_with_its_path)
-{
+TEST(loader, a_missing_modules_xml_is_logged_with_its_path) {
     program_folder folder;
     folder.add_plugin(QRX_LOG_PLUGIN, "log");
     folder.add_plugin(QRX_TAGTREE_PLUGIN, "tagtree");
@@ -157,8 +150,7 @@ TEST(loader, a_missing_modules_xml_is_logged_with_its_path)
     EXPECT_THAT(folder.log_messages(), ElementsAreArray(expected));
 }
 
-TEST(loader, names_that_are_paths_are_refused_and_logged)
-{
+TEST(loader, names_that_are_paths_are_refused_and_logged) {
     program_folder folder;
     folder.add_plugin(QRX_LOG_PLUGIN, "log");
     folder.add_plugin(QRX_TAGTREE_PLUGIN, "tagtree");
@@ -183,21 +175,20 @@ TEST(loader, names_that_are_paths_are_refused_and_logged)
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "sub" / "calls.txt"));
 }
 
-TEST(loader, without_the_log_plugin_components_still_load)
-{
+TEST(loader, without_the_log_plugin_components_still_load) {
     program_folder folder;
     folder.add_plugin(QRX_TAGTREE_PLUGIN, "tagtree");
     folder.add_plugin(QRX_TEST_RECORDER, "test_recorder");
     folder.write_file("modules.xml", modules_xml(elem(R"(enable="1" name="test_recorder.dll")")));
     std::vector<std::string> output;
     ASSERT_EQ(folder.run({}, output), 0);
-    EXPECT_THAT(output, Contains("component test_recorder.dll idll.test_recorder.dll init_word=101"));
+    EXPECT_THAT(output,
+                Contains("component test_recorder.dll idll.test_recorder.dll init_word=101"));
     EXPECT_THAT(output, Not(Contains(HasSubstr("system log.dll"))));
     EXPECT_THAT(folder.log_messages(), IsEmpty());
 }
 
-TEST(loader, the_log_module_id_is_looked_up_among_the_components_first)
-{
+TEST(loader, the_log_module_id_is_looked_up_among_the_components_first) {
     // The recording plug-in stands in for the log plug-in; listed as a component too, its
     // second object (number 2) is a component and the first (number 1) a system module.
     for (const bool listed : {false, true}) {
@@ -215,8 +206,7 @@ TEST(loader, the_log_module_id_is_looked_up_among_the_components_first)
     }
 }
 
-TEST(loader, shutdown_releases_then_unloads_and_never_logs_into_an_unloaded_library)
-{
+TEST(loader, shutdown_releases_then_unloads_and_never_logs_into_an_unloaded_library) {
     program_folder folder;
     folder.add_plugin(QRX_TEST_RECORDER, "log");  // records what reaches the log
     folder.add_plugin(QRX_TAGTREE_PLUGIN, "tagtree");
@@ -230,31 +220,29 @@ TEST(loader, shutdown_releases_then_unloads_and_never_logs_into_an_unloaded_libr
     std::erase_if(calls, [](const std::string& line) {
         return line.find(" write 4113 ") != std::string::npos;
     });
-    EXPECT_THAT(calls,
-                ElementsAreArray({
-                    "log.dll#1 create",
-                    "log.dll#1 init host allocator",
-                    "log.dll#1 load_config global",
-                    "log.dll#1 set_module imain",
-                    "log.dll#1 write 1040 main log init ok !",
-                    "test_recorder.dll#1 create",
-                    "log.dll#1 write 1040 loading test_recorder.dll ok !",
-                    "test_recorder.dll#1 init host allocator module result",
-                    "probe stop 0",
-                    "probe release_components",
-                    "test_recorder.dll#1 release",
-                    "probe release_system_modules",
-                    "log.dll#1 release",
-                    "probe delete manager",
-                    "test_recorder.dll unload",
-                    "log.dll#1 ilog released",
-                    "log.dll unload",
-                    "probe done",
-                }));
+    EXPECT_THAT(calls, ElementsAreArray({
+                           "log.dll#1 create",
+                           "log.dll#1 init host allocator",
+                           "log.dll#1 load_config global",
+                           "log.dll#1 set_module imain",
+                           "log.dll#1 write 1040 main log init ok !",
+                           "test_recorder.dll#1 create",
+                           "log.dll#1 write 1040 loading test_recorder.dll ok !",
+                           "test_recorder.dll#1 init host allocator module result",
+                           "probe stop 0",
+                           "probe release_components",
+                           "test_recorder.dll#1 release",
+                           "probe release_system_modules",
+                           "log.dll#1 release",
+                           "probe delete manager",
+                           "test_recorder.dll unload",
+                           "log.dll#1 ilog released",
+                           "log.dll unload",
+                           "probe done",
+                       }));
 }
 
-TEST(loader, modules_are_not_released_while_an_event_delivery_runs_inside_one)
-{
+TEST(loader, modules_are_not_released_while_an_event_delivery_runs_inside_one) {
     program_folder folder;
     folder.add_plugin(QRX_LOG_PLUGIN, "log");
     folder.add_plugin(QRX_TAGTREE_PLUGIN, "tagtree");
@@ -273,8 +261,7 @@ TEST(loader, modules_are_not_released_while_an_event_delivery_runs_inside_one)
     EXPECT_LT(at("test_recorder.dll#1 release"), at("test_recorder.dll unload"));
 }
 
-TEST(loader, the_shipped_modules_xml_loads_the_database_plugin_for_the_host)
-{
+TEST(loader, the_shipped_modules_xml_loads_the_database_plugin_for_the_host) {
     // The market-data plug-in is left out: this is about the list and the database.
     program_folder folder;
     folder.add_plugin(QRX_LOG_PLUGIN, "log");

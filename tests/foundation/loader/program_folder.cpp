@@ -14,8 +14,7 @@ extern char** environ;
 
 namespace {
 
-std::vector<std::string> read_lines(const std::filesystem::path& file)
-{
+std::vector<std::string> read_lines(const std::filesystem::path& file) {
     std::vector<std::string> lines;
     std::ifstream in(file);
     for (std::string line; std::getline(in, line);) {
@@ -26,8 +25,7 @@ std::vector<std::string> read_lines(const std::filesystem::path& file)
 
 }  // namespace
 
-program_folder::program_folder()
-{
+program_folder::program_folder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "qrx-loader-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("cannot make a temporary folder");
@@ -40,26 +38,22 @@ program_folder::program_folder()
     write_file("data.ini", "[DataPath]\nDataPath=.\n");
 }
 
-program_folder::~program_folder()
-{
+program_folder::~program_folder() {
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
 }
 
 void program_folder::add_plugin(const char* built_file, const std::string& name,
-                                const std::filesystem::path& subfolder)
-{
+                                const std::filesystem::path& subfolder) {
     std::filesystem::create_directories(dir_ / subfolder);
     std::filesystem::copy_file(built_file, dir_ / subfolder / ("lib" + name + ".so"));
 }
 
-void program_folder::write_file(const std::string& name, const std::string& text)
-{
+void program_folder::write_file(const std::string& name, const std::string& text) {
     std::ofstream(dir_ / name) << text;
 }
 
-int program_folder::run(const std::vector<std::string>& args, std::vector<std::string>& output)
-{
+int program_folder::run(const std::vector<std::string>& args, std::vector<std::string>& output) {
     const std::string program = (dir_ / "loader_probe").string();
     const std::string out_file = (dir_ / "probe.out").string();
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
@@ -86,8 +80,7 @@ int program_folder::run(const std::vector<std::string>& args, std::vector<std::s
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-std::vector<std::string> program_folder::log_messages() const
-{
+std::vector<std::string> program_folder::log_messages() const {
     // "<date> <time> [<thread>] [<severity>] <file>:<line> <module> <level> <text>"
     static const std::regex line_form(R"(^\S+ \S+ \[\d+\] \[\w+\] \S+:\d+ (.*)$)");
     std::vector<std::string> messages;
@@ -99,7 +92,4 @@ std::vector<std::string> program_folder::log_messages() const
     return messages;
 }
 
-std::vector<std::string> program_folder::calls() const
-{
-    return read_lines(dir_ / "calls.txt");
-}
+std::vector<std::string> program_folder::calls() const { return read_lines(dir_ / "calls.txt"); }

@@ -19,9 +19,7 @@ struct codec_case {
     std::string expected;
 };
 
-void PrintTo(const codec_case& c, std::ostream* os) {
-    *os << testing::PrintToString(c.expected);
-}
+void PrintTo(const codec_case& c, std::ostream* os) { *os << testing::PrintToString(c.expected); }
 
 class Base64Encode : public testing::TestWithParam<codec_case> {};
 
@@ -37,9 +35,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Base64Encode,
                                          codec_case{"foobar", "Zm9vYmFy"},
                                          codec_case{std::string("\0\x80\xFF\x7F", 4), "AID/fw=="}));
 
-TEST(Base64Codec, IsOneProcessWideInstance) {
-    EXPECT_EQ(get_base64_codec(), get_base64_codec());
-}
+TEST(Base64Codec, IsOneProcessWideInstance) { EXPECT_EQ(get_base64_codec(), get_base64_codec()); }
 
 std::string md5_of(const std::string& data) {
     char out[33];

@@ -92,9 +92,7 @@ struct integer_case {
     bool integer;
 };
 
-void PrintTo(const integer_case& c, std::ostream* os) {
-    *os << testing::PrintToString(c.text);
-}
+void PrintTo(const integer_case& c, std::ostream* os) { *os << testing::PrintToString(c.text); }
 
 class IsIntegerText : public testing::TestWithParam<integer_case> {};
 

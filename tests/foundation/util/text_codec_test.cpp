@@ -7,9 +7,7 @@
 namespace {
 
 // Byte strings with embedded NULs need their length spelled out.
-std::string bytes(const char* data, std::size_t size) {
-    return std::string(data, size);
-}
+std::string bytes(const char* data, std::size_t size) { return std::string(data, size); }
 
 struct gbk_case {
     const char* name;
@@ -17,9 +15,7 @@ struct gbk_case {
     std::u16string wide;
 };
 
-void PrintTo(const gbk_case& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const gbk_case& c, std::ostream* os) { *os << c.name; }
 
 class GbkToWide : public testing::TestWithParam<gbk_case> {};
 

@@ -13,9 +13,7 @@ struct text_case {
     std::string expected;
 };
 
-void PrintTo(const text_case& c, std::ostream* os) {
-    *os << testing::PrintToString(c.expected);
-}
+void PrintTo(const text_case& c, std::ostream* os) { *os << testing::PrintToString(c.expected); }
 
 class UrlEncode : public testing::TestWithParam<text_case> {};
 

@@ -10,8 +10,7 @@
 #include <string>
 
 // The client's text for a UTF-8 literal, converted independently of the compiler's charset.
-inline std::string gbk(const char8_t* text)
-{
+inline std::string gbk(const char8_t* text) {
     return utf8_to_gbk(reinterpret_cast<const char*>(text));
 }
 
@@ -22,8 +21,7 @@ constexpr std::chrono::milliseconds SHORT_DEADLINE{300};
 
 // Starts the client and runs its io_context to the end; the result of start().
 template <class Client, class Io>
-bool run_exchange(Client& client, Io& io)
-{
+bool run_exchange(Client& client, Io& io) {
     const bool started = client.start();
     io.run();
     return started;
@@ -32,8 +30,7 @@ bool run_exchange(Client& client, Io& io)
 // Names parameterised cases by their `name` member.
 struct case_name {
     template <class Param>
-    std::string operator()(const testing::TestParamInfo<Param>& param) const
-    {
+    std::string operator()(const testing::TestParamInfo<Param>& param) const {
         return param.param.name;
     }
 };

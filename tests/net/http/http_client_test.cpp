@@ -10,15 +10,13 @@
 #include <cerrno>
 #include <vector>
 
-
 namespace {
 
 struct plain_exchange {
     boost::asio::io_context io;
     CHttpClient client{io};
 
-    explicit plain_exchange(const std::string& port, const std::string& host = "127.0.0.1")
-    {
+    explicit plain_exchange(const std::string& port, const std::string& host = "127.0.0.1") {
         client.set_server(host, port, PROXY_NONE, "", "", "", "");
         client.set_path("/kpaapp/sys.do");
         client.set_deadline(NORMAL_DEADLINE);
@@ -42,8 +40,7 @@ struct request_case {
 
 class RequestBytes : public testing::TestWithParam<request_case> {};
 
-TEST_P(RequestBytes, AreSentExactly)
-{
+TEST_P(RequestBytes, AreSentExactly) {
     const request_case& c = GetParam();
     scripted_server server({server_step::read_request(), server_step::send(OK_HEAD + "\r\n")});
     plain_exchange x(server.port(), "localhost");
@@ -80,12 +77,11 @@ struct status_case {
 
 class StatusLine : public testing::TestWithParam<status_case> {};
 
-TEST_P(StatusLine, DecidesTheOutcome)
-{
+TEST_P(StatusLine, DecidesTheOutcome) {
     const status_case& c = GetParam();
     // Header lines after a refusing status line are never read: they would set the cookie.
-    scripted_server server({server_step::read_request(),
-                            server_step::send(c.reply + "Set-Cookie: x\r\n\r\nbody")});
+    scripted_server server(
+        {server_step::read_request(), server_step::send(c.reply + "Set-Cookie: x\r\n\r\nbody")});
     plain_exchange x(server.port());
     x.run();
     EXPECT_EQ(x.client.get_status(), c.status);
@@ -97,19 +93,19 @@ TEST_P(StatusLine, DecidesTheOutcome)
 
 INSTANTIATE_TEST_SUITE_P(
     Http, StatusLine,
-    testing::Values(status_case{"not_found", "HTTP/1.1 404 Not Found\r\n", 404, 404, u8" Not Found\r"},
+    testing::Values(status_case{"not_found", "HTTP/1.1 404 Not Found\r\n", 404, 404,
+                                u8" Not Found\r"},
                     status_case{"redirect", "HTTP/1.0 302 Found\r\n", 302, 302, u8" Found\r"},
                     status_case{"not_http", "XTTP/1.1 200 OK\r\n", 0, 0, u8"HTTP错误"},
                     status_case{"no_number", "HTTP/1.1 OK\r\n", 0, 0, u8"HTTP错误"},
                     status_case{"empty_line", "\r\n", 0, 0, u8"HTTP错误"}),
     case_name());
 
-TEST(HttpClient, KeepsTheLastSetCookieWithItsBlank)
-{
-    scripted_server server({server_step::read_request(),
-                            server_step::send(OK_HEAD +
-                                              "Set-Cookie: first=1\r\nset-cookie: lower=2\r\n"
-                                              "Set-Cookie: SID=ab; Path=/kpaapp\r\n\r\n{}")});
+TEST(HttpClient, KeepsTheLastSetCookieWithItsBlank) {
+    scripted_server server(
+        {server_step::read_request(),
+         server_step::send(OK_HEAD + "Set-Cookie: first=1\r\nset-cookie: lower=2\r\n"
+                                     "Set-Cookie: SID=ab; Path=/kpaapp\r\n\r\n{}")});
     plain_exchange x(server.port());
     x.run();
     EXPECT_EQ(x.client.get_status(), 200);
@@ -117,13 +113,11 @@ TEST(HttpClient, KeepsTheLastSetCookieWithItsBlank)
     EXPECT_EQ(x.client.get_body_text(), "{}");
 }
 
-TEST(HttpClient, ReadsTheBodyToTheEndOfTheStreamWhateverContentLengthSays)
-{
+TEST(HttpClient, ReadsTheBodyToTheEndOfTheStreamWhateverContentLengthSays) {
     // Bytes that come with the headers are body; later pieces follow after pauses.
-    scripted_server server({server_step::read_request(),
-                            server_step::send(OK_HEAD + "Content-Length: 3\r\n\r\nabc"),
-                            server_step::pause(std::chrono::milliseconds(50)),
-                            server_step::send("def")});
+    scripted_server server(
+        {server_step::read_request(), server_step::send(OK_HEAD + "Content-Length: 3\r\n\r\nabc"),
+         server_step::pause(std::chrono::milliseconds(50)), server_step::send("def")});
     plain_exchange x(server.port());
     x.run();
     EXPECT_EQ(x.client.get_status(), 200);
@@ -132,10 +126,10 @@ TEST(HttpClient, ReadsTheBodyToTheEndOfTheStreamWhateverContentLengthSays)
     EXPECT_EQ(x.client.result, boost::asio::error::eof);
 }
 
-TEST(HttpClient, KeepsEveryBodyByteAndCutsTheTextAtNulBytes)
-{
+TEST(HttpClient, KeepsEveryBodyByteAndCutsTheTextAtNulBytes) {
     const std::string body("ab\0cd\0\0ef", 9);
-    scripted_server server({server_step::read_request(), server_step::send(OK_HEAD + "\r\n" + body)});
+    scripted_server server(
+        {server_step::read_request(), server_step::send(OK_HEAD + "\r\n" + body)});
     plain_exchange x(server.port());
     x.run();
     ASSERT_EQ(x.client.get_body_length(), 9);
@@ -143,8 +137,7 @@ TEST(HttpClient, KeepsEveryBodyByteAndCutsTheTextAtNulBytes)
     EXPECT_EQ(x.client.get_body_text(), "ab");
 }
 
-TEST(HttpClient, ASilentServerEndsWithTheTimeOut)
-{
+TEST(HttpClient, ASilentServerEndsWithTheTimeOut) {
     scripted_server server({server_step::read_request(), server_step::silence()});
     plain_exchange x(server.port());
     x.client.set_deadline(SHORT_DEADLINE);
@@ -154,8 +147,7 @@ TEST(HttpClient, ASilentServerEndsWithTheTimeOut)
     EXPECT_EQ(x.client.message, gbk(u8"网络连接超时"));
 }
 
-TEST(HttpClient, AStallInTheBodyKeepsStatus200AndThePartialBody)
-{
+TEST(HttpClient, AStallInTheBodyKeepsStatus200AndThePartialBody) {
     scripted_server server({server_step::read_request(),
                             server_step::send(OK_HEAD + "Content-Length: 100\r\n\r\npartial"),
                             server_step::silence()});
@@ -168,8 +160,7 @@ TEST(HttpClient, AStallInTheBodyKeepsStatus200AndThePartialBody)
     EXPECT_EQ(x.client.message, gbk(u8"网络连接超时"));
 }
 
-TEST(HttpClient, AResetDuringTheHeadersIsATransportError)
-{
+TEST(HttpClient, AResetDuringTheHeadersIsATransportError) {
     scripted_server server({server_step::read_request(), server_step::send(OK_HEAD),
                             server_step::pause(std::chrono::milliseconds(50)),
                             server_step::reset()});
@@ -179,10 +170,10 @@ TEST(HttpClient, AResetDuringTheHeadersIsATransportError)
     EXPECT_FALSE(x.client.message.empty());
 }
 
-TEST(HttpClient, RefusesABodyLargerThanTheLimit)
-{
+TEST(HttpClient, RefusesABodyLargerThanTheLimit) {
     const std::string body(body_buffer::MAX_LENGTH + 1, 'b');
-    scripted_server server({server_step::read_request(), server_step::send(OK_HEAD + "\r\n" + body)});
+    scripted_server server(
+        {server_step::read_request(), server_step::send(OK_HEAD + "\r\n" + body)});
     plain_exchange x(server.port());
     x.run();
     EXPECT_EQ(x.client.get_status(), 0);
@@ -190,10 +181,10 @@ TEST(HttpClient, RefusesABodyLargerThanTheLimit)
     EXPECT_EQ(x.client.message, gbk(u8"内存异常"));
 }
 
-TEST(HttpClient, TakesABodyOfExactlyTheLimit)
-{
+TEST(HttpClient, TakesABodyOfExactlyTheLimit) {
     const std::string body(body_buffer::MAX_LENGTH, 'b');
-    scripted_server server({server_step::read_request(), server_step::send(OK_HEAD + "\r\n" + body)});
+    scripted_server server(
+        {server_step::read_request(), server_step::send(OK_HEAD + "\r\n" + body)});
     plain_exchange x(server.port());
     x.run();
     EXPECT_EQ(x.client.get_status(), 200);
@@ -210,8 +201,7 @@ struct refused_value {
 
 class RefusedRequest : public testing::TestWithParam<refused_value> {};
 
-TEST_P(RefusedRequest, FailsAtStartWithoutConnecting)
-{
+TEST_P(RefusedRequest, FailsAtStartWithoutConnecting) {
     const refused_value& c = GetParam();
     scripted_server server({server_step::read_request(), server_step::send(OK_HEAD + "\r\n")});
     plain_exchange x(server.port());
@@ -228,14 +218,15 @@ INSTANTIATE_TEST_SUITE_P(
     Http, RefusedRequest,
     testing::Values(
         // A request of 10,240 bytes: one more than the request buffer holds.
-        refused_value{"too_long", std::string(10240 - FIXED_REQUEST_BYTES, 'p'), "", "", u8"请求过长"},
+        refused_value{"too_long", std::string(10240 - FIXED_REQUEST_BYTES, 'p'), "", "",
+                      u8"请求过长"},
         refused_value{"cookie_line_break", "/a", "x\r\nEvil: 1", "", u8"请求含非法字符"},
         refused_value{"header_without_line_end", "/a", "", "channelId: CS", u8"请求含非法字符"},
-        refused_value{"header_with_nul", "/a", "", std::string("a: \0b\r\n", 7), u8"请求含非法字符"}),
+        refused_value{"header_with_nul", "/a", "", std::string("a: \0b\r\n", 7),
+                      u8"请求含非法字符"}),
     case_name());
 
-TEST(HttpClient, SendsARequestOfTheLargestLength)
-{
+TEST(HttpClient, SendsARequestOfTheLargestLength) {
     const std::string path(10239 - FIXED_REQUEST_BYTES, 'p');
     scripted_server server({server_step::read_request(), server_step::send(OK_HEAD + "\r\n")});
     plain_exchange x(server.port(), "localhost");
@@ -245,8 +236,7 @@ TEST(HttpClient, SendsARequestOfTheLargestLength)
     EXPECT_EQ(x.client.get_status(), 200);
 }
 
-TEST(HttpClient, AnUnknownProxyKindLeavesNothingToResolve)
-{
+TEST(HttpClient, AnUnknownProxyKindLeavesNothingToResolve) {
     boost::asio::io_context io;
     CHttpClient client(io);
     client.set_server("127.0.0.1", "80", 3, "127.0.0.1", "8080", "", "");
@@ -258,8 +248,7 @@ TEST(HttpClient, AnUnknownProxyKindLeavesNothingToResolve)
     EXPECT_FALSE(client.message.empty());
 }
 
-TEST(HttpClient, AClosedPortIsRefused)
-{
+TEST(HttpClient, AClosedPortIsRefused) {
     std::string port;
     {
         scripted_server gone({});
@@ -272,8 +261,7 @@ TEST(HttpClient, AClosedPortIsRefused)
 
 class recorded_progress : public CHttpRecvHandler {
 public:
-    void OnRecv(int received, int content_length, bool finished) override
-    {
+    void OnRecv(int received, int content_length, bool finished) override {
         calls.push_back({received, content_length, finished});
     }
     struct call {
@@ -285,13 +273,11 @@ public:
     std::vector<call> calls;
 };
 
-TEST(HttpClient, ReportsProgressAtTheHeadersEndAfterEachReadAndAtTheEnd)
-{
-    scripted_server server({server_step::read_request(),
-                            server_step::send(OK_HEAD + "Content-Length:  5\r\n\r\n"),
-                            server_step::pause(std::chrono::milliseconds(50)),
-                            server_step::send("12345"),
-                            server_step::pause(std::chrono::milliseconds(50))});
+TEST(HttpClient, ReportsProgressAtTheHeadersEndAfterEachReadAndAtTheEnd) {
+    scripted_server server(
+        {server_step::read_request(), server_step::send(OK_HEAD + "Content-Length:  5\r\n\r\n"),
+         server_step::pause(std::chrono::milliseconds(50)), server_step::send("12345"),
+         server_step::pause(std::chrono::milliseconds(50))});
     recorded_progress progress;
     plain_exchange x(server.port());
     x.client.set_recv_handler(&progress);

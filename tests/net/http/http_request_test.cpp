@@ -9,21 +9,18 @@
 
 namespace {
 
-std::vector<server_step> answer(const std::string& reply)
-{
+std::vector<server_step> answer(const std::string& reply) {
     return {server_step::read_request(), server_step::send(reply)};
 }
 
-http_request make_request(const std::string& scheme, const std::string& port)
-{
+http_request make_request(const std::string& scheme, const std::string& port) {
     http_request request;
     request.set(scheme, "localhost", port, "/kpaapp/login.do", PROXY_NONE, "", "", "", "");
     request.set_deadline(NORMAL_DEADLINE);
     return request;
 }
 
-TEST(HttpRequest, SendsEncodedFieldsAndHeaderPairsBeforeContentLength)
-{
+TEST(HttpRequest, SendsEncodedFieldsAndHeaderPairsBeforeContentLength) {
     scripted_server server(answer("HTTP/1.1 200 OK\r\n\r\n{}"), trusted_test_pki().localhost());
     http_request request = make_request("https", server.port());
     request.set_cookie(" SID=ab");
@@ -42,8 +39,7 @@ TEST(HttpRequest, SendsEncodedFieldsAndHeaderPairsBeforeContentLength)
     EXPECT_EQ(request.get_cookie(), "");
 }
 
-TEST(HttpRequest, ChoosesTlsOnlyForTheExactSchemeSpellings)
-{
+TEST(HttpRequest, ChoosesTlsOnlyForTheExactSchemeSpellings) {
     for (const std::string scheme : {"Https", "http", ""}) {
         scripted_server server(answer("HTTP/1.1 200 OK\r\n\r\n"));
         http_request request = make_request(scheme, server.port());
@@ -55,8 +51,7 @@ TEST(HttpRequest, ChoosesTlsOnlyForTheExactSchemeSpellings)
     EXPECT_TRUE(request.execute());
 }
 
-TEST(HttpRequest, KeepsTheCookieTextAndBytesOfASuccessfulReply)
-{
+TEST(HttpRequest, KeepsTheCookieTextAndBytesOfASuccessfulReply) {
     const std::string body("GIF\0\x01", 5);
     scripted_server server(answer("HTTP/1.1 200 OK\r\nSet-Cookie: SID=new\r\n\r\n" + body));
     http_request request = make_request("http", server.port());
@@ -69,8 +64,7 @@ TEST(HttpRequest, KeepsTheCookieTextAndBytesOfASuccessfulReply)
     EXPECT_EQ(request.message, "");
 }
 
-TEST(HttpRequest, AnEmptyBodyIsStillASuccess)
-{
+TEST(HttpRequest, AnEmptyBodyIsStillASuccess) {
     scripted_server server(answer("HTTP/1.1 200 OK\r\n\r\n"));
     http_request request = make_request("http", server.port());
     ASSERT_TRUE(request.execute());
@@ -79,8 +73,7 @@ TEST(HttpRequest, AnEmptyBodyIsStillASuccess)
     EXPECT_EQ(request.get_body(), nullptr);
 }
 
-TEST(HttpRequest, AnotherStatusFailsWithTheClientsResultAndMessage)
-{
+TEST(HttpRequest, AnotherStatusFailsWithTheClientsResultAndMessage) {
     scripted_server server(answer("HTTP/1.1 302 Found\r\nSet-Cookie: SID=x\r\n\r\n"));
     http_request request = make_request("http", server.port());
     request.set_cookie(" SID=old");
@@ -90,8 +83,7 @@ TEST(HttpRequest, AnotherStatusFailsWithTheClientsResultAndMessage)
     EXPECT_EQ(request.get_cookie(), " SID=old");
 }
 
-TEST(HttpRequest, ReportsTheDeadlineAndProxyTexts)
-{
+TEST(HttpRequest, ReportsTheDeadlineAndProxyTexts) {
     scripted_server silent({server_step::read_request(), server_step::silence()});
     http_request timed_out = make_request("http", silent.port());
     timed_out.set_deadline(SHORT_DEADLINE);
@@ -101,15 +93,14 @@ TEST(HttpRequest, ReportsTheDeadlineAndProxyTexts)
 
     http_connect_proxy refusing("HTTP/1.1 403 Forbidden\r\n\r\n", proxy_then::close);
     http_request proxied;
-    proxied.set("https", "localhost", silent.port(), "/p", PROXY_HTTP, "127.0.0.1",
-                refusing.port(), "", "");
+    proxied.set("https", "localhost", silent.port(), "/p", PROXY_HTTP, "127.0.0.1", refusing.port(),
+                "", "");
     EXPECT_FALSE(proxied.execute());
     EXPECT_EQ(proxied.result, 0);
     EXPECT_EQ(proxied.message, gbk(u8" Forbidden\r（http代理）"));
 }
 
-TEST(HttpRequest, SetClearsTheCookie)
-{
+TEST(HttpRequest, SetClearsTheCookie) {
     http_request request;
     request.set_cookie(" SID=1");
     request.set("https", "h", "443", "/", PROXY_NONE, "", "", "", "");

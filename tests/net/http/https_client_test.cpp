@@ -13,8 +13,7 @@ namespace {
 
 const std::string OK_REPLY = "HTTP/1.1 200 OK\r\nSet-Cookie: SID=9\r\n\r\n{\"jsontype\":\"1\"}";
 
-std::vector<server_step> answer_ok()
-{
+std::vector<server_step> answer_ok() {
     return {server_step::read_request(), server_step::send(OK_REPLY)};
 }
 
@@ -24,8 +23,7 @@ struct tls_exchange {
     CHttpsClient client{io, tls};
 
     tls_exchange(const std::string& host, const std::string& port, int kind = PROXY_NONE,
-                 const std::string& proxy_port = "")
-    {
+                 const std::string& proxy_port = "") {
         client.set_server(host, port, kind, "127.0.0.1", proxy_port, "", "");
         client.set_path("/kpaapp/sys.do");
         client.set_query("a=1");
@@ -34,8 +32,7 @@ struct tls_exchange {
     void run() { run_exchange(client, io); }
 };
 
-TEST(HttpsClient, TalksToATrustedServerWithItsOwnUserAgent)
-{
+TEST(HttpsClient, TalksToATrustedServerWithItsOwnUserAgent) {
     scripted_server server(answer_ok(), trusted_test_pki().localhost());
     tls_exchange x("localhost", server.port());
     x.run();
@@ -47,20 +44,18 @@ TEST(HttpsClient, TalksToATrustedServerWithItsOwnUserAgent)
               "Connection:close\r\n\r\n");
 }
 
-TEST(HttpsClient, VerifiesAnAddressLiteralAgainstTheCertificate)
-{
+TEST(HttpsClient, VerifiesAnAddressLiteralAgainstTheCertificate) {
     scripted_server server(answer_ok(), trusted_test_pki().localhost());
     tls_exchange x("127.0.0.1", server.port());
     x.run();
     EXPECT_EQ(x.client.get_status(), 200);
 }
 
-TEST(HttpsClient, TakesTheWholeBodyFromAServerThatClosesWithoutCloseNotify)
-{
-    scripted_server server({server_step::read_request(), server_step::send(OK_REPLY),
-                            server_step::pause(std::chrono::milliseconds(50)),
-                            server_step::close_abruptly()},
-                           trusted_test_pki().localhost());
+TEST(HttpsClient, TakesTheWholeBodyFromAServerThatClosesWithoutCloseNotify) {
+    scripted_server server(
+        {server_step::read_request(), server_step::send(OK_REPLY),
+         server_step::pause(std::chrono::milliseconds(50)), server_step::close_abruptly()},
+        trusted_test_pki().localhost());
     tls_exchange x("localhost", server.port());
     x.run();
     EXPECT_EQ(x.client.get_status(), 200);
@@ -74,8 +69,7 @@ struct untrusted_case {
 
 class UntrustedServer : public testing::TestWithParam<untrusted_case> {};
 
-TEST_P(UntrustedServer, FailsTheHandshakeBeforeAnyRequestByte)
-{
+TEST_P(UntrustedServer, FailsTheHandshakeBeforeAnyRequestByte) {
     const test_pki& pki = trusted_test_pki();
     scripted_server server(answer_ok(), (pki.*GetParam().cert)());
     tls_exchange x("localhost", server.port());
@@ -87,35 +81,34 @@ TEST_P(UntrustedServer, FailsTheHandshakeBeforeAnyRequestByte)
     EXPECT_EQ(server.connections(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tls, UntrustedServer,
-    testing::Values(untrusted_case{"unknown_ca", &test_pki::unknown_ca_localhost},
-                    untrusted_case{"other_host_name", &test_pki::other_host}),
-    case_name());
+INSTANTIATE_TEST_SUITE_P(Tls, UntrustedServer,
+                         testing::Values(untrusted_case{"unknown_ca",
+                                                        &test_pki::unknown_ca_localhost},
+                                         untrusted_case{"other_host_name", &test_pki::other_host}),
+                         case_name());
 
-TEST(HttpsClient, ReachesTheTargetThroughAnHttpProxy)
-{
+TEST(HttpsClient, ReachesTheTargetThroughAnHttpProxy) {
     scripted_server server(answer_ok(), trusted_test_pki().localhost());
     http_connect_proxy proxy;
     tls_exchange x("localhost", server.port(), PROXY_HTTP, proxy.port());
     x.run();
     EXPECT_EQ(proxy.request(), "CONNECT localhost:" + server.port() + " HTTP/1.1\r\n\r\n");
     EXPECT_EQ(x.client.get_status(), 200);
-    EXPECT_EQ(server.received().rfind("GET /kpaapp/sys.do?a=1 HTTP/1.1\r\nHost: localhost\r\n", 0), 0u);
+    EXPECT_EQ(server.received().rfind("GET /kpaapp/sys.do?a=1 HTTP/1.1\r\nHost: localhost\r\n", 0),
+              0u);
 }
 
-TEST(HttpsClient, ReachesTheTargetThroughASocks5Proxy)
-{
+TEST(HttpsClient, ReachesTheTargetThroughASocks5Proxy) {
     scripted_server server(answer_ok(), trusted_test_pki().localhost());
     socks5_proxy proxy;
     tls_exchange x("localhost", server.port(), PROXY_SOCKS5, proxy.port());
     x.run();
     EXPECT_EQ(x.client.get_status(), 200);
-    EXPECT_EQ(server.received().rfind("GET /kpaapp/sys.do?a=1 HTTP/1.1\r\nHost: localhost\r\n", 0), 0u);
+    EXPECT_EQ(server.received().rfind("GET /kpaapp/sys.do?a=1 HTTP/1.1\r\nHost: localhost\r\n", 0),
+              0u);
 }
 
-TEST(HttpsClient, AServerSilentInTheHandshakeEndsWithTheTimeOut)
-{
+TEST(HttpsClient, AServerSilentInTheHandshakeEndsWithTheTimeOut) {
     // A plain server that never answers the TLS hello.
     scripted_server server({server_step::silence()});
     tls_exchange x("localhost", server.port());

@@ -13,8 +13,7 @@ namespace {
 
 const std::string OK_REPLY = "HTTP/1.1 200 OK\r\n\r\nthrough";
 
-std::vector<server_step> answer_ok()
-{
+std::vector<server_step> answer_ok() {
     return {server_step::read_request(), server_step::send(OK_REPLY)};
 }
 
@@ -24,8 +23,7 @@ struct proxied_exchange {
 
     proxied_exchange(int kind, const std::string& proxy_port, const std::string& target_port,
                      const std::string& user = "", const std::string& password = "",
-                     const std::string& target_host = "127.0.0.1")
-    {
+                     const std::string& target_host = "127.0.0.1") {
         client.set_server(target_host, target_port, kind, "127.0.0.1", proxy_port, user, password);
         client.set_path("/p");
         client.set_deadline(NORMAL_DEADLINE);
@@ -44,22 +42,21 @@ struct credentials_case {
 
 class ProxyCredentials : public testing::TestWithParam<credentials_case> {};
 
-TEST_P(ProxyCredentials, HttpConnectRequestIsExact)
-{
+TEST_P(ProxyCredentials, HttpConnectRequestIsExact) {
     const credentials_case& c = GetParam();
     scripted_server target(answer_ok());
     http_connect_proxy proxy;
     proxied_exchange x(PROXY_HTTP, proxy.port(), target.port(), c.user, c.password);
     x.run();
-    EXPECT_EQ(proxy.request(), "CONNECT 127.0.0.1:" + target.port() + " HTTP/1.1\r\n" + c.connect_request);
+    EXPECT_EQ(proxy.request(),
+              "CONNECT 127.0.0.1:" + target.port() + " HTTP/1.1\r\n" + c.connect_request);
     EXPECT_EQ(x.client.get_status(), 200);
     EXPECT_EQ(x.client.get_body_text(), "through");
     // The target sees the request itself, naming the target as host.
     EXPECT_EQ(target.received().rfind("GET /p HTTP/1.1\r\nHost: 127.0.0.1\r\n", 0), 0u);
 }
 
-TEST_P(ProxyCredentials, Socks5MessagesAreExact)
-{
+TEST_P(ProxyCredentials, Socks5MessagesAreExact) {
     const credentials_case& c = GetParam();
     scripted_server target(answer_ok());
     socks5_script script;
@@ -70,9 +67,9 @@ TEST_P(ProxyCredentials, Socks5MessagesAreExact)
     EXPECT_EQ(proxy.greeting(), c.greeting);
     EXPECT_EQ(proxy.auth(), c.auth);
     const auto port = static_cast<unsigned>(std::stoi(target.port()));
-    EXPECT_EQ(proxy.connect_request(),
-              std::string("\x05\x01\x00\x01\x7f\x00\x00\x01", 8) +
-                  static_cast<char>(port >> 8) + static_cast<char>(port & 0xFF));
+    EXPECT_EQ(proxy.connect_request(), std::string("\x05\x01\x00\x01\x7f\x00\x00\x01", 8) +
+                                           static_cast<char>(port >> 8) +
+                                           static_cast<char>(port & 0xFF));
     EXPECT_EQ(x.client.get_status(), 200);
     EXPECT_EQ(x.client.get_body_text(), "through");
 }
@@ -105,8 +102,7 @@ struct http_proxy_failure {
 
 class HttpProxyFailure : public testing::TestWithParam<http_proxy_failure> {};
 
-TEST_P(HttpProxyFailure, EndsTheExchangeWithItsText)
-{
+TEST_P(HttpProxyFailure, EndsTheExchangeWithItsText) {
     const http_proxy_failure& c = GetParam();
     scripted_server target(answer_ok());
     http_connect_proxy proxy(c.reply, c.then);
@@ -142,31 +138,28 @@ struct socks5_failure {
     std::string user;
 };
 
-socks5_script with_method(std::uint8_t method)
-{
+socks5_script with_method(std::uint8_t method) {
     socks5_script s;
     s.method = method;
     return s;
 }
 
-socks5_script with_auth_status(std::uint8_t status)
-{
+socks5_script with_auth_status(std::uint8_t status) {
     socks5_script s;
     s.method = 0x02;
     s.auth_status = status;
     return s;
 }
 
-socks5_script with_reply(std::uint8_t code, std::string bound = std::string("\x01\0\0\0\0\0\0", 7))
-{
+socks5_script with_reply(std::uint8_t code,
+                         std::string bound = std::string("\x01\0\0\0\0\0\0", 7)) {
     socks5_script s;
     s.reply_code = code;
     s.bound = std::move(bound);
     return s;
 }
 
-socks5_script silent()
-{
+socks5_script silent() {
     socks5_script s;
     s.silent_after_greeting = true;
     return s;
@@ -174,8 +167,7 @@ socks5_script silent()
 
 class Socks5Failure : public testing::TestWithParam<socks5_failure> {};
 
-TEST_P(Socks5Failure, EndsTheExchangeWithItsText)
-{
+TEST_P(Socks5Failure, EndsTheExchangeWithItsText) {
     const socks5_failure& c = GetParam();
     scripted_server target(answer_ok());
     socks5_proxy proxy(c.script);
@@ -194,13 +186,13 @@ INSTANTIATE_TEST_SUITE_P(
                     socks5_failure{"other_method", with_method(0x01), "u"},
                     socks5_failure{"auth_refused", with_auth_status(0x01), "u"},
                     socks5_failure{"connect_refused", with_reply(0x05), ""},
-                    socks5_failure{"unknown_address_type", with_reply(0x00, std::string("\x05\0\0\0\0\0\0", 7)), ""},
+                    socks5_failure{"unknown_address_type",
+                                   with_reply(0x00, std::string("\x05\0\0\0\0\0\0", 7)), ""},
                     socks5_failure{"silent", silent(), ""},
                     socks5_failure{"user_too_long", socks5_script{}, std::string(256, 'u')}),
     case_name());
 
-TEST(Proxy, Socks5AcceptsABoundDomainName)
-{
+TEST(Proxy, Socks5AcceptsABoundDomainName) {
     scripted_server target(answer_ok());
     socks5_proxy proxy(with_reply(0x00, std::string("\x03\x09localhost\x00\x50", 13)));
     proxied_exchange x(PROXY_SOCKS5, proxy.port(), target.port());
@@ -209,8 +201,7 @@ TEST(Proxy, Socks5AcceptsABoundDomainName)
     EXPECT_EQ(x.client.get_body_text(), "through");
 }
 
-TEST(Proxy, Socks5SendsAnIpv6TargetAsAddressType4)
-{
+TEST(Proxy, Socks5SendsAnIpv6TargetAsAddressType4) {
     scripted_server target(answer_ok(), "::1");
     socks5_proxy proxy(with_reply(0x00, std::string("\x04", 1) + std::string(18, '\0')));
     proxied_exchange x(PROXY_SOCKS5, proxy.port(), target.port(), "", "", "::1");

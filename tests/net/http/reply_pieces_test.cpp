@@ -7,8 +7,7 @@
 
 namespace {
 
-TEST(BodyBuffer, CutsTheTextOfEachPieceAtItsFirstNul)
-{
+TEST(BodyBuffer, CutsTheTextOfEachPieceAtItsFirstNul) {
     // Three pieces of at most 2,047 bytes: NUL at 3 in the first, none in the second, at 1 in
     // the third.
     std::string bytes(2047 * 2 + 5, 'x');
@@ -21,8 +20,7 @@ TEST(BodyBuffer, CutsTheTextOfEachPieceAtItsFirstNul)
     EXPECT_EQ(body.text(), "xxx" + std::string(2047, 'x') + "x");
 }
 
-TEST(BodyBuffer, GrowsByDoublingFromTenKilobytes)
-{
+TEST(BodyBuffer, GrowsByDoublingFromTenKilobytes) {
     body_buffer body;
     EXPECT_EQ(body.data(), nullptr);
     const std::string bytes(30000, 'b');
@@ -31,8 +29,7 @@ TEST(BodyBuffer, GrowsByDoublingFromTenKilobytes)
     EXPECT_EQ(body.capacity(), 40960);
 }
 
-TEST(BodyBuffer, RefusesBytesPastTheLimitAndKeepsWhatItHeld)
-{
+TEST(BodyBuffer, RefusesBytesPastTheLimitAndKeepsWhatItHeld) {
     body_buffer body;
     const std::string bytes(body_buffer::MAX_LENGTH - 1, 'b');
     ASSERT_TRUE(body.append(bytes.data(), bytes.size()));
@@ -48,8 +45,7 @@ struct status_line_case {
     std::string rest;
 };
 
-TEST(ReplyParse, ReadsStatusLines)
-{
+TEST(ReplyParse, ReadsStatusLines) {
     const status_line_case cases[] = {
         {"HTTP/1.1 200 OK\r", true, 200, " OK\r"},
         {"HTTP/1.0 407 Proxy Authentication Required\r", true, 407,
@@ -74,17 +70,17 @@ TEST(ReplyParse, ReadsStatusLines)
     }
 }
 
-TEST(ReplyParse, ReadsTheTwoHeadersItKnowsExactly)
-{
+TEST(ReplyParse, ReadsTheTwoHeadersItKnowsExactly) {
     std::string cookie = "old";
     EXPECT_TRUE(read_set_cookie("Set-Cookie: SID=1\r", cookie));
     EXPECT_EQ(cookie, " SID=1");
     EXPECT_FALSE(read_set_cookie("set-cookie: SID=2\r", cookie));
     EXPECT_EQ(cookie, " SID=1");
 
-    const std::pair<std::string, int> lengths[] = {
-        {"Content-Length: 42\r", 42}, {"Content-Length:   7x\r", 7},
-        {"Content-Length: \r", 0}, {"Content-Length: 99999999999\r", 2147483647}};
+    const std::pair<std::string, int> lengths[] = {{"Content-Length: 42\r", 42},
+                                                   {"Content-Length:   7x\r", 7},
+                                                   {"Content-Length: \r", 0},
+                                                   {"Content-Length: 99999999999\r", 2147483647}};
     for (const auto& [line, expected] : lengths) {
         int length = -1;
         EXPECT_TRUE(read_content_length(line, length)) << line;

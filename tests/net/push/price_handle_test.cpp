@@ -30,10 +30,9 @@ const std::string REPLY = "HTTP/1.1 200 OK\r\n\r\n";
 constexpr push_backoff QUICK{50ms, 200ms};
 constexpr push_backoff SLOW{60000ms, 60000ms};
 
-std::string expected_request(const std::string& session_id)
-{
-    return "GET /korvane?sessionId=" + session_id + "&validStr=" +
-           md5_hex(session_id + session_id) +
+std::string expected_request(const std::string& session_id) {
+    return "GET /korvane?sessionId=" + session_id +
+           "&validStr=" + md5_hex(session_id + session_id) +
            "&product=2&clientProtocol=HTTP_MSG&register=topic,all|cctxv,1 HTTP/1.1\r\n"
            "Host: 127.0.0.1\r\n"
            "User-Agent: Mozilla/5.0 (Windows; U; Windows NT 5.1; zh-CN; rv:1.9.2.3) "
@@ -43,8 +42,7 @@ std::string expected_request(const std::string& session_id)
 }
 
 // The request must be the subscription for LOGIN_NO at about the present time.
-void expect_subscription(const std::string& received)
-{
+void expect_subscription(const std::string& received) {
     std::smatch match;
     ASSERT_TRUE(std::regex_search(received, match, std::regex("sessionId=8880001([0-9]+)&")))
         << received;
@@ -53,15 +51,13 @@ void expect_subscription(const std::string& received)
     EXPECT_EQ(received, expected_request(LOGIN_NO + match[1].str()));
 }
 
-std::vector<server_step> subscribe_then(std::vector<server_step> rest)
-{
+std::vector<server_step> subscribe_then(std::vector<server_step> rest) {
     std::vector<server_step> script{server_step::read_request()};
     script.insert(script.end(), rest.begin(), rest.end());
     return script;
 }
 
-void set_proxy(int kind, const std::string& port)
-{
+void set_proxy(int kind, const std::string& port) {
     get_cfg_mgr().update([&](cfg_values& values) {
         values.proxy_type = kind;
         values.proxy_host = "127.0.0.1";
@@ -73,16 +69,14 @@ void set_proxy(int kind, const std::string& port)
 
 class QuoteChannel : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         trusted_test_pki();
         get_session_account_info().login_no = LOGIN_NO;
         set_proxy(PROXY_NONE, "");
     }
     void TearDown() override { set_proxy(PROXY_NONE, ""); }
 
-    std::unique_ptr<PriceHandle> start(const std::string& port, push_backoff backoff = QUICK)
-    {
+    std::unique_ptr<PriceHandle> start(const std::string& port, push_backoff backoff = QUICK) {
         auto handle = std::make_unique<PriceHandle>(sink_, backoff);
         handle->set_server("127.0.0.1", port);
         handle->start();
@@ -100,8 +94,7 @@ struct delivery_case {
 
 class QuoteDelivery : public QuoteChannel, public testing::WithParamInterface<delivery_case> {};
 
-TEST_P(QuoteDelivery, HandsOverWhatTheServerSent)
-{
+TEST_P(QuoteDelivery, HandsOverWhatTheServerSent) {
     const delivery_case& c = GetParam();
     std::vector<server_step> script = subscribe_then(c.after_request);
     script.push_back(server_step::silence());
@@ -117,23 +110,21 @@ TEST_P(QuoteDelivery, HandsOverWhatTheServerSent)
 
 INSTANTIATE_TEST_SUITE_P(
     Scripts, QuoteDelivery,
-    testing::Values(
-        delivery_case{"KeepAliveIsDroppedAndAFrameSplitAcrossReadsArrivesWhole",
-                      {server_step::send(REPLY), server_step::pause(30ms),
-                       server_step::send("wait"), server_step::pause(30ms),
-                       server_step::send(FRAME.substr(0, 20)), server_step::pause(30ms),
-                       server_step::send(FRAME.substr(20))},
-                      {REPLY + FRAME}},
-        delivery_case{"HandsOverOnceMoreThanFourteenBytesAreHeld",
-                      {server_step::send("0123456789"), server_step::pause(30ms),
-                       server_step::send("abc^"), server_step::pause(30ms),
-                       server_step::send("^"), server_step::pause(30ms),
-                       server_step::send(FRAME)},
-                      {"0123456789abc^^", FRAME}}),
+    testing::Values(delivery_case{"KeepAliveIsDroppedAndAFrameSplitAcrossReadsArrivesWhole",
+                                  {server_step::send(REPLY), server_step::pause(30ms),
+                                   server_step::send("wait"), server_step::pause(30ms),
+                                   server_step::send(FRAME.substr(0, 20)), server_step::pause(30ms),
+                                   server_step::send(FRAME.substr(20))},
+                                  {REPLY + FRAME}},
+                    delivery_case{"HandsOverOnceMoreThanFourteenBytesAreHeld",
+                                  {server_step::send("0123456789"), server_step::pause(30ms),
+                                   server_step::send("abc^"), server_step::pause(30ms),
+                                   server_step::send("^"), server_step::pause(30ms),
+                                   server_step::send(FRAME)},
+                                  {"0123456789abc^^", FRAME}}),
     case_name());
 
-TEST_F(QuoteChannel, ServerCloseReportsDownThenSubscribesAgainAfterTheBackOff)
-{
+TEST_F(QuoteChannel, ServerCloseReportsDownThenSubscribesAgainAfterTheBackOff) {
     scripted_server server(subscribe_then({}), trusted_test_pki().localhost());
     const push_backoff backoff{300ms, 300ms};
     auto handle = start(server.port(), backoff);
@@ -148,8 +139,7 @@ TEST_F(QuoteChannel, ServerCloseReportsDownThenSubscribesAgainAfterTheBackOff)
     expect_subscription(server.received(1));
 }
 
-TEST_F(QuoteChannel, ConnectionThatDeliveredIsFollowedAtOnce)
-{
+TEST_F(QuoteChannel, ConnectionThatDeliveredIsFollowedAtOnce) {
     scripted_server server(subscribe_then({server_step::send(FRAME)}),
                            trusted_test_pki().localhost());
     auto handle = start(server.port(), SLOW);
@@ -159,8 +149,7 @@ TEST_F(QuoteChannel, ConnectionThatDeliveredIsFollowedAtOnce)
     EXPECT_EQ(sink_.states().at(1), 0);
 }
 
-TEST_F(QuoteChannel, RefusedConnectionsAreRetriedWithBackOffUntilTheServerReturns)
-{
+TEST_F(QuoteChannel, RefusedConnectionsAreRetriedWithBackOffUntilTheServerReturns) {
     scripted_server server(subscribe_then({server_step::send(FRAME), server_step::silence()}),
                            trusted_test_pki().localhost());
     refusing_gate gate(server.port());
@@ -186,8 +175,7 @@ struct failure_case {
 class QuoteChannelFailure : public QuoteChannel,
                             public testing::WithParamInterface<failure_case> {};
 
-TEST_P(QuoteChannelFailure, EscapingAConnectionDoesNotEndTheChannel)
-{
+TEST_P(QuoteChannelFailure, EscapingAConnectionDoesNotEndTheChannel) {
     scripted_server server(subscribe_then({server_step::send(FRAME), server_step::silence()}),
                            trusted_test_pki().localhost());
     sink_.fail_next_texts(1, GetParam().standard);
@@ -203,8 +191,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, QuoteChannelFailure,
                                          failure_case{"ObjectOfNoExceptionClass", false}),
                          case_name());
 
-TEST_F(QuoteChannel, LoginNumberThatCouldReshapeTheRequestIsNeverSent)
-{
+TEST_F(QuoteChannel, LoginNumberThatCouldReshapeTheRequestIsNeverSent) {
     get_session_account_info().login_no = "8880001\r\nX-Evil: 1";
     scripted_server server(subscribe_then({server_step::send(FRAME)}),
                            trusted_test_pki().localhost());
@@ -223,8 +210,7 @@ struct certificate_case {
 class QuoteChannelCertificate : public QuoteChannel,
                                 public testing::WithParamInterface<certificate_case> {};
 
-TEST_P(QuoteChannelCertificate, ServerThatCannotProveItIsTheQuoteHostIsNeverSubscribed)
-{
+TEST_P(QuoteChannelCertificate, ServerThatCannotProveItIsTheQuoteHostIsNeverSubscribed) {
     scripted_server server(subscribe_then({server_step::send(FRAME)}),
                            (trusted_test_pki().*GetParam().cert)());
     auto handle = start(server.port());
@@ -235,16 +221,15 @@ TEST_P(QuoteChannelCertificate, ServerThatCannotProveItIsTheQuoteHostIsNeverSubs
     EXPECT_TRUE(sink_.texts().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Certificates, QuoteChannelCertificate,
-    testing::Values(certificate_case{"FromAnUnknownAuthority", &test_pki::unknown_ca_localhost},
-                    certificate_case{"ForAnotherHost", &test_pki::other_host}),
-    case_name());
+INSTANTIATE_TEST_SUITE_P(Certificates, QuoteChannelCertificate,
+                         testing::Values(certificate_case{"FromAnUnknownAuthority",
+                                                          &test_pki::unknown_ca_localhost},
+                                         certificate_case{"ForAnotherHost", &test_pki::other_host}),
+                         case_name());
 
 // The kernel's view of the client's end of the connection to the port: its timer field is
 // "02" while a keep-alive timer is armed.
-std::string client_timer_field(const std::string& server_port)
-{
+std::string client_timer_field(const std::string& server_port) {
     char remote[32];
     std::snprintf(remote, sizeof remote, "0100007F:%04X", std::stoi(server_port));
     std::ifstream table("/proc/net/tcp");
@@ -260,8 +245,7 @@ std::string client_timer_field(const std::string& server_port)
     return "";
 }
 
-TEST_F(QuoteChannel, ConnectionKeepsTcpKeepAliveArmed)
-{
+TEST_F(QuoteChannel, ConnectionKeepsTcpKeepAliveArmed) {
     scripted_server server(subscribe_then({server_step::silence()}),
                            trusted_test_pki().localhost());
     auto handle = start(server.port());
@@ -278,8 +262,7 @@ struct proxy_case {
 
 class QuoteChannelProxy : public QuoteChannel, public testing::WithParamInterface<proxy_case> {};
 
-TEST_P(QuoteChannelProxy, SubscribesThroughTheProxy)
-{
+TEST_P(QuoteChannelProxy, SubscribesThroughTheProxy) {
     scripted_server server(subscribe_then({server_step::send(FRAME), server_step::silence()}),
                            trusted_test_pki().localhost());
     http_connect_proxy http_proxy;
@@ -306,8 +289,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, QuoteChannelProxy,
                                          proxy_case{"Socks5", PROXY_SOCKS5}),
                          case_name());
 
-TEST_F(QuoteChannel, UnknownProxyKindIsRetriedWithBackOff)
-{
+TEST_F(QuoteChannel, UnknownProxyKindIsRetriedWithBackOff) {
     set_proxy(3, "1");
     attached_attempt_log log;
     auto handle = start("1");
@@ -318,8 +300,7 @@ TEST_F(QuoteChannel, UnknownProxyKindIsRetriedWithBackOff)
     EXPECT_LE(log.attempts(), 12);
 }
 
-TEST_F(QuoteChannel, ProxyThatDropsTheConnectIsTriedAgain)
-{
+TEST_F(QuoteChannel, ProxyThatDropsTheConnectIsTriedAgain) {
     http_connect_proxy proxy("", proxy_then::reset);
     set_proxy(PROXY_HTTP, proxy.port());
     auto handle = start("1");
@@ -336,8 +317,7 @@ struct stop_case {
 
 class QuoteChannelStop : public QuoteChannel, public testing::WithParamInterface<stop_case> {};
 
-TEST_P(QuoteChannelStop, EndsTheThreadWithinASecondWithoutReconnecting)
-{
+TEST_P(QuoteChannelStop, EndsTheThreadWithinASecondWithoutReconnecting) {
     unanswered_port unanswered;
     scripted_server silent_tcp({server_step::silence()});
     scripted_server silent_tls(subscribe_then({server_step::silence()}),
@@ -346,34 +326,33 @@ TEST_P(QuoteChannelStop, EndsTheThreadWithinASecondWithoutReconnecting)
     http_connect_proxy silent_proxy("", proxy_then::silence);
     std::unique_ptr<PriceHandle> handle;
     switch (GetParam().where) {
-    case held_at::connect:
-        handle = start(unanswered.port());
-        std::this_thread::sleep_for(200ms);
-        break;
-    case held_at::proxy:
-        set_proxy(PROXY_HTTP, silent_proxy.port());
-        handle = start(silent_tls.port());
-        ASSERT_TRUE(eventually([&] { return !silent_proxy.request().empty(); }));
-        break;
-    case held_at::handshake:
-        handle = start(silent_tcp.port());
-        ASSERT_TRUE(eventually([&] { return silent_tcp.received(0).size() > 0; }));
-        break;
-    case held_at::read:
-        handle = start(silent_tls.port());
-        ASSERT_TRUE(eventually([&] { return !silent_tls.received(0).empty(); }));
-        break;
-    case held_at::back_off:
-        handle = start(refusing.port(), SLOW);
-        std::this_thread::sleep_for(200ms);
-        break;
+        case held_at::connect:
+            handle = start(unanswered.port());
+            std::this_thread::sleep_for(200ms);
+            break;
+        case held_at::proxy:
+            set_proxy(PROXY_HTTP, silent_proxy.port());
+            handle = start(silent_tls.port());
+            ASSERT_TRUE(eventually([&] { return !silent_proxy.request().empty(); }));
+            break;
+        case held_at::handshake:
+            handle = start(silent_tcp.port());
+            ASSERT_TRUE(eventually([&] { return silent_tcp.received(0).size() > 0; }));
+            break;
+        case held_at::read:
+            handle = start(silent_tls.port());
+            ASSERT_TRUE(eventually([&] { return !silent_tls.received(0).empty(); }));
+            break;
+        case held_at::back_off:
+            handle = start(refusing.port(), SLOW);
+            std::this_thread::sleep_for(200ms);
+            break;
     }
     const auto asked = push_clock::now();
     handle->stop();
     handle.reset();  // waits for the thread
     EXPECT_LT(push_clock::now() - asked, 1s);
-    EXPECT_LE(silent_tcp.connections() + silent_tls.connections() + silent_proxy.connections(),
-              1);
+    EXPECT_LE(silent_tcp.connections() + silent_tls.connections() + silent_proxy.connections(), 1);
     EXPECT_TRUE(sink_.texts().empty());
 }
 

@@ -19,8 +19,7 @@ struct accumulate_case {
 
 class PushAccumulator : public testing::TestWithParam<accumulate_case> {};
 
-TEST_P(PushAccumulator, HandsOverCompleteRecords)
-{
+TEST_P(PushAccumulator, HandsOverCompleteRecords) {
     const accumulate_case& c = GetParam();
     push_accumulator accumulator;
     std::vector<std::string> handed;
@@ -42,25 +41,32 @@ INSTANTIATE_TEST_SUITE_P(
     Reads, PushAccumulator,
     testing::Values(
         accumulate_case{"KeepAliveAloneIsDropped", {"0123456789", "wait"}, {"", ""}, 10},
-        accumulate_case{"KeepAliveWordInsideTextIsText", {"waitwaitwaitwait^"},
-                        {"waitwaitwaitwait^"}, 0},
+        accumulate_case{
+            "KeepAliveWordInsideTextIsText", {"waitwaitwaitwait^"}, {"waitwaitwaitwait^"}, 0},
         accumulate_case{"MoreThanFourteenBytesGoOver",
                         {"0123456789", "abc^", "^"},
-                        {"", "", "0123456789abc^^"}, 0},
+                        {"", "", "0123456789abc^^"},
+                        0},
         accumulate_case{"RecordSplitAcrossReadsArrivesWhole",
-                        {FRAME.substr(0, 20), FRAME.substr(20)}, {"", FRAME}, 0},
+                        {FRAME.substr(0, 20), FRAME.substr(20)},
+                        {"", FRAME},
+                        0},
         accumulate_case{"FrameCutInALaterRecordGoesOverWhole",
-                        {TWO_RECORDS.substr(0, 60), TWO_RECORDS.substr(60)}, {"", TWO_RECORDS}, 0},
+                        {TWO_RECORDS.substr(0, 60), TWO_RECORDS.substr(60)},
+                        {"", TWO_RECORDS},
+                        0},
         accumulate_case{"FrameCutAfterTheFirstRecordsDateGoesOverWhole",
-                        {FRAME + FRAME.substr(0, 17), FRAME.substr(17)}, {"", FRAME + FRAME}, 0},
+                        {FRAME + FRAME.substr(0, 17), FRAME.substr(17)},
+                        {"", FRAME + FRAME},
+                        0},
         accumulate_case{"FullReadGoesOverUnaltered", {BIG_FRAME}, {BIG_FRAME}, 0},
         accumulate_case{"ReplyHeadersWaitForTheFirstRecord",
                         {"HTTP/1.1 200 OK\r\n\r\n", FRAME},
-                        {"", "HTTP/1.1 200 OK\r\n\r\n" + FRAME}, 0}),
+                        {"", "HTTP/1.1 200 OK\r\n\r\n" + FRAME},
+                        0}),
     case_name());
 
-TEST(PushAccumulatorLimit, TextWithoutRecordEndGoesOverOnceTooLong)
-{
+TEST(PushAccumulatorLimit, TextWithoutRecordEndGoesOverOnceTooLong) {
     push_accumulator accumulator;
     const std::string read(2048, 'z');
     std::size_t reads = 0;

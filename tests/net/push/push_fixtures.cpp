@@ -30,8 +30,7 @@ struct link {
     tcp::socket server;
 };
 
-asio::awaitable<void> pipe_one_way(std::shared_ptr<link> both, bool from_client)
-{
+asio::awaitable<void> pipe_one_way(std::shared_ptr<link> both, bool from_client) {
     if (from_client) {
         co_await pipe_bytes(both->client, both->server);
     } else {
@@ -39,8 +38,7 @@ asio::awaitable<void> pipe_one_way(std::shared_ptr<link> both, bool from_client)
     }
 }
 
-asio::awaitable<void> forward(tcp::socket client, unsigned short target_port)
-{
+asio::awaitable<void> forward(tcp::socket client, unsigned short target_port) {
     const auto executor = client.get_executor();
     auto both = std::make_shared<link>(link{std::move(client), tcp::socket(executor)});
     boost::system::error_code ec;
@@ -55,8 +53,7 @@ asio::awaitable<void> forward(tcp::socket client, unsigned short target_port)
 
 }  // namespace
 
-bool eventually(const std::function<bool()>& condition)
-{
+bool eventually(const std::function<bool()>& condition) {
     const auto until = push_clock::now() + std::chrono::seconds(5);
     while (!condition()) {
         if (push_clock::now() > until) {
@@ -67,8 +64,7 @@ bool eventually(const std::function<bool()>& condition)
     return true;
 }
 
-std::string md5_hex(const std::string& text)
-{
+std::string md5_hex(const std::string& text) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
@@ -81,8 +77,7 @@ std::string md5_hex(const std::string& text)
     return hex;
 }
 
-void recording_sink::on_push_text(std::string text)
-{
+void recording_sink::on_push_text(std::string text) {
     std::lock_guard lock(mutex_);
     if (failures_ > 0) {
         --failures_;
@@ -94,20 +89,17 @@ void recording_sink::on_push_text(std::string text)
     texts_.push_back(std::move(text));
 }
 
-void recording_sink::on_quote_net_state(int state)
-{
+void recording_sink::on_quote_net_state(int state) {
     std::lock_guard lock(mutex_);
     states_.emplace_back(state, push_clock::now());
 }
 
-std::vector<std::string> recording_sink::texts() const
-{
+std::vector<std::string> recording_sink::texts() const {
     std::lock_guard lock(mutex_);
     return texts_;
 }
 
-std::vector<int> recording_sink::states() const
-{
+std::vector<int> recording_sink::states() const {
     std::lock_guard lock(mutex_);
     std::vector<int> states;
     for (const auto& entry : states_) {
@@ -116,8 +108,7 @@ std::vector<int> recording_sink::states() const
     return states;
 }
 
-push_clock::time_point recording_sink::first_state_time(int state) const
-{
+push_clock::time_point recording_sink::first_state_time(int state) const {
     std::lock_guard lock(mutex_);
     for (const auto& entry : states_) {
         if (entry.first == state) {
@@ -127,15 +118,13 @@ push_clock::time_point recording_sink::first_state_time(int state) const
     return {};
 }
 
-void recording_sink::fail_next_texts(int count, bool standard)
-{
+void recording_sink::fail_next_texts(int count, bool standard) {
     std::lock_guard lock(mutex_);
     failures_ = count;
     standard_failure_ = standard;
 }
 
-int attempt_log::write(int, const char*, int, const char* text, int length)
-{
+int attempt_log::write(int, const char*, int, const char* text, int length) {
     if (std::string(text, static_cast<std::size_t>(length)) == "start update price") {
         std::lock_guard lock(mutex_);
         ++attempts_;
@@ -143,27 +132,23 @@ int attempt_log::write(int, const char*, int, const char* text, int length)
     return length;
 }
 
-int attempt_log::attempts() const
-{
+int attempt_log::attempts() const {
     std::lock_guard lock(mutex_);
     return attempts_;
 }
 
-attached_attempt_log::attached_attempt_log() : log_(new attempt_log)
-{
+attached_attempt_log::attached_attempt_log() : log_(new attempt_log) {
     log_->add_ref();  // one reference for the handle, one for us
     vex::tt::get_logger()->attach(log_);
 }
 
-attached_attempt_log::~attached_attempt_log()
-{
+attached_attempt_log::~attached_attempt_log() {
     vex::tt::get_logger()->detach();
     log_->release();
 }
 
 refusing_gate::refusing_gate(std::string target_port)
-    : acceptor_(io_), target_port_(std::move(target_port))
-{
+    : acceptor_(io_), target_port_(std::move(target_port)) {
     acceptor_.open(tcp::v4());
     acceptor_.bind(LOOPBACK);
     thread_ = std::thread([this] {
@@ -172,27 +157,23 @@ refusing_gate::refusing_gate(std::string target_port)
     });
 }
 
-refusing_gate::~refusing_gate()
-{
+refusing_gate::~refusing_gate() {
     io_.stop();
     thread_.join();
 }
 
-std::string refusing_gate::port() const
-{
+std::string refusing_gate::port() const {
     return std::to_string(acceptor_.local_endpoint().port());
 }
 
-void refusing_gate::open()
-{
+void refusing_gate::open() {
     asio::post(io_, [this] {
         acceptor_.listen();
         accept_next();
     });
 }
 
-void refusing_gate::accept_next()
-{
+void refusing_gate::accept_next() {
     acceptor_.async_accept([this](const boost::system::error_code& ec, tcp::socket socket) {
         if (ec) {
             return;
@@ -203,8 +184,7 @@ void refusing_gate::accept_next()
     });
 }
 
-unanswered_port::unanswered_port() : acceptor_(io_), filler_(io_)
-{
+unanswered_port::unanswered_port() : acceptor_(io_), filler_(io_) {
     acceptor_.open(tcp::v4());
     acceptor_.bind(LOOPBACK);
     acceptor_.listen(0);
@@ -212,7 +192,6 @@ unanswered_port::unanswered_port() : acceptor_(io_), filler_(io_)
     filler_.connect(acceptor_.local_endpoint());
 }
 
-std::string unanswered_port::port() const
-{
+std::string unanswered_port::port() const {
     return std::to_string(acceptor_.local_endpoint().port());
 }

@@ -6,8 +6,7 @@
 
 namespace {
 
-TEST(SubscriptionRequest, IsExactForAKnownSessionIdentifier)
-{
+TEST(SubscriptionRequest, IsExactForAKnownSessionIdentifier) {
     const std::string id = subscription_session_id("8880001", 1700000000);
     EXPECT_EQ(id, "88800011700000000");
     EXPECT_EQ(subscription_request(id, "quote.example.test"),
@@ -21,13 +20,11 @@ TEST(SubscriptionRequest, IsExactForAKnownSessionIdentifier)
               "\r\n");
 }
 
-TEST(SubscriptionRequest, NegativeTimeIsWrittenWithItsSign)
-{
+TEST(SubscriptionRequest, NegativeTimeIsWrittenWithItsSign) {
     EXPECT_EQ(subscription_session_id("A1", -5), "A1-5");
 }
 
-TEST(SubscriptionRequest, IsCutToItsBuffer)
-{
+TEST(SubscriptionRequest, IsCutToItsBuffer) {
     const std::string request = subscription_request("1", std::string(2000, 'h'));
     EXPECT_EQ(request.size(), SUBSCRIPTION_MAX_LENGTH);
 }
@@ -40,20 +37,18 @@ struct login_case {
 
 class SubscriptionLoginNo : public testing::TestWithParam<login_case> {};
 
-TEST_P(SubscriptionLoginNo, OnlyLettersAndDigitsGoIntoTheRequestLine)
-{
+TEST_P(SubscriptionLoginNo, OnlyLettersAndDigitsGoIntoTheRequestLine) {
     EXPECT_EQ(is_subscription_login_no(GetParam().login_no), GetParam().accepted);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, SubscriptionLoginNo,
-    testing::Values(login_case{"Digits", "8880001", true},
-                    login_case{"LettersAndDigits", "Ab12", true},
-                    login_case{"Empty", "", false},
-                    login_case{"Blank", "888 0001", false},
-                    login_case{"LineBreak", "8880001\r\nX-Evil: 1", false},
-                    login_case{"QuerySeparator", "8880001&product=9", false},
-                    login_case{"NonAscii", "888\xB0\xA1", false}),
-    case_name());
+INSTANTIATE_TEST_SUITE_P(Values, SubscriptionLoginNo,
+                         testing::Values(login_case{"Digits", "8880001", true},
+                                         login_case{"LettersAndDigits", "Ab12", true},
+                                         login_case{"Empty", "", false},
+                                         login_case{"Blank", "888 0001", false},
+                                         login_case{"LineBreak", "8880001\r\nX-Evil: 1", false},
+                                         login_case{"QuerySeparator", "8880001&product=9", false},
+                                         login_case{"NonAscii", "888\xB0\xA1", false}),
+                         case_name());
 
 }  // namespace

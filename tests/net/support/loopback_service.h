@@ -47,8 +47,7 @@ private:
 };
 
 // The completion token of the fixtures' coroutines: errors land in `ec` instead of throwing.
-inline auto with_error(boost::system::error_code& ec)
-{
+inline auto with_error(boost::system::error_code& ec) {
     return boost::asio::redirect_error(boost::asio::use_awaitable, ec);
 }
 

@@ -22,8 +22,7 @@ constexpr auto DRAIN_LIMIT = std::chrono::seconds(5);
 }  // namespace
 
 scripted_server::scripted_server(std::vector<server_step> script, const std::string& address)
-    : loopback_service(address), script_(std::move(script))
-{
+    : loopback_service(address), script_(std::move(script)) {
     start();
 }
 
@@ -31,33 +30,26 @@ scripted_server::scripted_server(std::vector<server_step> script, const test_cer
                                  const std::string& address)
     : loopback_service(address),
       script_(std::move(script)),
-      tls_(std::make_unique<ssl::context>(ssl::context::tls_server))
-{
+      tls_(std::make_unique<ssl::context>(ssl::context::tls_server)) {
     tls_->use_certificate_chain(asio::buffer(cert.cert_pem));
     tls_->use_private_key(asio::buffer(cert.key_pem), ssl::context::pem);
     start();
 }
 
-scripted_server::~scripted_server()
-{
-    stop();
-}
+scripted_server::~scripted_server() { stop(); }
 
-std::string scripted_server::received(int connection) const
-{
+std::string scripted_server::received(int connection) const {
     std::lock_guard lock(mutex_);
     const auto index = static_cast<std::size_t>(connection);
     return index < received_.size() ? received_[index] : std::string();
 }
 
-int scripted_server::failed_handshakes() const
-{
+int scripted_server::failed_handshakes() const {
     std::lock_guard lock(mutex_);
     return failed_handshakes_;
 }
 
-asio::awaitable<void> scripted_server::serve(tcp::socket socket)
-{
+asio::awaitable<void> scripted_server::serve(tcp::socket socket) {
     std::size_t connection = 0;
     {
         std::lock_guard lock(mutex_);
@@ -80,8 +72,7 @@ asio::awaitable<void> scripted_server::serve(tcp::socket socket)
 }
 
 template <class Stream>
-asio::awaitable<bool> scripted_server::read_into(Stream& stream, std::size_t connection)
-{
+asio::awaitable<bool> scripted_server::read_into(Stream& stream, std::size_t connection) {
     std::array<char, 4096> buffer{};
     error_code ec;
     const std::size_t n = co_await stream.async_read_some(asio::buffer(buffer), with_error(ec));
@@ -91,44 +82,40 @@ asio::awaitable<bool> scripted_server::read_into(Stream& stream, std::size_t con
 }
 
 template <class Stream>
-asio::awaitable<void> scripted_server::play(Stream& stream, tcp::socket& tcp, std::size_t connection)
-{
+asio::awaitable<void> scripted_server::play(Stream& stream, tcp::socket& tcp,
+                                            std::size_t connection) {
     error_code ec;
     for (const server_step& step : script_) {
         switch (step.what) {
-        case server_step::kind::read_request:
-            for (;;) {
-                {
-                    std::lock_guard lock(mutex_);
-                    if (received_[connection].find("\r\n\r\n") != std::string::npos) {
-                        break;
+            case server_step::kind::read_request:
+                for (;;) {
+                    {
+                        std::lock_guard lock(mutex_);
+                        if (received_[connection].find("\r\n\r\n") != std::string::npos) {
+                            break;
+                        }
+                    }
+                    if (!co_await read_into(stream, connection)) {
+                        co_return;
                     }
                 }
-                if (!co_await read_into(stream, connection)) {
+                break;
+            case server_step::kind::send:
+                co_await asio::async_write(stream, asio::buffer(step.bytes), with_error(ec));
+                if (ec) {
                     co_return;
                 }
-            }
-            break;
-        case server_step::kind::send:
-            co_await asio::async_write(stream, asio::buffer(step.bytes), with_error(ec));
-            if (ec) {
+                break;
+            case server_step::kind::pause: co_await pause_for(step.time); break;
+            case server_step::kind::silence:
+                while (co_await read_into(stream, connection)) {
+                }
                 co_return;
-            }
-            break;
-        case server_step::kind::pause:
-            co_await pause_for(step.time);
-            break;
-        case server_step::kind::silence:
-            while (co_await read_into(stream, connection)) {
-            }
-            co_return;
-        case server_step::kind::reset:
-            tcp.set_option(tcp::socket::linger(true, 0), ec);
-            tcp.close(ec);
-            co_return;
-        case server_step::kind::close_abruptly:
-            tcp.close(ec);
-            co_return;
+            case server_step::kind::reset:
+                tcp.set_option(tcp::socket::linger(true, 0), ec);
+                tcp.close(ec);
+                co_return;
+            case server_step::kind::close_abruptly: tcp.close(ec); co_return;
         }
     }
     // An orderly end: say so, then read until the client has closed, so that no unread byte

@@ -23,22 +23,19 @@ struct cert_free {
 using key_ptr = std::unique_ptr<EVP_PKEY, key_free>;
 using cert_ptr = std::unique_ptr<X509, cert_free>;
 
-void check(bool ok, const char* what)
-{
+void check(bool ok, const char* what) {
     if (!ok) {
         throw std::runtime_error(std::string("test PKI: ") + what);
     }
 }
 
-key_ptr new_key()
-{
+key_ptr new_key() {
     key_ptr key(EVP_EC_gen("P-256"));
     check(key != nullptr, "EVP_EC_gen");
     return key;
 }
 
-void add_extension(X509* cert, X509* issuer, int nid, const char* value)
-{
+void add_extension(X509* cert, X509* issuer, int nid, const char* value) {
     X509V3_CTX ctx;
     X509V3_set_ctx_nodb(&ctx);
     X509V3_set_ctx(&ctx, issuer, cert, nullptr, nullptr, 0);
@@ -51,8 +48,7 @@ void add_extension(X509* cert, X509* issuer, int nid, const char* value)
 // A certificate for `key` named `common_name`, signed by issuer_key (self-signed when no
 // issuer is given); a CA when `alt_names` is empty.
 cert_ptr make_cert(EVP_PKEY* key, const char* common_name, const char* alt_names, X509* issuer,
-                   EVP_PKEY* issuer_key)
-{
+                   EVP_PKEY* issuer_key) {
     static long serial = 1;
     cert_ptr cert(X509_new());
     check(cert != nullptr, "X509_new");
@@ -80,8 +76,7 @@ cert_ptr make_cert(EVP_PKEY* key, const char* common_name, const char* alt_names
     return cert;
 }
 
-std::string to_pem(X509* cert)
-{
+std::string to_pem(X509* cert) {
     std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), &BIO_free);
     PEM_write_bio_X509(bio.get(), cert);
     char* data = nullptr;
@@ -89,8 +84,7 @@ std::string to_pem(X509* cert)
     return std::string(data, static_cast<std::size_t>(size));
 }
 
-std::string to_pem(EVP_PKEY* key)
-{
+std::string to_pem(EVP_PKEY* key) {
     std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), &BIO_free);
     PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr);
     char* data = nullptr;
@@ -98,8 +92,7 @@ std::string to_pem(EVP_PKEY* key)
     return std::string(data, static_cast<std::size_t>(size));
 }
 
-test_cert make_leaf(const char* alt_names, X509* ca, EVP_PKEY* ca_key)
-{
+test_cert make_leaf(const char* alt_names, X509* ca, EVP_PKEY* ca_key) {
     key_ptr key = new_key();
     cert_ptr cert = make_cert(key.get(), "qrx test server", alt_names, ca, ca_key);
     return test_cert{to_pem(cert.get()), to_pem(key.get())};
@@ -109,8 +102,7 @@ const char LOCAL_NAMES[] = "DNS:localhost,IP:127.0.0.1,IP:::1";
 
 }  // namespace
 
-test_pki::test_pki()
-{
+test_pki::test_pki() {
     key_ptr ca_key = new_key();
     cert_ptr ca = make_cert(ca_key.get(), "qrx test CA", "", nullptr, nullptr);
     key_ptr stranger_key = new_key();
@@ -127,20 +119,17 @@ test_pki::test_pki()
     std::ofstream(ca_file_) << to_pem(ca.get());
 }
 
-test_pki::~test_pki()
-{
+test_pki::~test_pki() {
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
 }
 
-void test_pki::trust() const
-{
+void test_pki::trust() const {
     ::setenv("SSL_CERT_FILE", ca_file_.c_str(), 1);
     ::setenv("SSL_CERT_DIR", (dir_ + "/none").c_str(), 1);
 }
 
-const test_pki& trusted_test_pki()
-{
+const test_pki& trusted_test_pki() {
     static const test_pki pki;
     static const bool trusted = (pki.trust(), true);
     (void)trusted;

@@ -21,8 +21,7 @@ using boost::system::error_code;
 namespace {
 
 // Connects to the target and passes bytes both ways until both directions have ended.
-asio::awaitable<void> tunnel(tcp::socket client, tcp::endpoint target)
-{
+asio::awaitable<void> tunnel(tcp::socket client, tcp::endpoint target) {
     auto inner = std::make_shared<tcp::socket>(client.get_executor());
     error_code ec;
     co_await inner->async_connect(target, with_error(ec));
@@ -30,28 +29,25 @@ asio::awaitable<void> tunnel(tcp::socket client, tcp::endpoint target)
         co_return;
     }
     auto outer = std::make_shared<tcp::socket>(std::move(client));
-    asio::co_spawn(outer->get_executor(),
-                   [outer, inner]() -> asio::awaitable<void> { co_await pipe_bytes(*inner, *outer); },
-                   asio::detached);
+    asio::co_spawn(
+        outer->get_executor(),
+        [outer, inner]() -> asio::awaitable<void> { co_await pipe_bytes(*inner, *outer); },
+        asio::detached);
     co_await pipe_bytes(*outer, *inner);
 }
 
-asio::awaitable<void> finish(tcp::socket socket, proxy_then then)
-{
+asio::awaitable<void> finish(tcp::socket socket, proxy_then then) {
     error_code ec;
     std::array<char, 1024> buffer{};
     switch (then) {
-    case proxy_then::reset:
-        socket.set_option(tcp::socket::linger(true, 0), ec);
-        break;
-    case proxy_then::silence:
-        while (!ec) {
-            co_await socket.async_read_some(asio::buffer(buffer), with_error(ec));
-        }
-        break;
-    case proxy_then::close:
-    case proxy_then::tunnel:
-        break;
+        case proxy_then::reset: socket.set_option(tcp::socket::linger(true, 0), ec); break;
+        case proxy_then::silence:
+            while (!ec) {
+                co_await socket.async_read_some(asio::buffer(buffer), with_error(ec));
+            }
+            break;
+        case proxy_then::close:
+        case proxy_then::tunnel: break;
     }
     socket.close(ec);
 }
@@ -59,27 +55,22 @@ asio::awaitable<void> finish(tcp::socket socket, proxy_then then)
 }  // namespace
 
 http_connect_proxy::http_connect_proxy(std::string reply, proxy_then then)
-    : reply_(std::move(reply)), then_(then)
-{
+    : reply_(std::move(reply)), then_(then) {
     start();
 }
 
-http_connect_proxy::~http_connect_proxy()
-{
-    stop();
-}
+http_connect_proxy::~http_connect_proxy() { stop(); }
 
-std::string http_connect_proxy::request() const
-{
+std::string http_connect_proxy::request() const {
     std::lock_guard lock(mutex_);
     return request_;
 }
 
-asio::awaitable<void> http_connect_proxy::serve(tcp::socket socket)
-{
+asio::awaitable<void> http_connect_proxy::serve(tcp::socket socket) {
     asio::streambuf buffer;
     error_code ec;
-    const std::size_t size = co_await asio::async_read_until(socket, buffer, "\r\n\r\n", with_error(ec));
+    const std::size_t size =
+        co_await asio::async_read_until(socket, buffer, "\r\n\r\n", with_error(ec));
     if (ec) {
         co_return;
     }
@@ -104,42 +95,33 @@ asio::awaitable<void> http_connect_proxy::serve(tcp::socket socket)
     if (host.size() > 1 && host.front() == '[') {
         host = host.substr(1, host.size() - 2);
     }
-    const auto port = static_cast<unsigned short>(std::stoi(request.substr(colon + 1, end - colon - 1)));
-    const asio::ip::address address = host == "localhost" ? asio::ip::make_address("127.0.0.1")
-                                                          : asio::ip::make_address(host);
+    const auto port =
+        static_cast<unsigned short>(std::stoi(request.substr(colon + 1, end - colon - 1)));
+    const asio::ip::address address =
+        host == "localhost" ? asio::ip::make_address("127.0.0.1") : asio::ip::make_address(host);
     co_await tunnel(std::move(socket), tcp::endpoint(address, port));
 }
 
-socks5_proxy::socks5_proxy(socks5_script script) : script_(std::move(script))
-{
-    start();
-}
+socks5_proxy::socks5_proxy(socks5_script script) : script_(std::move(script)) { start(); }
 
-socks5_proxy::~socks5_proxy()
-{
-    stop();
-}
+socks5_proxy::~socks5_proxy() { stop(); }
 
-std::string socks5_proxy::greeting() const
-{
+std::string socks5_proxy::greeting() const {
     std::lock_guard lock(mutex_);
     return greeting_;
 }
 
-std::string socks5_proxy::auth() const
-{
+std::string socks5_proxy::auth() const {
     std::lock_guard lock(mutex_);
     return auth_;
 }
 
-std::string socks5_proxy::connect_request() const
-{
+std::string socks5_proxy::connect_request() const {
     std::lock_guard lock(mutex_);
     return connect_request_;
 }
 
-asio::awaitable<void> socks5_proxy::serve(tcp::socket socket)
-{
+asio::awaitable<void> socks5_proxy::serve(tcp::socket socket) {
     error_code ec;
     // Reads exactly `size` more bytes and appends them to `record`.
     auto read = [&](std::string& record, std::size_t size) -> asio::awaitable<bool> {
@@ -196,7 +178,8 @@ asio::awaitable<void> socks5_proxy::serve(tcp::socket socket)
     if (!co_await read(connect_request_, v6 ? 18 : 6)) {
         co_return;
     }
-    const std::string reply = std::string{'\x05', static_cast<char>(script_.reply_code), '\0'} + script_.bound;
+    const std::string reply =
+        std::string{'\x05', static_cast<char>(script_.reply_code), '\0'} + script_.bound;
     co_await asio::async_write(socket, asio::buffer(reply), with_error(ec));
     if (ec || script_.reply_code != 0x00) {
         co_return;

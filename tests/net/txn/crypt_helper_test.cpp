@@ -86,14 +86,10 @@ struct layout_case {
 bool encrypt(crypt_helper& helper, const layout_case& c, std::string& out) {
     const std::string& n = key().modulus_hex();
     switch (c.mode) {
-        case 0:
-            return helper.encrypt_pair_tail8(n, c.first, c.second, TAIL8, out);
-        case 1:
-            return helper.encrypt_single_tail64(n, c.first, TAIL64, out);
-        case 2:
-            return helper.encrypt_pair(n, c.first, c.second, out);
-        default:
-            return helper.encrypt_single(n, c.first, out);
+        case 0: return helper.encrypt_pair_tail8(n, c.first, c.second, TAIL8, out);
+        case 1: return helper.encrypt_single_tail64(n, c.first, TAIL64, out);
+        case 2: return helper.encrypt_pair(n, c.first, c.second, out);
+        default: return helper.encrypt_single(n, c.first, out);
     }
 }
 

@@ -24,9 +24,7 @@ inline std::vector<server_step> answer(const std::string& reply) {
     return {server_step::read_request(), server_step::send(reply)};
 }
 
-inline const test_cert& server_cert() {
-    return trusted_test_pki().localhost();
-}
+inline const test_cert& server_cert() { return trusted_test_pki().localhost(); }
 
 // The first line of a request, without its line end.
 inline std::string request_line(const std::string& request) {

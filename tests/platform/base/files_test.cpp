@@ -12,105 +12,105 @@
 namespace {
 
 void write_file(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
+    std::ofstream(path, std::ios::binary) << text;
 }
 
 TEST(IniFile, ReadsLikeTheSystemProfileReader) {
-  test_folder dir;
-  write_file(dir.path() / "a.ini",
-             "; comment\r\n[DataPath]\r\n  DataPath = /srv/qrx data  \r\nDataPath=second\r\n"
-             "[global]\nlevel=3\nnoequals\n");
-  platform::ini_file ini;
-  ASSERT_TRUE(ini.load(dir.slash() + "a.ini"));
-  struct row {
-    const char *section, *key, *value;
-  };
-  for (const row& r : {row{"DataPath", "DataPath", "/srv/qrx data"},
-                       row{"datapath", "DATAPATH", "/srv/qrx data"}, row{"global", "level", "3"},
-                       row{"global", "noequals", "-"}, row{"missing", "level", "-"}})
-    EXPECT_EQ(ini.get(r.section, r.key, "-"), r.value) << r.section << "/" << r.key;
-  EXPECT_FALSE(ini.load(dir.slash() + "missing.ini"));
-  EXPECT_EQ(ini.get("global", "level", "-"), "-");
+    test_folder dir;
+    write_file(dir.path() / "a.ini",
+               "; comment\r\n[DataPath]\r\n  DataPath = /srv/qrx data  \r\nDataPath=second\r\n"
+               "[global]\nlevel=3\nnoequals\n");
+    platform::ini_file ini;
+    ASSERT_TRUE(ini.load(dir.slash() + "a.ini"));
+    struct row {
+        const char *section, *key, *value;
+    };
+    for (const row& r : {row{"DataPath", "DataPath", "/srv/qrx data"},
+                         row{"datapath", "DATAPATH", "/srv/qrx data"}, row{"global", "level", "3"},
+                         row{"global", "noequals", "-"}, row{"missing", "level", "-"}})
+        EXPECT_EQ(ini.get(r.section, r.key, "-"), r.value) << r.section << "/" << r.key;
+    EXPECT_FALSE(ini.load(dir.slash() + "missing.ini"));
+    EXPECT_EQ(ini.get("global", "level", "-"), "-");
 }
 
 TEST(IniFile, SavesWhatWasSetAndRefusesLineBreaks) {
-  test_folder dir;
-  platform::ini_file ini;
-  EXPECT_TRUE(ini.set("Settings", "Recent", " one "));
-  EXPECT_TRUE(ini.set("settings", "recent", "two"));
-  EXPECT_FALSE(ini.set("Settings", "Bad", "x\n[Other]"));
-  EXPECT_FALSE(ini.set("Settings", "a=b", "x"));
-  EXPECT_FALSE(ini.set("Se]ttings", "a", "x"));
-  ASSERT_TRUE(ini.save(dir.slash() + "b.ini"));
-  EXPECT_EQ(read_file(dir.path() / "b.ini"), "[Settings]\nRecent=two\n");
-  EXPECT_FALSE(ini.save(dir.slash() + "no/such/folder.ini"));
+    test_folder dir;
+    platform::ini_file ini;
+    EXPECT_TRUE(ini.set("Settings", "Recent", " one "));
+    EXPECT_TRUE(ini.set("settings", "recent", "two"));
+    EXPECT_FALSE(ini.set("Settings", "Bad", "x\n[Other]"));
+    EXPECT_FALSE(ini.set("Settings", "a=b", "x"));
+    EXPECT_FALSE(ini.set("Se]ttings", "a", "x"));
+    ASSERT_TRUE(ini.save(dir.slash() + "b.ini"));
+    EXPECT_EQ(read_file(dir.path() / "b.ini"), "[Settings]\nRecent=two\n");
+    EXPECT_FALSE(ini.save(dir.slash() + "no/such/folder.ini"));
 }
 
 // Whatever `set` accepts must read back the same from the saved file: a key that begins like
 // a comment or a section line is refused, and names are trimmed as the reader trims them.
 TEST(IniFile, AcceptedSettingsReadBackFromTheSavedFile) {
-  test_folder dir;
-  platform::ini_file ini;
-  for (const char* key : {";key", "#key", "[key", " ", ""})
-    EXPECT_FALSE(ini.set("Settings", key, "value]")) << "key \"" << key << "\"";
-  ASSERT_TRUE(ini.set(" Spaced ", " Key ", " value "));
-  ASSERT_TRUE(ini.set("Settings", "Plain", "x"));
-  EXPECT_EQ(ini.get(" Spaced ", " Key ", "-"), "value");
-  ASSERT_TRUE(ini.save(dir.slash() + "c.ini"));
-  platform::ini_file again;
-  ASSERT_TRUE(again.load(dir.slash() + "c.ini"));
-  EXPECT_EQ(again.get(" Spaced ", " Key ", "-"), "value");
-  EXPECT_EQ(again.get("Spaced", "Key", "-"), "value");
-  EXPECT_EQ(again.get("Settings", "Plain", "-"), "x");
-  EXPECT_EQ(read_file(dir.path() / "c.ini"), "[Spaced]\nKey=value\n[Settings]\nPlain=x\n");
+    test_folder dir;
+    platform::ini_file ini;
+    for (const char* key : {";key", "#key", "[key", " ", ""})
+        EXPECT_FALSE(ini.set("Settings", key, "value]")) << "key \"" << key << "\"";
+    ASSERT_TRUE(ini.set(" Spaced ", " Key ", " value "));
+    ASSERT_TRUE(ini.set("Settings", "Plain", "x"));
+    EXPECT_EQ(ini.get(" Spaced ", " Key ", "-"), "value");
+    ASSERT_TRUE(ini.save(dir.slash() + "c.ini"));
+    platform::ini_file again;
+    ASSERT_TRUE(again.load(dir.slash() + "c.ini"));
+    EXPECT_EQ(again.get(" Spaced ", " Key ", "-"), "value");
+    EXPECT_EQ(again.get("Spaced", "Key", "-"), "value");
+    EXPECT_EQ(again.get("Settings", "Plain", "-"), "x");
+    EXPECT_EQ(read_file(dir.path() / "c.ini"), "[Spaced]\nKey=value\n[Settings]\nPlain=x\n");
 }
 
 TEST(ProfileSettings, LivesInTheUserConfigurationFolder) {
-  test_folder dir;
-  scoped_env config("XDG_CONFIG_HOME", dir.path().string());
-  {
-    platform::profile_settings profile("qrx_client");
-    EXPECT_EQ(profile.path(), dir.slash() + "qrx/qrx_client.ini");
-    EXPECT_TRUE(profile.write_string("Recent File List", "File1", "a"));
-    EXPECT_TRUE(profile.write_int("Settings", "PreviewPages", 4));
-  }
-  platform::profile_settings again("qrx_client");
-  EXPECT_EQ(again.get_string("Recent File List", "File1", ""), "a");
-  EXPECT_EQ(again.get_int("Settings", "PreviewPages", 0), 4);
-  EXPECT_EQ(again.get_int("Recent File List", "File1", -1), -1) << "not a number";
+    test_folder dir;
+    scoped_env config("XDG_CONFIG_HOME", dir.path().string());
+    {
+        platform::profile_settings profile("qrx_client");
+        EXPECT_EQ(profile.path(), dir.slash() + "qrx/qrx_client.ini");
+        EXPECT_TRUE(profile.write_string("Recent File List", "File1", "a"));
+        EXPECT_TRUE(profile.write_int("Settings", "PreviewPages", 4));
+    }
+    platform::profile_settings again("qrx_client");
+    EXPECT_EQ(again.get_string("Recent File List", "File1", ""), "a");
+    EXPECT_EQ(again.get_int("Settings", "PreviewPages", 0), 4);
+    EXPECT_EQ(again.get_int("Recent File List", "File1", -1), -1) << "not a number";
 }
 
 TEST(Folders, DataFolderFollowsDataIniOrFallsBackToTheUserDataFolder) {
-  test_folder program, user;
-  scoped_env data_home("XDG_DATA_HOME", user.path().string());
-  // No data.ini, then one that names no folder: the user's data folder, created.
-  EXPECT_EQ(platform::data_folder(program.slash()), user.slash() + "qrx/");
-  write_file(program.path() / "data.ini", "[DataPath]\nDataPath=\n");
-  EXPECT_EQ(platform::data_folder(program.slash()), user.slash() + "qrx/");
-  EXPECT_TRUE(std::filesystem::is_directory(user.path() / "qrx"));
-  // A named folder, absolute or relative to the program folder, created when missing.
-  write_file(program.path() / "data.ini", "[DataPath]\nDataPath=" + user.slash() + "a/b\n");
-  EXPECT_EQ(platform::data_folder(program.slash()), user.slash() + "a/b/");
-  EXPECT_TRUE(std::filesystem::is_directory(user.path() / "a/b"));
-  write_file(program.path() / "data.ini", "[DataPath]\nDataPath=data\n");
-  EXPECT_EQ(platform::data_folder(program.slash()), program.slash() + "data/");
+    test_folder program, user;
+    scoped_env data_home("XDG_DATA_HOME", user.path().string());
+    // No data.ini, then one that names no folder: the user's data folder, created.
+    EXPECT_EQ(platform::data_folder(program.slash()), user.slash() + "qrx/");
+    write_file(program.path() / "data.ini", "[DataPath]\nDataPath=\n");
+    EXPECT_EQ(platform::data_folder(program.slash()), user.slash() + "qrx/");
+    EXPECT_TRUE(std::filesystem::is_directory(user.path() / "qrx"));
+    // A named folder, absolute or relative to the program folder, created when missing.
+    write_file(program.path() / "data.ini", "[DataPath]\nDataPath=" + user.slash() + "a/b\n");
+    EXPECT_EQ(platform::data_folder(program.slash()), user.slash() + "a/b/");
+    EXPECT_TRUE(std::filesystem::is_directory(user.path() / "a/b"));
+    write_file(program.path() / "data.ini", "[DataPath]\nDataPath=data\n");
+    EXPECT_EQ(platform::data_folder(program.slash()), program.slash() + "data/");
 }
 
 TEST(Folders, ProgramFolderHoldsTheRunningProgram) {
-  const std::string folder = platform::program_folder();
-  ASSERT_FALSE(folder.empty());
-  EXPECT_EQ(folder.back(), '/');
-  EXPECT_EQ(platform::program_path().rfind(folder, 0), 0u);
-  EXPECT_TRUE(std::filesystem::exists(platform::program_path()));
+    const std::string folder = platform::program_folder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.back(), '/');
+    EXPECT_EQ(platform::program_path().rfind(folder, 0), 0u);
+    EXPECT_TRUE(std::filesystem::exists(platform::program_path()));
 }
 
 TEST(Folders, RuntimeFolderFallbackIsPrivate) {
-  scoped_env runtime("XDG_RUNTIME_DIR", "");
-  const std::string folder = platform::user_runtime_folder();
-  struct stat info {};
-  ASSERT_EQ(stat(folder.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 077, 0u);
-  EXPECT_EQ(info.st_uid, getuid());
+    scoped_env runtime("XDG_RUNTIME_DIR", "");
+    const std::string folder = platform::user_runtime_folder();
+    struct stat info {};
+    ASSERT_EQ(stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 077, 0u);
+    EXPECT_EQ(info.st_uid, getuid());
 }
 
 }  // namespace

@@ -196,7 +196,8 @@ TEST(gdi_dc, too_wide_text_ends_with_an_ellipsis) {
     bool found = false;
     for (std::size_t n = 1; n < text.size() && !found; ++n) {
         text_canvas expected(60, 20);
-        expected.dc.TextOut(0, (20 - expected.dc.GetTextExtent(u"A").cy) / 2, text.substr(0, n) + u"…");
+        expected.dc.TextOut(0, (20 - expected.dc.GetTextExtent(u"A").cy) / 2,
+                            text.substr(0, n) + u"…");
         found = *expected.bitmap.image() == shown;
     }
     EXPECT_TRUE(found);

@@ -85,7 +85,9 @@ QImage pattern(int w, int h) {
     return image;
 }
 
-std::u16string wide(const QString& s) { return std::u16string(reinterpret_cast<const char16_t*>(s.utf16())); }
+std::u16string wide(const QString& s) {
+    return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()));
+}
 
 TEST(gdiplus_image, pictures_of_each_format_decode_with_their_size) {
     QTemporaryDir dir;
@@ -105,12 +107,14 @@ TEST(gdiplus_image, pictures_of_each_format_decode_with_their_size) {
         out.write(f.bytes);
         out.close();
         // The client writes "\" between folders.
-        const std::u16string path = wide(dir.path() + QStringLiteral("\\pic\\") + QLatin1String(f.name));
+        const std::u16string path =
+            wide(dir.path() + QStringLiteral("\\pic\\") + QLatin1String(f.name));
         Image from_file(path.c_str());
         EXPECT_EQ(from_file.GetLastStatus(), Ok) << f.name;
         EXPECT_EQ(from_file.GetWidth(), static_cast<UINT>(f.w)) << f.name;
         EXPECT_EQ(from_file.GetHeight(), static_cast<UINT>(f.h)) << f.name;
-        Image from_memory(reinterpret_cast<const BYTE*>(f.bytes.data()), static_cast<std::size_t>(f.bytes.size()));
+        Image from_memory(reinterpret_cast<const BYTE*>(f.bytes.data()),
+                          static_cast<std::size_t>(f.bytes.size()));
         EXPECT_EQ(from_memory.GetLastStatus(), Ok) << f.name;
         EXPECT_EQ(from_memory.GetWidth(), static_cast<UINT>(f.w)) << f.name;
     }
@@ -249,7 +253,8 @@ TEST(gdiplus_text, strings_are_drawn_inside_their_measured_box) {
     ASSERT_EQ(g.DrawString(u"登录 Login", -1, &font, PointF(10, 20), &black), Ok);
     const QRect drawn = c.drawn();
     ASSERT_FALSE(drawn.isNull());
-    EXPECT_TRUE(QRectF(10, 20, box.Width, box.Height).adjusted(-1, -1, 1, 1).contains(QRectF(drawn)));
+    EXPECT_TRUE(
+        QRectF(10, 20, box.Width, box.Height).adjusted(-1, -1, 1, 1).contains(QRectF(drawn)));
 
     canvas right(100, 30);
     Graphics gr(right.dc.GetSafeHdc());

@@ -27,8 +27,8 @@ TEST(gdi_image_list, masked_glyphs_leave_the_mask_colour_undrawn) {
     canvas c(20, 12);
     c.dc.FillSolidRect(0, 0, 20, 12, RGB(0, 0, 255));
     ASSERT_TRUE(list.Draw(&c.dc, 1, POINT{3, 2}, ILD_TRANSPARENT));
-    EXPECT_EQ(c.at(3, 2), rgb(0, 0, 255));    // masked corner
-    EXPECT_EQ(c.at(4, 2), rgb(0, 0, 0));      // frame
+    EXPECT_EQ(c.at(3, 2), rgb(0, 0, 255));  // masked corner
+    EXPECT_EQ(c.at(4, 2), rgb(0, 0, 0));    // frame
     EXPECT_EQ(c.at(5, 4), rgb(255, 255, 255));
     EXPECT_EQ(c.at(7, 4), rgb(255, 255, 255));  // the minus has no upright
     EXPECT_EQ(c.at(7, 6), rgb(0, 0, 0));        // its bar
@@ -43,7 +43,8 @@ TEST(gdi_image_list, masked_glyphs_leave_the_mask_colour_undrawn) {
 TEST(gdi_image_list, missing_bitmaps_load_nothing) {
     CBitmap none;
     EXPECT_FALSE(none.LoadBitmap(9999));
-    EXPECT_EQ(LoadImage(nullptr, "no\\such\\file.bmp", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr);
+    EXPECT_EQ(LoadImage(nullptr, "no\\such\\file.bmp", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE),
+              nullptr);
     CImageList list;
     list.Create(9, 9, ILC_MASK, 1, 0);
     EXPECT_EQ(list.Add(&none, RGB(255, 0, 255)), -1);

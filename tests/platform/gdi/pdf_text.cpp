@@ -68,8 +68,8 @@ QMap<uint, QString> unicode_map(const std::vector<QByteArray>& all) {
         return s;
     };
     static const QRegularExpression pair(QStringLiteral("<([0-9A-Fa-f]+)>\\s*<([0-9A-Fa-f]+)>"));
-    static const QRegularExpression range(
-        QStringLiteral("<([0-9A-Fa-f]+)>\\s*<([0-9A-Fa-f]+)>\\s*(?:<([0-9A-Fa-f]+)>|\\[([^\\]]*)\\])"));
+    static const QRegularExpression range(QStringLiteral(
+        "<([0-9A-Fa-f]+)>\\s*<([0-9A-Fa-f]+)>\\s*(?:<([0-9A-Fa-f]+)>|\\[([^\\]]*)\\])"));
     static const QRegularExpression element(QStringLiteral("<([0-9A-Fa-f]+)>"));
     for (const QByteArray& s : all) {
         const QString text = QString::fromLatin1(s);

@@ -69,8 +69,10 @@ TEST_F(gdi_printer, two_pages_printed_through_the_printer_dc) {
     const gdi_test::pdf_content pdf = gdi_test::read_pdf(pdf_path());
     EXPECT_EQ(pdf.pages, 2);
     ASSERT_EQ(pdf.page_texts.size(), 2);
-    EXPECT_TRUE(pdf.page_texts[0].contains(QStringLiteral(u"First page 中文"))) << pdf.page_texts[0].toStdString();
-    EXPECT_TRUE(pdf.page_texts[1].contains(QStringLiteral("Second page"))) << pdf.page_texts[1].toStdString();
+    EXPECT_TRUE(pdf.page_texts[0].contains(QStringLiteral(u"First page 中文")))
+        << pdf.page_texts[0].toStdString();
+    EXPECT_TRUE(pdf.page_texts[1].contains(QStringLiteral("Second page")))
+        << pdf.page_texts[1].toStdString();
 }
 
 TEST_F(gdi_printer, a_document_ended_without_pages_prints_nothing) {
@@ -95,7 +97,8 @@ TEST_F(gdi_printer, a_cancelled_dialog_gives_no_printer) {
 std::vector<QPrintDialog*> open_print_dialogs() {
     std::vector<QPrintDialog*> open;
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* dialog = qobject_cast<QPrintDialog*>(w); dialog != nullptr && dialog->isVisible()) {
+        if (auto* dialog = qobject_cast<QPrintDialog*>(w);
+            dialog != nullptr && dialog->isVisible()) {
             open.push_back(dialog);
         }
     }

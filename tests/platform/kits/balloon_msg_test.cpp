@@ -20,20 +20,23 @@ using namespace ui;
 class CRefusingEdit : public CEdit {
 protected:
     void OnChar(UINT, UINT, UINT) {
-        CXBalloonMsg::Show("\xBE\xAF\xB8\xE6", "refused", GetSafeHwnd(), GetParent()->GetSafeHwnd(), TTI_WARNING, 5);
+        CXBalloonMsg::Show("\xBE\xAF\xB8\xE6", "refused", GetSafeHwnd(), GetParent()->GetSafeHwnd(),
+                           TTI_WARNING, 5);
     }
     DECLARE_MESSAGE_MAP()
 };
 
 BEGIN_MESSAGE_MAP(CRefusingEdit, CEdit)
-    ON_WM_CHAR()
+ON_WM_CHAR()
 END_MESSAGE_MAP()
 
 class Balloon : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(parent.CreateEx(0, "parent", WS_POPUP | WS_VISIBLE, CRect(100, 100, 500, 400), nullptr, 0));
-        ASSERT_TRUE(edit.CreateEx(0, "", WS_CHILD | WS_VISIBLE, CRect(20, 20, 200, 44), &parent, 1000));
+        ASSERT_TRUE(parent.CreateEx(0, "parent", WS_POPUP | WS_VISIBLE, CRect(100, 100, 500, 400),
+                                    nullptr, 0));
+        ASSERT_TRUE(
+            edit.CreateEx(0, "", WS_CHILD | WS_VISIBLE, CRect(20, 20, 200, 44), &parent, 1000));
         QApplication::setActiveWindow(parent.GetQWidget());
         edit.SetFocus();
     }
@@ -61,9 +64,9 @@ protected:
         return all;
     }
     BOOL show(UINT seconds = 0, const RECT* rect = nullptr, BOOL close_button = FALSE) {
-        const BOOL shown_now = CXBalloonMsg::Show("\xBE\xAF\xB8\xE6", "\xB2\xBB\xC4\xDC\xB4\xF3\xD3\xDA 100",
-                                                  edit.GetSafeHwnd(), parent.GetSafeHwnd(), TTI_WARNING, seconds,
-                                                  rect, close_button);
+        const BOOL shown_now = CXBalloonMsg::Show(
+            "\xBE\xAF\xB8\xE6", "\xB2\xBB\xC4\xDC\xB4\xF3\xD3\xDA 100", edit.GetSafeHwnd(),
+            parent.GetSafeHwnd(), TTI_WARNING, seconds, rect, close_button);
         QCoreApplication::processEvents();  // the balloon starts watching the input
         return shown_now;
     }
@@ -76,7 +79,8 @@ TEST_F(Balloon, ShowsTitleIconAndTextWithItsTipAtTheAnchor) {
     ASSERT_TRUE(show());
     ASSERT_EQ(shown().size(), 1u);
     QWidget* balloon = shown()[0];
-    EXPECT_EQ(texts(balloon), (QStringList{QStringLiteral("警告"), QStringLiteral("不能大于 100")}));
+    EXPECT_EQ(texts(balloon),
+              (QStringList{QStringLiteral("警告"), QStringLiteral("不能大于 100")}));
     EXPECT_EQ(balloon->findChildren<QLabel*>().size(), 3) << "icon, title and text";
     QWidget* field = edit.GetQWidget();
     const QPoint tip = field->mapToGlobal(QPoint(field->width() / 2, field->height()));
@@ -94,7 +98,9 @@ TEST_F(Balloon, ShowsTitleIconAndTextWithItsTipAtTheAnchor) {
 }
 
 TEST_F(Balloon, ClosesOnInputButNotOnShiftCtrlOrAlt) {
-    const auto key = [](Qt::Key k) { return [k](QWidget* field, QWidget*) { QTest::keyClick(field, k); }; };
+    const auto key = [](Qt::Key k) {
+        return [k](QWidget* field, QWidget*) { QTest::keyClick(field, k); };
+    };
     struct row {
         const char* what;
         std::function<void(QWidget* field, QWidget* window)> input;
@@ -106,12 +112,18 @@ TEST_F(Balloon, ClosesOnInputButNotOnShiftCtrlOrAlt) {
         {"Alt", key(Qt::Key_Alt), false},
         {"a letter", key(Qt::Key_A), true},
         {"Escape", key(Qt::Key_Escape), true},
-        {"a mouse press elsewhere", [](QWidget*, QWidget* window) { QTest::mousePress(window, Qt::LeftButton, {}, QPoint(300, 200)); }, true},
-        {"a right press", [](QWidget* field, QWidget*) { QTest::mouseClick(field, Qt::RightButton); }, true},
+        {"a mouse press elsewhere",
+         [](QWidget*, QWidget* window) {
+             QTest::mousePress(window, Qt::LeftButton, {}, QPoint(300, 200));
+         },
+         true},
+        {"a right press",
+         [](QWidget* field, QWidget*) { QTest::mouseClick(field, Qt::RightButton); }, true},
         {"the wheel",
          [](QWidget*, QWidget* window) {
-             QWheelEvent wheel(QPointF(300, 200), window->mapToGlobal(QPointF(300, 200)), QPoint(), QPoint(0, 120),
-                               Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+             QWheelEvent wheel(QPointF(300, 200), window->mapToGlobal(QPointF(300, 200)), QPoint(),
+                               QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                               false);
              QApplication::sendEvent(window, &wheel);
          },
          true},
@@ -128,7 +140,8 @@ TEST_F(Balloon, ClosesOnInputButNotOnShiftCtrlOrAlt) {
 
 TEST_F(Balloon, TheKeyThatAsksForTheBalloonDoesNotCloseIt) {
     CRefusingEdit refusing;
-    ASSERT_TRUE(refusing.CreateEx(0, "", WS_CHILD | WS_VISIBLE, CRect(20, 60, 200, 84), &parent, 1001));
+    ASSERT_TRUE(
+        refusing.CreateEx(0, "", WS_CHILD | WS_VISIBLE, CRect(20, 60, 200, 84), &parent, 1001));
     refusing.SetFocus();
     QTest::keyClick(refusing.GetQWidget(), Qt::Key_5);
     QCoreApplication::processEvents();
@@ -158,11 +171,13 @@ TEST_F(Balloon, EndsAfterItsLifetimeOrWithItsCloseButton) {
 TEST_F(Balloon, ASecondBalloonReplacesTheFirstAndTheOwnerTakesItAlong) {
     ASSERT_TRUE(show());
     ui_test::run_worker([this] {
-        EXPECT_TRUE(CXBalloonMsg::Show("second", "from a worker", edit.GetSafeHwnd(), parent.GetSafeHwnd(), TTI_INFO));
+        EXPECT_TRUE(CXBalloonMsg::Show("second", "from a worker", edit.GetSafeHwnd(),
+                                       parent.GetSafeHwnd(), TTI_INFO));
     });
     QCoreApplication::processEvents();
     ASSERT_EQ(shown().size(), 1u);
-    EXPECT_EQ(texts(shown()[0]), (QStringList{QStringLiteral("second"), QStringLiteral("from a worker")}));
+    EXPECT_EQ(texts(shown()[0]),
+              (QStringList{QStringLiteral("second"), QStringLiteral("from a worker")}));
 
     parent.DestroyWindow();
     ui_test::flush_deferred();

@@ -17,9 +17,11 @@ constexpr int bar = CFlatSplitterWnd::bar_size;
 class FlatSplitter : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(frame.CreateEx(0, "frame", WS_POPUP | WS_VISIBLE, CRect(0, 0, 1400, 800), nullptr, 0));
+        ASSERT_TRUE(
+            frame.CreateEx(0, "frame", WS_POPUP | WS_VISIBLE, CRect(0, 0, 1400, 800), nullptr, 0));
         ASSERT_TRUE(outer.CreateStatic(&frame, 3, 1));
-        ASSERT_TRUE(inner.CreateStatic(&outer, 1, 2, WS_CHILD | WS_VISIBLE, outer.IdFromRowCol(1, 0)));
+        ASSERT_TRUE(
+            inner.CreateStatic(&outer, 1, 2, WS_CHILD | WS_VISIBLE, outer.IdFromRowCol(1, 0)));
         const int W = 1400, H = 800;
         ASSERT_TRUE(outer.CreateView(0, 0, &toolbar, CSize(W, 50)));
         ASSERT_TRUE(outer.CreateView(2, 0, &bottom, CSize(W, H - 368)));

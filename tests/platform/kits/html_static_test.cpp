@@ -23,9 +23,12 @@ using namespace kits_test;
 class HtmlStatic : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(parent.CreateEx(0, "parent", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 300), nullptr, 0));
-        ASSERT_TRUE(html.CreateEx(0, "", WS_CHILD | WS_VISIBLE, CRect(10, 10, 390, 290), &parent, 1202));
-        previous = set_html_link_hook([this](const QString& address) { opened.push_back(address); });
+        ASSERT_TRUE(
+            parent.CreateEx(0, "parent", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 300), nullptr, 0));
+        ASSERT_TRUE(
+            html.CreateEx(0, "", WS_CHILD | WS_VISIBLE, CRect(10, 10, 390, 290), &parent, 1202));
+        previous =
+            set_html_link_hook([this](const QString& address) { opened.push_back(address); });
         CFont font;
         font.CreateFont(-14, 0, 0, 0, 400, 0, 0, 0, 134, 0, 0, 0, 0x20, "宋体");
         html.SetFont(&font);
@@ -58,8 +61,8 @@ TEST_F(HtmlStatic, MarkupBreaksLinesAndDrawsRules) {
         {"WWWW", 1},
         {"WWWW<p>WWWW", 2},
         {"WWWW<br>WWWW<BR/>WWWW", 3},
-        {"WWWW<br><br><hr><br><br>WWWW", 3},     // the rule is a line of its own
-        {"&lt;p&gt; &amp; <b>WWWW</b>", 1},      // entities and an unknown tag are text
+        {"WWWW<br><br><hr><br><br>WWWW", 3},         // the rule is a line of its own
+        {"&lt;p&gt; &amp; <b>WWWW</b>", 1},          // entities and an unknown tag are text
         {"\xD6\xD0\xCE\xC4<p>\xD6\xD0\xCE\xC4", 2},  // GBK text
     };
     for (const row& r : rows) {
@@ -174,7 +177,8 @@ TEST_F(HtmlStatic, EscapedOutsideTextShowsAsTextWithoutLinks) {
     const std::string server = "<a href='https://evil.example/'>\xB5\xE3\xCE\xD2</a> & <p>\"q\"";
     const std::string escaped = html_escape(server);
     EXPECT_EQ(escaped,
-              "&lt;a href=&#39;https://evil.example/&#39;&gt;\xB5\xE3\xCE\xD2&lt;/a&gt; &amp; &lt;p&gt;&quot;q&quot;");
+              "&lt;a href=&#39;https://evil.example/&#39;&gt;\xB5\xE3\xCE\xD2&lt;/a&gt; &amp; "
+              "&lt;p&gt;&quot;q&quot;");
     html.SetWindowText("\xB4\xED\xCE\xF3\xA3\xBA" + escaped);
     const QImage image = picture();
     EXPECT_TRUE(box_of(image, bluish).isNull()) << "no link";

@@ -27,16 +27,19 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CRateDialog, CWnd)
-    ON_EN_CHANGE(1068, &CRateDialog::OnRateChange)
-    ON_NOTIFY(UDN_DELTAPOS, 1069, &CRateDialog::OnSpinDelta)
+ON_EN_CHANGE(1068, &CRateDialog::OnRateChange)
+ON_NOTIFY(UDN_DELTAPOS, 1069, &CRateDialog::OnSpinDelta)
 END_MESSAGE_MAP()
 
 class NumSpin : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dialog.CreateEx(0, "dialog", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 200), nullptr, 0));
-        ASSERT_TRUE(rate.CreateEx(0, "", WS_CHILD | WS_VISIBLE, CRect(10, 10, 110, 34), &dialog, 1068));
-        ASSERT_TRUE(spin.CreateEx(0, "", WS_CHILD | WS_VISIBLE, CRect(110, 10, 126, 34), &dialog, 1069));
+        ASSERT_TRUE(
+            dialog.CreateEx(0, "dialog", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 200), nullptr, 0));
+        ASSERT_TRUE(
+            rate.CreateEx(0, "", WS_CHILD | WS_VISIBLE, CRect(10, 10, 110, 34), &dialog, 1068));
+        ASSERT_TRUE(
+            spin.CreateEx(0, "", WS_CHILD | WS_VISIBLE, CRect(110, 10, 126, 34), &dialog, 1069));
         spin.SetBuddy(&rate);
         spin.SetDecimalPlaces(2);
         spin.SetTrimTrailingZeros(FALSE);
@@ -47,7 +50,8 @@ protected:
         ui_test::flush_deferred();
     }
     void arrow(int which) {  // 0 up, 1 down
-        QTest::mouseClick(spin.GetQWidget()->findChildren<QToolButton*>().at(which), Qt::LeftButton);
+        QTest::mouseClick(spin.GetQWidget()->findChildren<QToolButton*>().at(which),
+                          Qt::LeftButton);
     }
 
     CRateDialog dialog;
@@ -62,7 +66,8 @@ TEST_F(NumSpin, ArrowsStepTheBuddysTextWithItsDecimals) {
     arrow(0);
     EXPECT_EQ(rate.GetWindowText(), "1.24");
     EXPECT_DOUBLE_EQ(spin.GetPos(), 1.24);
-    EXPECT_EQ(dialog.log, std::vector<std::string>{"EN_CHANGE 1.24"}) << "the dialog hears the edit, not the arrow";
+    EXPECT_EQ(dialog.log, std::vector<std::string>{"EN_CHANGE 1.24"})
+        << "the dialog hears the edit, not the arrow";
 
     spin.SetPos(1.2);
     EXPECT_EQ(rate.GetWindowText(), "1.20") << "trailing zeros kept";
@@ -105,7 +110,8 @@ TEST_F(NumSpin, ValueIsTheBuddysTextReadAsANumber) {
         const char* text;
         double value;
     };
-    for (const row& r : {row{"1.2345", 1.2345}, row{" 2.5x", 2.5}, row{"", 0.0}, row{"abc", 0.0}, row{"-0.5", -0.5}}) {
+    for (const row& r : {row{"1.2345", 1.2345}, row{" 2.5x", 2.5}, row{"", 0.0}, row{"abc", 0.0},
+                         row{"-0.5", -0.5}}) {
         rate.SetWindowText(r.text);
         EXPECT_DOUBLE_EQ(spin.GetPos(), r.value) << r.text;
     }
@@ -115,7 +121,8 @@ TEST_F(NumSpin, ValueIsTheBuddysTextReadAsANumber) {
     EXPECT_DOUBLE_EQ(read, 7.25);
 
     CNumSpinCtrl alone;
-    ASSERT_TRUE(alone.CreateEx(0, "", WS_CHILD | WS_VISIBLE, CRect(150, 10, 166, 34), &dialog, 1070));
+    ASSERT_TRUE(
+        alone.CreateEx(0, "", WS_CHILD | WS_VISIBLE, CRect(150, 10, 166, 34), &dialog, 1070));
     EXPECT_DOUBLE_EQ(alone.GetPos(), 0.0) << "no buddy";
 }
 

@@ -74,8 +74,10 @@ QByteArray two_frame_gif(int w, int h) {
 class PictureEx : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(parent.CreateEx(0, "parent", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 200), nullptr, 0));
-        ASSERT_TRUE(picture.CreateEx(0, "", WS_CHILD | WS_VISIBLE, CRect(10, 10, 30, 30), &parent, 1136));
+        ASSERT_TRUE(
+            parent.CreateEx(0, "parent", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 200), nullptr, 0));
+        ASSERT_TRUE(
+            picture.CreateEx(0, "", WS_CHILD | WS_VISIBLE, CRect(10, 10, 30, 30), &parent, 1136));
         ASSERT_TRUE(folder.isValid());
         QFile file(folder.filePath(QStringLiteral("loading.gif")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));

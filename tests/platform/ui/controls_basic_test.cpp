@@ -33,9 +33,9 @@ namespace {
 using namespace ui;
 using log_t = std::vector<std::string>;
 
-constexpr UINT kButton = 100, kCheck = 101, kRadioA = 102, kRadioB = 103, kRadioC = 104, kEdit = 110,
-               kStatic = 111, kCombo = 112, kList = 113, kScroll = 114, kSpin = 115, kDate = 116, kOwner = 117,
-               kDigits = 118;
+constexpr UINT kButton = 100, kCheck = 101, kRadioA = 102, kRadioB = 103, kRadioC = 104,
+               kEdit = 110, kStatic = 111, kCombo = 112, kList = 113, kScroll = 114, kSpin = 115,
+               kDate = 116, kOwner = 117, kDigits = 118;
 
 // The parent: its handler map logs what its controls report.
 class CParent : public CWnd {
@@ -53,14 +53,16 @@ protected:
     void OnComboDrop() { log.push_back("CBN_DROPDOWN"); }
     void OnListSel() { log.push_back("LBN_SELCHANGE"); }
     void OnHScroll(UINT code, UINT pos, CScrollBar* bar) {
-        log.push_back("WM_HSCROLL " + std::to_string(code) + " " + std::to_string(pos) + (bar ? " bar" : ""));
+        log.push_back("WM_HSCROLL " + std::to_string(code) + " " + std::to_string(pos) +
+                      (bar ? " bar" : ""));
     }
     void OnVScroll(UINT code, UINT pos, CScrollBar*) {
         log.push_back("WM_VSCROLL " + std::to_string(code) + " " + std::to_string(pos));
     }
     void OnSpinDelta(NMHDR* header, LRESULT* result) {
         auto* nm = reinterpret_cast<NMUPDOWN*>(header);
-        log.push_back("UDN_DELTAPOS " + std::to_string(nm->iPos) + " " + std::to_string(nm->iDelta));
+        log.push_back("UDN_DELTAPOS " + std::to_string(nm->iPos) + " " +
+                      std::to_string(nm->iDelta));
         *result = refuse_spin ? 1 : 0;
     }
     void OnDateChange(NMHDR*, LRESULT*) { log.push_back("DTN_DATETIMECHANGE"); }
@@ -72,19 +74,19 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(CParent, CWnd)
-    ON_BN_CLICKED(kButton, &CParent::OnButton)
-    ON_BN_CLICKED(kCheck, &CParent::OnCheck)
-    ON_BN_CLICKED(kRadioA, &CParent::OnRadioA)
-    ON_EN_CHANGE(kEdit, &CParent::OnEditChange)
-    ON_EN_KILLFOCUS(kEdit, &CParent::OnEditKillFocus)
-    ON_STN_CLICKED(kStatic, &CParent::OnStatic)
-    ON_CBN_SELCHANGE(kCombo, &CParent::OnComboSel)
-    ON_CBN_DROPDOWN(kCombo, &CParent::OnComboDrop)
-    ON_LBN_SELCHANGE(kList, &CParent::OnListSel)
-    ON_WM_HSCROLL()
-    ON_WM_VSCROLL()
-    ON_NOTIFY(UDN_DELTAPOS, kSpin, &CParent::OnSpinDelta)
-    ON_NOTIFY(DTN_DATETIMECHANGE, kDate, &CParent::OnDateChange)
+ON_BN_CLICKED(kButton, &CParent::OnButton)
+ON_BN_CLICKED(kCheck, &CParent::OnCheck)
+ON_BN_CLICKED(kRadioA, &CParent::OnRadioA)
+ON_EN_CHANGE(kEdit, &CParent::OnEditChange)
+ON_EN_KILLFOCUS(kEdit, &CParent::OnEditKillFocus)
+ON_STN_CLICKED(kStatic, &CParent::OnStatic)
+ON_CBN_SELCHANGE(kCombo, &CParent::OnComboSel)
+ON_CBN_DROPDOWN(kCombo, &CParent::OnComboDrop)
+ON_LBN_SELCHANGE(kList, &CParent::OnListSel)
+ON_WM_HSCROLL()
+ON_WM_VSCROLL()
+ON_NOTIFY(UDN_DELTAPOS, kSpin, &CParent::OnSpinDelta)
+ON_NOTIFY(DTN_DATETIMECHANGE, kDate, &CParent::OnDateChange)
 END_MESSAGE_MAP()
 
 // Records the item state of every DrawItem call.
@@ -109,7 +111,7 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CDigitEdit, CEdit)
-    ON_WM_CHAR()
+ON_WM_CHAR()
 END_MESSAGE_MAP()
 
 class CMeasuredCombo : public CComboBox {
@@ -122,7 +124,8 @@ public:
 class ControlsBasic : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(parent.CreateEx(0, "parent", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 400), nullptr, 0));
+        ASSERT_TRUE(
+            parent.CreateEx(0, "parent", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 400), nullptr, 0));
         QApplication::setActiveWindow(parent.GetQWidget());
     }
     void TearDown() override {
@@ -131,7 +134,8 @@ protected:
     }
     template <class C>
     void make(C& control, UINT id, DWORD style, CRect r, const std::string& text = "") {
-        ASSERT_TRUE(control.CreateEx(0, text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, r, &parent, id));
+        ASSERT_TRUE(
+            control.CreateEx(0, text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, r, &parent, id));
     }
     CParent parent;
 };
@@ -153,7 +157,8 @@ TEST_F(ControlsBasic, ButtonClicksReachTheParentAndAutoButtonsChangeState) {
     c.SetCheck(BST_CHECKED);
     b.SetCheck(BST_CHECKED);
     QTest::mouseClick(a.GetQWidget(), Qt::LeftButton, {}, QPoint(6, 12));
-    QTest::mouseClick(a.GetQWidget(), Qt::LeftButton, {}, QPoint(6, 12));  // clicking a checked radio keeps it checked
+    QTest::mouseClick(a.GetQWidget(), Qt::LeftButton, {},
+                      QPoint(6, 12));  // clicking a checked radio keeps it checked
     EXPECT_EQ(a.GetCheck(), BST_CHECKED);
     EXPECT_EQ(b.GetCheck(), BST_UNCHECKED);
     EXPECT_EQ(c.GetCheck(), BST_CHECKED) << "another group";
@@ -411,8 +416,9 @@ TEST_F(ControlsBasic, SpinAsksTheParentThenMovesAndWritesItsBuddy) {
     parent.refuse_spin = true;
     QTest::mouseClick(arrows[1], Qt::LeftButton);
     EXPECT_EQ(spin.GetPos32(), 5);
-    EXPECT_EQ(parent.log, (log_t{"UDN_DELTAPOS 5 -1", "WM_VSCROLL 4 4", "UDN_DELTAPOS 4 1", "WM_VSCROLL 4 5",
-                                 "UDN_DELTAPOS 5 1", "WM_VSCROLL 4 5", "UDN_DELTAPOS 5 -1"}));
+    EXPECT_EQ(parent.log,
+              (log_t{"UDN_DELTAPOS 5 -1", "WM_VSCROLL 4 4", "UDN_DELTAPOS 4 1", "WM_VSCROLL 4 5",
+                     "UDN_DELTAPOS 5 1", "WM_VSCROLL 4 5", "UDN_DELTAPOS 5 -1"}));
 }
 
 TEST_F(ControlsBasic, DatePickerKeepsTheTimeOfDay) {

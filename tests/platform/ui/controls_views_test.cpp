@@ -41,15 +41,18 @@ protected:
         auto* nm = reinterpret_cast<NMLISTVIEW*>(h);
         if ((nm->uOldState ^ nm->uNewState) & LVIS_STATEIMAGEMASK) {
             log.push_back("LVN_ITEMCHANGED " + std::to_string(nm->iItem) + " image " +
-                          std::to_string(nm->uOldState >> 12) + "->" + std::to_string(nm->uNewState >> 12));
+                          std::to_string(nm->uOldState >> 12) + "->" +
+                          std::to_string(nm->uNewState >> 12));
         }
     }
     void OnColumnClick(NMHDR* h, LRESULT*) {
-        log.push_back("LVN_COLUMNCLICK " + std::to_string(reinterpret_cast<NMLISTVIEW*>(h)->iSubItem));
+        log.push_back("LVN_COLUMNCLICK " +
+                      std::to_string(reinterpret_cast<NMLISTVIEW*>(h)->iSubItem));
     }
     void OnHeaderChanging(NMHDR* h, LRESULT* result) {
         auto* nm = reinterpret_cast<NMHEADER*>(h);
-        log.push_back("HDN_ITEMCHANGING " + std::to_string(nm->iItem) + " " + std::to_string(nm->pitem->cxy));
+        log.push_back("HDN_ITEMCHANGING " + std::to_string(nm->iItem) + " " +
+                      std::to_string(nm->pitem->cxy));
         if (width_override >= 0) {
             nm->pitem->cxy = width_override;
         }
@@ -57,17 +60,20 @@ protected:
     }
     void OnHeaderChanged(NMHDR* h, LRESULT*) {
         auto* nm = reinterpret_cast<NMHEADER*>(h);
-        log.push_back("HDN_ITEMCHANGED " + std::to_string(nm->iItem) + " " + std::to_string(nm->pitem->cxy));
+        log.push_back("HDN_ITEMCHANGED " + std::to_string(nm->iItem) + " " +
+                      std::to_string(nm->pitem->cxy));
     }
     void OnHeaderClick(NMHDR* h, LRESULT*) {
         log.push_back("HDN_ITEMCLICK " + std::to_string(reinterpret_cast<NMHEADER*>(h)->iItem));
     }
     void OnExpanding(NMHDR* h, LRESULT* result) {
-        log.push_back("TVN_ITEMEXPANDING " + std::to_string(reinterpret_cast<NMTREEVIEW*>(h)->action));
+        log.push_back("TVN_ITEMEXPANDING " +
+                      std::to_string(reinterpret_cast<NMTREEVIEW*>(h)->action));
         *result = expand_answer;
     }
     void OnExpanded(NMHDR* h, LRESULT*) {
-        log.push_back("TVN_ITEMEXPANDED " + std::to_string(reinterpret_cast<NMTREEVIEW*>(h)->action));
+        log.push_back("TVN_ITEMEXPANDED " +
+                      std::to_string(reinterpret_cast<NMTREEVIEW*>(h)->action));
     }
     void OnTreeClick(NMHDR*, LRESULT*) { log.push_back("NM_CLICK tree"); }
     void OnTreeDraw(NMHDR* h, LRESULT* result) {
@@ -79,8 +85,8 @@ protected:
                 // The owner draws over the row: a red bar at the row's left.
                 CDC dc;
                 dc.Attach(cd->nmcd.hdc);
-                dc.FillSolidRect(cd->nmcd.rc.left, cd->nmcd.rc.top, 4, cd->nmcd.rc.bottom - cd->nmcd.rc.top,
-                                 RGB(255, 0, 0));
+                dc.FillSolidRect(cd->nmcd.rc.left, cd->nmcd.rc.top, 4,
+                                 cd->nmcd.rc.bottom - cd->nmcd.rc.top, RGB(255, 0, 0));
                 dc.Detach();
                 ++post_paints;
                 break;
@@ -111,17 +117,17 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(CParent, CWnd)
-    ON_NOTIFY(NM_CLICK, kList, &CParent::OnListClick)
-    ON_NOTIFY(LVN_ITEMCHANGED, kList, &CParent::OnItemChanged)
-    ON_NOTIFY(LVN_COLUMNCLICK, kList, &CParent::OnColumnClick)
-    ON_NOTIFY(NM_CUSTOMDRAW, kList, &CParent::OnListDraw)
-    ON_NOTIFY(HDN_ITEMCHANGING, kHeader, &CParent::OnHeaderChanging)
-    ON_NOTIFY(HDN_ITEMCHANGED, kHeader, &CParent::OnHeaderChanged)
-    ON_NOTIFY(HDN_ITEMCLICK, kHeader, &CParent::OnHeaderClick)
-    ON_NOTIFY(TVN_ITEMEXPANDING, kTree, &CParent::OnExpanding)
-    ON_NOTIFY(TVN_ITEMEXPANDED, kTree, &CParent::OnExpanded)
-    ON_NOTIFY(NM_CLICK, kTree, &CParent::OnTreeClick)
-    ON_NOTIFY(NM_CUSTOMDRAW, kTree, &CParent::OnTreeDraw)
+ON_NOTIFY(NM_CLICK, kList, &CParent::OnListClick)
+ON_NOTIFY(LVN_ITEMCHANGED, kList, &CParent::OnItemChanged)
+ON_NOTIFY(LVN_COLUMNCLICK, kList, &CParent::OnColumnClick)
+ON_NOTIFY(NM_CUSTOMDRAW, kList, &CParent::OnListDraw)
+ON_NOTIFY(HDN_ITEMCHANGING, kHeader, &CParent::OnHeaderChanging)
+ON_NOTIFY(HDN_ITEMCHANGED, kHeader, &CParent::OnHeaderChanged)
+ON_NOTIFY(HDN_ITEMCLICK, kHeader, &CParent::OnHeaderClick)
+ON_NOTIFY(TVN_ITEMEXPANDING, kTree, &CParent::OnExpanding)
+ON_NOTIFY(TVN_ITEMEXPANDED, kTree, &CParent::OnExpanded)
+ON_NOTIFY(NM_CLICK, kTree, &CParent::OnTreeClick)
+ON_NOTIFY(NM_CUSTOMDRAW, kTree, &CParent::OnTreeDraw)
 END_MESSAGE_MAP()
 
 // A header 25 pixels high, as the column tree's is.
@@ -138,7 +144,7 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CTallHeader, CHeaderCtrl)
-    ON_MESSAGE(HDM_LAYOUT, &CTallHeader::OnLayout)
+ON_MESSAGE(HDM_LAYOUT, &CTallHeader::OnLayout)
 END_MESSAGE_MAP()
 
 // Owner-drawn rows of 18 pixels; records what it was asked to draw.
@@ -160,7 +166,8 @@ public:
 class ControlsViews : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(parent.CreateEx(0, "parent", WS_POPUP | WS_VISIBLE, CRect(0, 0, 500, 400), nullptr, 0));
+        ASSERT_TRUE(
+            parent.CreateEx(0, "parent", WS_POPUP | WS_VISIBLE, CRect(0, 0, 500, 400), nullptr, 0));
         QApplication::setActiveWindow(parent.GetQWidget());
     }
     void TearDown() override {
@@ -168,8 +175,8 @@ protected:
         ui_test::flush_deferred();
     }
     void make_list(CListCtrl& list, DWORD style = 0) {
-        ASSERT_TRUE(list.CreateEx(0, "", WS_CHILD | WS_VISIBLE | LVS_REPORT | style, CRect(0, 0, 400, 300), &parent,
-                                  kList));
+        ASSERT_TRUE(list.CreateEx(0, "", WS_CHILD | WS_VISIBLE | LVS_REPORT | style,
+                                  CRect(0, 0, 400, 300), &parent, kList));
         ASSERT_EQ(list.InsertColumn(0, "code", LVCFMT_LEFT, 100), 0);
         ASSERT_EQ(list.InsertColumn(1, "price", LVCFMT_RIGHT, 100), 1);
     }
@@ -177,7 +184,9 @@ protected:
 };
 
 // Sorts by the item data as numbers, largest first.
-int descending(LPARAM a, LPARAM b, LPARAM sign) { return a < b ? static_cast<int>(sign) : a > b ? -static_cast<int>(sign) : 0; }
+int descending(LPARAM a, LPARAM b, LPARAM sign) {
+    return a < b ? static_cast<int>(sign) : a > b ? -static_cast<int>(sign) : 0;
+}
 
 TEST_F(ControlsViews, SortThroughTheCallbackFollowsTheComparator) {
     CListCtrl list;
@@ -214,7 +223,8 @@ TEST_F(ControlsViews, ClicksReportRowColumnCheckBoxesAndTitles) {
     ASSERT_TRUE(list.GetSubItemRect(1, 1, LVIR_LABEL, cell));
     QWidget* port = static_cast<QTreeView*>(list.GetQWidget())->viewport();
     const QPoint offset = port->pos();  // the client point (0, 0) in the list widget
-    const QPoint inside((cell.left + cell.right) / 2 - offset.x(), (cell.top + cell.bottom) / 2 - offset.y());
+    const QPoint inside((cell.left + cell.right) / 2 - offset.x(),
+                        (cell.top + cell.bottom) / 2 - offset.y());
     QTest::mouseClick(port, Qt::LeftButton, {}, inside);
     LVHITTESTINFO hit;
     hit.pt = POINT{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
@@ -223,15 +233,19 @@ TEST_F(ControlsViews, ClicksReportRowColumnCheckBoxesAndTitles) {
 
     // The check box of row 1, at the left of its first cell.
     QStyleOptionViewItem option;
-    const QRect first = static_cast<QTreeView*>(list.GetQWidget())->visualRect(
-        static_cast<QTreeView*>(list.GetQWidget())->model()->index(1, 0));
-    const QRect box = list.GetQWidget()->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option);
-    QTest::mouseClick(port, Qt::LeftButton, {}, QPoint(first.left() + box.width() / 2 + 3, first.center().y()));
+    const QRect first =
+        static_cast<QTreeView*>(list.GetQWidget())
+            ->visualRect(static_cast<QTreeView*>(list.GetQWidget())->model()->index(1, 0));
+    const QRect box =
+        list.GetQWidget()->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option);
+    QTest::mouseClick(port, Qt::LeftButton, {},
+                      QPoint(first.left() + box.width() / 2 + 3, first.center().y()));
     EXPECT_TRUE(list.GetCheck(1));
     list.SetCheck(1, FALSE);
 
     auto* header = static_cast<QHeaderView*>(list.GetHeaderCtrl()->GetQWidget());
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(1) + 20, 5));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(1) + 20, 5));
 
     EXPECT_EQ(parent.log, (log_t{"NM_CLICK 1 1", "NM_CLICK 1 0", "LVN_ITEMCHANGED 1 image 1->2",
                                  "LVN_ITEMCHANGED 1 image 2->1", "LVN_COLUMNCLICK 1"}));
@@ -272,8 +286,8 @@ TEST_F(ControlsViews, CustomDrawAsksPerCellAndPaintsItsColours) {
 
 TEST_F(ControlsViews, VetoedHeaderDragKeepsTheWidthAndAChangedOneLands) {
     CTallHeader header;
-    ASSERT_TRUE(header.CreateEx(0, "", WS_CHILD | WS_VISIBLE | HDS_BUTTONS | HDS_FULLDRAG, CRect(0, 0, 300, 30), &parent,
-                                kHeader));
+    ASSERT_TRUE(header.CreateEx(0, "", WS_CHILD | WS_VISIBLE | HDS_BUTTONS | HDS_FULLDRAG,
+                                CRect(0, 0, 300, 30), &parent, kHeader));
     std::string title = "\xBA\xCF\xD4\xBC\xBA\xC5";  // 合约号
     HDITEM item;
     item.mask = HDI_TEXT | HDI_WIDTH | HDI_FORMAT;
@@ -289,14 +303,16 @@ TEST_F(ControlsViews, VetoedHeaderDragKeepsTheWidthAndAChangedOneLands) {
     // Dragging the divider between the two columns 30 pixels to the right.
     auto drag = [view](int from, int to) {
         QWidget* port = view->viewport();
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(from, 10), port->mapToGlobal(QPointF(from, 10)),
-                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(from, 10),
+                          port->mapToGlobal(QPointF(from, 10)), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
         QApplication::sendEvent(port, &press);
-        QMouseEvent move(QEvent::MouseMove, QPointF(to, 10), port->mapToGlobal(QPointF(to, 10)), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(to, 10), port->mapToGlobal(QPointF(to, 10)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(port, &move);
-        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(to, 10), port->mapToGlobal(QPointF(to, 10)),
-                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(to, 10),
+                            port->mapToGlobal(QPointF(to, 10)), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
         QApplication::sendEvent(port, &release);
     };
     parent.width_answer = 1;
@@ -328,7 +344,8 @@ TEST_F(ControlsViews, VetoedHeaderDragKeepsTheWidthAndAChangedOneLands) {
 
 TEST_F(ControlsViews, HeaderDragAsksAndReports) {
     CHeaderCtrl header;
-    ASSERT_TRUE(header.CreateEx(0, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 30), &parent, kHeader));
+    ASSERT_TRUE(
+        header.CreateEx(0, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 30), &parent, kHeader));
     HDITEM item;
     item.mask = HDI_WIDTH;
     item.cxy = 80;
@@ -354,8 +371,8 @@ tree_fixture fill(CTreeCtrl& tree) {
 
 TEST_F(ControlsViews, TreeExpandByClickAsksThenReportsAndCanBeRefused) {
     CTreeCtrl tree;
-    ASSERT_TRUE(tree.CreateEx(0, "", WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESATROOT, CRect(0, 0, 300, 200),
-                              &parent, kTree));
+    ASSERT_TRUE(tree.CreateEx(0, "", WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESATROOT,
+                              CRect(0, 0, 300, 200), &parent, kTree));
     const tree_fixture f = fill(tree);
     EXPECT_EQ(tree.GetChildItem(f.cny), f.child2) << "inserted first";
     EXPECT_EQ(tree.GetNextSiblingItem(f.child2), f.child1);
@@ -384,8 +401,9 @@ TEST_F(ControlsViews, TreeExpandByClickAsksThenReportsAndCanBeRefused) {
 
 TEST_F(ControlsViews, TreeHitTestsOnAKnownLayout) {
     CTreeCtrl tree;
-    ASSERT_TRUE(tree.CreateEx(0, "", WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_FULLROWSELECT,
-                              CRect(0, 0, 300, 200), &parent, kTree));
+    ASSERT_TRUE(tree.CreateEx(
+        0, "", WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_FULLROWSELECT,
+        CRect(0, 0, 300, 200), &parent, kTree));
     const tree_fixture f = fill(tree);
     tree.SetItemHeight(24);
     tree.Expand(f.cny, TVE_EXPAND);
@@ -397,7 +415,8 @@ TEST_F(ControlsViews, TreeHitTestsOnAKnownLayout) {
     ASSERT_TRUE(tree.GetItemRect(f.child2, &child, TRUE));
     EXPECT_EQ(root.bottom - root.top, 24);
     EXPECT_EQ(child.top, root.bottom) << "the first child follows its parent";
-    EXPECT_EQ(child.left - root.left, static_cast<int>(tree.GetIndent())) << "one indent step deeper";
+    EXPECT_EQ(child.left - root.left, static_cast<int>(tree.GetIndent()))
+        << "one indent step deeper";
 
     struct row {
         const char* where;
@@ -411,7 +430,10 @@ TEST_F(ControlsViews, TreeHitTestsOnAKnownLayout) {
         {"root label", {root.left + 3, y0}, f.cny, TVHT_ONITEMLABEL},
         {"root button", {root.left - 5, y0}, f.cny, TVHT_ONITEMBUTTON},
         {"right of root", {root.right + 20, y0}, f.cny, TVHT_ONITEMRIGHT},
-        {"child indent", {child.left - static_cast<int>(tree.GetIndent()) - 2, y1}, f.child2, TVHT_ONITEMINDENT},
+        {"child indent",
+         {child.left - static_cast<int>(tree.GetIndent()) - 2, y1},
+         f.child2,
+         TVHT_ONITEMINDENT},
         {"child without children", {child.left - 5, y1}, f.child2, TVHT_ONITEMINDENT},
         {"child label", {child.left + 2, y1}, f.child2, TVHT_ONITEMLABEL},
         {"below the items", {10, 190}, nullptr, TVHT_NOWHERE},
@@ -443,7 +465,8 @@ TEST_F(ControlsViews, ListAndTreeCallsWorkFromAWorker) {
     CListCtrl list;
     make_list(list);
     CTreeCtrl tree;
-    ASSERT_TRUE(tree.CreateEx(0, "", WS_CHILD | WS_VISIBLE, CRect(0, 310, 300, 390), &parent, kTree));
+    ASSERT_TRUE(
+        tree.CreateEx(0, "", WS_CHILD | WS_VISIBLE, CRect(0, 310, 300, 390), &parent, kTree));
     ui_test::run_worker([&] {
         HTREEITEM top = tree.InsertItem("top");
         for (int i = 0; i < 50; ++i) {

@@ -24,26 +24,44 @@ constexpr int IDC_NAME = 100;
 
 void register_templates() {
     static const bool done = [] {
-        register_dialog_template({IDD_TEXT,
-                                  "\xB2\xE2\xCA\xD4",
-                                  WS_POPUP | WS_CAPTION | WS_SYSMENU,
+        register_dialog_template(
+            {IDD_TEXT,
+             "\xB2\xE2\xCA\xD4",
+             WS_POPUP | WS_CAPTION | WS_SYSMENU,
+             0,
+             0,
+             0,
+             200,
+             100,
+             "\xCB\xCE\xCC\xE5",
+             9,
+             {
+                 {"Edit", IDC_NAME, "", 10, 10, 100, 12, WS_VISIBLE | WS_TABSTOP},
+                 {"Button", IDOK, "\xC8\xB7\xB6\xA8", 90, 80, 50, 14,
+                  WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON},
+                 {"Button", IDCANCEL, "\xC8\xA1\xCF\xFB", 145, 80, 50, 14, WS_VISIBLE | WS_TABSTOP},
+             }});
+        register_dialog_template({IDD_BROKEN,
+                                  "",
+                                  WS_POPUP,
                                   0,
                                   0,
                                   0,
-                                  200,
-                                  100,
+                                  50,
+                                  50,
                                   "\xCB\xCE\xCC\xE5",
                                   9,
-                                  {
-                                      {"Edit", IDC_NAME, "", 10, 10, 100, 12, WS_VISIBLE | WS_TABSTOP},
-                                      {"Button", IDOK, "\xC8\xB7\xB6\xA8", 90, 80, 50, 14,
-                                       WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON},
-                                      {"Button", IDCANCEL, "\xC8\xA1\xCF\xFB", 145, 80, 50, 14,
-                                       WS_VISIBLE | WS_TABSTOP},
-                                  }});
-        register_dialog_template({IDD_BROKEN, "", WS_POPUP, 0, 0, 0, 50, 50, "\xCB\xCE\xCC\xE5", 9,
                                   {{"NoSuchClass", 1, "", 0, 0, 10, 10, WS_VISIBLE}}});
-        register_dialog_template({IDD_PAGE, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 120, 69, "\xCB\xCE\xCC\xE5", 9,
+        register_dialog_template({IDD_PAGE,
+                                  "",
+                                  WS_CHILD | WS_VISIBLE,
+                                  0,
+                                  0,
+                                  0,
+                                  120,
+                                  69,
+                                  "\xCB\xCE\xCC\xE5",
+                                  9,
                                   {{"Edit", 1062, "", 5, 5, 60, 12, WS_VISIBLE | WS_TABSTOP}}});
         return true;
     }();
@@ -92,9 +110,8 @@ INT_PTR run_from_worker(CTextDlg& dlg, const std::function<void()>& act) {
         result = dlg.DoModal();
         done = true;
     });
-    const bool shown = ui_test::serve_until([&] {
-        return done || (IsWindow(dlg.GetSafeHwnd()) && dlg.GetQWidget()->isVisible());
-    });
+    const bool shown = ui_test::serve_until(
+        [&] { return done || (IsWindow(dlg.GetSafeHwnd()) && dlg.GetQWidget()->isVisible()); });
     if (shown && !done) {
         act();
     }
@@ -126,12 +143,15 @@ TEST(Dialog, KeysButtonsAndCloseBoxGiveTheirResults) {
              QTest::keyClick(item(d, IDC_NAME), Qt::Key_Escape);
          },
          IDCANCEL, initial},
-        {"the close box is cancel", [](CTextDlg& d) { d.GetQWidget()->close(); }, IDCANCEL, initial},
-        {"a sent WM_CLOSE is cancel", [](CTextDlg& d) { d.SendMessage(WM_CLOSE); }, IDCANCEL, initial},
-        {"enter on the focused cancel button clicks it",
-         [](CTextDlg& d) { QTest::keyClick(item(d, IDCANCEL), Qt::Key_Return); }, IDCANCEL, initial},
-        {"a click on OK", [](CTextDlg& d) { QTest::mouseClick(item(d, IDOK), Qt::LeftButton); }, IDOK,
+        {"the close box is cancel", [](CTextDlg& d) { d.GetQWidget()->close(); }, IDCANCEL,
          initial},
+        {"a sent WM_CLOSE is cancel", [](CTextDlg& d) { d.SendMessage(WM_CLOSE); }, IDCANCEL,
+         initial},
+        {"enter on the focused cancel button clicks it",
+         [](CTextDlg& d) { QTest::keyClick(item(d, IDCANCEL), Qt::Key_Return); }, IDCANCEL,
+         initial},
+        {"a click on OK", [](CTextDlg& d) { QTest::mouseClick(item(d, IDOK), Qt::LeftButton); },
+         IDOK, initial},
         {"enter with OK disabled does nothing, escape then cancels",
          [](CTextDlg& d) {
              d.GetDlgItem(IDOK)->EnableWindow(FALSE);
@@ -209,7 +229,8 @@ TEST(Dialog, MissingTemplateOrUnknownControlClassFails) {
 TEST(Dialog, OverlappingWorkerDialogsEachGetTheirOwnResultInEitherOrder) {
     for (const bool first_closes_first : {true, false}) {
         CWnd frame;
-        ASSERT_TRUE(frame.CreateEx(0, "frame", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 300), nullptr, 0));
+        ASSERT_TRUE(
+            frame.CreateEx(0, "frame", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 300), nullptr, 0));
         CTextDlg a(&frame);
         CTextDlg b(&frame);
         std::atomic<INT_PTR> result_a{0}, result_b{0};
@@ -223,8 +244,8 @@ TEST(Dialog, OverlappingWorkerDialogsEachGetTheirOwnResultInEitherOrder) {
             ++finished;
         });
         ASSERT_TRUE(ui_test::serve_until([&] {
-            return IsWindow(a.GetSafeHwnd()) && IsWindow(b.GetSafeHwnd()) && a.GetQWidget()->isVisible() &&
-                   b.GetQWidget()->isVisible();
+            return IsWindow(a.GetSafeHwnd()) && IsWindow(b.GetSafeHwnd()) &&
+                   a.GetQWidget()->isVisible() && b.GetQWidget()->isVisible();
         }));
         CTextDlg& first = first_closes_first ? a : b;
         CTextDlg& second = first_closes_first ? b : a;
@@ -270,7 +291,8 @@ TEST(Dialog, TemplateSizesAreDialogUnitsOfItsFont) {
         EXPECT_EQ(client, map_dialog_rect(RECT{0, 0, 200, 100}, units));
         CRect edit(10, 10, 110, 22);
         dlg.MapDialogRect(&edit);
-        EXPECT_EQ(item(dlg, IDC_NAME)->geometry(), QRect(edit.left, edit.top, edit.Width(), edit.Height()));
+        EXPECT_EQ(item(dlg, IDC_NAME)->geometry(),
+                  QRect(edit.left, edit.top, edit.Width(), edit.Height()));
         EXPECT_EQ(dlg.GetQWidget()->windowTitle(), QString::fromUtf16(u"测试"));
         dlg.EndDialog(IDOK);
     });

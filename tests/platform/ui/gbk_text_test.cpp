@@ -27,7 +27,9 @@ TEST(GbkText, ConvertsBothWays) {
 TEST(GbkText, BadBytesAndUnmappableCharactersAreMarked) {
     // A lead byte with nothing after it, and one followed by a byte no GBK pair has.
     EXPECT_EQ(ui::gbk_to_qstring("a\xD6"), QString::fromUtf16(u"a\uFFFD"));
-    EXPECT_EQ(ui::gbk_to_qstring("\xFF" "b"), QString::fromUtf16(u"\uFFFDb"));
+    EXPECT_EQ(ui::gbk_to_qstring("\xFF"
+                                 "b"),
+              QString::fromUtf16(u"\uFFFDb"));
     EXPECT_EQ(ui::qstring_to_gbk(QString::fromUtf16(u"x\u0E01y")), "x?y");
 }
 

@@ -32,11 +32,21 @@ protected:
         tme.hwndTrack = GetSafeHwnd();
         TrackMouseEvent(&tme);
     }
-    void OnLButtonDown(UINT flags, CPoint p) { add("ldown " + std::to_string(flags) + " " + point_text(p)); }
-    void OnLButtonUp(UINT flags, CPoint p) { add("lup " + std::to_string(flags) + " " + point_text(p)); }
-    void OnLButtonDblClk(UINT flags, CPoint p) { add("ldbl " + std::to_string(flags) + " " + point_text(p)); }
-    void OnRButtonDown(UINT flags, CPoint p) { add("rdown " + std::to_string(flags) + " " + point_text(p)); }
-    void OnRButtonUp(UINT flags, CPoint p) { add("rup " + std::to_string(flags) + " " + point_text(p)); }
+    void OnLButtonDown(UINT flags, CPoint p) {
+        add("ldown " + std::to_string(flags) + " " + point_text(p));
+    }
+    void OnLButtonUp(UINT flags, CPoint p) {
+        add("lup " + std::to_string(flags) + " " + point_text(p));
+    }
+    void OnLButtonDblClk(UINT flags, CPoint p) {
+        add("ldbl " + std::to_string(flags) + " " + point_text(p));
+    }
+    void OnRButtonDown(UINT flags, CPoint p) {
+        add("rdown " + std::to_string(flags) + " " + point_text(p));
+    }
+    void OnRButtonUp(UINT flags, CPoint p) {
+        add("rup " + std::to_string(flags) + " " + point_text(p));
+    }
     BOOL OnMouseWheel(UINT, short delta, CPoint) {
         add("wheel " + std::to_string(delta));
         return TRUE;
@@ -58,18 +68,18 @@ private:
 };
 
 BEGIN_MESSAGE_MAP(CInputLog, CWnd)
-    ON_WM_MOUSEMOVE()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONUP()
-    ON_WM_LBUTTONDBLCLK()
-    ON_WM_RBUTTONDOWN()
-    ON_WM_RBUTTONUP()
-    ON_WM_MOUSEWHEEL()
-    ON_WM_MOUSELEAVE()
-    ON_WM_KEYDOWN()
-    ON_WM_KEYUP()
-    ON_WM_SYSKEYDOWN()
-    ON_WM_CHAR()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_RBUTTONDOWN()
+ON_WM_RBUTTONUP()
+ON_WM_MOUSEWHEEL()
+ON_WM_MOUSELEAVE()
+ON_WM_KEYDOWN()
+ON_WM_KEYUP()
+ON_WM_SYSKEYDOWN()
+ON_WM_CHAR()
 END_MESSAGE_MAP()
 
 // The top-level window: takes F1 key-downs out of the loop and logs WM_CLOSE.
@@ -89,10 +99,11 @@ private:
 };
 
 BEGIN_MESSAGE_MAP(CFrame, CWnd)
-    ON_WM_CLOSE()
+ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
-void send_mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+void send_mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button,
+                Qt::MouseButtons held) {
     QMouseEvent e(type, at, w->mapToGlobal(at), button, held, Qt::NoModifier);
     QCoreApplication::sendEvent(w, &e);
 }
@@ -106,7 +117,9 @@ struct input_case {
 TEST(Input, SimulatedInputArrivesAsMessages) {
     const input_case cases[] = {
         {"move without a button",
-         [](QWidget* w) { send_mouse(w, QEvent::MouseMove, {5, 6}, Qt::NoButton, Qt::NoButton); },
+         [](QWidget* w) {
+             send_mouse(w, QEvent::MouseMove, {5, 6}, Qt::NoButton, Qt::NoButton);
+         },
          {"move 0 5,6"}},
         {"left click",
          [](QWidget* w) {
@@ -115,7 +128,9 @@ TEST(Input, SimulatedInputArrivesAsMessages) {
          },
          {"ldown 1 3,4", "lup 0 3,4"}},
         {"double click",
-         [](QWidget* w) { send_mouse(w, QEvent::MouseButtonDblClick, {7, 8}, Qt::LeftButton, Qt::LeftButton); },
+         [](QWidget* w) {
+             send_mouse(w, QEvent::MouseButtonDblClick, {7, 8}, Qt::LeftButton, Qt::LeftButton);
+         },
          {"ldbl 1 7,8"}},
         {"right click",
          [](QWidget* w) {
@@ -133,13 +148,17 @@ TEST(Input, SimulatedInputArrivesAsMessages) {
          {"move 0 9,9", "leave"}},
         {"wheel",
          [](QWidget* w) {
-             QWheelEvent e(QPointF(2, 2), QPointF(w->mapToGlobal(QPoint(2, 2))), QPoint(), QPoint(0, 120),
-                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+             QWheelEvent e(QPointF(2, 2), QPointF(w->mapToGlobal(QPoint(2, 2))), QPoint(),
+                           QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
              QCoreApplication::sendEvent(w, &e);
          },
          {"wheel 120"}},
-        {"letter", [](QWidget* w) { QTest::keyClick(w, Qt::Key_A); }, {"keydown 65", "char 97", "keyup 65"}},
-        {"enter", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Return); }, {"keydown 13", "char 13", "keyup 13"}},
+        {"letter",
+         [](QWidget* w) { QTest::keyClick(w, Qt::Key_A); },
+         {"keydown 65", "char 97", "keyup 65"}},
+        {"enter",
+         [](QWidget* w) { QTest::keyClick(w, Qt::Key_Return); },
+         {"keydown 13", "char 13", "keyup 13"}},
         {"ctrl+c",
          [](QWidget* w) { QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier); },
          {"keydown 17", "keydown 67", "char 3", "keyup 67", "keyup 17"}},

@@ -21,8 +21,8 @@ namespace {
 
 using namespace ui;
 
-constexpr UINT WM_TAGGED = WM_USER + 1;  // wParam: sender, lParam: sequence number
-constexpr UINT WM_ANSWER = WM_USER + 2;  // returns wParam * 2 + 1
+constexpr UINT WM_TAGGED = WM_USER + 1;      // wParam: sender, lParam: sequence number
+constexpr UINT WM_ANSWER = WM_USER + 2;      // returns wParam * 2 + 1
 constexpr UINT WM_OWNED_TEXT = WM_USER + 3;  // wParam: heap text the handler frees
 constexpr UINT WM_BATCH = WM_USER + 4;
 
@@ -41,7 +41,9 @@ public:
     int batches = 0;
     coalesced_post* batch_source = nullptr;
 
-    void create() { ASSERT_TRUE(CreateEx(0, "recorder", WS_POPUP, CRect(0, 0, 50, 50), nullptr, 0)); }
+    void create() {
+        ASSERT_TRUE(CreateEx(0, "recorder", WS_POPUP, CRect(0, 0, 50, 50), nullptr, 0));
+    }
 
 protected:
     LRESULT OnTagged(WPARAM w, LPARAM l) {
@@ -74,11 +76,11 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CRecorder, CWnd)
-    ON_MESSAGE(WM_TAGGED, &CRecorder::OnTagged)
-    ON_MESSAGE(WM_ANSWER, &CRecorder::OnAnswer)
-    ON_MESSAGE(WM_OWNED_TEXT, &CRecorder::OnOwnedText)
-    ON_MESSAGE(WM_BATCH, &CRecorder::OnBatch)
-    ON_WM_TIMER()
+ON_MESSAGE(WM_TAGGED, &CRecorder::OnTagged)
+ON_MESSAGE(WM_ANSWER, &CRecorder::OnAnswer)
+ON_MESSAGE(WM_OWNED_TEXT, &CRecorder::OnOwnedText)
+ON_MESSAGE(WM_BATCH, &CRecorder::OnBatch)
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 TEST(Messaging, PostsFromSeveralWorkersArriveInPerSenderOrder) {
@@ -90,7 +92,8 @@ TEST(Messaging, PostsFromSeveralWorkersArriveInPerSenderOrder) {
     for (int s = 0; s < senders; ++s) {
         workers.emplace_back([&, s] {
             for (int i = 0; i < per_sender; ++i) {
-                EXPECT_TRUE(ui::PostMessage(wnd.GetSafeHwnd(), WM_TAGGED, static_cast<WPARAM>(s), i));
+                EXPECT_TRUE(
+                    ui::PostMessage(wnd.GetSafeHwnd(), WM_TAGGED, static_cast<WPARAM>(s), i));
             }
         });
     }
@@ -132,11 +135,11 @@ TEST(Messaging, DeadWindowAnswersNothingAndFreesOwnedParameters) {
     texts_freed = 0;
     std::thread worker([&] {
         EXPECT_EQ(ui::SendMessage(dead, WM_ANSWER, 5), 0);
-        EXPECT_EQ(ui::SendMessage(dead, WM_OWNED_TEXT, reinterpret_cast<WPARAM>(new std::string("a")), 0,
-                                  &free_text),
+        EXPECT_EQ(ui::SendMessage(dead, WM_OWNED_TEXT,
+                                  reinterpret_cast<WPARAM>(new std::string("a")), 0, &free_text),
                   0);
-        EXPECT_FALSE(ui::PostMessage(dead, WM_OWNED_TEXT, reinterpret_cast<WPARAM>(new std::string("b")), 0,
-                                     &free_text));
+        EXPECT_FALSE(ui::PostMessage(
+            dead, WM_OWNED_TEXT, reinterpret_cast<WPARAM>(new std::string("b")), 0, &free_text));
     });
     ASSERT_TRUE(ui_test::serve_until([&] { return texts_freed == 2; }));
     worker.join();
@@ -156,7 +159,8 @@ TEST(Messaging, WindowThatDiesBeforeDeliveryFreesThePostedParameter) {
     CRecorder alive;
     alive.create();
     ASSERT_TRUE(ui::PostMessage(alive.GetSafeHwnd(), WM_OWNED_TEXT,
-                                reinterpret_cast<WPARAM>(new std::string("\xD6\xD0")), 0, &free_text));
+                                reinterpret_cast<WPARAM>(new std::string("\xD6\xD0")), 0,
+                                &free_text));
     ASSERT_TRUE(ui_test::serve_until([&] { return !alive.last_text.empty(); }));
     EXPECT_EQ(alive.last_text, "\xD6\xD0");
     EXPECT_EQ(texts_freed, 2);  // once, by the handler

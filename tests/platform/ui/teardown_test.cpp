@@ -70,7 +70,7 @@ private:
 };
 
 BEGIN_MESSAGE_MAP(CBusyWnd, CWnd)
-    ON_MESSAGE(WM_WORK, &CBusyWnd::OnWork)
+ON_MESSAGE(WM_WORK, &CBusyWnd::OnWork)
 END_MESSAGE_MAP()
 
 TEST(Teardown, WindowWithWorkersInsideSendsTearsDownWithoutDeadlock) {
@@ -130,7 +130,7 @@ private:
 };
 
 BEGIN_MESSAGE_MAP(CWaitingWnd, CWnd)
-    ON_WM_DESTROY()
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 TEST(Teardown, EventsDuringAServingWaitInTearDownReachNoHandler) {

@@ -28,17 +28,14 @@ using vex::tt::object_holder;
 // 澜石银行禾悦宝交易主站 in GBK, as the client holds it, and in UTF-8, as the file stores it.
 const std::string server_name_gbk =
     "\xC0\xBD\xCA\xAF\xD2\xF8\xD0\xD0\xBA\xCC\xD4\xC3\xB1\xA6\xBD\xBB\xD2\xD7\xD6\xF7\xD5\xBE";
-const std::string server_name_utf8 =
-    reinterpret_cast<const char*>(u8"澜石银行禾悦宝交易主站");
+const std::string server_name_utf8 = reinterpret_cast<const char*>(u8"澜石银行禾悦宝交易主站");
 
 struct releaser {
     void operator()(vex::tt::interface_base* object) const { object->release(); }
 };
 using result_ptr = std::unique_ptr<isqlite3_result, releaser>;
 
-result_ptr run_query(isqlite3_db& db, const char* statement, const char* const* values,
-                     int count)
-{
+result_ptr run_query(isqlite3_db& db, const char* statement, const char* const* values, int count) {
     isqlite3_result* result = nullptr;
     db.query(statement, values, count, &result);
     return result_ptr(result);
@@ -46,8 +43,7 @@ result_ptr run_query(isqlite3_db& db, const char* statement, const char* const* 
 
 class data_plugin_test : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         std::string pattern = (std::filesystem::temp_directory_path() / "qrx-data-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
@@ -63,8 +59,7 @@ protected:
         ASSERT_TRUE(db_->open(db_path().c_str()));
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         db_.reset();
         if (root_ != nullptr) {
             root_->release();
@@ -79,8 +74,7 @@ protected:
 
     // The text of a failing call's exception, which the catcher releases.
     template <class Call>
-    static std::string thrown_text(Call&& call)
-    {
+    static std::string thrown_text(Call&& call) {
         try {
             call();
         } catch (CSqliteException* e) {
@@ -97,8 +91,7 @@ protected:
     object_holder<isqlite3_db> db_;
 };
 
-TEST_F(data_plugin_test, values_with_quotes_and_gbk_text_are_stored_as_utf8_and_read_in_gbk)
-{
+TEST_F(data_plugin_test, values_with_quotes_and_gbk_text_are_stored_as_utf8_and_read_in_gbk) {
     EXPECT_FALSE(db_->table_exists("netsetting"));
     ASSERT_NE(db_->exec("create table netsetting ( tradename char(60),tradeip char(25),"
                         "tradeport char(10));",
@@ -148,8 +141,7 @@ TEST_F(data_plugin_test, values_with_quotes_and_gbk_text_are_stored_as_utf8_and_
     sqlite3_close(raw);
 }
 
-TEST_F(data_plugin_test, result_rows_seek_nulls_and_defaults)
-{
+TEST_F(data_plugin_test, result_rows_seek_nulls_and_defaults) {
     db_->exec("create table usersinfo ( idx integer,username char(25),logintype char(25));",
               nullptr, 0);
     const char* first[] = {"0", "8001", nullptr};
@@ -157,7 +149,8 @@ TEST_F(data_plugin_test, result_rows_seek_nulls_and_defaults)
     db_->exec("insert into usersinfo values (?, ?, ?);", first, 3);
     db_->exec("insert into usersinfo values (?, ?, ?);", second, 3);
 
-    const result_ptr result = run_query(*db_.get(), "select * from usersinfo order by idx;", nullptr, 0);
+    const result_ptr result =
+        run_query(*db_.get(), "select * from usersinfo order by idx;", nullptr, 0);
     ASSERT_TRUE(result);
     ASSERT_EQ(result->row_count(), 2);
     // Row 0 is current before any seek.
@@ -174,8 +167,7 @@ TEST_F(data_plugin_test, result_rows_seek_nulls_and_defaults)
     EXPECT_STREQ(result->get_field("username", "none"), "none");
 }
 
-TEST_F(data_plugin_test, failing_statements_throw_with_sqlites_message)
-{
+TEST_F(data_plugin_test, failing_statements_throw_with_sqlites_message) {
     db_->exec("create table t (a char(10));", nullptr, 0);
     const char* one[] = {"x"};
     const char* two[] = {"x", "y"};
@@ -187,8 +179,7 @@ TEST_F(data_plugin_test, failing_statements_throw_with_sqlites_message)
         {"missing table", [&] { db_->exec("delete from nope;", nullptr, 0); },
          "no such table: nope"},
         {"missing table in a query",
-         [&] { run_query(*db_.get(), "select * from nope;", nullptr, 0); },
-         "no such table: nope"},
+         [&] { run_query(*db_.get(), "select * from nope;", nullptr, 0); }, "no such table: nope"},
         {"syntax", [&] { db_->exec("create tabel x (a);", nullptr, 0); },
          "near \"tabel\": syntax error"},
         {"existing table", [&] { db_->exec("create table t (b);", nullptr, 0); },
@@ -207,8 +198,7 @@ TEST_F(data_plugin_test, failing_statements_throw_with_sqlites_message)
     EXPECT_TRUE(db_->table_exists("t"));  // the refused second statement did not run
 }
 
-TEST_F(data_plugin_test, every_reference_works_on_the_one_database)
-{
+TEST_F(data_plugin_test, every_reference_works_on_the_one_database) {
     db_->exec("create table proxy(proxy_host char(23));", nullptr, 0);
     object_holder<isqlite3_db> other;
     ASSERT_TRUE(root_->query_interface(other.receive(), "isqlite3_db"));
@@ -217,8 +207,7 @@ TEST_F(data_plugin_test, every_reference_works_on_the_one_database)
     EXPECT_TRUE(other->table_exists("proxy"));
 }
 
-TEST_F(data_plugin_test, a_file_that_is_not_a_database_does_not_open)
-{
+TEST_F(data_plugin_test, a_file_that_is_not_a_database_does_not_open) {
     const std::filesystem::path junk = dir_ / "junk.db";
     std::ofstream(junk) << std::string(4096, 'x');
     EXPECT_FALSE(db_->open(junk.c_str()));

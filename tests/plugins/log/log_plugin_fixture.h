@@ -18,8 +18,7 @@
 
 class log_plugin_fixture : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         std::string pattern = (std::filesystem::temp_directory_path() / "qrx-log-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
@@ -35,8 +34,7 @@ protected:
         ASSERT_TRUE(root_->query_interface(log_.receive(), "ilog"));
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         log_.reset();
         if (root_ != nullptr) {
             root_->release();
@@ -48,14 +46,12 @@ protected:
     }
 
     // Writes log.ini with the given lines in its "global" section and loads it.
-    void configure(const std::string& global_section)
-    {
+    void configure(const std::string& global_section) {
         std::ofstream(dir_ / "log.ini") << "[other]\nlevel=off\n[global]\n" << global_section;
         log_->load_config("global", (dir_ / "log.ini").c_str());
     }
 
-    std::string read_file(const std::filesystem::path& relative) const
-    {
+    std::string read_file(const std::filesystem::path& relative) const {
         std::ifstream in(dir_ / relative);
         std::ostringstream text;
         text << in.rdbuf();

@@ -9,28 +9,21 @@ namespace fs = std::filesystem;
 using vex::tt::ilog;
 using vex::tt::object_holder;
 
-std::string utf8(const char8_t* text)
-{
-    return reinterpret_cast<const char*>(text);
-}
+std::string utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
 
 class LogPlugin : public log_plugin_fixture {
 protected:
-    std::string file_text(const char* name = "qrx.log") const
-    {
+    std::string file_text(const char* name = "qrx.log") const {
         return read_file(fs::path("qrx") / "log" / name);
     }
 
-    int write(int level, const std::string& text)
-    {
+    int write(int level, const std::string& text) {
         return log_->write(level, "/src/qrx_client/foundation/component/main_object.cpp", 42,
                            text.data(), static_cast<int>(text.size()));
     }
-
 };
 
-TEST_F(LogPlugin, RootObjectNamesItselfAndAnswersOnlyIlog)
-{
+TEST_F(LogPlugin, RootObjectNamesItselfAndAnswersOnlyIlog) {
     EXPECT_STREQ(root_->interface_name(), "idll.log.dll");
     EXPECT_STREQ(root_->file_name(), "log.dll");
     void* out = nullptr;
@@ -39,15 +32,13 @@ TEST_F(LogPlugin, RootObjectNamesItselfAndAnswersOnlyIlog)
     EXPECT_EQ(out, nullptr);
 }
 
-TEST_F(LogPlugin, NothingIsWrittenBeforeTheConfigurationIsLoaded)
-{
+TEST_F(LogPlugin, NothingIsWrittenBeforeTheConfigurationIsLoaded) {
     EXPECT_FALSE(log_->is_enabled(521));
     EXPECT_EQ(write(521, "early"), 0);
     EXPECT_FALSE(fs::exists(dir_ / "qrx" / "log"));
 }
 
-TEST_F(LogPlugin, LineCarriesLevelFileLineModuleAndText)
-{
+TEST_F(LogPlugin, LineCarriesLevelFileLineModuleAndText) {
     configure("level=info\n");
     log_->set_module("imain", 0);
     EXPECT_EQ(write(1040, "main log init ok !"), 18);
@@ -57,8 +48,7 @@ TEST_F(LogPlugin, LineCarriesLevelFileLineModuleAndText)
         << text;
 }
 
-TEST_F(LogPlugin, EachQueryNamesItsOwnModule)
-{
+TEST_F(LogPlugin, EachQueryNamesItsOwnModule) {
     configure("");
     object_holder<ilog> other;
     ASSERT_TRUE(root_->query_interface(other.receive(), "ilog"));
@@ -85,8 +75,7 @@ struct threshold_case {
 
 class LogThreshold : public LogPlugin, public ::testing::WithParamInterface<threshold_case> {};
 
-TEST_P(LogThreshold, LevelKeySetsTheLeastSeverityWritten)
-{
+TEST_P(LogThreshold, LevelKeySetsTheLeastSeverityWritten) {
     const threshold_case& c = GetParam();
     configure(std::string("level=") + c.setting + "\n");
     EXPECT_EQ(log_->is_enabled(521), c.error);
@@ -97,19 +86,19 @@ TEST_P(LogThreshold, LevelKeySetsTheLeastSeverityWritten)
     EXPECT_EQ(log_->is_enabled(17 + 0x1000), c.trace);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, LogThreshold,
-                         ::testing::Values(threshold_case{"trace", true, true, true, true, true},
-                                           threshold_case{"debug", true, true, true, true, false},
-                                           threshold_case{"INFO", true, true, true, false, false},
-                                           threshold_case{"warn", true, true, false, false, false},
-                                           threshold_case{"error", true, false, false, false, false},
-                                           threshold_case{"off", false, false, false, false, false}),
-                         [](const ::testing::TestParamInfo<threshold_case>& param) {
-                             return std::string(param.param.setting);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Levels, LogThreshold,
+    ::testing::Values(threshold_case{"trace", true, true, true, true, true},
+                      threshold_case{"debug", true, true, true, true, false},
+                      threshold_case{"INFO", true, true, true, false, false},
+                      threshold_case{"warn", true, true, false, false, false},
+                      threshold_case{"error", true, false, false, false, false},
+                      threshold_case{"off", false, false, false, false, false}),
+    [](const ::testing::TestParamInfo<threshold_case>& param) {
+        return std::string(param.param.setting);
+    });
 
-TEST_F(LogPlugin, DisabledLevelLeavesNoLine)
-{
+TEST_F(LogPlugin, DisabledLevelLeavesNoLine) {
     configure("level=warn\n");
     EXPECT_EQ(write(1040, "hidden"), 0);
     EXPECT_EQ(write(1034, "shown"), 5);
@@ -118,8 +107,7 @@ TEST_F(LogPlugin, DisabledLevelLeavesNoLine)
     EXPECT_NE(text.find("shown"), std::string::npos);
 }
 
-TEST_F(LogPlugin, GbkTextArrivesAsUtf8)
-{
+TEST_F(LogPlugin, GbkTextArrivesAsUtf8) {
     configure("");
     write(1040, "\xD6\xD0\xCE\xC4 ok");  // two GBK characters
     write(1040, "bad \xFF byte");
@@ -128,8 +116,7 @@ TEST_F(LogPlugin, GbkTextArrivesAsUtf8)
     EXPECT_NE(text.find(utf8(u8"bad \uFFFD byte")), std::string::npos) << text;
 }
 
-TEST_F(LogPlugin, UnusableSettingsAreReportedInTheLogAndDefaultsKept)
-{
+TEST_F(LogPlugin, UnusableSettingsAreReportedInTheLogAndDefaultsKept) {
     configure("level=loud\nfile_count=many\nfile_size=0\n");
     const std::string text = file_text();
     EXPECT_NE(text.find("unknown level \"loud\", using info"), std::string::npos) << text;
@@ -139,8 +126,7 @@ TEST_F(LogPlugin, UnusableSettingsAreReportedInTheLogAndDefaultsKept)
     EXPECT_FALSE(log_->is_enabled(17));
 }
 
-TEST_F(LogPlugin, FilesRotateBySizeAndCount)
-{
+TEST_F(LogPlugin, FilesRotateBySizeAndCount) {
     configure("folder=rotated\nfile_size=300\nfile_count=1\n");
     for (int i = 0; i < 20; ++i) {
         write(1040, "a line long enough to fill the small file quickly");
@@ -151,8 +137,7 @@ TEST_F(LogPlugin, FilesRotateBySizeAndCount)
     EXPECT_LE(fs::file_size(dir_ / "rotated" / "qrx.1.log"), 300u);
 }
 
-TEST_F(LogPlugin, FolderThatCannotBeCreatedDisablesLogging)
-{
+TEST_F(LogPlugin, FolderThatCannotBeCreatedDisablesLogging) {
     std::ofstream(dir_ / "blocker") << "a file, not a folder";
     configure("folder=blocker/log\n");
     EXPECT_FALSE(log_->is_enabled(521));

@@ -18,122 +18,129 @@ std::string session_id() { return login_no + "1700000000"; }
 // Reads records until one satisfies pred; nullopt when the connection ends first.
 template <class Pred>
 std::optional<std::string> read_until(push_client& push, Pred pred, int max_records = 200) {
-  for (int i = 0; i < max_records; ++i) {
-    auto record = push.read_record();
-    if (!record || pred(*record)) return record;
-  }
-  return std::nullopt;
+    for (int i = 0; i < max_records; ++i) {
+        auto record = push.read_record();
+        if (!record || pred(*record))
+            return record;
+    }
+    return std::nullopt;
 }
 
 bool is_frame(const std::string& record) {
-  static const std::regex frame(
-      R"(\d{8}(XAUCNY\|\d+\.\d{2}\|\d+\.\d{2}\|\d+\.\d{2}\|\d+\.\d{2}\|[012]\^)"
-      R"(XAGCNY\|[\d.|]+\^EURUSD\|[\d.|]+\^GBPUSD\|[\d.|]+\^AUDUSD\|[\d.|]+\^USDJPY\|[\d.|]+\^))");
-  return std::regex_match(record, frame);
+    static const std::regex frame(
+        R"(\d{8}(XAUCNY\|\d+\.\d{2}\|\d+\.\d{2}\|\d+\.\d{2}\|\d+\.\d{2}\|[012]\^)"
+        R"(XAGCNY\|[\d.|]+\^EURUSD\|[\d.|]+\^GBPUSD\|[\d.|]+\^AUDUSD\|[\d.|]+\^USDJPY\|[\d.|]+\^))");
+    return std::regex_match(record, frame);
 }
 
 TEST_F(server_test, PushStreamsFramesAndKeepAliveToALoggedInSession) {
-  log_in();
-  push_client push(server_->endpoints().quote, server_->endpoints().ca_file);
-  const std::string id = session_id();
-  push.send(push_client::subscription(id, md5_hex(id + id)));
-  const auto head = push.read_record();
-  ASSERT_TRUE(head);
-  EXPECT_EQ(head->rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
-  const auto frame = read_until(push, [](const std::string& r) { return r != "wait"; });
-  ASSERT_TRUE(frame);
-  EXPECT_TRUE(is_frame(*frame)) << *frame;
-  EXPECT_TRUE(read_until(push, [](const std::string& r) { return r == "wait"; }));
-  // Frames keep coming, each in a record of its own.
-  EXPECT_TRUE(read_until(push, [](const std::string& r) { return is_frame(r); }));
+    log_in();
+    push_client push(server_->endpoints().quote, server_->endpoints().ca_file);
+    const std::string id = session_id();
+    push.send(push_client::subscription(id, md5_hex(id + id)));
+    const auto head = push.read_record();
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+    const auto frame = read_until(push, [](const std::string& r) { return r != "wait"; });
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(is_frame(*frame)) << *frame;
+    EXPECT_TRUE(read_until(push, [](const std::string& r) { return r == "wait"; }));
+    // Frames keep coming, each in a record of its own.
+    EXPECT_TRUE(read_until(push, [](const std::string& r) { return is_frame(r); }));
 }
 
 TEST_F(server_test, PushRefusesABadSubscription) {
-  log_in();
-  const std::string id = session_id();
-  const std::string other = "6600002" "1700000000";  // a customer who is not logged in
-  const struct {
-    const char* name;
-    std::string request;
-  } cases[] = {
-      {"wrong check string", push_client::subscription(id, md5_hex(id))},
-      {"not logged in", push_client::subscription(other, md5_hex(other + other))},
-      {"time not a number", push_client::subscription(login_no + "x", md5_hex(login_no + "x" + login_no + "x"))},
-      {"other path", "GET /quotes?sessionId=" + id + " HTTP/1.1\r\n\r\n"},
-  };
-  for (const auto& c : cases) {
-    push_client push(server_->endpoints().quote, server_->endpoints().ca_file);
-    push.send(c.request);
-    const auto reply = push.read_record();
-    ASSERT_TRUE(reply) << c.name;
-    EXPECT_EQ(reply->rfind("HTTP/1.1 403", 0), 0u) << c.name;
-    EXPECT_FALSE(read_until(push, [](const std::string&) { return true; })) << c.name;
-  }
+    log_in();
+    const std::string id = session_id();
+    const std::string other =
+        "6600002"
+        "1700000000";  // a customer who is not logged in
+    const struct {
+        const char* name;
+        std::string request;
+    } cases[] = {
+        {"wrong check string", push_client::subscription(id, md5_hex(id))},
+        {"not logged in", push_client::subscription(other, md5_hex(other + other))},
+        {"time not a number",
+         push_client::subscription(login_no + "x", md5_hex(login_no + "x" + login_no + "x"))},
+        {"other path", "GET /quotes?sessionId=" + id + " HTTP/1.1\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        push_client push(server_->endpoints().quote, server_->endpoints().ca_file);
+        push.send(c.request);
+        const auto reply = push.read_record();
+        ASSERT_TRUE(reply) << c.name;
+        EXPECT_EQ(reply->rfind("HTTP/1.1 403", 0), 0u) << c.name;
+        EXPECT_FALSE(read_until(push, [](const std::string&) { return true; })) << c.name;
+    }
 }
 
 TEST_F(server_test, PushFaultModes) {
-  log_in();
-  const std::string id = session_id();
-  auto subscribe = [&] {
-    auto push = std::make_unique<push_client>(server_->endpoints().quote, server_->endpoints().ca_file);
-    push->send(push_client::subscription(id, md5_hex(id + id)));
-    EXPECT_TRUE(push->read_record());  // the reply head
-    return push;
-  };
-  ASSERT_EQ(client_->get("/testctl/push?mode=garbage").status, 200);
-  auto push = subscribe();
-  EXPECT_TRUE(read_until(*push, [](const std::string& r) {
-    return r != "wait" && !is_frame(r) && r.size() == 64;
-  }));
+    log_in();
+    const std::string id = session_id();
+    auto subscribe = [&] {
+        auto push =
+            std::make_unique<push_client>(server_->endpoints().quote, server_->endpoints().ca_file);
+        push->send(push_client::subscription(id, md5_hex(id + id)));
+        EXPECT_TRUE(push->read_record());  // the reply head
+        return push;
+    };
+    ASSERT_EQ(client_->get("/testctl/push?mode=garbage").status, 200);
+    auto push = subscribe();
+    EXPECT_TRUE(read_until(
+        *push, [](const std::string& r) { return r != "wait" && !is_frame(r) && r.size() == 64; }));
 
-  ASSERT_EQ(client_->get("/testctl/push?mode=drop").status, 200);
-  EXPECT_FALSE(read_until(*push, [](const std::string&) { return false; }));
+    ASSERT_EQ(client_->get("/testctl/push?mode=drop").status, 200);
+    EXPECT_FALSE(read_until(*push, [](const std::string&) { return false; }));
 
-  ASSERT_EQ(client_->get("/testctl/push?mode=none&date=20300102").status, 200);
-  push = subscribe();
-  const auto frame = read_until(*push, [](const std::string& r) { return is_frame(r); });
-  ASSERT_TRUE(frame);
-  EXPECT_EQ(frame->substr(0, 8), "20300102");
+    ASSERT_EQ(client_->get("/testctl/push?mode=none&date=20300102").status, 200);
+    push = subscribe();
+    const auto frame = read_until(*push, [](const std::string& r) { return is_frame(r); });
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->substr(0, 8), "20300102");
 }
 
 TEST(testserver_child, ServesVersionInstallerAndTradeFromAChildProcess) {
-  const auto dir = make_temp_dir("qrx-testserver-child-");
-  const auto installer = dir / "setup.bin";
-  {
-    std::ofstream out(installer, std::ios::binary);
-    out << std::string("MZ\0\x01installer", 12);
-  }
-  {
-    child_testserver child(dir, {"--version", "1.0.0.2", "--installer", installer.string(), "--code", "4321"});
-    const auto& ends = child.endpoints();
-    EXPECT_EQ(ends.ca_file, dir / "ca.pem");
+    const auto dir = make_temp_dir("qrx-testserver-child-");
+    const auto installer = dir / "setup.bin";
+    {
+        std::ofstream out(installer, std::ios::binary);
+        out << std::string("MZ\0\x01installer", 12);
+    }
+    {
+        child_testserver child(
+            dir, {"--version", "1.0.0.2", "--installer", installer.string(), "--code", "4321"});
+        const auto& ends = child.endpoints();
+        EXPECT_EQ(ends.ca_file, dir / "ca.pem");
 
-    namespace asio = boost::asio;
-    auto plain_get = [&](const std::string& path) {
-      asio::io_context io;
-      asio::ip::tcp::socket socket(io);
-      asio::ip::tcp::resolver resolver(io);
-      asio::connect(socket, resolver.resolve("127.0.0.1", std::to_string(ends.download)));
-      asio::write(socket, asio::buffer("GET " + path + " HTTP/1.1\r\nHost: localhost\r\nUser-Agent: net\r\n"
-                                       "Connection:close\r\nContent-Length: 0\r\n\r\n"));
-      std::string data;
-      boost::system::error_code ec;
-      asio::read(socket, asio::dynamic_buffer(data), ec);
-      return data;
-    };
-    const std::string version = plain_get("/netbank/download/cn/dwpgr/version.ini");
-    EXPECT_EQ(version.substr(version.find("\r\n\r\n") + 4), "1.0.0.2\r\n");
-    const std::string setup = plain_get("/netbank/download/cn/dwpgr/setup.exe");
-    EXPECT_EQ(setup.substr(setup.find("\r\n\r\n") + 4), std::string("MZ\0\x01installer", 12));
-    EXPECT_EQ(plain_get("/kpaapp/sys.do").rfind("HTTP/1.1 404", 0), 0u);
+        namespace asio = boost::asio;
+        auto plain_get = [&](const std::string& path) {
+            asio::io_context io;
+            asio::ip::tcp::socket socket(io);
+            asio::ip::tcp::resolver resolver(io);
+            asio::connect(socket, resolver.resolve("127.0.0.1", std::to_string(ends.download)));
+            asio::write(socket, asio::buffer("GET " + path +
+                                             " HTTP/1.1\r\nHost: localhost\r\nUser-Agent: net\r\n"
+                                             "Connection:close\r\nContent-Length: 0\r\n\r\n"));
+            std::string data;
+            boost::system::error_code ec;
+            asio::read(socket, asio::dynamic_buffer(data), ec);
+            return data;
+        };
+        const std::string version = plain_get("/netbank/download/cn/dwpgr/version.ini");
+        EXPECT_EQ(version.substr(version.find("\r\n\r\n") + 4), "1.0.0.2\r\n");
+        const std::string setup = plain_get("/netbank/download/cn/dwpgr/setup.exe");
+        EXPECT_EQ(setup.substr(setup.find("\r\n\r\n") + 4), std::string("MZ\0\x01installer", 12));
+        EXPECT_EQ(plain_get("/kpaapp/sys.do").rfind("HTTP/1.1 404", 0), 0u);
 
-    raw_client client(ends.trade, ends.ca_file);
-    EXPECT_EQ(client.get("/netbank/download/cn/dwpgr/version.ini").body, "1.0.0.2\r\n");
-    const auto s = client.open_session();
-    EXPECT_EQ(s.code, "4321");
-    EXPECT_EQ(client.login(s, customer_no, login_password, comm_password).text("jsontype"), "1");
-  }
-  std::filesystem::remove_all(dir);
+        raw_client client(ends.trade, ends.ca_file);
+        EXPECT_EQ(client.get("/netbank/download/cn/dwpgr/version.ini").body, "1.0.0.2\r\n");
+        const auto s = client.open_session();
+        EXPECT_EQ(s.code, "4321");
+        EXPECT_EQ(client.login(s, customer_no, login_password, comm_password).text("jsontype"),
+                  "1");
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -15,41 +15,42 @@
 namespace qrx::testserver::testing {
 
 struct raw_reply {
-  bool answered = false;  // a status line arrived
-  int status = 0;
-  std::string set_cookie;  // value after "Set-Cookie:" (leading blank kept)
-  std::string body;
-  Json::Value json;  // parsed body when it is JSON
-  bool is_json = false;
+    bool answered = false;  // a status line arrived
+    int status = 0;
+    std::string set_cookie;  // value after "Set-Cookie:" (leading blank kept)
+    std::string body;
+    Json::Value json;  // parsed body when it is JSON
+    bool is_json = false;
 
-  std::string text(const char* key) const { return json.get(key, "").asString(); }
+    std::string text(const char* key) const { return json.get(key, "").asString(); }
 };
 
 class raw_client {
- public:
-  raw_client(unsigned short trade_port, std::filesystem::path ca_file);
+public:
+    raw_client(unsigned short trade_port, std::filesystem::path ca_file);
 
-  // Sends raw bytes over TLS and reads until the server closes.
-  raw_reply exchange(const std::string& request);
-  // The request as the client builds it: fields sorted by name, values percent-encoded byte
-  // by byte; the cookie as the picture's "Set-Cookie:" value (sent when not empty).
-  static std::string build(const std::string& path, const std::map<std::string, std::string>& fields,
-                           const std::string& cookie);
-  raw_reply get(const std::string& path, const std::map<std::string, std::string>& fields = {},
-                const std::string& cookie = {});
+    // Sends raw bytes over TLS and reads until the server closes.
+    raw_reply exchange(const std::string& request);
+    // The request as the client builds it: fields sorted by name, values percent-encoded byte
+    // by byte; the cookie as the picture's "Set-Cookie:" value (sent when not empty).
+    static std::string build(const std::string& path,
+                             const std::map<std::string, std::string>& fields,
+                             const std::string& cookie);
+    raw_reply get(const std::string& path, const std::map<std::string, std::string>& fields = {},
+                  const std::string& cookie = {});
 
-  // Picture, code from the control request, public key: a session ready for login.
-  struct session {
-    std::string cookie, code, modulus;
-  };
-  session open_session();
-  // The login form with the passwords encrypted under modulus.
-  raw_reply login(const session& s, const std::string& customer, const std::string& password,
-                  const std::string& comm_password);
+    // Picture, code from the control request, public key: a session ready for login.
+    struct session {
+        std::string cookie, code, modulus;
+    };
+    session open_session();
+    // The login form with the passwords encrypted under modulus.
+    raw_reply login(const session& s, const std::string& customer, const std::string& password,
+                    const std::string& comm_password);
 
- private:
-  unsigned short port_;
-  std::filesystem::path ca_file_;
+private:
+    unsigned short port_;
+    std::filesystem::path ca_file_;
 };
 
 // The two-field block (second field empty) and the one-field block, encrypted with e = 65537.
@@ -60,18 +61,18 @@ std::string percent_encode(const std::string& bytes);
 
 // One TLS connection to the quote port that sends the subscription and reads record by record.
 class push_client {
- public:
-  push_client(unsigned short quote_port, const std::filesystem::path& ca_file);
-  void send(const std::string& bytes);
-  // The next record's bytes; nullopt once the server has closed the connection.
-  std::optional<std::string> read_record();
+public:
+    push_client(unsigned short quote_port, const std::filesystem::path& ca_file);
+    void send(const std::string& bytes);
+    // The next record's bytes; nullopt once the server has closed the connection.
+    std::optional<std::string> read_record();
 
-  static std::string subscription(const std::string& session_id, const std::string& valid);
+    static std::string subscription(const std::string& session_id, const std::string& valid);
 
- private:
-  boost::asio::io_context io_;
-  boost::asio::ssl::context tls_;
-  boost::asio::ssl::stream<boost::asio::ip::tcp::socket> stream_;
+private:
+    boost::asio::io_context io_;
+    boost::asio::ssl::context tls_;
+    boost::asio::ssl::stream<boost::asio::ip::tcp::socket> stream_;
 };
 
 }  // namespace qrx::testserver::testing

@@ -10,223 +10,242 @@ namespace qrx::testserver::testing {
 namespace {
 
 TEST_F(server_test, RequestsWithoutAValidSessionEndTheSession) {
-  const std::string cookie = log_in();
-  const std::map<std::string, std::string> fields{{"accountId", customer_no}};
-  EXPECT_EQ(call("queryAccountInfo.do", fields, cookie).text("jsontype"), "1");
+    const std::string cookie = log_in();
+    const std::map<std::string, std::string> fields{{"accountId", customer_no}};
+    EXPECT_EQ(call("queryAccountInfo.do", fields, cookie).text("jsontype"), "1");
 
-  const raw_client::session picture_only = client_->open_session();
-  const struct {
-    const char* name;
-    std::string cookie;
-  } cases[] = {
-      {"no cookie", ""},
-      {"unknown session", " QRXSID=0123456789abcdef0123456789abcdef; Path=/kpaapp"},
-      {"other cookie name", " OTHER=" + cookie.substr(8)},
-      {"picture only, not logged in", picture_only.cookie},
-  };
-  for (const auto& c : cases) {
-    const raw_reply r = call("queryAccountInfo.do", fields, c.cookie);
-    EXPECT_EQ(r.text("jsontype"), "9999") << c.name << ": " << r.body;
-    EXPECT_FALSE(r.text("jsoninfo").empty()) << c.name;
-  }
+    const raw_client::session picture_only = client_->open_session();
+    const struct {
+        const char* name;
+        std::string cookie;
+    } cases[] = {
+        {"no cookie", ""},
+        {"unknown session", " QRXSID=0123456789abcdef0123456789abcdef; Path=/kpaapp"},
+        {"other cookie name", " OTHER=" + cookie.substr(8)},
+        {"picture only, not logged in", picture_only.cookie},
+    };
+    for (const auto& c : cases) {
+        const raw_reply r = call("queryAccountInfo.do", fields, c.cookie);
+        EXPECT_EQ(r.text("jsontype"), "9999") << c.name << ": " << r.body;
+        EXPECT_FALSE(r.text("jsoninfo").empty()) << c.name;
+    }
 
-  EXPECT_EQ(call("logOut.do", {}, cookie).text("jsontype"), "1");
-  EXPECT_EQ(call("queryAccountInfo.do", fields, cookie).text("jsontype"), "9999");
-  EXPECT_EQ(call("logOut.do", {}, cookie).text("jsontype"), "9999");
+    EXPECT_EQ(call("logOut.do", {}, cookie).text("jsontype"), "1");
+    EXPECT_EQ(call("queryAccountInfo.do", fields, cookie).text("jsontype"), "9999");
+    EXPECT_EQ(call("logOut.do", {}, cookie).text("jsontype"), "9999");
 }
 
 TEST_F(server_test, AnotherCustomersAccountIsRefused) {
-  const std::string cookie = log_in();
-  EXPECT_EQ(call("queryAccountInfo.do", {{"accountId", "8880002"}}, cookie).text("jsontype"), "0");
+    const std::string cookie = log_in();
+    EXPECT_EQ(call("queryAccountInfo.do", {{"accountId", "8880002"}}, cookie).text("jsontype"),
+              "0");
 }
 
 TEST_F(server_test, RefusedLogins) {
-  struct attempt {
-    const char* name;
-    std::string customer, password, comm, code_suffix;
-  };
-  const attempt cases[] = {
-      {"wrong code", customer_no, login_password, comm_password, "9"},
-      {"wrong password", customer_no, "99998888", comm_password, ""},
-      {"wrong communication password", customer_no, login_password, "000000", ""},
-      {"unknown customer", "1234567", login_password, comm_password, ""},
-  };
-  for (const auto& a : cases) {
+    struct attempt {
+        const char* name;
+        std::string customer, password, comm, code_suffix;
+    };
+    const attempt cases[] = {
+        {"wrong code", customer_no, login_password, comm_password, "9"},
+        {"wrong password", customer_no, "99998888", comm_password, ""},
+        {"wrong communication password", customer_no, login_password, "000000", ""},
+        {"unknown customer", "1234567", login_password, comm_password, ""},
+    };
+    for (const auto& a : cases) {
+        auto s = client_->open_session();
+        s.code += a.code_suffix;
+        const raw_reply r = client_->login(s, a.customer, a.password, a.comm);
+        EXPECT_EQ(r.text("jsontype"), "0") << a.name << ": " << r.body;
+        // One attempt per picture: the right answer no longer opens this session.
+        s.code.resize(s.code.size() - a.code_suffix.size());
+        EXPECT_EQ(client_->login(s, customer_no, login_password, comm_password).text("jsontype"),
+                  "0")
+            << a.name;
+    }
     auto s = client_->open_session();
-    s.code += a.code_suffix;
-    const raw_reply r = client_->login(s, a.customer, a.password, a.comm);
-    EXPECT_EQ(r.text("jsontype"), "0") << a.name << ": " << r.body;
-    // One attempt per picture: the right answer no longer opens this session.
-    s.code.resize(s.code.size() - a.code_suffix.size());
-    EXPECT_EQ(client_->login(s, customer_no, login_password, comm_password).text("jsontype"), "0")
-        << a.name;
-  }
-  auto s = client_->open_session();
-  const raw_reply garbled = client_->get(
-      "/kpaapp/login.do",
-      {{"accountId", customer_no}, {"addtionCode", s.code}, {"certLicence", ""}, {"checkType", "2"},
-       {"commPwd", "00FF"}, {"pwd", std::string(256, 'F')}, {"type", "I"}},
-      s.cookie);
-  EXPECT_EQ(garbled.text("jsontype"), "0") << garbled.body;
+    const raw_reply garbled = client_->get("/kpaapp/login.do",
+                                           {{"accountId", customer_no},
+                                            {"addtionCode", s.code},
+                                            {"certLicence", ""},
+                                            {"checkType", "2"},
+                                            {"commPwd", "00FF"},
+                                            {"pwd", std::string(256, 'F')},
+                                            {"type", "I"}},
+                                           s.cookie);
+    EXPECT_EQ(garbled.text("jsontype"), "0") << garbled.body;
 }
 
 TEST_F(server_test, FaultSwitches) {
-  const std::string cookie = log_in();
-  const struct {
-    const char* query;
-    const char* type;  // expected jsontype; "" for a body that is not JSON, "-" for no reply
-  } cases[] = {
-      {"op=sys.do&kind=refuse&text=%B2%E2%CA%D4", "0"},
-      {"op=sys.do&kind=9999", "9999"},
-      {"op=*&kind=9998", "9998"},
-      {"op=sys.do&kind=notjson", ""},
-      {"op=sys.do&kind=reset", "-"},
-      {"op=sys.do&kind=delay&ms=150", "1"},
-  };
-  for (const auto& c : cases) {
-    ASSERT_EQ(client_->get(std::string("/testctl/fault?") + c.query + "&count=1").status, 200);
-    const raw_reply r = call("sys.do", {}, cookie);
-    if (std::string(c.type) == "-") {
-      EXPECT_FALSE(r.answered) << c.query;
-    } else if (std::string(c.type).empty()) {
-      EXPECT_EQ(r.status, 200) << c.query;
-      EXPECT_FALSE(r.is_json) << c.query;
-    } else {
-      EXPECT_EQ(r.text("jsontype"), c.type) << c.query << ": " << r.body;
+    const std::string cookie = log_in();
+    const struct {
+        const char* query;
+        const char* type;  // expected jsontype; "" for a body that is not JSON, "-" for no reply
+    } cases[] = {
+        {"op=sys.do&kind=refuse&text=%B2%E2%CA%D4", "0"},
+        {"op=sys.do&kind=9999", "9999"},
+        {"op=*&kind=9998", "9998"},
+        {"op=sys.do&kind=notjson", ""},
+        {"op=sys.do&kind=reset", "-"},
+        {"op=sys.do&kind=delay&ms=150", "1"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(client_->get(std::string("/testctl/fault?") + c.query + "&count=1").status, 200);
+        const raw_reply r = call("sys.do", {}, cookie);
+        if (std::string(c.type) == "-") {
+            EXPECT_FALSE(r.answered) << c.query;
+        } else if (std::string(c.type).empty()) {
+            EXPECT_EQ(r.status, 200) << c.query;
+            EXPECT_FALSE(r.is_json) << c.query;
+        } else {
+            EXPECT_EQ(r.text("jsontype"), c.type) << c.query << ": " << r.body;
+        }
+        // count=1 spoils one reply only.
+        EXPECT_EQ(call("sys.do", {}, cookie).text("jsontype"), "1") << c.query;
     }
-    // count=1 spoils one reply only.
-    EXPECT_EQ(call("sys.do", {}, cookie).text("jsontype"), "1") << c.query;
-  }
-  ASSERT_EQ(client_->get("/testctl/fault?op=sys.do&kind=refuse&text=%B2%E2%CA%D4").status, 200);
-  EXPECT_EQ(call("sys.do", {}, cookie).text("jsoninfo"), "\xB2\xE2\xCA\xD4");  // 测试
-  EXPECT_EQ(call("sys.do", {}, cookie).text("jsontype"), "0");
-  ASSERT_EQ(client_->get("/testctl/clear").status, 200);
-  EXPECT_EQ(call("sys.do", {}, cookie).text("jsontype"), "1");
+    ASSERT_EQ(client_->get("/testctl/fault?op=sys.do&kind=refuse&text=%B2%E2%CA%D4").status, 200);
+    EXPECT_EQ(call("sys.do", {}, cookie).text("jsoninfo"), "\xB2\xE2\xCA\xD4");  // 测试
+    EXPECT_EQ(call("sys.do", {}, cookie).text("jsontype"), "0");
+    ASSERT_EQ(client_->get("/testctl/clear").status, 200);
+    EXPECT_EQ(call("sys.do", {}, cookie).text("jsontype"), "1");
 }
 
 TEST_F(server_test, NoticeAndForcedCloseAreSetByTheControl) {
-  const std::string cookie = log_in();
-  ASSERT_EQ(client_->get("/testctl/notice?xtgg=&qpxx=2024-01-05%2010%3A00%3A00").status, 200);
-  const raw_reply notice = call("sys.do", {}, cookie);
-  EXPECT_EQ(notice.text("XTGG"), "");
-  EXPECT_EQ(notice.text("QPXX"), "2024-01-05 10:00:00");
-  EXPECT_EQ(call("validateClose.do", {}, cookie).text("jsontype"), "1");
-  EXPECT_FALSE(call("sys.do", {}, cookie).json.isMember("QPXX"));
+    const std::string cookie = log_in();
+    ASSERT_EQ(client_->get("/testctl/notice?xtgg=&qpxx=2024-01-05%2010%3A00%3A00").status, 200);
+    const raw_reply notice = call("sys.do", {}, cookie);
+    EXPECT_EQ(notice.text("XTGG"), "");
+    EXPECT_EQ(notice.text("QPXX"), "2024-01-05 10:00:00");
+    EXPECT_EQ(call("validateClose.do", {}, cookie).text("jsontype"), "1");
+    EXPECT_FALSE(call("sys.do", {}, cookie).json.isMember("QPXX"));
 }
 
 TEST_F(server_test, MalformedRequestsGetAnErrorReply) {
-  const std::string cookie = log_in();
-  const std::string ok_head = "Host: localhost\r\nCookie:" + cookie + "\r\n\r\n";
-  const struct {
-    const char* name;
-    std::string request;
-    int status;
-    const char* type;  // expected jsontype of a 200 reply
-  } cases[] = {
-      {"broken escape", "GET /kpaapp/queryAccountInfo.do?accountId=%G1 HTTP/1.1\r\n" + ok_head, 200, "0"},
-      {"cut escape", "GET /kpaapp/queryAccountInfo.do?accountId=88%8 HTTP/1.1\r\n" + ok_head, 200, "0"},
-      {"not GBK", "GET /kpaapp/queryAccountInfo.do?accountId=%FF%FF HTTP/1.1\r\n" + ok_head, 200, "0"},
-      {"repeated field",
-       "GET /kpaapp/queryAccountInfo.do?accountId=8880001&accountId=1 HTTP/1.1\r\n" + ok_head, 200, "0"},
-      {"missing field", "GET /kpaapp/queryAccountInfo.do HTTP/1.1\r\n" + ok_head, 200, "0"},
-      {"bad number",
-       "GET /kpaapp/unQuery.do?accountId=8880001&amount=1e999&start=0 HTTP/1.1\r\n" + ok_head, 200, "0"},
-      {"huge query", "GET /kpaapp/sys.do?x=" + std::string(40000, 'a') + " HTTP/1.1\r\n" + ok_head, 414, ""},
-      {"not GET", "POST /kpaapp/sys.do HTTP/1.1\r\n" + ok_head, 405, ""},
-      {"not HTTP", std::string("\x01\x02garbage\r\n\r\n"), 400, ""},
-      {"unknown operation", "GET /kpaapp/nothing.do HTTP/1.1\r\n" + ok_head, 404, ""},
-  };
-  for (const auto& c : cases) {
-    const raw_reply r = client_->exchange(c.request);
-    EXPECT_EQ(r.status, c.status) << c.name << ": " << r.body;
-    if (c.status == 200) {
-      EXPECT_EQ(r.text("jsontype"), c.type) << c.name << ": " << r.body;
+    const std::string cookie = log_in();
+    const std::string ok_head = "Host: localhost\r\nCookie:" + cookie + "\r\n\r\n";
+    const struct {
+        const char* name;
+        std::string request;
+        int status;
+        const char* type;  // expected jsontype of a 200 reply
+    } cases[] = {
+        {"broken escape", "GET /kpaapp/queryAccountInfo.do?accountId=%G1 HTTP/1.1\r\n" + ok_head,
+         200, "0"},
+        {"cut escape", "GET /kpaapp/queryAccountInfo.do?accountId=88%8 HTTP/1.1\r\n" + ok_head, 200,
+         "0"},
+        {"not GBK", "GET /kpaapp/queryAccountInfo.do?accountId=%FF%FF HTTP/1.1\r\n" + ok_head, 200,
+         "0"},
+        {"repeated field",
+         "GET /kpaapp/queryAccountInfo.do?accountId=8880001&accountId=1 HTTP/1.1\r\n" + ok_head,
+         200, "0"},
+        {"missing field", "GET /kpaapp/queryAccountInfo.do HTTP/1.1\r\n" + ok_head, 200, "0"},
+        {"bad number",
+         "GET /kpaapp/unQuery.do?accountId=8880001&amount=1e999&start=0 HTTP/1.1\r\n" + ok_head,
+         200, "0"},
+        {"huge query",
+         "GET /kpaapp/sys.do?x=" + std::string(40000, 'a') + " HTTP/1.1\r\n" + ok_head, 414, ""},
+        {"not GET", "POST /kpaapp/sys.do HTTP/1.1\r\n" + ok_head, 405, ""},
+        {"not HTTP", std::string("\x01\x02garbage\r\n\r\n"), 400, ""},
+        {"unknown operation", "GET /kpaapp/nothing.do HTTP/1.1\r\n" + ok_head, 404, ""},
+    };
+    for (const auto& c : cases) {
+        const raw_reply r = client_->exchange(c.request);
+        EXPECT_EQ(r.status, c.status) << c.name << ": " << r.body;
+        if (c.status == 200) {
+            EXPECT_EQ(r.text("jsontype"), c.type) << c.name << ": " << r.body;
+        }
     }
-  }
-  const raw_reply missing = call("queryAccountInfo.do", {}, cookie);
-  EXPECT_NE(missing.text("jsoninfo").find("accountId"), std::string::npos);
-  // Still serving.
-  EXPECT_EQ(call("queryAccountInfo.do", {{"accountId", customer_no}}, cookie).text("jsontype"), "1");
+    const raw_reply missing = call("queryAccountInfo.do", {}, cookie);
+    EXPECT_NE(missing.text("jsoninfo").find("accountId"), std::string::npos);
+    // Still serving.
+    EXPECT_EQ(call("queryAccountInfo.do", {{"accountId", customer_no}}, cookie).text("jsontype"),
+              "1");
 }
 
 // Raw TCP to a port: connections cut at every stage must cost the server nothing.
 TEST_F(server_test, AbruptDisconnectsLeaveTheServerServing) {
-  namespace asio = boost::asio;
-  using tcp = asio::ip::tcp;
-  asio::io_context io;
-  const std::string half_request = "GET /kpaapp/sys.do?x=1 HTTP/1.1\r\nHost: l";
-  const struct {
-    const char* name;
-    unsigned short port;
-    std::string bytes;  // sent before the connection is cut
-    bool reset;         // cut with a reset instead of an orderly close
-  } cases[] = {
-      {"trade, nothing sent", server_->endpoints().trade, "", false},
-      {"trade, not TLS", server_->endpoints().trade, half_request, true},
-      {"trade, half a hello", server_->endpoints().trade, std::string("\x16\x03\x01\x02\x00\x01", 6), true},
-      {"quote, nothing sent", server_->endpoints().quote, "", true},
-      {"quote, half a hello", server_->endpoints().quote, std::string("\x16\x03\x01\x02\x00\x01", 6), false},
-      {"download, half a request", server_->endpoints().download, half_request, true},
-  };
-  for (const auto& c : cases) {
-    tcp::socket socket(io);
-    socket.connect({asio::ip::address_v4::loopback(), c.port});
-    if (!c.bytes.empty()) asio::write(socket, asio::buffer(c.bytes));
-    if (c.reset) socket.set_option(tcp::socket::linger(true, 0));
-    socket.close();
-  }
-  // A client that goes away while its reply is being delayed.
-  ASSERT_EQ(client_->get("/testctl/fault?op=sys.do&kind=delay&ms=100&count=1").status, 200);
-  {
-    tcp::socket socket(io);
-    socket.connect({asio::ip::address_v4::loopback(), server_->endpoints().trade});
-    socket.set_option(tcp::socket::linger(true, 0));
-  }
-  const std::string cookie = log_in();
-  EXPECT_EQ(call("sys.do", {}, cookie).text("jsontype"), "1");
+    namespace asio = boost::asio;
+    using tcp = asio::ip::tcp;
+    asio::io_context io;
+    const std::string half_request = "GET /kpaapp/sys.do?x=1 HTTP/1.1\r\nHost: l";
+    const struct {
+        const char* name;
+        unsigned short port;
+        std::string bytes;  // sent before the connection is cut
+        bool reset;         // cut with a reset instead of an orderly close
+    } cases[] = {
+        {"trade, nothing sent", server_->endpoints().trade, "", false},
+        {"trade, not TLS", server_->endpoints().trade, half_request, true},
+        {"trade, half a hello", server_->endpoints().trade,
+         std::string("\x16\x03\x01\x02\x00\x01", 6), true},
+        {"quote, nothing sent", server_->endpoints().quote, "", true},
+        {"quote, half a hello", server_->endpoints().quote,
+         std::string("\x16\x03\x01\x02\x00\x01", 6), false},
+        {"download, half a request", server_->endpoints().download, half_request, true},
+    };
+    for (const auto& c : cases) {
+        tcp::socket socket(io);
+        socket.connect({asio::ip::address_v4::loopback(), c.port});
+        if (!c.bytes.empty())
+            asio::write(socket, asio::buffer(c.bytes));
+        if (c.reset)
+            socket.set_option(tcp::socket::linger(true, 0));
+        socket.close();
+    }
+    // A client that goes away while its reply is being delayed.
+    ASSERT_EQ(client_->get("/testctl/fault?op=sys.do&kind=delay&ms=100&count=1").status, 200);
+    {
+        tcp::socket socket(io);
+        socket.connect({asio::ip::address_v4::loopback(), server_->endpoints().trade});
+        socket.set_option(tcp::socket::linger(true, 0));
+    }
+    const std::string cookie = log_in();
+    EXPECT_EQ(call("sys.do", {}, cookie).text("jsontype"), "1");
 }
 
 // Connections that send nothing keep their own deadline; stopping the server does not wait
 // for them, and pending replies are dropped with it.
 TEST_F(server_test, StopsWhileConnectionsAreOpen) {
-  namespace asio = boost::asio;
-  using tcp = asio::ip::tcp;
-  asio::io_context io;
-  std::vector<tcp::socket> idle;
-  for (unsigned short port :
-       {server_->endpoints().trade, server_->endpoints().quote, server_->endpoints().download}) {
-    idle.emplace_back(io);
-    idle.back().connect({asio::ip::address_v4::loopback(), port});
-  }
-  ASSERT_EQ(client_->get("/testctl/fault?op=sys.do&kind=delay&ms=600000").status, 200);
-  raw_reply delayed;
-  std::thread waiting([&] { delayed = client_->get("/kpaapp/sys.do"); });
-  auto arrived = [&] {
-    for (const auto& r : server_->server().request_log())
-      if (r.target == "/kpaapp/sys.do") return true;
-    return false;
-  };
-  while (!arrived()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  server_.reset();
-  waiting.join();
-  EXPECT_FALSE(delayed.answered);
-  // The server closed them all.
-  for (auto& socket : idle) {
-    char byte = 0;
-    boost::system::error_code ec;
-    socket.read_some(asio::buffer(&byte, 1), ec);
-    EXPECT_TRUE(ec) << "still open";
-  }
+    namespace asio = boost::asio;
+    using tcp = asio::ip::tcp;
+    asio::io_context io;
+    std::vector<tcp::socket> idle;
+    for (unsigned short port :
+         {server_->endpoints().trade, server_->endpoints().quote, server_->endpoints().download}) {
+        idle.emplace_back(io);
+        idle.back().connect({asio::ip::address_v4::loopback(), port});
+    }
+    ASSERT_EQ(client_->get("/testctl/fault?op=sys.do&kind=delay&ms=600000").status, 200);
+    raw_reply delayed;
+    std::thread waiting([&] { delayed = client_->get("/kpaapp/sys.do"); });
+    auto arrived = [&] {
+        for (const auto& r : server_->server().request_log())
+            if (r.target == "/kpaapp/sys.do")
+                return true;
+        return false;
+    };
+    while (!arrived())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    server_.reset();
+    waiting.join();
+    EXPECT_FALSE(delayed.answered);
+    // The server closed them all.
+    for (auto& socket : idle) {
+        char byte = 0;
+        boost::system::error_code ec;
+        socket.read_some(asio::buffer(&byte, 1), ec);
+        EXPECT_TRUE(ec) << "still open";
+    }
 }
 
 TEST_F(server_test, RequestLogKeepsTargetsAndCookies) {
-  const std::string cookie = log_in();
-  call("sys.do", {}, cookie);
-  const raw_reply log = client_->get("/testctl/requests");
-  const Json::Value& list = log.json["array"];
-  ASSERT_GE(list.size(), 4u);
-  EXPECT_EQ(list[list.size() - 1]["target"].asString(), "/kpaapp/sys.do");
-  EXPECT_EQ(list[list.size() - 1]["cookie"].asString(), cookie.substr(1));
+    const std::string cookie = log_in();
+    call("sys.do", {}, cookie);
+    const raw_reply log = client_->get("/testctl/requests");
+    const Json::Value& list = log.json["array"];
+    ASSERT_GE(list.size(), 4u);
+    EXPECT_EQ(list[list.size() - 1]["target"].asString(), "/kpaapp/sys.do");
+    EXPECT_EQ(list[list.size() - 1]["cookie"].asString(), cookie.substr(1));
 }
 
 }  // namespace

@@ -28,8 +28,7 @@ struct library_identity {
     std::string file_name;  // "libX.so" gives "X.dll"
 };
 
-library_identity identify()
-{
+library_identity identify() {
     Dl_info info{};
     static int anchor;
     library_identity id;
@@ -51,8 +50,7 @@ const library_identity identity = identify();
 const std::string module_id = "idll." + identity.file_name;
 std::atomic<int> objects_created{0};
 
-void record(const std::string& line)
-{
+void record(const std::string& line) {
     const std::string text = line + "\n";
     const int fd = ::open((identity.folder + "calls.txt").c_str(),
                           O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
@@ -75,19 +73,17 @@ public:
     bool query_interface(void** /*out*/, const char* /*name*/) override { return false; }
     const char* interface_name() override { return "ilog"; }
 
-    int write(int level, const char* /*file*/, int /*line*/, const char* text, int length) override
-    {
+    int write(int level, const char* /*file*/, int /*line*/, const char* text,
+              int length) override {
         record(owner_ + " write " + std::to_string(level) + " " +
                std::string(text, static_cast<std::size_t>(length)));
         return length;
     }
     bool is_enabled(int /*level*/) override { return true; }
-    void set_module(const char* module_name, int /*reserved*/) override
-    {
+    void set_module(const char* module_name, int /*reserved*/) override {
         record(owner_ + " set_module " + module_name);
     }
-    void load_config(const char* section, const char* /*ini_path*/) override
-    {
+    void load_config(const char* section, const char* /*ini_path*/) override {
         record(owner_ + " load_config " + section);
     }
 
@@ -98,14 +94,12 @@ private:
 class recorder_dll final : public vex::tt::idll {
 public:
     recorder_dll()
-        : number_(++objects_created), name_(identity.file_name + "#" + std::to_string(number_))
-    {
+        : number_(++objects_created), name_(identity.file_name + "#" + std::to_string(number_)) {
         record(name_ + " create");
     }
     ~recorder_dll() override { record(name_ + " release"); }
 
-    bool query_interface(void** out, const char* name) override
-    {
+    bool query_interface(void** out, const char* name) override {
         if (out == nullptr || name == nullptr || std::strcmp(name, "ilog") != 0) {
             return false;
         }
@@ -115,8 +109,7 @@ public:
     const char* interface_name() override { return module_id.c_str(); }
     const char* file_name() override { return identity.file_name.c_str(); }
 
-    bool init(const vex::tt::init_context* ctx, vex::tt::init_result* out) override
-    {
+    bool init(const vex::tt::init_context* ctx, vex::tt::init_result* out) override {
         record(name_ + " init" + (ctx->host != nullptr ? " host" : "") +
                (ctx->allocator != nullptr ? " allocator" : "") +
                (ctx->module != nullptr ? " module" : "") + (out != nullptr ? " result" : ""));
@@ -132,16 +125,14 @@ public:
     }
 
     // Gives the object's number, so a caller sees which of several copies answered.
-    int on_call(int a, int b, int c) override
-    {
+    int on_call(int a, int b, int c) override {
         record(name_ + " on_call " + std::to_string(a) + " " + std::to_string(b) + " " +
                std::to_string(c));
         return number_;
     }
 
     int on_event(int event_type, int ev, int /*a*/, int /*b*/,
-                 vex::tt::event_objref* /*ref*/) override
-    {
+                 vex::tt::event_objref* /*ref*/) override {
         record(name_ + " on_event begin " + std::to_string(event_type) + " " + std::to_string(ev));
         if (ev == 99) {
             std::this_thread::sleep_for(std::chrono::seconds(6));
@@ -157,7 +148,4 @@ private:
 
 }  // namespace
 
-extern "C" vex::tt::idll* f_create_obj(int /*reserved*/)
-{
-    return new (std::nothrow) recorder_dll;
-}
+extern "C" vex::tt::idll* f_create_obj(int /*reserved*/) { return new (std::nothrow) recorder_dll; }
