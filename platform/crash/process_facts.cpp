@@ -258,12 +258,16 @@ bool read_process_figures(process_figures& out) {
     return true;
 }
 
-static int64_t count_directory_entries(const char* path) {
+namespace {
+
+// Calls `visit` with the name of every entry of a folder but "." and ".." (getdents64 straight
+// from the kernel: opendir allocates). False when the folder cannot be opened.
+template <class Visit>
+bool for_each_directory_entry(const char* path, Visit visit) {
     int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        return -1;
+        return false;
     }
-    int64_t count = 0;
     alignas(8) char buf[4096];
     for (;;) {
         long got = ::syscall(SYS_getdents64, fd, buf, sizeof buf);
@@ -272,13 +276,22 @@ static int64_t count_directory_entries(const char* path) {
         }
         for (long offset = 0; offset < got;) {
             auto* entry = reinterpret_cast<struct dirent64*>(buf + offset);
-            count += entry->d_name[0] != '.' ? 1 : 0;
             offset += entry->d_reclen;
+            if (entry->d_name[0] != '.') {
+                visit(entry->d_name);
+            }
         }
     }
     ::close(fd);
-    return count;
+    return true;
 }
+
+int64_t count_directory_entries(const char* path) {
+    int64_t count = 0;
+    return for_each_directory_entry(path, [&count](const char*) { ++count; }) ? count : -1;
+}
+
+}  // namespace
 
 bool read_memory_figures(memory_figures& out) {
     static char status[kSmallFile];
@@ -327,36 +340,21 @@ bool read_system_figures(system_figures& out) {
 }
 
 bool for_each_thread(thread_callback callback, void* user) {
-    int fd = ::open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    alignas(8) char buf[4096];
-    for (;;) {
-        long got = ::syscall(SYS_getdents64, fd, buf, sizeof buf);
-        if (got <= 0) {
-            break;
+    return for_each_directory_entry("/proc/self/task", [&](const char* name) {
+        const char* cursor = name;
+        if (*cursor < '0' || *cursor > '9') {
+            return;
         }
-        for (long offset = 0; offset < got;) {
-            auto* entry = reinterpret_cast<struct dirent64*>(buf + offset);
-            offset += entry->d_reclen;
-            const char* cursor = entry->d_name;
-            if (*cursor < '0' || *cursor > '9') {
-                continue;
-            }
-            thread_figures thread{static_cast<pid_t>(parse_unsigned(cursor, 10)), -1, -1};
-            char path[64];
-            fixed_text stat_path(path, sizeof path);
-            stat_path.str("/proc/self/task/").dec(thread.tid).str("/stat");
-            int64_t priority_nice[2] = {-1, -1};
-            read_stat_fields(path, priority_nice, 18, 19);
-            thread.priority = priority_nice[0];
-            thread.nice = priority_nice[1];
-            callback(thread, user);
-        }
-    }
-    ::close(fd);
-    return true;
+        thread_figures thread{static_cast<pid_t>(parse_unsigned(cursor, 10)), -1, -1};
+        char path[64];
+        fixed_text stat_path(path, sizeof path);
+        stat_path.str("/proc/self/task/").dec(thread.tid).str("/stat");
+        int64_t priority_nice[2] = {-1, -1};
+        read_stat_fields(path, priority_nice, 18, 19);
+        thread.priority = priority_nice[0];
+        thread.nice = priority_nice[1];
+        callback(thread, user);
+    });
 }
 
 void describe_system(char* out, size_t capacity) {

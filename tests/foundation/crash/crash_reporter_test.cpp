@@ -193,6 +193,10 @@ TEST_P(CrashCaptureFaults, WritesOneDumpAndOneTextAndStartsTheReport) {
     }
     EXPECT_EQ(text.find("PROCESS NAME:", text.find("--Thread Info--")), std::string::npos)
         << "only the crashed process is described";
+    // The sections carry the process's own figures, read from /proc inside the handler.
+    EXPECT_NE(text.find("THREAD ID      = 0x", text.find("--Thread Info--")), std::string::npos);
+    EXPECT_NE(text.find("MODULE NAME:     crash_reporter_test"), std::string::npos);
+    EXPECT_NE(text.find("Open File Count            = "), std::string::npos);
 
     std::string error;
     const auto dump = read_minidump(files[0].string(), error);
