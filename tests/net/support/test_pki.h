@@ -5,12 +5,11 @@
 // the test CA signs for another host name. trust() makes the test CA the only trusted root of
 // the process through SSL_CERT_FILE.
 
+#include "tools/testserver/cert_authority.h"
+
 #include <string>
 
-struct test_cert {
-    std::string cert_pem;
-    std::string key_pem;
-};
+using test_cert = qrx::testserver::issued_cert;
 
 class test_pki {
 public:
