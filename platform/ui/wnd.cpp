@@ -47,19 +47,18 @@ const message_map* CWnd::GetMessageMap() const { return &GetThisMessageMap(); }
 
 CWnd::CWnd() = default;
 
-CWnd::~CWnd() {
-    if (m_hWnd.load() != 0 || !m_template_children.empty()) {
-        if (is_ui_thread()) {
-            detach_tree(true);
-        } else {
-            call_on_ui(
-                [this] {
-                    detach_tree(true);
-                    return true;
-                },
-                false);
-        }
+CWnd::~CWnd() { DestroyInDestructor(); }
+
+void CWnd::DestroyInDestructor() {
+    if (m_hWnd.load() == 0 && m_template_children.empty()) {
+        return;
     }
+    call_on_ui(
+        [this] {
+            detach_tree(true);
+            return true;
+        },
+        false);
 }
 
 CWnd* CWnd::FromHandle(HWND hwnd) { return detail::window_from_handle(hwnd); }
