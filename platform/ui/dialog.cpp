@@ -59,7 +59,18 @@ END_MESSAGE_MAP()
 CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
     : m_nIDTemplate(nIDTemplate), m_parent(pParentWnd != nullptr ? pParentWnd->GetSafeHwnd() : 0) {}
 
-CDialog::~CDialog() = default;
+CDialog::~CDialog() {
+    // On the user-interface thread, so that it comes wholly before or after a worker's start
+    // there: a start still queued finds the object gone, and an open window ends while this
+    // is still a dialog, so that OnWindowGone wakes the worker waiting in DoModal.
+    call_on_ui(
+        [this] {
+            *m_alive = false;
+            DestroyInDestructor();
+            return true;
+        },
+        false);
+}
 
 QWidget* CDialog::CreateWidget(QWidget* parent) {
     auto* dialog = new wnd_widget<QDialog>(this, parent);
@@ -153,7 +164,9 @@ INT_PTR CDialog::DoModal() {
         return modal_here();
     }
     return detail::wait_for_modal(
-        [this](const std::shared_ptr<detail::modal_wait>& wait) { return start_for_worker(wait); });
+        [this, alive = m_alive](const std::shared_ptr<detail::modal_wait>& wait) {
+            return *alive && start_for_worker(wait);
+        });
 }
 
 INT_PTR CDialog::modal_here() {

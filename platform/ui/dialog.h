@@ -42,7 +42,8 @@ public:
     ~CDialog() override;
 
     // IDOK, IDCANCEL or the value given to EndDialog; -1 when the dialog could not be made
-    // (no such template, a control of an unknown class) or the application went away.
+    // (no such template, a control of an unknown class), or its window or the object went
+    // away without an end, or the application went away.
     virtual INT_PTR DoModal();
     // A modeless dialog; with WS_CHILD in its template, a child of `pParentWnd`.
     BOOL Create(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
@@ -87,6 +88,8 @@ private:
     bool m_initialising = false;
     modal_kind m_modal = modal_kind::none;
     std::shared_ptr<detail::modal_wait> m_wait;
+    // False once the object is being destroyed; user-interface thread only.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 }  // namespace ui

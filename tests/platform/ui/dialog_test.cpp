@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDialog>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/ui/edit.h"
 #include "platform/ui/dialog.h"
@@ -263,6 +267,84 @@ TEST(Dialog, OverlappingWorkerDialogsEachGetTheirOwnResultInEitherOrder) {
         EXPECT_EQ(first.name, "");
         EXPECT_EQ(second.name, "");
         frame.DestroyWindow();
+        ui_test::flush_deferred();
+    }
+}
+
+// Acts once, on the first queued call a worker makes to the user-interface thread, before
+// that call runs.
+class before_first_call final : public QObject {
+public:
+    explicit before_first_call(std::function<void()> act) : act_(std::move(act)) {
+        qApp->installEventFilter(this);
+    }
+    ~before_first_call() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (act_ && dynamic_cast<detail::call_event<bool>*>(e) != nullptr) {
+            std::exchange(act_, nullptr)();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> act_;
+};
+
+struct removal_case {
+    const char* name;
+    bool before_window;  // while the worker's request for the window is still queued
+    std::function<void(CTextDlg*)> remove;
+    INT_PTR result;
+};
+
+TEST(Dialog, WorkerInDoModalReturnsWhenTheDialogObjectIsDeleted) {
+    const removal_case cases[] = {
+        {"deleted while open", false, [](CTextDlg* dlg) { delete dlg; }, -1},
+        {"deleted by another worker while open", false,
+         [](CTextDlg* dlg) { ui_test::run_worker([dlg] { delete dlg; }); }, -1},
+        {"ended, then deleted before the worker woke", false,
+         [](CTextDlg* dlg) {
+             dlg->EndDialog(IDOK);
+             delete dlg;
+         },
+         IDOK},
+        {"deleted before its window was made", true, [](CTextDlg* dlg) { delete dlg; }, -1},
+    };
+    for (const removal_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Shared with the worker: one that never returns is left behind, not waited for.
+        struct outcome {
+            std::atomic<bool> done{false};
+            std::atomic<INT_PTR> result{0};
+        };
+        auto out = std::make_shared<outcome>();
+        auto* dlg = new CTextDlg;
+        std::optional<before_first_call> early;
+        if (c.before_window) {
+            early.emplace([&] { c.remove(dlg); });
+        }
+        std::thread worker([out, dlg] {
+            out->result = dlg->DoModal();
+            out->done = true;
+        });
+        if (!c.before_window) {
+            const bool shown = ui_test::serve_until([&] {
+                return out->done ||
+                       (IsWindow(dlg->GetSafeHwnd()) && dlg->GetQWidget()->isVisible());
+            });
+            EXPECT_TRUE(shown && !out->done);
+            c.remove(dlg);
+        }
+        const bool returned = ui_test::serve_until([&] { return out->done.load(); });
+        EXPECT_TRUE(returned);
+        if (returned) {
+            worker.join();
+            EXPECT_EQ(out->result.load(), c.result);
+        } else {
+            worker.detach();  // it waits until the application goes away
+        }
         ui_test::flush_deferred();
     }
 }
