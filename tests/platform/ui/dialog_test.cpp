@@ -295,35 +295,51 @@ private:
 struct removal_case {
     const char* name;
     bool before_window;  // while the worker's request for the window is still queued
-    std::function<void(CTextDlg*)> remove;
+    std::function<void(CWnd& owner, CTextDlg* dlg)> remove;
     INT_PTR result;
 };
 
-TEST(Dialog, WorkerInDoModalReturnsWhenTheDialogObjectIsDeleted) {
+TEST(Dialog, WorkerInDoModalReturnsWhenTheDialogObjectOrItsWindowGoesInAnyOrder) {
     const removal_case cases[] = {
-        {"deleted while open", false, [](CTextDlg* dlg) { delete dlg; }, -1},
-        {"deleted by another worker while open", false,
-         [](CTextDlg* dlg) { ui_test::run_worker([dlg] { delete dlg; }); }, -1},
-        {"ended, then deleted before the worker woke", false,
-         [](CTextDlg* dlg) {
+        {"object deleted while open", false, [](CWnd&, CTextDlg* dlg) { delete dlg; }, -1},
+        {"object deleted by another worker while open", false,
+         [](CWnd&, CTextDlg* dlg) { ui_test::run_worker([dlg] { delete dlg; }); }, -1},
+        {"object deleted before its window was made", true,
+         [](CWnd&, CTextDlg* dlg) { delete dlg; }, -1},
+        {"window destroyed, then object deleted before the worker woke", false,
+         [](CWnd&, CTextDlg* dlg) {
+             dlg->DestroyWindow();
+             delete dlg;
+         },
+         -1},
+        {"owner destroyed, then object deleted before the worker woke", false,
+         [](CWnd& owner, CTextDlg* dlg) {
+             owner.DestroyWindow();
+             delete dlg;
+         },
+         -1},
+        {"ended, then object deleted before the worker woke", false,
+         [](CWnd&, CTextDlg* dlg) {
              dlg->EndDialog(IDOK);
              delete dlg;
          },
          IDOK},
-        {"deleted before its window was made", true, [](CTextDlg* dlg) { delete dlg; }, -1},
     };
     for (const removal_case& c : cases) {
         SCOPED_TRACE(c.name);
+        CWnd owner;
+        ASSERT_TRUE(
+            owner.CreateEx(0, "owner", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 300), nullptr, 0));
         // Shared with the worker: one that never returns is left behind, not waited for.
         struct outcome {
             std::atomic<bool> done{false};
             std::atomic<INT_PTR> result{0};
         };
         auto out = std::make_shared<outcome>();
-        auto* dlg = new CTextDlg;
+        auto* dlg = new CTextDlg(&owner);
         std::optional<before_first_call> early;
         if (c.before_window) {
-            early.emplace([&] { c.remove(dlg); });
+            early.emplace([&] { c.remove(owner, dlg); });
         }
         std::thread worker([out, dlg] {
             out->result = dlg->DoModal();
@@ -335,7 +351,7 @@ TEST(Dialog, WorkerInDoModalReturnsWhenTheDialogObjectIsDeleted) {
                        (IsWindow(dlg->GetSafeHwnd()) && dlg->GetQWidget()->isVisible());
             });
             EXPECT_TRUE(shown && !out->done);
-            c.remove(dlg);
+            c.remove(owner, dlg);
         }
         const bool returned = ui_test::serve_until([&] { return out->done.load(); });
         EXPECT_TRUE(returned);
