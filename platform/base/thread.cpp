@@ -1,5 +1,7 @@
 #include "platform/base/thread.h"
 
+#include "platform/base/signal_stack.h"
+
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -80,6 +82,7 @@ thread_handle create_thread(std::function<uint32_t()> body, thread_priority prio
     auto state = std::make_shared<detail::thread_state>();
     try {
         std::thread worker([state, body = std::move(body), priority] {
+            const signal_stack_scope signal_stack;  // a stack overflow still reaches crash capture
             {
                 std::lock_guard guard(state->lock);
                 state->id = gettid();

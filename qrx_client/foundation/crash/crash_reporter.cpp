@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/base/folders.h"
+#include "platform/base/signal_stack.h"
 #include "platform/crash/crash_codes.h"
 #include "platform/crash/process_facts.h"
 #include "platform/crash/signal_safe_text.h"
@@ -47,8 +48,6 @@ prepared_text g_report_tail;  // fields 6 to 10, each with its "|"
 // The previous handlers: kept, never called.
 struct sigaction g_previous_actions[sizeof kFatalSignals / sizeof kFatalSignals[0]];
 std::terminate_handler g_previous_terminate = nullptr;
-
-alignas(16) char g_alternate_stack[64 * 1024];
 
 std::atomic<int> g_capture_done{0};
 
@@ -214,10 +213,9 @@ void install_crash_handler() {
     crash::remember_process_constants();
     remember_utc_offset();
 
-    stack_t alternate{};
-    alternate.ss_sp = g_alternate_stack;
-    alternate.ss_size = sizeof g_alternate_stack;
-    ::sigaltstack(&alternate, nullptr);
+    // The arming thread's own alternate stack; threads made through platform::create_thread
+    // get theirs when they start.
+    static const platform::signal_stack_scope arming_thread_stack;
 
     struct sigaction action {};
     action.sa_sigaction = on_fatal_signal;

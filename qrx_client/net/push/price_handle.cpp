@@ -1,5 +1,7 @@
 #include "qrx_client/net/push/price_handle.h"
 
+#include "platform/base/signal_stack.h"
+
 #include "qrx_client/foundation/component/log_handle.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
 #include "qrx_client/net/http/tls_client_context.h"
@@ -56,6 +58,8 @@ void PriceHandle::join() {
 }
 
 void PriceHandle::thread_proc(PriceHandle* self) {
+    const platform::signal_stack_scope
+        signal_stack;  // a stack overflow still reaches crash capture
     try {
         self->run();
     } catch (...) {
