@@ -25,6 +25,15 @@ asio::awaitable<void> tunnel(tcp::socket client, tcp::endpoint target) {
     auto inner = std::make_shared<tcp::socket>(client.get_executor());
     error_code ec;
     co_await inner->async_connect(target, with_error(ec));
+    if (ec && target.address().is_loopback()) {
+        // A client whose "localhost" resolved to the other loopback (/etc/hosts may list ::1
+        // first) means the same test server, which listens on one of them.
+        inner->close(ec);
+        const bool v6 = target.address().is_v6();
+        target.address(v6 ? asio::ip::address(asio::ip::address_v4::loopback())
+                          : asio::ip::address(asio::ip::address_v6::loopback()));
+        co_await inner->async_connect(target, with_error(ec));
+    }
     if (ec) {
         co_return;
     }
