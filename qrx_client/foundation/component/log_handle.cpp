@@ -2,26 +2,11 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <thread>
 
-#include "qrx_client/foundation/kq/mutex.h"
+#include "qrx_client/foundation/kq/process_instance.h"
 
 namespace vex::tt {
-
-namespace {
-
-std::atomic<log_handle*> the_handle{nullptr};
-
-void delete_handle_at_exit() {
-    // Nothing may escape from an exit handler; the plug-in's release is outside code.
-    try {
-        delete the_handle.exchange(nullptr);
-    } catch (...) {
-    }
-}
-
-}  // namespace
 
 log_handle::~log_handle() { detach(); }
 
@@ -44,20 +29,7 @@ void log_handle::detach() {
     attached_ = false;
 }
 
-log_handle* get_logger() {
-    log_handle* handle = the_handle.load(std::memory_order_acquire);
-    if (handle == nullptr) {
-        static kq::mutex_adapter lock;
-        kq::adapter_guard guard(lock);
-        handle = the_handle.load(std::memory_order_relaxed);
-        if (handle == nullptr) {
-            handle = new log_handle;
-            the_handle.store(handle, std::memory_order_release);
-            std::atexit(delete_handle_at_exit);
-        }
-    }
-    return handle;
-}
+log_handle* get_logger() { return process_instance<log_handle>::get(); }
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "qrx_client/foundation/loader/app_paths.h"
 
-#include "qrx_client/foundation/loader/process_instance.h"
+#include "qrx_client/foundation/kq/process_instance.h"
 #include "qrx_client/foundation/util/module_path.h"
 
 namespace vex::tt {

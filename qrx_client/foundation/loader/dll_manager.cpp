@@ -10,7 +10,7 @@
 #include "qrx_client/foundation/component/log_handle.h"
 #include "qrx_client/foundation/loader/app_paths.h"
 #include "qrx_client/foundation/loader/modules_info.h"
-#include "qrx_client/foundation/loader/process_instance.h"
+#include "qrx_client/foundation/kq/process_instance.h"
 
 namespace vex::tt {
 

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/base/folders.h"
+
 namespace {
 
 std::string module_file_name(void* module) {
@@ -23,7 +25,7 @@ std::string module_file_name(void* module) {
             return std::filesystem::canonical(map->l_name).string();
         }
     }
-    return std::filesystem::read_symlink("/proc/self/exe").string();
+    return platform::program_path();
 }
 
 }  // namespace
