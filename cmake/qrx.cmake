@@ -1,5 +1,13 @@
 # Settings every target of the project shares.
 
+# A developer machine with ccache rebuilds other checkouts of the tree from its cache; a
+# machine without it (CI) builds as before.
+find_program(QRX_CCACHE ccache)
+if(QRX_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  set(CMAKE_C_COMPILER_LAUNCHER ${QRX_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${QRX_CCACHE})
+endif()
+
 # Sources are UTF-8; narrow literals become GBK bytes, the client's text inside. The execution
 # charset is named GB18030: it encodes every GBK character with exactly the GBK bytes, and it
 # also accepts the few characters GBK lacks that the standard headers put in literals (<chrono>
