@@ -19,6 +19,11 @@ if(QRX_WERROR)
 endif()
 
 if(QRX_SANITIZE)
+  # The sanitized build is the one every test runs against. At -O1 it compiles in well under
+  # half the time of -O2 (the sanitizers' own advice for exact reports, too), and line tables
+  # are all its stack traces need.
+  set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
+  set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)
   # The sanitizers' instrumentation makes GCC 12 report uninitialised values inside the
