@@ -237,7 +237,7 @@ TEST(CatalogueGolden, NoCodeOutsideTheTableHasAText) {
     const CErrorMessage& catalogue = get_error_message();
     int found = 0;
     for (int number = 0; number <= 9999; ++number) {
-        char code[8];
+        char code[12];
         std::snprintf(code, sizeof code, "%04d", number);
         if (!catalogue.GetText(code, false).empty()) {
             ++found;
