@@ -39,3 +39,10 @@ base64_codec* get_base64_codec() {
     static base64_codec codec;
     return &codec;
 }
+
+std::string base64_encode(const char* data, int length) {
+    if (data == nullptr || length < 1) {
+        return {};
+    }
+    return get_base64_codec()->encode(std::string(data, static_cast<std::size_t>(length)));
+}

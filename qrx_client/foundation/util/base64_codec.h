@@ -13,3 +13,7 @@ public:
 
 // The process-wide codec, created on first use and destroyed at exit.
 base64_codec* get_base64_codec();
+
+// The codec's text of the `length` bytes at `data` (the HTTP proxy's credentials); the empty
+// text for no data or a length below 1.
+std::string base64_encode(const char* data, int length);

@@ -9,15 +9,13 @@
 
 #include "platform/base/folders.h"
 
-namespace {
-
-std::string module_file_name(void* module) {
+std::string get_module_path(void* module) {
     if (module != nullptr) {
         link_map* map = nullptr;
         if (dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) {
             const char* reason = dlerror();
             throw std::system_error(EINVAL, std::generic_category(),
-                                    std::string("get_module_dir: ") +
+                                    std::string("get_module_path: ") +
                                         (reason != nullptr ? reason : "not a library handle"));
         }
         // The program itself is listed with an empty name.
@@ -28,10 +26,8 @@ std::string module_file_name(void* module) {
     return platform::program_path();
 }
 
-}  // namespace
-
 std::string get_module_dir(void* module) {
-    std::string name = module_file_name(module);
+    std::string name = get_module_path(module);
     const std::size_t slash = name.rfind('/');
     if (slash != std::string::npos) {
         name.resize(slash + 1);
