@@ -53,7 +53,7 @@ void BM_QuoteUpdates(benchmark::State& state) {
             state.SkipWithError("the plug-in did not create a store");
             return;
         }
-        char code[16];
+        char code[24];
         std::snprintf(code, sizeof code, "XAU%03dCNY", i);
         stores.push_back(static_cast<istock_mgr*>(out));
         stores.back()->set_code(i, code);
