@@ -4,7 +4,6 @@
 #include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/foundation/texts/shared_constants.h"
 #include "qrx_client/foundation/util/string_util.h"
-#include "qrx_client/foundation/util/text_codec.h"
 #include "qrx_client/foundation/util/url_encode.h"
 #include "qrx_client/net/txn/crypt_helper.h"
 #include "qrx_client/net/txn/server_address.h"
@@ -16,8 +15,6 @@
 #include <json/writer.h>
 
 namespace qrx::integration {
-
-std::string gbk(const char8_t* utf8) { return utf8_to_gbk(reinterpret_cast<const char*>(utf8)); }
 
 verdict judge(const Json::Value& reply) {
     verdict v;
@@ -194,7 +191,7 @@ void integration_session::log_in(const customer_login& who) {
     ASSERT_TRUE(sender().query_account_info(account)) << sender().get_last_txn_error().text;
     ASSERT_TRUE(judge(account).accepted);
     fund_record_map funds;
-    ASSERT_TRUE(fund_records_from_reply(account, funds));
+    ASSERT_EQ(fund_records_from_reply(account, funds), fund_reply::records);
     s.funds.replace(std::move(funds));
 }
 

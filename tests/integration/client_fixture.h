@@ -19,9 +19,6 @@
 
 namespace qrx::integration {
 
-// A UTF-8 literal as the GBK text the client and the server exchange.
-std::string gbk(const char8_t* utf8);
-
 // The fixture's customer that logs in with the communication password.
 struct customer_login {
     std::string customer_no = "8880001";

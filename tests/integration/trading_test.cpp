@@ -42,7 +42,7 @@ TEST_F(integration_trading, OrdersOfEveryKindAreListedClosedAndFoundInTheHistory
     Json::Value open;
     ASSERT_TRUE(accepted(sender().instant_open("EURUSD", "O", "1.0925", "5", "2", open), open));
     const std::string contract = text_of(open, "HYH");
-    EXPECT_EQ(text_of(open, "MMFX"), gbk(u8"买"));
+    EXPECT_EQ(text_of(open, "MMFX"), std::string("\xc2\xf2") /* 买 */);
     EXPECT_EQ(text_of(open, "DYHB") + text_of(open, "DEHB"), "EURUSD");
     EXPECT_EQ(text_of(open, "JYSL"), "2");
     std::optional<Json::Value> held = find_row(positions(), "HYH", contract);
@@ -78,12 +78,14 @@ TEST_F(integration_trading, OrdersOfEveryKindAreListedClosedAndFoundInTheHistory
     EXPECT_EQ(text_of(list, "ZTS"), "3");
     const struct {
         std::string serial;
-        std::u8string kind;
-    } kinds[] = {{pending_no, u8"开仓挂单"}, {combo_no, u8"组合挂单"}, {tpsl_no, u8"平仓挂单"}};
+        std::string kind;
+    } kinds[] = {{pending_no, "\xbf\xaa\xb2\xd6\xb9\xd2\xb5\xa5" /* 开仓挂单 */},
+                 {combo_no, "\xd7\xe9\xba\xcf\xb9\xd2\xb5\xa5" /* 组合挂单 */},
+                 {tpsl_no, "\xc6\xbd\xb2\xd6\xb9\xd2\xb5\xa5" /* 平仓挂单 */}};
     for (const auto& k : kinds) {
         std::optional<Json::Value> row = find_row(list, "GPLSH", k.serial);
         ASSERT_TRUE(row) << k.serial;
-        EXPECT_EQ(text_of(*row, "GPFS"), gbk(k.kind.c_str()));
+        EXPECT_EQ(text_of(*row, "GPFS"), k.kind);
     }
     held = find_row(positions(), "HYH", contract);
     ASSERT_TRUE(held);
@@ -130,7 +132,8 @@ TEST_F(integration_trading, OrdersOfEveryKindAreListedClosedAndFoundInTheHistory
     for (const std::string& c : {contract, text_of(second, "HYH")}) {
         std::optional<Json::Value> p = find_row(positions(), "HYH", c);
         ASSERT_TRUE(p) << c;
-        const std::string direct = text_of(*p, "MMFX") == gbk(u8"买") ? "B" : "O";
+        const std::string direct =
+            text_of(*p, "MMFX") == std::string("\xc2\xf2") /* 买 */ ? "B" : "O";
         Json::Value all;
         ASSERT_TRUE(accepted(sender().close_all_contract(direct, c, all), all));
         EXPECT_FALSE(text_of(all, "YHDC").empty());
@@ -144,9 +147,12 @@ TEST_F(integration_trading, OrdersOfEveryKindAreListedClosedAndFoundInTheHistory
     std::vector<std::string> ways;
     for (const auto& r : history["array"])
         ways.push_back(text_of(r, "HYH") + text_of(r, "CJFS"));
-    EXPECT_EQ(ways, (std::vector<std::string>{text_of(second, "HYH") + gbk(u8"全部平仓"),
-                                              contract + gbk(u8"全部平仓"),
-                                              contract + gbk(u8"即时平仓")}));
+    EXPECT_EQ(
+        ways,
+        (std::vector<std::string>{
+            text_of(second, "HYH") + std::string("\xc8\xab\xb2\xbf\xc6\xbd\xb2\xd6") /* 全部平仓 */,
+            contract + std::string("\xc8\xab\xb2\xbf\xc6\xbd\xb2\xd6") /* 全部平仓 */,
+            contract + std::string("\xbc\xb4\xca\xb1\xc6\xbd\xb2\xd6") /* 即时平仓 */}));
     Json::Value cny_only;
     ASSERT_TRUE(accepted(
         sender().query_close_history("CNY", today(), today(), 0, 20, "Y", cny_only), cny_only));
@@ -163,13 +169,14 @@ TEST_F(integration_trading, FundTransferWithItsPasswordAndTheFundFlow) {
     ASSERT_TRUE(crypt_helper().encrypt_single(get_server_rsa_modulus(), "246811", wrong));
     Json::Value refused;
     ASSERT_TRUE(sender().transfer_funds("", "USD", "K", "100.00", wrong, "2", refused));
-    EXPECT_EQ(judge(refused).message, gbk(u8"结算账户密码错误"));
+    EXPECT_EQ(judge(refused).message, std::string("\xbd\xe1\xcb\xe3\xd5\xcb\xbb\xa7\xc3\xdc\xc2\xeb"
+                                                  "\xb4\xed\xce\xf3") /* 结算账户密码错误 */);
 
     // The funds as the main window reloads them.
     Json::Value account;
     ASSERT_TRUE(accepted(sender().query_account_info(account), account));
     fund_record_map funds;
-    ASSERT_TRUE(fund_records_from_reply(account, funds));
+    ASSERT_EQ(fund_records_from_reply(account, funds), fund_reply::records);
     get_session_account_info().funds.replace(funds);
     EXPECT_DOUBLE_EQ(get_session_account_info().funds.find("USD")->exchange_balance, 49900.00);
 
@@ -179,8 +186,8 @@ TEST_F(integration_trading, FundTransferWithItsPasswordAndTheFundFlow) {
     ASSERT_EQ(flows["array"].size(), 1u);
     const Json::Value& flow = flows["array"][0];
     EXPECT_EQ(text_of(flow, "BZ"), "USD");
-    EXPECT_EQ(text_of(flow, "CHBZ"), gbk(u8"汇"));
-    EXPECT_EQ(text_of(flow, "JYZL"), gbk(u8"转出"));
+    EXPECT_EQ(text_of(flow, "CHBZ"), std::string("\xbb\xe3") /* 汇 */);
+    EXPECT_EQ(text_of(flow, "JYZL"), std::string("\xd7\xaa\xb3\xf6") /* 转出 */);
     EXPECT_EQ(text_of(flow, "JYJE"), "100.00");
 }
 
@@ -215,13 +222,17 @@ TEST_F(integration_trading, PhysicalDeliveryOfAGoldContract) {
     EXPECT_FALSE(sender().apply_delivery(many, "P100,2", base_price, "0", "", picker, "13800000001",
                                          address_no, too_long));
     EXPECT_EQ(sender().get_last_txn_error().code, 0);
-    EXPECT_EQ(sender().get_last_txn_error().text, gbk(u8"请求过长"));
+    EXPECT_EQ(sender().get_last_txn_error().text,
+              std::string("\xc7\xeb\xc7\xf3\xb9\xfd\xb3\xa4") /* 请求过长 */);
     EXPECT_EQ(request_targets().size(), requests);
     // The delivered contract has left the book.
     Json::Value again;
     ASSERT_TRUE(sender().apply_delivery(contract, "P100,2", base_price, "0", "", picker,
                                         "13800000001", address_no, again));
-    EXPECT_EQ(judge(again).message, gbk(u8"合约不可交割：") + contract);
+    EXPECT_EQ(
+        judge(again).message,
+        std::string("\xba\xcf\xd4\xbc\xb2\xbb\xbf\xc9\xbd\xbb\xb8\xee\xa3\xba") /* 合约不可交割： */
+            + contract);
 
     Json::Value records, detail, contracts, pieces;
     ASSERT_TRUE(

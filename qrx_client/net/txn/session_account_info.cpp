@@ -46,28 +46,31 @@ bool read_fund_record(const Json::Value& element, std::string& currency,
 
 }  // namespace
 
-bool fund_records_from_reply(const Json::Value& reply, fund_record_map& out) {
+fund_reply fund_records_from_reply(const Json::Value& reply, fund_record_map& out) {
     out.clear();
-    if (!reply.isObject() || !reply.isMember(JSON_KEY_ARRAY)) {
-        return reply.isObject() || reply.isNull();
+    if (!reply.isObject() && !reply.isNull()) {
+        return fund_reply::unreadable;
+    }
+    if (!reply.isMember(JSON_KEY_ARRAY)) {
+        return fund_reply::no_array;
     }
     const Json::Value& array = reply[JSON_KEY_ARRAY];
     if (array.isNull()) {
-        return true;
+        return fund_reply::records;
     }
     if (!array.isArray()) {
-        return false;
+        return fund_reply::unreadable;
     }
     for (const Json::Value& element : array) {
         std::string currency;
         account_fund_record record;
         if (!element.isObject() || !read_fund_record(element, currency, record)) {
             out.clear();
-            return false;
+            return fund_reply::unreadable;
         }
         out.emplace(currency, record);
     }
-    return true;
+    return fund_reply::records;
 }
 
 void fund_book::replace(fund_record_map records) {

@@ -31,11 +31,17 @@ struct account_fund_record {
 
 using fund_record_map = std::map<std::string, account_fund_record>;
 
+// What a "/queryAccountInfo.do" reply says about the funds.
+enum class fund_reply {
+    records,     // the reply's "array", possibly empty: the new set of records
+    no_array,    // no "array": the funds the session holds stay as they are
+    unreadable,  // the array is not a list, or an element or one of its members is not a text
+};
+
 // The records of the "array" of a "/queryAccountInfo.do" reply, keyed by their currency "BZ";
 // a currency that repeats keeps its first record. Numbers are read as the C library reads
-// them (0 when a text is no number). False, out emptied, when the reply cannot be read: the
-// array is not a list, or an element or one of its members is not a text.
-bool fund_records_from_reply(const Json::Value& reply, fund_record_map& out);
+// them (0 when a text is no number). `out` is emptied first and filled only for `records`.
+fund_reply fund_records_from_reply(const Json::Value& reply, fund_record_map& out);
 
 // The per-currency fund records ("CNY", "USD"), safe to use from any thread.
 class fund_book {

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace {
 
 Json::Value json(const std::string& text) {
@@ -17,12 +21,13 @@ Json::Value json(const std::string& text) {
 
 TEST(FundRecords, ReadEveryKeyOfTheAccountReply) {
     fund_record_map records;
-    ASSERT_TRUE(fund_records_from_reply(json(R"({"jsontype":"1","array":[
+    ASSERT_EQ(fund_records_from_reply(json(R"({"jsontype":"1","array":[
             {"BZ":"CNY","CYE":"1000.5","KZCYE":"800","HYE":"20","KZHYE":"10","WRZZQLI":"-1.25",
              "CHZT":"D","HHZT":"X","QKJE":"3","KHJB":"B","KHSQJF":"77","BL":"50"},
             {"BZ":"USD","CYE":"abc","CHZT":"N","KHJB":"Z"},
             {"BZ":"CNY","CYE":"1"}]})"),
-                                        records));
+                                      records),
+              fund_reply::records);
     ASSERT_EQ(records.size(), 2u);
     const account_fund_record& cny = records.at("CNY");
     EXPECT_EQ(cny.cash_balance, 1000.5);  // the first record of a currency stays
@@ -30,31 +35,55 @@ TEST(FundRecords, ReadEveryKeyOfTheAccountReply) {
     EXPECT_EQ(cny.exchange_balance, 20);
     EXPECT_EQ(cny.exchange_transferable, 10);
     EXPECT_EQ(cny.unposted_interest, -1.25);
-    EXPECT_EQ(cny.cash_status, gbk(u8"销户"));
+    EXPECT_EQ(cny.cash_status, std::string("\xcf\xfa\xbb\xa7") /* 销户 */);
     EXPECT_EQ(cny.exchange_status, "X");
     EXPECT_EQ(cny.debt_amount, 3);
-    EXPECT_EQ(cny.customer_level, gbk(u8"至尊客户"));
+    EXPECT_EQ(cny.customer_level, std::string("\xd6\xc1\xd7\xf0\xbf\xcd\xbb\xa7") /* 至尊客户 */);
     EXPECT_EQ(cny.previous_points, "77");
     EXPECT_EQ(cny.leverage, 50);
     EXPECT_EQ(cny.available_funds, 0);
 
     const account_fund_record& usd = records.at("USD");
     EXPECT_EQ(usd.cash_balance, 0);  // no number
-    EXPECT_EQ(usd.cash_status, gbk(u8"正常"));
+    EXPECT_EQ(usd.cash_status, std::string("\xd5\xfd\xb3\xa3") /* 正常 */);
     EXPECT_EQ(usd.customer_level, "Z");
     EXPECT_EQ(usd.leverage, 0);  // no "BL"
 }
 
-TEST(FundRecords, RefuseAReplyTheyCannotRead) {
-    fund_record_map records{{"CNY", {}}};
-    EXPECT_FALSE(fund_records_from_reply(json(R"({"array":[{"BZ":"CNY","CYE":12.5}]})"), records));
-    EXPECT_TRUE(records.empty());
-    EXPECT_FALSE(fund_records_from_reply(json(R"({"array":["CNY"]})"), records));
-    EXPECT_FALSE(fund_records_from_reply(json(R"({"array":{"BZ":"CNY"}})"), records));
-    EXPECT_FALSE(fund_records_from_reply(json(R"({"array":[{"BZ":"CNY","BL":5}]})"), records));
-    EXPECT_TRUE(fund_records_from_reply(json(R"({"jsontype":"1"})"), records));
-    EXPECT_TRUE(records.empty());
+struct reply_case {
+    const char* name;
+    const char* reply;
+    fund_reply expected;
+    std::size_t records;
+};
+
+class FundReplyKinds : public testing::TestWithParam<reply_case> {};
+
+// The caller keeps the session's funds for a reply without "array" and replaces them, with
+// nothing if need be, for one that has it; the two must not look alike.
+TEST_P(FundReplyKinds, TellsAnEmptyArrayFromNoArrayAndFromAnUnreadableOne) {
+    const reply_case& c = GetParam();
+    fund_record_map records{{"CNY", {}}, {"USD", {}}, {"EUR", {}}};
+    EXPECT_EQ(fund_records_from_reply(json(c.reply), records), c.expected);
+    EXPECT_EQ(records.size(), c.records);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, FundReplyKinds,
+    testing::Values(
+        reply_case{"NoArray", R"({"jsontype":"1"})", fund_reply::no_array, 0},
+        reply_case{"NullReply", "null", fund_reply::no_array, 0},
+        reply_case{"EmptyArray", R"({"jsontype":"1","array":[]})", fund_reply::records, 0},
+        reply_case{"NullArray", R"({"array":null})", fund_reply::records, 0},
+        reply_case{"OneRecord", R"({"array":[{"BZ":"USD"}]})", fund_reply::records, 1},
+        reply_case{"NumberMember", R"({"array":[{"BZ":"CNY","CYE":12.5}]})", fund_reply::unreadable,
+                   0},
+        reply_case{"TextElement", R"({"array":["CNY"]})", fund_reply::unreadable, 0},
+        reply_case{"ObjectForArray", R"({"array":{"BZ":"CNY"}})", fund_reply::unreadable, 0},
+        reply_case{"NumberLeverage", R"({"array":[{"BZ":"CNY","BL":5}]})", fund_reply::unreadable,
+                   0},
+        reply_case{"ListReply", R"([{"BZ":"CNY"}])", fund_reply::unreadable, 0}),
+    case_name());
 
 TEST(FundBook, HandsOutCopiesAndKeepsThePanelFigure) {
     fund_book book;
@@ -71,6 +100,56 @@ TEST(FundBook, HandsOutCopiesAndKeepsThePanelFigure) {
     book.replace({{"USD", {}}});
     EXPECT_FALSE(book.find("CNY"));
     EXPECT_EQ(book.snapshot().size(), 1u);
+}
+
+// Readers on several threads while one thread replaces the records and another writes the
+// panel figure: every copy a reader gets is one whole set (run under ThreadSanitizer too).
+TEST(FundBook, ReadersSeeWholeSetsWhileAWriterReplacesThem) {
+    fund_book book;
+    auto set_of = [](int generation) {
+        fund_record_map records;
+        for (const char* currency : {"CNY", "USD"}) {
+            account_fund_record record;
+            record.leverage = generation;
+            record.customer_level = std::string(static_cast<std::size_t>(generation % 7 + 1), 'A');
+            records.emplace(currency, record);
+        }
+        return records;
+    };
+    book.replace(set_of(0));
+    std::atomic<bool> writing{true};
+    std::atomic<int> torn{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 3; ++r) {
+        readers.emplace_back([&] {
+            while (writing) {
+                const fund_record_map all = book.snapshot();
+                if (all.size() != 2 || all.at("CNY").leverage != all.at("USD").leverage) {
+                    ++torn;
+                }
+                if (const auto cny = book.find("CNY");
+                    !cny ||
+                    cny->customer_level.size() != static_cast<std::size_t>(cny->leverage % 7 + 1)) {
+                    ++torn;
+                }
+            }
+        });
+    }
+    std::thread panel([&] {
+        while (writing) {
+            book.set_available_funds("USD", 1.5);
+        }
+    });
+    for (int generation = 1; generation <= 2000; ++generation) {
+        book.replace(set_of(generation));
+    }
+    writing = false;
+    for (std::thread& reader : readers) {
+        reader.join();
+    }
+    panel.join();
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(book.find("USD")->leverage, 2000);
 }
 
 }  // namespace
