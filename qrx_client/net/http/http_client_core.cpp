@@ -286,11 +286,13 @@ void http_client_core<Stream>::handle_header_line(const error_code& error) {
         }
         result = code;
         message = rest;
-        status_ = code;
         if (code != 200) {
+            status_ = code;
             stop();
             return;
         }
+        // A 200 counts only once its header block is complete: a reply cut off or stalled
+        // before the blank line that ends it is a failed exchange, not an empty success.
         first_line_ = false;
         rearm_deadline();
         read_line();
@@ -302,6 +304,7 @@ void http_client_core<Stream>::handle_header_line(const error_code& error) {
     }
     rearm_deadline();
     if (is_header_end(line)) {
+        status_ = 200;
         report_progress(false);
         read_body();
     } else {

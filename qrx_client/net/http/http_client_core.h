@@ -49,7 +49,8 @@ public:
     // Ends the exchange; no handler starts new work after it. Safe to call more than once.
     void stop();
 
-    // Valid once the io_context has run out of work.
+    // Valid once the io_context has run out of work. The status line's code, except that a 200
+    // whose header block did not arrive whole gives 0.
     int get_status() const { return status_; }
     const std::string& get_cookie() const { return received_cookie_; }
     const std::string& get_body_text() const { return body_.text(); }

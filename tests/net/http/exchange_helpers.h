@@ -2,17 +2,10 @@
 
 // Small helpers shared by the HTTP tests.
 
-#include "qrx_client/foundation/util/text_codec.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
-
-// The client's text for a UTF-8 literal, converted independently of the compiler's charset.
-inline std::string gbk(const char8_t* text) {
-    return utf8_to_gbk(reinterpret_cast<const char*>(text));
-}
 
 // Deadline for exchanges that should finish: long enough never to fire on a slow machine.
 constexpr std::chrono::milliseconds NORMAL_DEADLINE{5000};

@@ -72,7 +72,7 @@ struct status_case {
     std::string reply;
     int status;
     int result;
-    std::u8string message;
+    std::string message;
 };
 
 class StatusLine : public testing::TestWithParam<status_case> {};
@@ -86,19 +86,19 @@ TEST_P(StatusLine, DecidesTheOutcome) {
     x.run();
     EXPECT_EQ(x.client.get_status(), c.status);
     EXPECT_EQ(x.client.result, c.result);
-    EXPECT_EQ(x.client.message, gbk(c.message.c_str()));
+    EXPECT_EQ(x.client.message, c.message);
     EXPECT_EQ(x.client.get_cookie(), "");
     EXPECT_EQ(x.client.get_body_length(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Http, StatusLine,
-    testing::Values(status_case{"not_found", "HTTP/1.1 404 Not Found\r\n", 404, 404,
-                                u8" Not Found\r"},
-                    status_case{"redirect", "HTTP/1.0 302 Found\r\n", 302, 302, u8" Found\r"},
-                    status_case{"not_http", "XTTP/1.1 200 OK\r\n", 0, 0, u8"HTTP错误"},
-                    status_case{"no_number", "HTTP/1.1 OK\r\n", 0, 0, u8"HTTP错误"},
-                    status_case{"empty_line", "\r\n", 0, 0, u8"HTTP错误"}),
+    testing::Values(
+        status_case{"not_found", "HTTP/1.1 404 Not Found\r\n", 404, 404, " Not Found\r"},
+        status_case{"redirect", "HTTP/1.0 302 Found\r\n", 302, 302, " Found\r"},
+        status_case{"not_http", "XTTP/1.1 200 OK\r\n", 0, 0, "HTTP\xb4\xed\xce\xf3" /* HTTP错误 */},
+        status_case{"no_number", "HTTP/1.1 OK\r\n", 0, 0, "HTTP\xb4\xed\xce\xf3" /* HTTP错误 */},
+        status_case{"empty_line", "\r\n", 0, 0, "HTTP\xb4\xed\xce\xf3" /* HTTP错误 */}),
     case_name());
 
 TEST(HttpClient, KeepsTheLastSetCookieWithItsBlank) {
@@ -144,7 +144,8 @@ TEST(HttpClient, ASilentServerEndsWithTheTimeOut) {
     x.run();
     EXPECT_EQ(x.client.get_status(), 0);
     EXPECT_EQ(x.client.result, 0);
-    EXPECT_EQ(x.client.message, gbk(u8"网络连接超时"));
+    EXPECT_EQ(x.client.message,
+              std::string("\xcd\xf8\xc2\xe7\xc1\xac\xbd\xd3\xb3\xac\xca\xb1") /* 网络连接超时 */);
 }
 
 TEST(HttpClient, AStallInTheBodyKeepsStatus200AndThePartialBody) {
@@ -157,7 +158,8 @@ TEST(HttpClient, AStallInTheBodyKeepsStatus200AndThePartialBody) {
     EXPECT_EQ(x.client.get_status(), 200);
     EXPECT_EQ(x.client.get_body_text(), "partial");
     EXPECT_EQ(x.client.result, 0);
-    EXPECT_EQ(x.client.message, gbk(u8"网络连接超时"));
+    EXPECT_EQ(x.client.message,
+              std::string("\xcd\xf8\xc2\xe7\xc1\xac\xbd\xd3\xb3\xac\xca\xb1") /* 网络连接超时 */);
 }
 
 TEST(HttpClient, AResetDuringTheHeadersIsATransportError) {
@@ -170,6 +172,52 @@ TEST(HttpClient, AResetDuringTheHeadersIsATransportError) {
     EXPECT_FALSE(x.client.message.empty());
 }
 
+struct cut_header_case {
+    const char* name;
+    std::vector<server_step> after_request;
+    int result;
+    std::string message;
+};
+
+class CutHeaderBlock : public testing::TestWithParam<cut_header_case> {};
+
+// A 200 whose header block never ends is no reply: whoever trusts status 200 must not take an
+// empty body for the answer.
+TEST_P(CutHeaderBlock, IsAFailedExchangeWithTheTransportText) {
+    const cut_header_case& c = GetParam();
+    std::vector<server_step> script{server_step::read_request()};
+    script.insert(script.end(), c.after_request.begin(), c.after_request.end());
+    scripted_server server(script);
+    plain_exchange x(server.port());
+    x.client.set_deadline(SHORT_DEADLINE);
+    x.run();
+    EXPECT_EQ(x.client.get_status(), 0);
+    EXPECT_EQ(x.client.result, c.result);
+    EXPECT_EQ(x.client.message, c.message);
+    EXPECT_EQ(x.client.get_body_length(), 0);
+}
+
+const std::string END_OF_FILE =
+    boost::asio::error::make_error_code(boost::asio::error::eof).message();
+
+INSTANTIATE_TEST_SUITE_P(
+    Http, CutHeaderBlock,
+    testing::Values(
+        cut_header_case{"end_after_the_status_line",
+                        {server_step::send(OK_HEAD)},
+                        boost::asio::error::eof,
+                        END_OF_FILE},
+        cut_header_case{"end_inside_a_header_line",
+                        {server_step::send(OK_HEAD + "Set-Cookie: SID=1\r\nContent-Le")},
+                        boost::asio::error::eof,
+                        END_OF_FILE},
+        cut_header_case{
+            "stall_after_a_header_line",
+            {server_step::send(OK_HEAD + "Set-Cookie: SID=1\r\n"), server_step::silence()},
+            0,
+            "\xcd\xf8\xc2\xe7\xc1\xac\xbd\xd3\xb3\xac\xca\xb1" /* 网络连接超时 */}),
+    case_name());
+
 TEST(HttpClient, RefusesABodyLargerThanTheLimit) {
     const std::string body(body_buffer::MAX_LENGTH + 1, 'b');
     scripted_server server(
@@ -178,7 +226,7 @@ TEST(HttpClient, RefusesABodyLargerThanTheLimit) {
     x.run();
     EXPECT_EQ(x.client.get_status(), 0);
     EXPECT_EQ(x.client.result, 0);
-    EXPECT_EQ(x.client.message, gbk(u8"内存异常"));
+    EXPECT_EQ(x.client.message, std::string("\xc4\xda\xb4\xe6\xd2\xec\xb3\xa3") /* 内存异常 */);
 }
 
 TEST(HttpClient, TakesABodyOfExactlyTheLimit) {
@@ -196,7 +244,7 @@ struct refused_value {
     std::string path;
     std::string cookie;
     std::string headers;
-    std::u8string message;
+    std::string message;
 };
 
 class RefusedRequest : public testing::TestWithParam<refused_value> {};
@@ -210,7 +258,7 @@ TEST_P(RefusedRequest, FailsAtStartWithoutConnecting) {
     x.client.set_headers(c.headers);
     EXPECT_FALSE(x.run());
     EXPECT_EQ(x.client.result, 0);
-    EXPECT_EQ(x.client.message, gbk(c.message.c_str()));
+    EXPECT_EQ(x.client.message, c.message);
     EXPECT_EQ(server.connections(), 0);
 }
 
@@ -219,11 +267,16 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // A request of 10,240 bytes: one more than the request buffer holds.
         refused_value{"too_long", std::string(10240 - FIXED_REQUEST_BYTES, 'p'), "", "",
-                      u8"请求过长"},
-        refused_value{"cookie_line_break", "/a", "x\r\nEvil: 1", "", u8"请求含非法字符"},
-        refused_value{"header_without_line_end", "/a", "", "channelId: CS", u8"请求含非法字符"},
-        refused_value{"header_with_nul", "/a", "", std::string("a: \0b\r\n", 7),
-                      u8"请求含非法字符"}),
+                      "\xc7\xeb\xc7\xf3\xb9\xfd\xb3\xa4" /* 请求过长 */},
+        refused_value{
+            "cookie_line_break", "/a", "x\r\nEvil: 1", "",
+            "\xc7\xeb\xc7\xf3\xba\xac\xb7\xc7\xb7\xa8\xd7\xd6\xb7\xfb" /* 请求含非法字符 */},
+        refused_value{
+            "header_without_line_end", "/a", "", "channelId: CS",
+            "\xc7\xeb\xc7\xf3\xba\xac\xb7\xc7\xb7\xa8\xd7\xd6\xb7\xfb" /* 请求含非法字符 */},
+        refused_value{
+            "header_with_nul", "/a", "", std::string("a: \0b\r\n", 7),
+            "\xc7\xeb\xc7\xf3\xba\xac\xb7\xc7\xb7\xa8\xd7\xd6\xb7\xfb" /* 请求含非法字符 */}),
     case_name());
 
 TEST(HttpClient, SendsARequestOfTheLargestLength) {

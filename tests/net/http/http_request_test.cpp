@@ -28,7 +28,7 @@ TEST(HttpRequest, SendsEncodedFieldsAndHeaderPairsBeforeContentLength) {
     request.add_header("fxversion", "2.0");
     request.add_query_field("a", "x y");
     request.add_query_field("b", "1");
-    request.add_query_field("c", gbk(u8"元"));
+    request.add_query_field("c", std::string("\xd4\xaa") /* 元 */);
     ASSERT_TRUE(request.execute());
     EXPECT_EQ(server.received(),
               "GET /kpaapp/login.do?a=x%20y&b=1&c=%D4%AA HTTP/1.1\r\nHost: localhost\r\n"
@@ -83,13 +83,23 @@ TEST(HttpRequest, AnotherStatusFailsWithTheClientsResultAndMessage) {
     EXPECT_EQ(request.get_cookie(), " SID=old");
 }
 
+TEST(HttpRequest, AStatusLineWithoutItsHeaderBlockFails) {
+    scripted_server server(answer("HTTP/1.1 200 OK\r\nSet-Cookie: SID=new\r\n"));
+    http_request request = make_request("http", server.port());
+    EXPECT_FALSE(request.execute());
+    EXPECT_EQ(request.result, boost::asio::error::eof);
+    EXPECT_EQ(request.get_cookie(), "");
+    EXPECT_EQ(request.get_body_length(), 0);
+}
+
 TEST(HttpRequest, ReportsTheDeadlineAndProxyTexts) {
     scripted_server silent({server_step::read_request(), server_step::silence()});
     http_request timed_out = make_request("http", silent.port());
     timed_out.set_deadline(SHORT_DEADLINE);
     EXPECT_FALSE(timed_out.execute());
     EXPECT_EQ(timed_out.result, 0);
-    EXPECT_EQ(timed_out.message, gbk(u8"网络连接超时"));
+    EXPECT_EQ(timed_out.message,
+              std::string("\xcd\xf8\xc2\xe7\xc1\xac\xbd\xd3\xb3\xac\xca\xb1") /* 网络连接超时 */);
 
     http_connect_proxy refusing("HTTP/1.1 403 Forbidden\r\n\r\n", proxy_then::close);
     http_request proxied;
@@ -97,7 +107,9 @@ TEST(HttpRequest, ReportsTheDeadlineAndProxyTexts) {
                 "", "");
     EXPECT_FALSE(proxied.execute());
     EXPECT_EQ(proxied.result, 0);
-    EXPECT_EQ(proxied.message, gbk(u8" Forbidden\r（http代理）"));
+    EXPECT_EQ(proxied.message,
+              std::string(
+                  " Forbidden\r\xa3\xa8http\xb4\xfa\xc0\xed\xa3\xa9") /*  Forbidden（http代理） */);
 }
 
 TEST(HttpRequest, SetClearsTheCookie) {

@@ -115,7 +115,8 @@ TEST(HttpsClient, AServerSilentInTheHandshakeEndsWithTheTimeOut) {
     x.client.set_deadline(SHORT_DEADLINE);
     x.run();
     EXPECT_EQ(x.client.result, 0);
-    EXPECT_EQ(x.client.message, gbk(u8"网络连接超时"));
+    EXPECT_EQ(x.client.message,
+              std::string("\xcd\xf8\xc2\xe7\xc1\xac\xbd\xd3\xb3\xac\xca\xb1") /* 网络连接超时 */);
 }
 
 }  // namespace

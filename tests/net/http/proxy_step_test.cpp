@@ -97,7 +97,7 @@ struct http_proxy_failure {
     std::string reply;
     proxy_then then;
     int result;
-    std::u8string message;  // empty: any non-empty transport text
+    std::string message;  // empty: any non-empty transport text
 };
 
 class HttpProxyFailure : public testing::TestWithParam<http_proxy_failure> {};
@@ -114,23 +114,31 @@ TEST_P(HttpProxyFailure, EndsTheExchangeWithItsText) {
     if (c.message.empty()) {
         EXPECT_FALSE(x.client.message.empty());
     } else {
-        EXPECT_EQ(x.client.message, gbk(c.message.c_str()));
+        EXPECT_EQ(x.client.message, c.message);
     }
     EXPECT_EQ(target.connections(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Proxy, HttpProxyFailure,
-    testing::Values(
-        http_proxy_failure{"refused", "HTTP/1.0 407 Proxy Authentication Required\r\n\r\n",
-                           proxy_then::close, 0, u8" Proxy Authentication Required\r（http代理）"},
-        http_proxy_failure{"not_http", "SOCKS/1.0 200 OK\r\n\r\n", proxy_then::close, 0,
-                           u8"http代理出错"},
-        http_proxy_failure{"silent", "", proxy_then::silence, 0, u8"http代理网络连接超时"},
-        // Transport errors inside CONNECT end the exchange with their code and text.
-        http_proxy_failure{"reset", "", proxy_then::reset, ECONNRESET, u8""},
-        http_proxy_failure{"closed", "", proxy_then::close, boost::asio::error::eof, u8""}),
-    case_name());
+INSTANTIATE_TEST_SUITE_P(Proxy, HttpProxyFailure,
+                         testing::Values(
+                             http_proxy_failure{"refused",
+                                                "HTTP/1.0 407 Proxy Authentication "
+                                                "Required\r\n\r\n",
+                                                proxy_then::close, 0,
+                                                " Proxy Authentication "
+                                                "Required\r\xa3\xa8http\xb4\xfa\xc0\xed\xa3\xa9" /*  Proxy Authentication Required（http代理） */},
+                             http_proxy_failure{
+                                 "not_http", "SOCKS/1.0 200 OK\r\n\r\n", proxy_then::close, 0,
+                                 "http\xb4\xfa\xc0\xed\xb3\xf6\xb4\xed" /* http代理出错 */},
+                             http_proxy_failure{"silent", "", proxy_then::silence, 0,
+                                                "http\xb4\xfa\xc0\xed\xcd\xf8\xc2\xe7\xc1\xac\xbd"
+                                                "\xd3\xb3\xac\xca\xb1" /* http代理网络连接超时 */},
+                             // Transport errors inside CONNECT end the exchange with their code and
+                             // text.
+                             http_proxy_failure{"reset", "", proxy_then::reset, ECONNRESET, ""},
+                             http_proxy_failure{"closed", "", proxy_then::close,
+                                                boost::asio::error::eof, ""}),
+                         case_name());
 
 struct socks5_failure {
     const char* name;
@@ -176,7 +184,10 @@ TEST_P(Socks5Failure, EndsTheExchangeWithItsText) {
     x.run();
     EXPECT_EQ(x.client.get_status(), 0);
     EXPECT_EQ(x.client.result, 0);
-    EXPECT_EQ(x.client.message, gbk(u8"SOCKS5代理连接失败"));
+    EXPECT_EQ(
+        x.client.message,
+        std::string(
+            "SOCKS5\xb4\xfa\xc0\xed\xc1\xac\xbd\xd3\xca\xa7\xb0\xdc") /* SOCKS5代理连接失败 */);
 }
 
 INSTANTIATE_TEST_SUITE_P(
