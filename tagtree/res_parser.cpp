@@ -28,25 +28,22 @@ bool res_parser::set_prefix(const char* prefix, const char* section) {
 void res_parser::get_text_by_attr(text_buffer* out, const char* attribute, const char* value,
                                   const char* default_text) {
     guarded_text(out, default_text, [&] {
-        const std::string name = to_utf8(attribute);
-        if (!is_xml_name(name)) {
-            fill_default(out, default_text);
-            return;
-        }
-        // The looked-up value is bound, never spliced into the expression: a quote in it
-        // cannot change what is selected.
-        const xpath_variable bound{"value", to_utf8(value)};
-        parser_->text_at_cursor(out,
-                                to_utf8((prefix_ + section_).c_str()) + "[@" + name + "=$value]",
-                                &bound, default_text);
+        // The attribute's name and the looked-up value are both bound, never spliced into the
+        // expression: any name the document can hold, a qualified one such as "xml:lang"
+        // included, is matched as written there, and no quote in either can change what is
+        // selected.
+        const xpath_variable bound[] = {{"name", to_utf8(attribute)}, {"value", to_utf8(value)}};
+        parser_->text_at_cursor(
+            out, to_utf8((prefix_ + section_).c_str()) + "[@*[name()=$name][.=$value]]", bound,
+            default_text);
     });
 }
 
 void res_parser::get_text_by_id(text_buffer* out, int id, const char* default_text) {
     guarded_text(out, default_text, [&] {
         parser_->text_at_cursor(
-            out, to_utf8((prefix_ + section_).c_str()) + "[@id=" + std::to_string(id) + "]",
-            nullptr, default_text);
+            out, to_utf8((prefix_ + section_).c_str()) + "[@id=" + std::to_string(id) + "]", {},
+            default_text);
     });
 }
 

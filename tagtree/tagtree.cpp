@@ -255,15 +255,14 @@ bool tagtree::select_single(ixml_element** out, const char* xpath) {
 }
 
 void tagtree::get_text(text_buffer* out, const char* xpath, const char* default_text) {
-    guarded_text(out, default_text,
-                 [&] { text_at_cursor(out, to_utf8(xpath), nullptr, default_text); });
+    guarded_text(out, default_text, [&] { text_at_cursor(out, to_utf8(xpath), {}, default_text); });
 }
 
 void tagtree::text_at_cursor(text_buffer* out, const std::string& xpath,
-                             const xpath_variable* variable, const char* default_text) {
+                             std::span<const xpath_variable> variables, const char* default_text) {
     guarded_text(out, default_text, [&] {
         xmlNodePtr match =
-            package_.empty() ? nullptr : select_first(package_.node(), xpath, variable);
+            package_.empty() ? nullptr : select_first(package_.node(), xpath, variables);
         fill_node_text(out, match, default_text);
     });
 }

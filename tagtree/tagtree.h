@@ -35,9 +35,9 @@ public:
     bool select_single(ixml_element** out, const char* xpath) override;
     void get_text(text_buffer* out, const char* xpath, const char* default_text) override;
 
-    // get_text for an expression already in UTF-8, optionally with a bound variable.
-    void text_at_cursor(text_buffer* out, const std::string& xpath, const xpath_variable* variable,
-                        const char* default_text);
+    // get_text for an expression already in UTF-8, optionally with bound variables.
+    void text_at_cursor(text_buffer* out, const std::string& xpath,
+                        std::span<const xpath_variable> variables, const char* default_text);
 
 private:
     // Puts the cursor on the document element, also from an empty cursor.

@@ -22,7 +22,7 @@ struct object_deleter {
 }  // namespace
 
 std::optional<std::vector<xmlNodePtr>> select_nodes(xmlNodePtr context, const std::string& xpath,
-                                                    const xpath_variable* variable) {
+                                                    std::span<const xpath_variable> variables) {
     if (context == nullptr || context->doc == nullptr) {
         return std::nullopt;
     }
@@ -32,15 +32,15 @@ std::optional<std::vector<xmlNodePtr>> select_nodes(xmlNodePtr context, const st
         return std::nullopt;
     }
     evaluator->node = context;
-    if (variable != nullptr) {
+    for (const xpath_variable& variable : variables) {
         xmlXPathObjectPtr value =
-            xmlXPathNewString(reinterpret_cast<const xmlChar*>(variable->value.c_str()));
+            xmlXPathNewString(reinterpret_cast<const xmlChar*>(variable.value.c_str()));
         if (value == nullptr) {
             return std::nullopt;
         }
         // Once registered, the value belongs to the context.
-        if (xmlXPathRegisterVariable(
-                evaluator.get(), reinterpret_cast<const xmlChar*>(variable->name), value) != 0) {
+        if (xmlXPathRegisterVariable(evaluator.get(),
+                                     reinterpret_cast<const xmlChar*>(variable.name), value) != 0) {
             xmlXPathFreeObject(value);
             return std::nullopt;
         }
@@ -64,8 +64,8 @@ std::optional<std::vector<xmlNodePtr>> select_nodes(xmlNodePtr context, const st
 }
 
 xmlNodePtr select_first(xmlNodePtr context, const std::string& xpath,
-                        const xpath_variable* variable) {
-    const std::optional<std::vector<xmlNodePtr>> nodes = select_nodes(context, xpath, variable);
+                        std::span<const xpath_variable> variables) {
+    const std::optional<std::vector<xmlNodePtr>> nodes = select_nodes(context, xpath, variables);
     return nodes && !nodes->empty() ? nodes->front() : nullptr;
 }
 

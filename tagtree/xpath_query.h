@@ -5,6 +5,7 @@
 #include <libxml/tree.h>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,10 +22,10 @@ struct xpath_variable {
 // cannot be evaluated or gives no node set. Namespace nodes, which libxml2 hands out as
 // temporary copies, are left out.
 std::optional<std::vector<xmlNodePtr>> select_nodes(xmlNodePtr context, const std::string& xpath,
-                                                    const xpath_variable* variable = nullptr);
+                                                    std::span<const xpath_variable> variables = {});
 
 // The first selected node, or null (also when the expression fails).
 xmlNodePtr select_first(xmlNodePtr context, const std::string& xpath,
-                        const xpath_variable* variable = nullptr);
+                        std::span<const xpath_variable> variables = {});
 
 }  // namespace vex::tt

@@ -12,7 +12,9 @@ protected:
             write("strings.xml",
                   "<?xml version=\"1.0\" encoding=\"GBK\"?>\n"
                   "<strings><item id=\"12\">twelve</item><item id=\"x&quot;y\">quoted</item>"
-                  "<item id=\"y\" lang=\"zh\">\xD4\xAA</item><secret>hidden</secret></strings>")
+                  "<item id=\"y\" lang=\"zh\">\xD4\xAA</item><secret>hidden</secret>"
+                  "<item xml:lang=\"en\">english</item>"
+                  "<item xmlns:r=\"urn:r\" r:key=\"k\">keyed</item></strings>")
                 .c_str()));
         ASSERT_TRUE(reader_->set_prefix("/strings", "/item"));
     }
@@ -48,11 +50,20 @@ TEST_F(res_parser_case, LooksUpByAttributeValue) {
         const char* expected;
     };
     const lookup_case cases[] = {
-        {"id", "12", "twelve"},        {"id", "x\"y", "quoted"},
-        {"lang", "zh", "\xD4\xAA"},    {"id", "\"] | /strings/secret | /x[\"", "dflt"},
-        {"id", "' or '1'='1", "dflt"}, {"id", nullptr, "dflt"},
-        {"bad name", "12", "dflt"},    {"id]|/strings/secret|/x[@id", "12", "dflt"},
+        {"id", "12", "twelve"},
+        {"id", "x\"y", "quoted"},
+        {"lang", "zh", "\xD4\xAA"},
+        {"id", "\"] | /strings/secret | /x[\"", "dflt"},
+        {"id", "' or '1'='1", "dflt"},
+        {"id", nullptr, "dflt"},
+        {"bad name", "12", "dflt"},
+        {"id]|/strings/secret|/x[@id", "12", "dflt"},
         {nullptr, "12", "dflt"},
+        // Qualified names are matched as the document writes them.
+        {"xml:lang", "en", "english"},
+        {"r:key", "k", "keyed"},
+        {"key", "k", "dflt"},
+        {"lang", "en", "dflt"},
     };
     for (const lookup_case& c : cases) {
         SCOPED_TRACE(c.value == nullptr ? "(null)" : c.value);
