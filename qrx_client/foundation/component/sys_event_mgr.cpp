@@ -144,6 +144,9 @@ int sys_event_mgr::svc() {
             deliver(*event);
         }
     }
+    // The events still queued hold references into the modules: they are released here, while
+    // every module is still loaded, and not by whoever notices later that the worker ended.
+    drain();
     worker_id_ = std::thread::id();
     return 0;
 }

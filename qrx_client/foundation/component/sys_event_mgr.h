@@ -41,7 +41,8 @@ public:
 
     // Stops delivery, closes the queue and waits at most stop_wait_ms for the worker. Events
     // still queued are dropped, their references released. Returns 0 when the worker has
-    // ended, -1 when it is still inside a delivery (its events are dropped when it ends).
+    // ended, -1 when it is still inside a delivery: the worker drops the rest itself before it
+    // ends, so once a later wait sees it ended, nothing queued is left.
     int stop();
 
     // Appends `subscriber` to the list of each of the `count` numbers of `event_type`; a
@@ -58,7 +59,7 @@ public:
 private:
     void deliver(DISPATCH_PARAM_T& event);
     void drop(DISPATCH_PARAM_T& event);
-    // Drops whatever was queued when the worker ended.
+    // Drops whatever is still queued once the queue is closed.
     void drain();
 
     module_directory& modules_;

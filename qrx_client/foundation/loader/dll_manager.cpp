@@ -44,12 +44,16 @@ dll_manager::dll_manager() : host_(new main_object(*this)) {}
 
 dll_manager::~dll_manager() {
     end_event_delivery();
-    for (dll_module* module : components_) {
-        delete module;
+    // Reverse load order: a component may rely on one loaded before it, never after it.
+    for (auto module = components_.rbegin(); module != components_.rend(); ++module) {
+        delete *module;
     }
     components_.clear();
-    // The log plug-in goes below; nothing may reach it through the handle from now on.
-    get_logger()->detach();
+    // The log plug-in goes below; nothing may reach it through the handle from now on. At exit
+    // the handle may already be gone, and then there is nothing to detach.
+    if (log_handle* logger = get_logger()) {
+        logger->detach();
+    }
     for (auto module = system_modules_.rbegin(); module != system_modules_.rend(); ++module) {
         delete *module;
     }

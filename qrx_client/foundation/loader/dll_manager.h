@@ -23,8 +23,9 @@ namespace vex::tt {
 class dll_manager final : public module_directory {
 public:
     dll_manager();
-    // Unloads the component libraries, detaches the log handle, unloads the system modules
-    // (XML plug-in, then log plug-in) and deletes the host.
+    // Waits for the event delivery to end, unloads the component libraries (in reverse load
+    // order), detaches the log handle, unloads the system modules (XML plug-in, then log
+    // plug-in) and deletes the host.
     ~dll_manager() override;
     dll_manager(const dll_manager&) = delete;
     dll_manager& operator=(const dll_manager&) = delete;

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <mutex>
 #include <thread>
 
 #include "platform/base/event.h"
 
+#include "qrx_client/foundation/component/log_handle.h"
 #include "qrx_client/foundation/component/sys_event_mgr.h"
 #include "tests/foundation/component/fake_modules.h"
 
@@ -139,7 +143,8 @@ TEST_F(EventDispatcher, StopWithABusyQueueEndsInTimeAndReleasesTheBacklog) {
 }
 
 // A delivery that outlasts the bound: stop gives up after it with -1 and leaves the backlog
-// queued; once the worker has ended, a later stop drops it and releases every reference.
+// queued; the worker itself drops it before it ends, so whoever only waits for the worker (the
+// loader, before it unloads the modules the references point into) finds nothing left.
 TEST_F(EventDispatcher, StopPastTheBoundReportsTheWorkerStillRunning) {
     subscribe(first, 1, {10});
     platform::event leave(true, false);
@@ -157,9 +162,97 @@ TEST_F(EventDispatcher, StopPastTheBoundReportsTheWorkerStillRunning) {
     EXPECT_EQ(events.stop(), -1);
     EXPECT_EQ(deletions, 0) << "nothing is released under a delivery in progress";
     leave.set();
+    ASSERT_EQ(events.wait(platform::wait_forever), 0);
+    EXPECT_EQ(deletions, 2 * posted);
     EXPECT_EQ(events.stop(), 0);
     EXPECT_EQ(journal.entries().size(), 1u);
     EXPECT_EQ(deletions, 2 * posted);
+}
+
+// The lines the dispatcher logs, "<level> <text>", kept apart by the thread that wrote them.
+class thread_lines_log final : public vex::tt::ilog {
+public:
+    bool query_interface(void**, const char*) override { return false; }
+    const char* interface_name() override { return "ilog"; }
+    int write(int level, const char*, int, const char* text, int length) override {
+        std::lock_guard lock(mutex_);
+        lines_[std::this_thread::get_id()].push_back(
+            std::to_string(level) + " " + std::string(text, static_cast<std::size_t>(length)));
+        return length;
+    }
+    bool is_enabled(int) override { return true; }
+    void set_module(const char*, int) override {}
+    void load_config(const char*, const char*) override {}
+
+    std::vector<std::string> lines_of(std::thread::id thread) {
+        std::lock_guard lock(mutex_);
+        return lines_[thread];
+    }
+    // The lines of every thread but `thread`: here, those of the one worker.
+    std::vector<std::string> lines_besides(std::thread::id thread) {
+        std::lock_guard lock(mutex_);
+        std::vector<std::string> all;
+        for (const auto& [id, lines] : lines_) {
+            if (id != thread) {
+                all.insert(all.end(), lines.begin(), lines.end());
+            }
+        }
+        return all;
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::thread::id, std::vector<std::string>> lines_;
+};
+
+TEST_F(EventDispatcher, LogsPostsDeliveriesAndDropsInItsOwnWords) {
+    auto* log = new thread_lines_log;
+    vex::tt::get_logger()->attach(log);
+    subscribe(first, 1, {10});
+    subscribe(second, 1, {10});
+    first.on_event_handler = [](int, int, event_objref*) { return -1; };
+    ASSERT_TRUE(events.start());
+    events.dispatch_sys_event(1, 10, 0, 0, nullptr);
+    events.dispatch_sys_event(1, 11, 0, 0, nullptr);
+    const std::string dropped = "1034 app lost event: event_type = 1, ev = 11";
+    bool seen = false;
+    for (int i = 0; i < 2000 && !seen; ++i) {
+        const auto lines = log->lines_besides(std::this_thread::get_id());
+        seen = std::find(lines.begin(), lines.end(), dropped) != lines.end();
+        if (!seen) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    EXPECT_EQ(events.stop(), 0);
+    events.dispatch_sys_event(2, 7, 0, 0, nullptr);  // stopped: dropped by the poster
+    const std::vector<std::string> poster = log->lines_of(std::this_thread::get_id());
+    const std::vector<std::string> worker = log->lines_besides(std::this_thread::get_id());
+    vex::tt::get_logger()->detach();
+    EXPECT_EQ(poster, (std::vector<std::string>{
+                          "4113 enter into sys_event_mgr::dispatch_sys_event()",
+                          "1040 event_type = 1, ev = 10",
+                          "4113 leaving sys_event_mgr::dispatch_sys_event()",
+                          "4113 enter into sys_event_mgr::dispatch_sys_event()",
+                          "1040 event_type = 1, ev = 11",
+                          "4113 leaving sys_event_mgr::dispatch_sys_event()",
+                          "4113 enter into sys_event_mgr::dispatch_sys_event()",
+                          "1040 event_type = 2, ev = 7",
+                          "1034 app lost event: event_type = 2, ev = 7",
+                          "4113 leaving sys_event_mgr::dispatch_sys_event()",
+                      }));
+    EXPECT_EQ(worker, (std::vector<std::string>{
+                          "4113 enter into sys_event_mgr::svc()",
+                          "4113 enter into sys_event_mgr::__dispatch_sys_event()",
+                          "1040 __ event_type = 1, ev = 10",
+                          "1034 [idll.first.dll] have been not pass the event to next dll: "
+                          "event_type = 1, ev = 10",
+                          "4113 leaving sys_event_mgr::__dispatch_sys_event()",
+                          "4113 enter into sys_event_mgr::__dispatch_sys_event()",
+                          "1040 __ event_type = 1, ev = 11",
+                          "1034 app lost event: event_type = 1, ev = 11",
+                          "4113 leaving sys_event_mgr::__dispatch_sys_event()",
+                          "4113 leaving sys_event_mgr::svc()",
+                      }));
 }
 
 TEST_F(EventDispatcher, SubscriberMaySubscribeAgainDuringDelivery) {

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "include/interface/component_records.h"
+#include "include/interface/ilog.h"
 #include "qrx_client/foundation/loader/app_paths.h"
 #include "qrx_client/foundation/loader/dll_manager.h"
 
@@ -100,6 +101,14 @@ int main(int argc, char** argv) {
         // The delivery must have begun before the shutdown stops the dispatcher.
         for (int round = 0; round < 600 && !calls_contain("on_event begin"); ++round) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        // Queued behind it, an event carrying an object whose code lives in the first
+        // component: its reference must go before that library does.
+        void* object = nullptr;
+        if (!manager->components().empty() &&
+            manager->components().front()->get_object()->query_interface(&object, "ilog")) {
+            vex::tt::event_objref pair{static_cast<vex::tt::ilog*>(object), nullptr};
+            host->post_event(1, 98, 0, 0, &pair);
         }
     }
 

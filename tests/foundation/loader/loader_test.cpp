@@ -179,7 +179,9 @@ TEST(loader, without_the_log_plugin_components_still_load) {
     program_folder folder;
     folder.add_plugin(QRX_TAGTREE_PLUGIN, "tagtree");
     folder.add_plugin(QRX_TEST_RECORDER, "test_recorder");
-    folder.write_file("modules.xml", modules_xml(elem(R"(enable="1" name="test_recorder.dll")")));
+    folder.add_plugin(QRX_TEST_RECORDER, "second");
+    folder.write_file("modules.xml", modules_xml(elem(R"(enable="1" name="test_recorder.dll")") +
+                                                 elem(R"(enable="1" name="second.dll")")));
     std::vector<std::string> output;
     ASSERT_EQ(folder.run({}, output), 0);
     EXPECT_THAT(output,
@@ -206,12 +208,14 @@ TEST(loader, the_log_module_id_is_looked_up_among_the_components_first) {
     }
 }
 
-TEST(loader, shutdown_releases_then_unloads_and_never_logs_into_an_unloaded_library) {
+TEST(loader, shutdown_releases_then_unloads_in_reverse_and_never_logs_into_an_unloaded_library) {
     program_folder folder;
     folder.add_plugin(QRX_TEST_RECORDER, "log");  // records what reaches the log
     folder.add_plugin(QRX_TAGTREE_PLUGIN, "tagtree");
     folder.add_plugin(QRX_TEST_RECORDER, "test_recorder");
-    folder.write_file("modules.xml", modules_xml(elem(R"(enable="1" name="test_recorder.dll")")));
+    folder.add_plugin(QRX_TEST_RECORDER, "second");
+    folder.write_file("modules.xml", modules_xml(elem(R"(enable="1" name="test_recorder.dll")") +
+                                                 elem(R"(enable="1" name="second.dll")")));
     std::vector<std::string> output;
     ASSERT_EQ(folder.run({}, output), 0);
     // The dispatcher's worker traces its own start and end whenever it runs; the order of the
@@ -228,13 +232,19 @@ TEST(loader, shutdown_releases_then_unloads_and_never_logs_into_an_unloaded_libr
                            "log.dll#1 write 1040 main log init ok !",
                            "test_recorder.dll#1 create",
                            "log.dll#1 write 1040 loading test_recorder.dll ok !",
+                           "second.dll#1 create",
+                           "log.dll#1 write 1040 loading second.dll ok !",
                            "test_recorder.dll#1 init host allocator module result",
+                           "second.dll#1 init host allocator module result",
                            "probe stop 0",
                            "probe release_components",
                            "test_recorder.dll#1 release",
+                           "second.dll#1 release",
                            "probe release_system_modules",
                            "log.dll#1 release",
                            "probe delete manager",
+                           // Unloaded in reverse load order.
+                           "second.dll unload",
                            "test_recorder.dll unload",
                            "log.dll#1 ilog released",
                            "log.dll unload",
@@ -259,6 +269,8 @@ TEST(loader, modules_are_not_released_while_an_event_delivery_runs_inside_one) {
     EXPECT_LT(at("probe stop -1"), at("test_recorder.dll#1 on_event end"));
     EXPECT_LT(at("test_recorder.dll#1 on_event end"), at("test_recorder.dll#1 release"));
     EXPECT_LT(at("test_recorder.dll#1 release"), at("test_recorder.dll unload"));
+    // The event queued behind the slow one let its object go while the library was loaded.
+    EXPECT_LT(at("test_recorder.dll#1 ilog released"), at("test_recorder.dll unload"));
 }
 
 TEST(loader, the_shipped_modules_xml_loads_the_database_plugin_for_the_host) {
