@@ -48,7 +48,8 @@ private:
     std::atomic<int> writers_{0};  // log_write calls between their look at logger_ and return
 };
 
-// The process-wide handle, created on first use and deleted at process exit.
+// The process-wide handle, created on first use and deleted at process exit; null after that,
+// which log_write and log_scope take as "nothing to write".
 log_handle* get_logger();
 
 // Formats like printf and hands the text with its level, file and line to the plug-in. A

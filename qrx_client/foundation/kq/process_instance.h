@@ -13,14 +13,18 @@ namespace vex::tt {
 template <class T>
 class process_instance {
 public:
-    // The instance, created on first use.
+    // The instance, created on first use. Null once the exit handler has deleted it: whatever
+    // the order in which the process's static objects and exit handlers go, a late caller
+    // neither builds a new instance nor takes a destroyed lock.
     static T* get() {
         T* instance = slot_.load(std::memory_order_acquire);
         if (instance == nullptr) {
-            static kq::mutex_adapter lock;
-            kq::adapter_guard guard(lock);
+            if (ended_.load(std::memory_order_acquire)) {
+                return nullptr;
+            }
+            kq::adapter_guard guard(creation_lock());
             instance = slot_.load(std::memory_order_relaxed);
-            if (instance == nullptr) {
+            if (instance == nullptr && !ended_.load(std::memory_order_relaxed)) {
                 instance = new T;
                 slot_.store(instance, std::memory_order_release);
                 static const bool handler_registered = std::atexit(delete_at_exit) == 0;
@@ -35,6 +39,7 @@ public:
 
 private:
     static void delete_at_exit() {
+        ended_.store(true, std::memory_order_release);
         // Nothing may escape from an exit handler; the instance may call into plug-ins.
         try {
             reset();
@@ -42,7 +47,14 @@ private:
         }
     }
 
+    // Never destroyed, so that it outlives every exit handler and static destructor.
+    static kq::mutex_adapter& creation_lock() {
+        static kq::mutex_adapter* const lock = new kq::mutex_adapter;
+        return *lock;
+    }
+
     static inline std::atomic<T*> slot_{nullptr};
+    static inline std::atomic<bool> ended_{false};
 };
 
 }  // namespace vex::tt

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "platform/base/event.h"
 
 #include "qrx_client/foundation/component/log_handle.h"
+#include "qrx_client/foundation/kq/process_instance.h"
 #include "tests/plugins/log/log_plugin_fixture.h"
 
 namespace {
@@ -225,6 +227,36 @@ TEST_F(LogThroughPlugin, GbkTextArrivesAsUtf8) {
               "\xBD\xBB\xD2\xD7");  // GBK of the two characters below
     EXPECT_NE(file_text().find(reinterpret_cast<const char*>(u8"交易")), std::string::npos)
         << file_text();
+}
+
+// A process-wide object whose destructor logs, deleted at exit by its own handler. Made before
+// the log handle, its handler runs after the handle's: it meets a handle already gone.
+struct late_logger {
+    static inline vex::tt::log_handle* seen = nullptr;
+    static inline bool logged = false;
+    ~late_logger() {
+        seen = get_logger();
+        log_write(seen, vex::tt::LOG_LEVEL_INFO, __FILE__, __LINE__, "late %d", 1);
+        logged = true;
+    }
+};
+
+// Registered before anything else, so it runs after every other exit handler and reports.
+void report_late_logging() {
+    std::_Exit(late_logger::logged && late_logger::seen == nullptr ? 0 : 3);
+}
+
+TEST(LogHandleAtExit, ALateLogCallIsDroppedWithoutANewHandle) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::atexit(report_late_logging);
+            vex::tt::process_instance<late_logger>::get();
+            static bool deleted = false;
+            get_logger()->attach(new recording_log(deleted));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
