@@ -12,11 +12,14 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace asio = boost::asio;
 using namespace vex::tt;
 
-PriceHandle::PriceHandle(price_sink& sink, push_backoff backoff) : sink_(sink), backoff_(backoff) {}
+PriceHandle::PriceHandle(price_sink& sink, push_backoff backoff,
+                         detached_resolver::lookup_fn lookup)
+    : sink_(sink), backoff_(backoff), lookup_(std::move(lookup)) {}
 
 PriceHandle::~PriceHandle() {
     stop();
@@ -109,7 +112,7 @@ bool PriceHandle::run_connection() {
 bool PriceHandle::connect_and_read() {
     asio::io_context io;
     asio::ssl::context context = make_tls_client_context();
-    CSslClient client(io, context, sink_);
+    CSslClient client(io, context, sink_, lookup_);
     std::string host;
     std::string port;
     {

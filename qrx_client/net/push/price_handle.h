@@ -8,8 +8,10 @@
 //
 // start, stop and the destructor belong to the owner's thread. stop is cooperative: it clears
 // the running flag, wakes the wait and has the current connection closed on the worker's own
-// io_context; the worker then leaves its loop without connecting again.
+// io_context; the worker then leaves its loop without connecting again. No step makes it wait
+// long: a name lookup still running is left to finish on its own thread.
 
+#include "qrx_client/net/push/detached_resolver.h"
 #include "qrx_client/net/push/price_sink.h"
 
 #include <atomic>
@@ -33,8 +35,10 @@ struct push_backoff {
 class PriceHandle {
 public:
     // `sink` receives the text and the connection's state on the worker thread; it must
-    // outlive this object.
-    explicit PriceHandle(price_sink& sink, push_backoff backoff = {});
+    // outlive this object. `lookup` resolves the quote server's (or the proxy's) name; stop
+    // does not wait for it.
+    explicit PriceHandle(price_sink& sink, push_backoff backoff = {},
+                         detached_resolver::lookup_fn lookup = detached_resolver::system_lookup);
     PriceHandle(const PriceHandle&) = delete;
     PriceHandle& operator=(const PriceHandle&) = delete;
     // Stops the worker and waits for it to end.
@@ -60,6 +64,7 @@ private:
 
     price_sink& sink_;
     const push_backoff backoff_;
+    const detached_resolver::lookup_fn lookup_;
     std::atomic<bool> running_{false};
     std::thread worker_;
 

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string_view>
+#include <utility>
 
 namespace asio = boost::asio;
 namespace ssl = asio::ssl;
@@ -48,8 +49,9 @@ bool enable_keep_alive(int handle) {
 
 }  // namespace
 
-CSslClient::CSslClient(asio::io_context& io, ssl::context& context, price_sink& sink)
-    : sink_(sink), stream_(io, context), resolver_(io) {}
+CSslClient::CSslClient(asio::io_context& io, ssl::context& context, price_sink& sink,
+                       detached_resolver::lookup_fn lookup)
+    : sink_(sink), stream_(io, context), resolver_(io, std::move(lookup)) {}
 
 CSslClient::~CSslClient() { close(); }
 
@@ -59,7 +61,7 @@ void CSslClient::connect(const std::string& host, const std::string& port, int p
     route_ = connection_route{host,       port,       proxy_kind,    proxy_host,
                               proxy_port, proxy_user, proxy_password};
     resolver_.async_resolve(
-        route_.connect_host(), route_.connect_port(), tcp::resolver::address_configured,
+        route_.connect_host(), route_.connect_port(),
         [this](const error_code& error, const tcp::resolver::results_type& endpoints) {
             handle_resolve(error, endpoints);
         });

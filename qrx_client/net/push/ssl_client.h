@@ -7,6 +7,7 @@
 // quotes until the server, the network (noticed by TCP keep-alive) or close() ends it.
 
 #include "qrx_client/net/http/connection_route.h"
+#include "qrx_client/net/push/detached_resolver.h"
 #include "qrx_client/net/push/push_accumulator.h"
 
 #include <boost/asio/io_context.hpp>
@@ -24,8 +25,10 @@ struct proxy_outcome;
 class CSslClient {
 public:
     // `io` and `context` must outlive the connection; so must `sink`, which receives the text
-    // and the state changes on the io_context's thread.
-    CSslClient(boost::asio::io_context& io, boost::asio::ssl::context& context, price_sink& sink);
+    // and the state changes on the io_context's thread. `lookup` resolves the name the socket
+    // connects to; close() does not wait for it.
+    CSslClient(boost::asio::io_context& io, boost::asio::ssl::context& context, price_sink& sink,
+               detached_resolver::lookup_fn lookup = detached_resolver::system_lookup);
     CSslClient(const CSslClient&) = delete;
     CSslClient& operator=(const CSslClient&) = delete;
     ~CSslClient();
@@ -61,7 +64,7 @@ private:
 
     price_sink& sink_;
     boost::asio::ssl::stream<tcp::socket> stream_;
-    tcp::resolver resolver_;
+    detached_resolver resolver_;
     tcp::resolver::results_type endpoints_;
     tcp::resolver::results_type::const_iterator next_endpoint_;
     bool open_ = true;

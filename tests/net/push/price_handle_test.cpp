@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -76,8 +77,10 @@ protected:
     }
     void TearDown() override { set_proxy(PROXY_NONE, ""); }
 
-    std::unique_ptr<PriceHandle> start(const std::string& port, push_backoff backoff = QUICK) {
-        auto handle = std::make_unique<PriceHandle>(sink_, backoff);
+    std::unique_ptr<PriceHandle> start(
+        const std::string& port, push_backoff backoff = QUICK,
+        detached_resolver::lookup_fn lookup = detached_resolver::system_lookup) {
+        auto handle = std::make_unique<PriceHandle>(sink_, backoff, std::move(lookup));
         handle->set_server("127.0.0.1", port);
         handle->start();
         return handle;
@@ -149,20 +152,28 @@ TEST_F(QuoteChannel, ConnectionThatDeliveredIsFollowedAtOnce) {
     EXPECT_EQ(sink_.states().at(1), 0);
 }
 
+// The waits between attempts that delivered nothing: 50 ms doubling to 200 ms. Each gap is at
+// least its wait however loaded the machine is; a channel without back-off has none.
+void expect_backed_off(const std::vector<push_clock::duration>& gaps) {
+    const std::chrono::milliseconds waits[] = {50ms, 100ms, 200ms, 200ms};
+    ASSERT_GE(gaps.size(), 3u);
+    for (std::size_t i = 0; i < gaps.size() && i < std::size(waits); ++i) {
+        EXPECT_GE(gaps[i], waits[i]) << "before attempt " << i + 2;
+    }
+}
+
 TEST_F(QuoteChannel, RefusedConnectionsAreRetriedWithBackOffUntilTheServerReturns) {
     scripted_server server(subscribe_then({server_step::send(FRAME), server_step::silence()}),
                            trusted_test_pki().localhost());
     refusing_gate gate(server.port());
     attached_attempt_log log;
     auto handle = start(gate.port());
-    std::this_thread::sleep_for(1000ms);
-    const int refused_attempts = log.attempts();
+    ASSERT_TRUE(eventually([&] { return log.attempts() >= 4; }));
+    const std::vector<push_clock::duration> refused_gaps = log.gaps();
     gate.open();
     ASSERT_TRUE(eventually([&] { return !sink_.texts().empty(); }));
     handle.reset();
-    // 50 ms doubling to 200 ms: about eight attempts in the second, a busy loop thousands.
-    EXPECT_GE(refused_attempts, 3);
-    EXPECT_LE(refused_attempts, 12);
+    expect_backed_off(refused_gaps);
     EXPECT_EQ(sink_.texts(), std::vector<std::string>{FRAME});
     EXPECT_EQ(server.connections(), 1);
 }
@@ -293,11 +304,10 @@ TEST_F(QuoteChannel, UnknownProxyKindIsRetriedWithBackOff) {
     set_proxy(3, "1");
     attached_attempt_log log;
     auto handle = start("1");
-    std::this_thread::sleep_for(1000ms);
-    handle.reset();
     // Every attempt fails at once in the name resolution; see the refused connections above.
-    EXPECT_GE(log.attempts(), 3);
-    EXPECT_LE(log.attempts(), 12);
+    ASSERT_TRUE(eventually([&] { return log.attempts() >= 4; }));
+    handle.reset();
+    expect_backed_off(log.gaps());
 }
 
 TEST_F(QuoteChannel, ProxyThatDropsTheConnectIsTriedAgain) {
@@ -308,7 +318,7 @@ TEST_F(QuoteChannel, ProxyThatDropsTheConnectIsTriedAgain) {
 }
 
 // Where the channel is held when stop comes.
-enum class held_at { connect, proxy, handshake, read, back_off };
+enum class held_at { resolve, connect, proxy, handshake, read, back_off };
 
 struct stop_case {
     const char* name;
@@ -324,8 +334,13 @@ TEST_P(QuoteChannelStop, EndsTheThreadWithinASecondWithoutReconnecting) {
                                trusted_test_pki().localhost());
     refusing_gate refusing(silent_tls.port());
     http_connect_proxy silent_proxy("", proxy_then::silence);
+    never_answering_lookup unanswered_lookup;
     std::unique_ptr<PriceHandle> handle;
     switch (GetParam().where) {
+        case held_at::resolve:
+            handle = start(silent_tls.port(), QUICK, unanswered_lookup.function());
+            ASSERT_TRUE(unanswered_lookup.wait_for_call());
+            break;
         case held_at::connect:
             handle = start(unanswered.port());
             std::this_thread::sleep_for(200ms);
@@ -357,7 +372,8 @@ TEST_P(QuoteChannelStop, EndsTheThreadWithinASecondWithoutReconnecting) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, QuoteChannelStop,
-                         testing::Values(stop_case{"DuringConnect", held_at::connect},
+                         testing::Values(stop_case{"DuringNameResolution", held_at::resolve},
+                                         stop_case{"DuringConnect", held_at::connect},
                                          stop_case{"DuringProxyStep", held_at::proxy},
                                          stop_case{"DuringHandshake", held_at::handshake},
                                          stop_case{"DuringPendingRead", held_at::read},

@@ -127,14 +127,56 @@ void recording_sink::fail_next_texts(int count, bool standard) {
 int attempt_log::write(int, const char*, int, const char* text, int length) {
     if (std::string(text, static_cast<std::size_t>(length)) == "start update price") {
         std::lock_guard lock(mutex_);
-        ++attempts_;
+        attempt_times_.push_back(push_clock::now());
     }
     return length;
 }
 
 int attempt_log::attempts() const {
     std::lock_guard lock(mutex_);
-    return attempts_;
+    return static_cast<int>(attempt_times_.size());
+}
+
+std::vector<push_clock::duration> attempt_log::gaps() const {
+    std::lock_guard lock(mutex_);
+    std::vector<push_clock::duration> between;
+    for (std::size_t i = 1; i < attempt_times_.size(); ++i) {
+        between.push_back(attempt_times_[i] - attempt_times_[i - 1]);
+    }
+    return between;
+}
+
+never_answering_lookup::~never_answering_lookup() { release(); }
+
+detached_resolver::lookup_fn never_answering_lookup::function() {
+    return [this](const std::string&, const std::string&, boost::system::error_code& error) {
+        std::unique_lock lock(mutex_);
+        ++calls_;
+        ++inside_;
+        called_.notify_all();
+        released_.wait(lock, [this] { return release_; });
+        --inside_;
+        left_.notify_all();
+        error = boost::asio::error::host_not_found;
+        return detached_resolver::results_type();
+    };
+}
+
+bool never_answering_lookup::wait_for_call() {
+    std::unique_lock lock(mutex_);
+    return called_.wait_for(lock, std::chrono::seconds(5), [this] { return calls_ > 0; });
+}
+
+void never_answering_lookup::release() {
+    {
+        std::lock_guard lock(mutex_);
+        release_ = true;
+    }
+    released_.notify_all();
+    // The lookup threads were left behind by the connections: let them leave before the
+    // object they wait on goes.
+    std::unique_lock lock(mutex_);
+    left_.wait(lock, [this] { return inside_ == 0; });
 }
 
 attached_attempt_log::attached_attempt_log() : log_(new attempt_log) {

@@ -2,8 +2,10 @@
 
 // What the quote channel tests share: a sink that records what the channel hands over, a log
 // that counts connection attempts, a port that refuses connections until it is opened, a port
-// whose connects never complete, and a wait for conditions met on other threads.
+// whose connects never complete, a name lookup that never answers, and a wait for conditions met
+// on other threads.
 
+#include "qrx_client/net/push/detached_resolver.h"
 #include "qrx_client/net/push/price_sink.h"
 #include "include/interface/ilog.h"
 
@@ -58,10 +60,12 @@ public:
     void load_config(const char*, const char*) override {}
 
     int attempts() const;
+    // The time from each attempt to the next, in order.
+    std::vector<push_clock::duration> gaps() const;
 
 private:
     mutable std::mutex mutex_;
-    int attempts_ = 0;
+    std::vector<push_clock::time_point> attempt_times_;
 };
 
 // Attaches an attempt_log to the process-wide log handle for the life of the object.
@@ -73,6 +77,7 @@ public:
     attached_attempt_log& operator=(const attached_attempt_log&) = delete;
 
     int attempts() const { return log_->attempts(); }
+    std::vector<push_clock::duration> gaps() const { return log_->gaps(); }
 
 private:
     attempt_log* log_;
@@ -110,4 +115,29 @@ private:
     boost::asio::io_context io_;
     boost::asio::ip::tcp::acceptor acceptor_;
     boost::asio::ip::tcp::socket filler_;
+};
+
+// A name lookup that answers only when released (or when the object goes), as a resolver
+// whose server never replies.
+class never_answering_lookup {
+public:
+    never_answering_lookup() = default;
+    ~never_answering_lookup();
+    never_answering_lookup(const never_answering_lookup&) = delete;
+    never_answering_lookup& operator=(const never_answering_lookup&) = delete;
+
+    detached_resolver::lookup_fn function();
+    // True once a lookup has begun (waits at most five seconds).
+    bool wait_for_call();
+    // Lets every lookup answer "host not found" and waits until they have.
+    void release();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable called_;
+    std::condition_variable released_;
+    std::condition_variable left_;
+    int calls_ = 0;
+    int inside_ = 0;
+    bool release_ = false;
 };
