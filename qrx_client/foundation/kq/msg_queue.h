@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <deque>
+#include <stdexcept>
 #include <type_traits>
 
 #include "qrx_client/foundation/kq/condition.h"
@@ -22,8 +23,12 @@ public:
     static constexpr int active = 1;
     static constexpr int inactive = 2;
 
-    explicit msg_queue(int high_water = INT_MAX, int low_water = 0)
-        : high_water_(high_water), low_water_(low_water), not_full_(lock_), not_empty_(lock_) {}
+    // Throws std::runtime_error "msg_queue init error" when a part cannot be made.
+    explicit msg_queue(int high_water = INT_MAX, int low_water = 0) try
+        : high_water_(high_water), low_water_(low_water), not_full_(lock_), not_empty_(lock_) {
+    } catch (...) {
+        throw std::runtime_error("msg_queue init error");
+    }
 
     // Appends `element`, waiting at most `ms` (ms < 0: without limit) while the queue holds
     // `high_water` elements or more. 0 when appended, -1 on time-out, -2 on failure, -3 when the

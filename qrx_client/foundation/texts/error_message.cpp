@@ -1,6 +1,5 @@
 #include "qrx_client/foundation/texts/error_message.h"
 
-#include <iterator>
 #include <new>
 #include <utility>
 
@@ -222,10 +221,17 @@ CErrorMessage::CErrorMessage() { load_catalogue(); }
 
 void CErrorMessage::load_catalogue() {
     prefix_ = "KPA";
-    table_.insert(std::begin(catalogue), std::end(catalogue));
-    const std::string notice = certificate_notice();
-    for (const char* code : certificate_notice_codes) {
-        table_.emplace(code, notice);
+    // A failure while inserting (memory running out) ends the loading where it stands: the
+    // catalogue is used from message boxes, which show an empty text for a missing code.
+    try {
+        for (const auto& [code, text] : catalogue) {
+            table_.emplace(code, text);
+        }
+        const std::string notice = certificate_notice();
+        for (const char* code : certificate_notice_codes) {
+            table_.emplace(code, notice);
+        }
+    } catch (...) {
     }
 }
 

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/allocation_failure.h"
+
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -13,6 +17,30 @@ using queue_t = kq::msg_queue<int*>;
 using clock_t_ = std::chrono::steady_clock;
 
 int items[4];
+
+// Whichever part of a queue cannot be made, the failure reads "msg_queue init error".
+TEST(KqMsgQueue, APartThatCannotBeMadeFailsWithTheQueuesText) {
+    int failures = 0;
+    for (int n = 1; n <= 100; ++n) {
+        std::string failure;
+        fail_nth_allocation(n);
+        try {
+            queue_t q;
+        } catch (const std::runtime_error& error) {
+            failure = error.what();
+        } catch (const std::exception& error) {
+            failure = std::string("other exception: ") + error.what();
+        }
+        const bool failed_inside = !allocation_failure_pending();
+        allow_allocations();
+        if (!failed_inside) {
+            break;  // every part was made before the n-th allocation
+        }
+        ++failures;
+        EXPECT_EQ(failure, "msg_queue init error") << "allocation " << n;
+    }
+    EXPECT_GE(failures, 1);
+}
 
 TEST(KqMsgQueue, InactiveQueueRefusesAtOnce) {
     queue_t q;

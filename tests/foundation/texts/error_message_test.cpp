@@ -1,4 +1,5 @@
 #include "qrx_client/foundation/texts/error_message.h"
+#include "tests/support/allocation_failure.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,29 @@ TEST(ErrorMessage, FirstUseFromSeveralThreadsBuildsOneCatalogue) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::exit(first_use_from_several_threads_sees_one_catalogue() ? 0 : 1),
                 testing::ExitedWithCode(0), "");
+}
+
+// Memory that runs out while the catalogue loads ends the loading; the first use still returns
+// a catalogue, and the texts loaded before the failure, if any, are there.
+bool a_failed_load_ends_silently(int failing_allocation) {
+    fail_nth_allocation(failing_allocation);
+    try {
+        const CErrorMessage& first = get_error_message();
+        allow_allocations();
+        return &first == &get_error_message();
+    } catch (...) {
+        allow_allocations();
+        return false;
+    }
+}
+
+TEST(ErrorMessage, ALoadThatFailsEndsSilently) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (int n : {1, 2, 40, 180}) {
+        EXPECT_EXIT(std::exit(a_failed_load_ends_silently(n) ? 0 : 1), testing::ExitedWithCode(0),
+                    "")
+            << "allocation " << n;
+    }
 }
 
 }  // namespace
