@@ -230,13 +230,15 @@ void write_crash_log(const char* path, const crash_time& when) {
     out.end();
 
     // Only the crashed process is described: other processes on the machine are none of the
-    // report's business.
+    // report's business. Without its entry there is no process to describe, and the sections
+    // about it are left out with its header.
     crash::process_figures process{};
-    if (crash::read_process_figures(process)) {
-        write_process_section(out, process);
-    } else {
+    if (!crash::read_process_figures(process)) {
         warn("read of /proc/self/status", errno);
+        ::close(fd);
+        return;
     }
+    write_process_section(out, process);
     write_system_section(out);
     write_memory_section(out);
     write_performance_section(out);

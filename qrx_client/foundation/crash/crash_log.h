@@ -15,5 +15,5 @@ crash_time crash_local_time();
 void remember_utc_offset();
 
 // Creates the text file anew at path and writes every section; does nothing when the file
-// cannot be created.
+// cannot be created, and writes only the header when the process's own entry cannot be read.
 void write_crash_log(const char* path, const crash_time& when);
