@@ -1,36 +1,26 @@
 #include "qrx_client/foundation/util/base64_codec.h"
 
-#include <cstdint>
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <climits>
 
 std::string base64_codec::encode(const std::string& data) const {
-    static constexpr char alphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string text;
-    text.reserve((data.size() + 2) / 3 * 4);
-
-    const auto byte_at = [&data](std::size_t i) -> std::uint32_t {
-        return static_cast<unsigned char>(data[i]);
-    };
-    std::size_t i = 0;
-    for (; i + 3 <= data.size(); i += 3) {
-        const std::uint32_t group = byte_at(i) << 16 | byte_at(i + 1) << 8 | byte_at(i + 2);
-        text += alphabet[group >> 18 & 0x3F];
-        text += alphabet[group >> 12 & 0x3F];
-        text += alphabet[group >> 6 & 0x3F];
-        text += alphabet[group & 0x3F];
+    if (data.empty()) {
+        return {};
     }
-    const std::size_t rest = data.size() - i;
-    if (rest == 1) {
-        const std::uint32_t group = byte_at(i) << 16;
-        text += alphabet[group >> 18 & 0x3F];
-        text += alphabet[group >> 12 & 0x3F];
-        text += "==";
-    } else if (rest == 2) {
-        const std::uint32_t group = byte_at(i) << 16 | byte_at(i + 1) << 8;
-        text += alphabet[group >> 18 & 0x3F];
-        text += alphabet[group >> 12 & 0x3F];
-        text += alphabet[group >> 6 & 0x3F];
-        text += '=';
+    // OpenSSL's encoder takes an int length: longer data goes in pieces of whole groups, so the
+    // pieces' texts join without fill characters between them.
+    constexpr std::size_t piece = INT_MAX / 4 * 3;
+    std::string text;
+    for (std::size_t at = 0; at < data.size(); at += piece) {
+        const std::size_t length = std::min(piece, data.size() - at);
+        std::string part((length + 2) / 3 * 4 + 1, '\0');  // and the NUL it writes
+        const int written = EVP_EncodeBlock(
+            reinterpret_cast<unsigned char*>(part.data()),
+            reinterpret_cast<const unsigned char*>(data.data() + at), static_cast<int>(length));
+        part.resize(static_cast<std::size_t>(written));
+        text += part;
     }
     return text;
 }

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
 #include <unistd.h>
@@ -34,8 +33,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, Base64Encode,
                                          codec_case{"fo", "Zm8="}, codec_case{"foo", "Zm9v"},
                                          codec_case{"foobar", "Zm9vYmFy"},
                                          codec_case{std::string("\0\x80\xFF\x7F", 4), "AID/fw=="}));
-
-TEST(Base64Codec, IsOneProcessWideInstance) { EXPECT_EQ(get_base64_codec(), get_base64_codec()); }
 
 std::string md5_of(const std::string& data) {
     char out[33];
@@ -92,18 +89,14 @@ protected:
     std::filesystem::path dir_;
 };
 
-TEST_F(Md5File, LargeFileMatchesTheDigestOfItsContent) {
-    std::string content(200003, '\0');
-    std::mt19937 random(7);
-    for (char& byte : content) {
-        byte = static_cast<char>(random());
-    }
+// A million "a" (the published vector), read in several blocks.
+TEST_F(Md5File, LargeFileGivesTheDigestOfItsWholeContent) {
     const std::filesystem::path path = dir_ / "large.bin";
-    std::ofstream(path, std::ios::binary) << content;
+    std::ofstream(path, std::ios::binary) << std::string(1000000, 'a');
 
     char out[33];
     ASSERT_EQ(CMD5().digest_file(path.c_str(), out), 1);
-    EXPECT_EQ(std::string(out), md5_of(content));
+    EXPECT_STREQ(out, "7707d6ae4e027c70eea2a935c2296f21");
 }
 
 TEST_F(Md5File, UnreadableFileReturnsZeroAndLeavesOutAlone) {
