@@ -9,6 +9,8 @@
 // by copy_from of this one. copy_from refuses null and otherwise copies the members marked
 // "copied" below, texts by value.
 
+#include <cstddef>
+
 #include "include/interface/interface_base.h"
 #include "include/interface/istr.h"
 
@@ -110,6 +112,61 @@ public:
     int priceDecimal = 4;   // not copied
     float spare_value = 0;  // not copied
 };
+
+// The member order above is the binary contract between the client and the plug-in: each
+// member lies after the one before it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"  // single, non-virtual inheritance
+static_assert(offsetof(ikdata_t, key) < offsetof(ikdata_t, code));
+static_assert(offsetof(ikdata_t, code) < offsetof(ikdata_t, int1));
+static_assert(offsetof(ikdata_t, int1) < offsetof(ikdata_t, int2));
+static_assert(offsetof(ikdata_t, int2) < offsetof(ikdata_t, values));
+static_assert(offsetof(ikdata_t, values) < offsetof(ikdata_t, int3));
+static_assert(offsetof(ireport_t, key) < offsetof(ireport_t, text1));
+static_assert(offsetof(ireport_t, text1) < offsetof(ireport_t, text2));
+static_assert(offsetof(ireport_t, text2) < offsetof(ireport_t, int1));
+static_assert(offsetof(ireport_t, int1) < offsetof(ireport_t, int2));
+static_assert(offsetof(ireport_t, int2) < offsetof(ireport_t, values));
+static_assert(offsetof(ireport_t, values) < offsetof(ireport_t, ladder1));
+static_assert(offsetof(ireport_t, ladder1) < offsetof(ireport_t, ladder2));
+static_assert(offsetof(ireport_t, ladder2) < offsetof(ireport_t, ladder3));
+static_assert(offsetof(ireport_t, ladder3) < offsetof(ireport_t, ladder4));
+static_assert(offsetof(iminute_t, key) < offsetof(iminute_t, int1));
+static_assert(offsetof(iminute_t, int1) < offsetof(iminute_t, code));
+static_assert(offsetof(iminute_t, code) < offsetof(iminute_t, int2));
+static_assert(offsetof(iminute_t, int2) < offsetof(iminute_t, value1));
+static_assert(offsetof(iminute_t, value1) < offsetof(iminute_t, value2));
+static_assert(offsetof(iminute_t, value2) < offsetof(iminute_t, price));
+static_assert(offsetof(iminute_t, price) < offsetof(iminute_t, value4));
+static_assert(offsetof(iminute_t, value4) < offsetof(iminute_t, value5));
+static_assert(offsetof(istock_t, market) < offsetof(istock_t, code));
+static_assert(offsetof(istock_t, code) < offsetof(istock_t, listed));
+static_assert(offsetof(istock_t, listed) < offsetof(istock_t, hasprice));
+static_assert(offsetof(istock_t, hasprice) < offsetof(istock_t, type));
+static_assert(offsetof(istock_t, type) < offsetof(istock_t, showorder));
+static_assert(offsetof(istock_t, showorder) < offsetof(istock_t, name));
+static_assert(offsetof(istock_t, name) < offsetof(istock_t, name_eng));
+static_assert(offsetof(istock_t, name_eng) < offsetof(istock_t, name_py));
+static_assert(offsetof(istock_t, name_py) < offsetof(istock_t, domain));
+static_assert(offsetof(istock_t, domain) < offsetof(istock_t, province));
+static_assert(offsetof(istock_t, province) < offsetof(istock_t, quote_date));
+static_assert(offsetof(istock_t, quote_date) < offsetof(istock_t, last));
+static_assert(offsetof(istock_t, last) < offsetof(istock_t, open));
+static_assert(offsetof(istock_t, open) < offsetof(istock_t, high));
+static_assert(offsetof(istock_t, high) < offsetof(istock_t, low));
+static_assert(offsetof(istock_t, low) < offsetof(istock_t, close));
+static_assert(offsetof(istock_t, close) < offsetof(istock_t, new_price));
+static_assert(offsetof(istock_t, new_price) < offsetof(istock_t, volume));
+static_assert(offsetof(istock_t, volume) < offsetof(istock_t, amount));
+static_assert(offsetof(istock_t, amount) < offsetof(istock_t, buy_price));
+static_assert(offsetof(istock_t, buy_price) < offsetof(istock_t, buy_volume));
+static_assert(offsetof(istock_t, buy_volume) < offsetof(istock_t, sell_price));
+static_assert(offsetof(istock_t, sell_price) < offsetof(istock_t, sell_volume));
+static_assert(offsetof(istock_t, sell_volume) < offsetof(istock_t, spare_index));
+static_assert(offsetof(istock_t, spare_index) < offsetof(istock_t, trend));
+static_assert(offsetof(istock_t, trend) < offsetof(istock_t, priceDecimal));
+static_assert(offsetof(istock_t, priceDecimal) < offsetof(istock_t, spare_value));
+#pragma GCC diagnostic pop
 
 // Eight operations that do nothing and report success ("iinfo_io_op").
 class iinfo_io_op : public interface_base {

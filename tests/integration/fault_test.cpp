@@ -18,22 +18,41 @@ using testserver::fault_kind;
 struct fault_case {
     const char* name;
     fault_kind kind;
-    std::u8string text;  // jsoninfo of the spoiled reply; the server's default when empty
-    bool sent;           // the method's result
+    std::string text;  // jsoninfo of the spoiled reply; the server's default when empty
+    bool sent;         // the method's result
     std::string jsontype;
-    std::u8string message;  // check_reply's message, or the last error's text when not sent
-    int code = 0;           // the last error's code when not sent
+    std::string message;  // check_reply's message, or the last error's text when not sent
+    int code = 0;         // the last error's code when not sent
 };
 
-const fault_case fault_cases[] = {
-    {"refuse", fault_kind::refuse, u8"系统维护中，请稍后再试", true, "0",
-     u8"系统维护中，请稍后再试"},
-    {"session_9999", fault_kind::session_9999, u8"", true, "9999", u8"会话已失效，请重新登录"},
-    {"session_9998", fault_kind::session_9998, u8"您的账号已在别处登录", true, "9998",
-     u8"您的账号已在别处登录"},
-    {"not_json", fault_kind::not_json, u8"", false, "", u8"数据解析异常！", 0},
-    {"reset", fault_kind::reset, u8"", false, "", u8"服务器异常，请稍等", ECONNRESET},
-    {"delay", fault_kind::delay, u8"", false, "", u8"网络连接超时", 0},
+const fault_case
+    fault_cases
+        [] =
+            {
+                {"refuse", fault_kind::refuse,
+                 "\xcf\xb5\xcd\xb3\xce\xac\xbb\xa4\xd6\xd0\xa3\xac\xc7\xeb\xc9\xd4\xba\xf3\xd4\xd9"
+                 "\xca\xd4" /* 系统维护中，请稍后再试 */,
+                 true, "0",
+                 "\xcf\xb5\xcd\xb3\xce\xac\xbb\xa4\xd6\xd0\xa3\xac\xc7\xeb\xc9\xd4\xba\xf3\xd4\xd9"
+                 "\xca\xd4" /* 系统维护中，请稍后再试 */},
+                {"session_9999", fault_kind::session_9999, "", true, "9999",
+                 "\xbb\xe1\xbb\xb0\xd2\xd1\xca\xa7\xd0\xa7\xa3\xac\xc7\xeb\xd6\xd8\xd0\xc2\xb5\xc7"
+                 "\xc2\xbc" /* 会话已失效，请重新登录 */},
+                {"session_9998", fault_kind::session_9998,
+                 "\xc4\xfa\xb5\xc4\xd5\xcb\xba\xc5\xd2\xd1\xd4\xda\xb1\xf0\xb4\xa6\xb5\xc7\xc2\xbc" /* 您的账号已在别处登录 */
+                 ,
+                 true, "9998",
+                 "\xc4\xfa\xb5\xc4\xd5\xcb\xba\xc5\xd2\xd1\xd4\xda\xb1\xf0\xb4\xa6\xb5\xc7\xc2\xbc" /* 您的账号已在别处登录 */},
+                {"not_json", fault_kind::not_json, "", false, "",
+                 "\xca\xfd\xbe\xdd\xbd\xe2\xce\xf6\xd2\xec\xb3\xa3\xa3\xa1" /* 数据解析异常！ */,
+                 0},
+                {"reset", fault_kind::reset, "", false, "",
+                 "\xb7\xfe\xce\xf1\xc6\xf7\xd2\xec\xb3\xa3\xa3\xac\xc7\xeb\xc9\xd4\xb5\xc8" /* 服务器异常，请稍等
+                                                                                             */
+                 ,
+                 ECONNRESET},
+                {"delay", fault_kind::delay, "", false, "",
+                 "\xcd\xf8\xc2\xe7\xc1\xac\xbd\xd3\xb3\xac\xca\xb1" /* 网络连接超时 */, 0},
 };
 
 class integration_faults : public integration_session,
@@ -48,7 +67,7 @@ TEST_P(integration_faults, SeenThroughTheSenderOnceThenTheSessionGoesOn) {
     log_in();
     testserver::fault f;
     f.kind = c.kind;
-    f.text = gbk(c.text.c_str());
+    f.text = c.text;
     f.delay = held_reply;
     f.count = 1;
     server().faults().set("sys.do", f);
@@ -60,11 +79,11 @@ TEST_P(integration_faults, SeenThroughTheSenderOnceThenTheSessionGoesOn) {
         const verdict v = judge(reply);
         EXPECT_FALSE(v.accepted);
         EXPECT_EQ(v.jsontype, c.jsontype);
-        EXPECT_EQ(v.message, gbk(c.message.c_str()));
+        EXPECT_EQ(v.message, c.message);
     } else {
         const txn_error error = sender().get_last_txn_error();
         EXPECT_EQ(error.code, c.code);
-        EXPECT_EQ(error.text, gbk(c.message.c_str()));
+        EXPECT_EQ(error.text, c.message);
         EXPECT_TRUE(reply.isNull());
     }
 
@@ -87,7 +106,8 @@ TEST_F(integration_session, PictureThatFailsLeavesNoSession) {
     EXPECT_TRUE(fetch_picture().empty());
     const txn_error error = get_simple_txn_adapter().last_error();
     EXPECT_EQ(error.code, ECONNRESET);
-    EXPECT_EQ(error.text, gbk(u8"服务器异常，请稍等"));
+    EXPECT_EQ(error.text, std::string("\xb7\xfe\xce\xf1\xc6\xf7\xd2\xec\xb3\xa3\xa3\xac\xc7\xeb\xc9"
+                                      "\xd4\xb5\xc8") /* 服务器异常，请稍等 */);
     Json::Value key;
     ASSERT_TRUE(sender().get_public_key(key));
     EXPECT_EQ(judge(key).jsontype, "9999");
@@ -125,7 +145,8 @@ TEST_F(integration_session, EachThreadReadsTheErrorOfItsOwnExchange) {
     ASSERT_EQ(poll_errors.size(), static_cast<std::size_t>(rounds));
     for (const txn_error& e : poll_errors) {
         EXPECT_EQ(e.code, ECONNRESET);
-        EXPECT_EQ(e.text, gbk(u8"服务器异常，请稍等"));
+        EXPECT_EQ(e.text, std::string("\xb7\xfe\xce\xf1\xc6\xf7\xd2\xec\xb3\xa3\xa3\xac\xc7\xeb\xc9"
+                                      "\xd4\xb5\xc8") /* 服务器异常，请稍等 */);
     }
 }
 

@@ -51,11 +51,11 @@ TEST_F(integration_session, LoginOrderRunsOnThePictureSession) {
     const auto usd = s.funds.find("USD");
     ASSERT_TRUE(cny && usd);
     EXPECT_DOUBLE_EQ(cny->cash_balance, 2000000.00);
-    EXPECT_EQ(cny->exchange_status, gbk(u8"无此账户"));
+    EXPECT_EQ(cny->exchange_status, std::string("\xce\xde\xb4\xcb\xd5\xcb\xbb\xa7") /* 无此账户 */);
     EXPECT_EQ(cny->leverage, 20);
     EXPECT_DOUBLE_EQ(usd->exchange_balance, 50000.00);
-    EXPECT_EQ(usd->cash_status, gbk(u8"正常"));
-    EXPECT_EQ(usd->customer_level, gbk(u8"至尊客户"));
+    EXPECT_EQ(usd->cash_status, std::string("\xd5\xfd\xb3\xa3") /* 正常 */);
+    EXPECT_EQ(usd->customer_level, std::string("\xd6\xc1\xd7\xf0\xbf\xcd\xbb\xa7") /* 至尊客户 */);
     EXPECT_EQ(usd->leverage, 100);
 
     const cfg_mgr& cfg = get_cfg_mgr();
@@ -94,13 +94,21 @@ TEST_F(integration_session, WrongCredentialsAreRefusedWithTheServersText) {
     struct attempt {
         customer_login who;
         bool wrong_code;
-        std::u8string refusal;
+        std::string refusal;
     };
     const attempt attempts[] = {
-        {{"8880001", "11112223", "135790"}, false, u8"客户号或密码错误"},
-        {{"8880001", "11112222", "135791"}, false, u8"通讯密码错误"},
-        {{"8889999", "11112222", "135790"}, false, u8"客户号或密码错误"},
-        {{}, true, u8"附加码错误，请重新输入"},
+        {{"8880001", "11112223", "135790"},
+         false,
+         "\xbf\xcd\xbb\xa7\xba\xc5\xbb\xf2\xc3\xdc\xc2\xeb\xb4\xed\xce\xf3" /* 客户号或密码错误 */},
+        {{"8880001", "11112222", "135791"},
+         false,
+         "\xcd\xa8\xd1\xb6\xc3\xdc\xc2\xeb\xb4\xed\xce\xf3" /* 通讯密码错误 */},
+        {{"8889999", "11112222", "135790"},
+         false,
+         "\xbf\xcd\xbb\xa7\xba\xc5\xbb\xf2\xc3\xdc\xc2\xeb\xb4\xed\xce\xf3" /* 客户号或密码错误 */},
+        {{},
+         true,
+         "\xb8\xbd\xbc\xd3\xc2\xeb\xb4\xed\xce\xf3\xa3\xac\xc7\xeb\xd6\xd8\xd0\xc2\xca\xe4\xc8\xeb" /* 附加码错误，请重新输入 */},
     };
     for (const attempt& a : attempts) {
         ASSERT_FALSE(fetch_picture().empty());
@@ -112,7 +120,7 @@ TEST_F(integration_session, WrongCredentialsAreRefusedWithTheServersText) {
         const verdict v = judge(reply);
         EXPECT_FALSE(v.accepted);
         EXPECT_EQ(v.jsontype, "0");
-        EXPECT_EQ(v.message, gbk(a.refusal.c_str()));
+        EXPECT_EQ(v.message, a.refusal);
     }
     // None of them opened a session.
     Json::Value positions;
@@ -129,7 +137,9 @@ TEST_F(integration_session, DemandedPasswordChangeThenLoginWithTheNewPassword) {
     Json::Value login;
     ASSERT_TRUE(send_login(second, current_code(), login));
     ASSERT_TRUE(judge(login).accepted);
-    EXPECT_EQ(text_of(login, "MMXG"), gbk(u8"第一次登录需要修登录密码"));
+    EXPECT_EQ(text_of(login, "MMXG"),
+              std::string("\xb5\xda\xd2\xbb\xb4\xce\xb5\xc7\xc2\xbc\xd0\xe8\xd2\xaa\xd0\xde\xb5\xc7"
+                          "\xc2\xbc\xc3\xdc\xc2\xeb") /* 第一次登录需要修登录密码 */);
 
     Json::Value refused;
     ASSERT_TRUE(sender().query_account_info(refused));

@@ -9,7 +9,10 @@
 namespace qrx::integration {
 namespace {
 
-const std::u8string session_ended = u8"会话已失效，请重新登录";
+const std::string session_ended =
+    "\xbb\xe1\xbb\xb0\xd2\xd1\xca\xa7\xd0\xa7\xa3\xac\xc7\xeb\xd6\xd8\xd0\xc2\xb5\xc7\xc2\xbc" /* 会话已失效，请重新登录
+                                                                                                */
+    ;
 
 // Operations of a running session, each refused once the session is gone.
 void expect_session_ended(core_txn_sender& sender) {
@@ -23,7 +26,7 @@ void expect_session_ended(core_txn_sender& sender) {
         const verdict v = judge(*reply);
         EXPECT_FALSE(v.accepted);
         EXPECT_EQ(v.jsontype, "9999");
-        EXPECT_EQ(v.message, gbk(session_ended.c_str()));
+        EXPECT_EQ(v.message, session_ended);
     }
 }
 

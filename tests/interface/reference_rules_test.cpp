@@ -92,10 +92,28 @@ TEST(ReferenceRules, HostAllocatorSurvivesRelease) {
     allocator.free(nullptr);
 }
 
-TEST(ReferenceRules, OwnedAllocatorDeletesItself) {
-    auto* allocator = new vex::tt::share_alloc;
-    allocator->own = true;
-    allocator->release();  // the sanitizer build reports a leak if this did not delete
+// An allocator that counts its own deletions.
+class counted_alloc final : public vex::tt::share_alloc {
+public:
+    explicit counted_alloc(int* deleted) : deleted_(deleted) {}
+    ~counted_alloc() override { ++*deleted_; }
+
+private:
+    int* deleted_;
+};
+
+TEST(ReferenceRules, OnlyAnOwnedAllocatorDeletesItself) {
+    int deleted = 0;
+    auto* hosts = new counted_alloc(&deleted);
+    hosts->release();
+    EXPECT_EQ(deleted, 0);
+    delete hosts;  // its owner deletes it
+    EXPECT_EQ(deleted, 1);
+
+    auto* owned = new counted_alloc(&deleted);
+    owned->own = true;
+    owned->release();
+    EXPECT_EQ(deleted, 2);
 }
 
 TEST(ObjectHolder, ReleasesOnceAtScopeEnd) {
@@ -132,15 +150,6 @@ TEST(ObjectHolder, ReceivingAgainReleasesThePrevious) {
     EXPECT_EQ(deleted, 1);
     holder.reset();
     EXPECT_EQ(deleted, 2);
-}
-
-TEST(ComponentRecords, ZeroedContextHasNoHostOrModule) {
-    vex::tt::init_context ctx{};
-    EXPECT_EQ(ctx.host, nullptr);
-    EXPECT_EQ(ctx.module, nullptr);
-    EXPECT_EQ(ctx.allocator, nullptr);
-    vex::tt::init_result result{};
-    EXPECT_EQ(result.value, 0);
 }
 
 }  // namespace

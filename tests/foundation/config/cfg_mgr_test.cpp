@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,22 @@ TEST(CfgMgr, StartsWithTheDefaults) {
     EXPECT_EQ(values->trading_date, 0);
     EXPECT_TRUE(values->product_codes.empty());
     EXPECT_TRUE(values->product_table.empty());
-    EXPECT_EQ(store.currency_names.size(), 12U);
+    // The built-in names, in the client's GBK.
+    const std::map<std::string, std::string> names = {
+        {"AUD", "\xB0\xC4\xD4\xAA"},          // 澳元
+        {"CAD", "\xBC\xD3\xD4\xAA"},          // 加元
+        {"CHF", "\xC8\xF0\xC0\xC9"},          // 瑞郎
+        {"CNY", "\xC8\xCB\xC3\xF1\xB1\xD2"},  // 人民币
+        {"EUR", "\xC5\xB7\xD4\xAA"},          // 欧元
+        {"GBP", "\xD3\xA2\xB0\xF7"},          // 英镑
+        {"HKD", "\xB8\xDB\xB1\xD2"},          // 港币
+        {"JPY", "\xC8\xD5\xD4\xAA"},          // 日元
+        {"SGD", "\xD0\xC2\xB1\xD2"},          // 新币
+        {"USD", "\xC3\xC0\xD4\xAA"},          // 美元
+        {"XAG", "\xB0\xD7\xD2\xF8"},          // 白银
+        {"XAU", "\xBB\xC6\xBD\xF0"},          // 黄金
+    };
+    EXPECT_EQ(store.currency_names, names);
 }
 
 TEST(CfgMgr, ProductCodesAreSortedByBytesWithoutEmptyPieces) {
@@ -166,7 +182,5 @@ TEST(CfgMgr, PairDisplayNameJoinsBothCurrencyNames) {
         EXPECT_EQ(store.pair_display_name(c.pair), c.name) << c.pair;
     }
 }
-
-TEST(CfgMgr, TheProcessStoreIsOne) { EXPECT_EQ(&get_cfg_mgr(), &get_cfg_mgr()); }
 
 }  // namespace

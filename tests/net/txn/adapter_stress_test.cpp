@@ -44,7 +44,10 @@ TEST(SimpleTxnAdapterStress, EachThreadReadsItsOwnOutcome) {
                 }
                 Json::Value parsed;
                 if (!get_core_txn_sender().query_positions(parsed) ||
-                    get_core_txn_sender().get_last_txn_error().text != gbk(u8"数据解析异常！")) {
+                    get_core_txn_sender()
+                            .get_last_txn_error()
+                            .text != std::string("\xca\xfd\xbe\xdd\xbd\xe2\xce\xf6\xd2\xec\xb3\xa3"
+                                                 "\xa3\xa1") /* 数据解析异常！ */) {
                     ++mismatches;
                 }
             }

@@ -17,8 +17,8 @@ struct golden_case {
 };
 
 std::vector<golden_case> golden_cases() {
-    const std::string picker = gbk(u8"张三");  // GBK D5C5 C8FD
-    const std::string contact = gbk(u8"电话 1");
+    const std::string picker = std::string("\xd5\xc5\xc8\xfd") /* 张三 */;  // GBK D5C5 C8FD
+    const std::string contact = std::string("\xb5\xe7\xbb\xb0 1") /* 电话 1 */;
     using s = core_txn_sender;
     using v = Json::Value;
     return {
@@ -198,7 +198,9 @@ TEST_F(CoreTxnSender, ANonJsonReplyIsAFailureWithTheParseText) {
     EXPECT_EQ(reply.asString(), "untouched");
     const txn_error error = get_core_txn_sender().get_last_txn_error();
     EXPECT_EQ(error.code, 0);
-    EXPECT_EQ(error.text, gbk(u8"数据解析异常！"));
+    EXPECT_EQ(error.text,
+              std::string(
+                  "\xca\xfd\xbe\xdd\xbd\xe2\xce\xf6\xd2\xec\xb3\xa3\xa3\xa1") /* 数据解析异常！ */);
 }
 
 TEST_F(CoreTxnSender, ARefusalStillParsesAndReturnsTrue) {
