@@ -137,6 +137,23 @@ std::string html_escape(std::string_view text) {
     return out;
 }
 
+std::size_t html_entity_length(std::string_view text) {
+    if (text.empty() || text.front() != '&') {
+        return 0;
+    }
+    const std::size_t end = text.find(';');
+    if (end == std::string_view::npos || end > 6) {
+        return 0;
+    }
+    const QString name = QString::fromLatin1(text.substr(1, end - 1));
+    for (const auto& entity : entities) {
+        if (name.compare(QLatin1StringView(entity.first), Qt::CaseInsensitive) == 0) {
+            return end + 1;
+        }
+    }
+    return 0;
+}
+
 CPPHtmlDrawer::CPPHtmlDrawer() { document_.setDocumentMargin(0); }
 
 void CPPHtmlDrawer::PrepareOutput(const QString& markup) {

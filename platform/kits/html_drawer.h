@@ -31,6 +31,10 @@ namespace ui {
 // nor a link. GBK's second bytes are never one of these characters.
 std::string html_escape(std::string_view text);
 
+// The length of the entity of the markup ("&lt;", "&#39;", ...) that `text` (GBK) starts
+// with; 0 when it starts with none, so that the "&" shows as itself.
+std::size_t html_entity_length(std::string_view text);
+
 class CPPHtmlDrawer {
 public:
     CPPHtmlDrawer();
