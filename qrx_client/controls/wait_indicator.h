@@ -1,0 +1,24 @@
+#pragma once
+
+// The wait indicator: while workers wait for the server, a small translucent window with an
+// animated picture, modal over the window whose action started the work. Brackets of
+// begin_wait and end_wait are counted across all threads: overlapping brackets share one
+// window, which closes when the last one ends.
+//
+// Any thread. The window lives on the user-interface thread; begin_wait only asks for it.
+// end_wait returns once the window has gone: a worker waits for the user-interface thread's
+// word, the user-interface thread keeps serving while it waits. Only end_wait closes the
+// window; should it end otherwise (its owner went), brackets still open show no window and
+// their end_wait returns at once.
+
+namespace ui {
+class CWnd;
+}
+
+// Opens a bracket; `parent` is the window whose action started the work (its top-level
+// window is what the indicator covers). Returns at once.
+void begin_wait(ui::CWnd* parent);
+
+// Closes a bracket; after the last one, closes the window and returns once it has gone. A
+// call without an open bracket does nothing.
+void end_wait();
