@@ -5,6 +5,7 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "platform/ui/app_activation.h"
 #include "platform/ui/dispatch.h"
 #include "platform/ui/gbk_text.h"
 #include "platform/ui/wnd_widget.h"
@@ -122,6 +123,7 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, const std::string& windowName, DWORD dwStyl
             flags |= Qt::WindowStaysOnTopHint;
         }
         w->setWindowFlags(flags);
+        detail::watch_app_activation();
     }
     w->setGeometry(cs.x, cs.y, cs.cx, cs.cy);
     SetWidgetText(gbk_to_qstring(windowName));
