@@ -149,7 +149,14 @@ void CWnd::attach(QWidget* widget) {
 void CWnd::apply_style() {
     const DWORD style = m_style.load();
     m_widget->setEnabled((style & WS_DISABLED) == 0);
-    m_widget->setFocusPolicy((style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
+    if (m_widget->isWindow()) {
+        // A top-level window takes the focus when it is activated, but a click on its own
+        // surface leaves the focus with the child that has it, as on the system the client
+        // was written for.
+        m_widget->setFocusPolicy(Qt::TabFocus);
+    } else {
+        m_widget->setFocusPolicy((style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
+    }
     if (!m_widget->isWindow()) {
         m_widget->setVisible((style & WS_VISIBLE) != 0);
     }

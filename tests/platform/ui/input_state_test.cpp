@@ -172,4 +172,19 @@ TEST(Monitor, AWindowIsOnTheScreenItOverlaps) {
     EXPECT_EQ(MonitorFromWindow(gone, MONITOR_DEFAULTTONEAREST), 0u);
 }
 
+TEST(Focus, AClickOnATopLevelWindowsSurfaceLeavesTheFocusWhereItIs) {
+    CWnd top;
+    ASSERT_TRUE(top.CreateEx(0, "top", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 100), nullptr, 0));
+    QApplication::setActiveWindow(top.GetQWidget());
+    EXPECT_EQ(CWnd::GetFocus(), &top) << "an activated window takes the focus";
+    CWnd field;
+    ASSERT_TRUE(
+        field.CreateEx(0, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(5, 5, 100, 30), &top, 1));
+    field.SetFocus();
+    QTest::mouseClick(top.GetQWidget(), Qt::LeftButton, Qt::NoModifier, QPoint(150, 80));
+    EXPECT_EQ(CWnd::GetFocus(), &field);
+    QTest::mouseClick(field.GetQWidget(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_EQ(CWnd::GetFocus(), &field);
+}
+
 }  // namespace
