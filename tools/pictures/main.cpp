@@ -1,4 +1,5 @@
-// draw_pictures <folder>: draws every picture of the client into the folder.
+// draw_pictures <picture folder> <bitmap folder>: draws every picture of the client, the
+// skin pictures into the first folder and the bitmap resources into the second.
 #include <QDir>
 #include <QGuiApplication>
 #include <cstdio>
@@ -15,14 +16,17 @@ void save_picture(const QImage& image, const QString& folder, const QString& nam
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: draw_pictures <folder>\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: draw_pictures <picture folder> <bitmap folder>\n");
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
+    const QString bitmaps = QString::fromLocal8Bit(argv[2]);
     try {
         QDir().mkpath(folder);
+        QDir().mkpath(bitmaps);
         draw_message_pictures(folder);
+        draw_bitmap_resources(bitmaps);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "draw_pictures: %s\n", e.what());
         return 1;

@@ -10,6 +10,9 @@
 // The message box's pictures and the wait indicator's animation.
 void draw_message_pictures(const QString& folder);
 
+// The bitmap resources compiled into the program, "<id>.bmp" (24 bits a pixel).
+void draw_bitmap_resources(const QString& folder);
+
 // Saves `image` as the picture file `name` in `folder`.
 void save_picture(const QImage& image, const QString& folder, const QString& name);
 
