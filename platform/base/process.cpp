@@ -12,6 +12,8 @@
 #include <strings.h>
 #include <vector>
 
+extern char** environ;
+
 namespace platform {
 
 namespace {
@@ -85,9 +87,23 @@ int fill_pipe(const std::string& text, descriptor& read_end) {
     return 0;
 }
 
+// What the grandchild runs: the program at `path`, or, when `fd` is an open descriptor, the
+// program read through it.
+struct exec_target {
+    const char* path = nullptr;
+    int fd = -1;
+};
+
+// Tells the starter that no program could be started, and why.
+void report_failure(int report, int error) {
+    const pid_t failed = -1;
+    (void)!write(report, &failed, sizeof failed);
+    (void)!write(report, &error, sizeof error);
+}
+
 // The grandchild: reports its id, then execs or reports why it could not. Only calls that
 // are safe after fork in a threaded process.
-[[noreturn]] void exec_program(const char* program, char* const* argv, int stdin_fd, int report) {
+[[noreturn]] void exec_program(exec_target target, char* const* argv, int stdin_fd, int report) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -99,18 +115,54 @@ int fill_pipe(const std::string& text, descriptor& read_end) {
         stdin_failed = fcntl(stdin_fd, F_SETFD, 0) < 0;
     else if (stdin_fd >= 0)
         stdin_failed = dup2(stdin_fd, STDIN_FILENO) < 0;
-    if (stdin_failed) {
-        const pid_t failed = -1;
-        const int error = errno;
-        (void)!write(report, &failed, sizeof failed);
-        (void)!write(report, &error, sizeof error);
+    // A script started from a descriptor is read by its interpreter through that descriptor
+    // ("/dev/fd/N"), so it must survive the exec.
+    const bool program_failed = target.fd >= 0 && fcntl(target.fd, F_SETFD, 0) < 0;
+    if (stdin_failed || program_failed) {
+        report_failure(report, errno);
         _exit(127);
     }
     (void)!write(report, &self, sizeof self);
-    execv(program, argv);
+    if (target.fd >= 0)
+        fexecve(target.fd, argv, environ);
+    else
+        execv(target.path, argv);
     const int error = errno;
     (void)!write(report, &error, sizeof error);
     _exit(127);
+}
+
+// Starts the target through an intermediate process that ends at once: the program is then
+// adopted by the system and never lingers as an unreaped child of this one.
+start_result start_detached(exec_target target, char* const* argv, descriptor& stdin_read) {
+    descriptor report_read, report_write;
+    if (!make_pipe(report_read, report_write))
+        return {0, errno};
+
+    const pid_t middle = fork();
+    if (middle < 0)
+        return {0, errno};
+    if (middle == 0) {
+        const pid_t grandchild = fork();
+        if (grandchild == 0)
+            exec_program(target, argv, stdin_read.get(), report_write.get());
+        if (grandchild < 0)
+            report_failure(report_write.get(), errno);
+        _exit(0);
+    }
+    report_write.reset();
+    stdin_read.reset();
+    int status = 0;
+    while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+    }
+
+    pid_t pid = -1;
+    int error = 0;
+    if (read_all(report_read.get(), reinterpret_cast<char*>(&pid), sizeof pid) != sizeof pid)
+        return {0, ECHILD};
+    if (read_all(report_read.get(), reinterpret_cast<char*>(&error), sizeof error) == sizeof error)
+        return {0, error};
+    return {pid, 0};
 }
 
 std::string find_in_path(const char* name) {
@@ -162,47 +214,22 @@ start_result start_process(const std::string& program, const std::optional<std::
         if (const int error = fill_pipe(*stdin_text, stdin_read); error != 0)
             return {0, error};
     }
-    descriptor report_read, report_write;
-    if (!make_pipe(report_read, report_write))
-        return {0, errno};
-
     std::string program_copy = program;
     std::string argument_copy = argument.value_or("");
     std::vector<char*> argv{program_copy.data()};
     if (argument)
         argv.push_back(argument_copy.data());
     argv.push_back(nullptr);
+    return start_detached({program_copy.c_str(), -1}, argv.data(), stdin_read);
+}
 
-    // Started through an intermediate process that ends at once: the program is then adopted
-    // by the system and never lingers as an unreaped child of this one.
-    const pid_t middle = fork();
-    if (middle < 0)
-        return {0, errno};
-    if (middle == 0) {
-        const pid_t grandchild = fork();
-        if (grandchild == 0)
-            exec_program(program_copy.c_str(), argv.data(), stdin_read.get(), report_write.get());
-        if (grandchild < 0) {
-            const pid_t failed = -1;
-            const int error = errno;
-            (void)!write(report_write.get(), &failed, sizeof failed);
-            (void)!write(report_write.get(), &error, sizeof error);
-        }
-        _exit(0);
-    }
-    report_write.reset();
-    stdin_read.reset();
-    int status = 0;
-    while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {
-    }
-
-    pid_t pid = -1;
-    int error = 0;
-    if (read_all(report_read.get(), reinterpret_cast<char*>(&pid), sizeof pid) != sizeof pid)
-        return {0, ECHILD};
-    if (read_all(report_read.get(), reinterpret_cast<char*>(&error), sizeof error) == sizeof error)
-        return {0, error};
-    return {pid, 0};
+start_result start_descriptor(int fd, const std::string& name) {
+    if (fd < 0)
+        return {0, EBADF};
+    std::string name_copy = name;
+    char* argv[] = {name_copy.data(), nullptr};
+    descriptor no_stdin;
+    return start_detached({nullptr, fd}, argv, no_stdin);
 }
 
 start_result open_address(const std::string& address) {

@@ -22,6 +22,13 @@ struct start_result {
 start_result start_process(const std::string& program, const std::optional<std::string>& argument,
                            const std::optional<std::string>& stdin_text = std::nullopt);
 
+// Starts the program open for reading at `fd`, with `name` as its program name and no
+// arguments, detached as start_process starts. What runs is what the descriptor reads, whatever
+// its path names by then. The descriptor stays open in the program, so that a script's
+// interpreter can read it ("/dev/fd/N"), and stays open here for the caller to close. A
+// descriptor still open for writing anywhere makes the start fail with ETXTBSY.
+start_result start_descriptor(int fd, const std::string& name);
+
 // Opens an http or https address, or an existing local folder (an absolute path), in the
 // user's programs through "xdg-open"; anything else is refused with EINVAL, and ENOENT
 // means no "xdg-open" was found in PATH.

@@ -7,6 +7,7 @@
 #include <openssl/x509v3.h>
 
 #include <stdexcept>
+#include <vector>
 
 namespace qrx::testserver {
 namespace {
@@ -55,37 +56,97 @@ void set_serial(X509* cert) {
         fail("serial");
 }
 
-// issuer == nullptr makes a self-signed CA certificate; otherwise a server certificate for
-// alt_names.
-cert_ptr make_cert(EVP_PKEY* key, const std::string& common_name, X509* issuer,
-                   EVP_PKEY* issuer_key, const std::string& alt_names) {
+using name_ptr = std::unique_ptr<X509_NAME, decltype(&X509_NAME_free)>;
+
+void add_name_entry(X509_NAME* name, const std::string& type, const std::string& value) {
+    if (X509_NAME_add_entry_by_txt(name, type.c_str(), MBSTRING_UTF8,
+                                   reinterpret_cast<const unsigned char*>(value.c_str()), -1, -1,
+                                   0) != 1)
+        fail("name entry " + type);
+}
+
+name_ptr organisation_name(const std::string& common_name) {
+    name_ptr name(X509_NAME_new(), &X509_NAME_free);
+    if (!name)
+        fail("name");
+    add_name_entry(name.get(), "O", "qrx test");
+    add_name_entry(name.get(), "CN", common_name);
+    return name;
+}
+
+// RFC 2253 writes the most specific entry first; a certificate's name holds them the other
+// way round. Only the plain form is taken: no escapes and no multi-valued entries.
+name_ptr name_from_rfc2253(const std::string& text) {
+    name_ptr name(X509_NAME_new(), &X509_NAME_free);
+    if (!name)
+        fail("name");
+    if (text.find_first_of("\\+\"") != std::string::npos)
+        throw std::runtime_error("test PKI: escapes are not taken in \"" + text + "\"");
+    std::vector<std::string> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = text.find(',', start);
+        parts.push_back(text.substr(start, comma - start));
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
+        const std::size_t eq = part->find('=');
+        if (eq == 0 || eq == std::string::npos)
+            throw std::runtime_error("test PKI: no TYPE=value in \"" + text + "\"");
+        add_name_entry(name.get(), part->substr(0, eq), part->substr(eq + 1));
+    }
+    return name;
+}
+
+enum class cert_kind { root_ca, intermediate_ca, server, code_signer };
+
+struct cert_plan {
+    cert_plan(cert_kind k, X509_NAME* name) : kind(k), subject(name) {}
+
+    cert_kind kind;
+    X509_NAME* subject;
+    std::string alt_names;       // a server's subjectAltName
+    std::string extended_usage;  // a code signer's; none when empty
+    bool expired = false;
+};
+
+// A certificate for key, signed by issuer (itself when issuer is null: a self-signed root).
+cert_ptr make_cert(EVP_PKEY* key, const cert_plan& plan, X509* issuer, EVP_PKEY* issuer_key) {
     cert_ptr cert(X509_new(), &X509_free);
     if (!cert)
         fail("certificate");
     X509_set_version(cert.get(), 2);
     set_serial(cert.get());
-    X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(cert.get()), 30L * 24 * 3600);
+    const long day = 24 * 3600;
+    X509_gmtime_adj(X509_getm_notBefore(cert.get()), plan.expired ? -2 * day : -3600);
+    X509_gmtime_adj(X509_getm_notAfter(cert.get()), plan.expired ? -day : 30 * day);
     X509_set_pubkey(cert.get(), key);
-    X509_NAME* name = X509_get_subject_name(cert.get());
-    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC,
-                               reinterpret_cast<const unsigned char*>("qrx test"), -1, -1, 0);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                               reinterpret_cast<const unsigned char*>(common_name.c_str()), -1, -1,
-                               0);
+    X509_set_subject_name(cert.get(), plan.subject);
     X509* signer = issuer ? issuer : cert.get();
     X509_set_issuer_name(cert.get(), X509_get_subject_name(signer));
     add_extension(cert.get(), signer, NID_subject_key_identifier, "hash");
-    if (issuer) {
+    if (issuer)
         add_extension(cert.get(), signer, NID_authority_key_identifier, "keyid:always");
-        add_extension(cert.get(), signer, NID_basic_constraints, "critical,CA:FALSE");
-        add_extension(cert.get(), signer, NID_key_usage,
-                      "critical,digitalSignature,keyEncipherment");
-        add_extension(cert.get(), signer, NID_ext_key_usage, "serverAuth");
-        add_extension(cert.get(), signer, NID_subject_alt_name, alt_names.c_str());
-    } else {
-        add_extension(cert.get(), signer, NID_basic_constraints, "critical,CA:TRUE");
-        add_extension(cert.get(), signer, NID_key_usage, "critical,keyCertSign,cRLSign");
+    switch (plan.kind) {
+        case cert_kind::root_ca:
+        case cert_kind::intermediate_ca:
+            add_extension(cert.get(), signer, NID_basic_constraints, "critical,CA:TRUE");
+            add_extension(cert.get(), signer, NID_key_usage, "critical,keyCertSign,cRLSign");
+            break;
+        case cert_kind::server:
+            add_extension(cert.get(), signer, NID_basic_constraints, "critical,CA:FALSE");
+            add_extension(cert.get(), signer, NID_key_usage,
+                          "critical,digitalSignature,keyEncipherment");
+            add_extension(cert.get(), signer, NID_ext_key_usage, "serverAuth");
+            add_extension(cert.get(), signer, NID_subject_alt_name, plan.alt_names.c_str());
+            break;
+        case cert_kind::code_signer:
+            add_extension(cert.get(), signer, NID_basic_constraints, "critical,CA:FALSE");
+            add_extension(cert.get(), signer, NID_key_usage, "critical,digitalSignature");
+            if (!plan.extended_usage.empty())
+                add_extension(cert.get(), signer, NID_ext_key_usage, plan.extended_usage.c_str());
+            break;
     }
     if (X509_sign(cert.get(), issuer ? issuer_key : key, EVP_sha256()) <= 0)
         fail("signing");
@@ -120,9 +181,13 @@ struct cert_authority::keys {
 
 cert_authority::cert_authority(const std::string& common_name) {
     key_ptr key = make_key();
-    cert_ptr cert = make_cert(key.get(), common_name, nullptr, nullptr, "");
+    const name_ptr name = organisation_name(common_name);
+    cert_ptr cert =
+        make_cert(key.get(), cert_plan(cert_kind::root_ca, name.get()), nullptr, nullptr);
     keys_ = std::make_unique<keys>(std::move(key), std::move(cert));
 }
+
+cert_authority::cert_authority(std::unique_ptr<keys> own) : keys_(std::move(own)) {}
 
 cert_authority::~cert_authority() = default;
 
@@ -131,9 +196,32 @@ std::string cert_authority::cert_pem() const { return cert_text(keys_->cert.get(
 issued_cert cert_authority::issue(const std::string& common_name,
                                   const std::string& alt_names) const {
     const key_ptr key = make_key();
-    const cert_ptr cert =
-        make_cert(key.get(), common_name, keys_->cert.get(), keys_->key.get(), alt_names);
+    const name_ptr name = organisation_name(common_name);
+    cert_plan plan(cert_kind::server, name.get());
+    plan.alt_names = alt_names;
+    const cert_ptr cert = make_cert(key.get(), plan, keys_->cert.get(), keys_->key.get());
     return issued_cert{cert_text(cert.get()), key_text(key.get())};
+}
+
+issued_cert cert_authority::issue_code_signer(const std::string& subject,
+                                              const code_signer_options& options) const {
+    const key_ptr key = make_key();
+    const name_ptr name = name_from_rfc2253(subject);
+    cert_plan plan(cert_kind::code_signer, name.get());
+    plan.extended_usage = options.extended_usage;
+    plan.expired = options.expired;
+    const cert_ptr cert = make_cert(key.get(), plan, keys_->cert.get(), keys_->key.get());
+    return issued_cert{cert_text(cert.get()), key_text(key.get())};
+}
+
+std::unique_ptr<cert_authority> cert_authority::issue_intermediate(
+    const std::string& common_name) const {
+    key_ptr key = make_key();
+    const name_ptr name = organisation_name(common_name);
+    cert_ptr cert = make_cert(key.get(), cert_plan(cert_kind::intermediate_ca, name.get()),
+                              keys_->cert.get(), keys_->key.get());
+    return std::unique_ptr<cert_authority>(
+        new cert_authority(std::make_unique<keys>(std::move(key), std::move(cert))));
 }
 
 }  // namespace qrx::testserver

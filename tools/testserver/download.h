@@ -1,9 +1,13 @@
-// The download server's files for the updater: the version file and the installer.
+// The download server's files for the updater: the version file and the installer, which it
+// serves signed by the test publisher; "/testctl/installer?variant=NAME" serves the installer in
+// one of the forms of installer_variant ("signed" when no variant is named).
 #pragma once
 
+#include "tools/testserver/installer_variants.h"
 #include "tools/testserver/wire.h"
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace qrx::testserver {
@@ -12,18 +16,20 @@ class download_files {
 public:
     static constexpr const char* version_path = "/netbank/download/cn/dwpgr/version.ini";
     static constexpr const char* installer_path = "/netbank/download/cn/dwpgr/setup.exe";
+    static constexpr const char* variant_path = "/testctl/installer";
 
     // installer: the file served as the installer (read once, here); empty path = none, and
-    // the installer's address then answers 404. Throws std::runtime_error when it cannot be read.
-    download_files(std::string version, const std::filesystem::path& installer);
+    // the installer's addresses then answer 404. ca and publisher sign it. Throws
+    // std::runtime_error when it cannot be read.
+    download_files(std::string version, const std::filesystem::path& installer,
+                   const cert_authority& ca, const installer_signer& publisher);
 
     static bool is_download_path(const std::string& path);
     reply handle(const request_head& request) const;
 
 private:
     std::string version_;
-    std::string installer_;
-    bool has_installer_ = false;
+    std::unique_ptr<installer_variants> installer_;
 };
 
 }  // namespace qrx::testserver

@@ -4,7 +4,9 @@
 //              [--quote-interval-ms N] [--keepalive-ms N] [--push-fault stall|garbage|drop]
 //              [--version A.B.C.D] [--installer FILE] [--code DIGITS] [--seed N]
 //
-// Ports 0 (the default) take any free port. Once serving, it prints one line
+// Ports 0 (the default) take any free port. The installer FILE is served signed by the test
+// CA's code-signing certificate (code_signer.pem in DIR), whose subject is the updater's default
+// publisher. Once serving, it prints one line
 //   testserver ready trade=<port> quote=<port> download=<port> ca=<CA file>
 // and runs until SIGINT or SIGTERM.
 #include "tools/testserver/test_server.h"

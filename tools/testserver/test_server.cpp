@@ -17,10 +17,12 @@ test_server::test_server(server_options options)
 test_server::~test_server() { stop(); }
 
 void test_server::start() {
-    pki_ = make_test_pki(options_.dir);
+    ca_ = std::make_unique<cert_authority>("qrx test CA");
+    pki_ = make_test_pki(options_.dir, *ca_);
     tls_ = std::make_unique<boost::asio::ssl::context>(make_server_context(pki_));
     trade_ = std::make_unique<trade_service>(quotes_, faults_, options_.fixed_code, options_.seed);
-    downloads_ = std::make_unique<download_files>(options_.version, options_.installer);
+    downloads_ = std::make_unique<download_files>(options_.version, options_.installer, *ca_,
+                                                  read_publisher(pki_));
     trade_listener_ = std::make_unique<http_listener>(
         io_, tls_.get(), [this](const request_head& r) { return handle_trade(r); });
     download_listener_ = std::make_unique<http_listener>(
@@ -67,6 +69,8 @@ std::deque<test_server::logged_request> test_server::request_log() {
 }
 
 reply test_server::handle_trade(const request_head& request) {
+    if (request.path == download_files::variant_path)
+        return downloads_->handle(request);
     if (request.path.rfind("/testctl/", 0) == 0)
         return control(request);
     {

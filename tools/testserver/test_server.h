@@ -1,6 +1,6 @@
 // The local trading and quote server as one object: the trade server over HTTPS, the quote
 // push channel over TLS and the download files over plain HTTP (and HTTPS), all on 127.0.0.1,
-// served by one thread of its own.
+// served by one thread of its own. Its CA, made at start, also signs the installer it serves.
 #pragma once
 
 #include "tools/testserver/download.h"
@@ -30,7 +30,7 @@ struct server_options {
     std::chrono::milliseconds keepalive{5000};
     push_mode push = push_mode::normal;
     std::string version = "1.0.0.0";  // body of the version file
-    std::filesystem::path installer;  // file served as the installer; none when empty
+    std::filesystem::path installer;  // file served (signed) as the installer; none when empty
     std::string fixed_code;           // verification code of every picture; random when empty
     unsigned seed = 1;                // random walk and verification codes
 };
@@ -71,6 +71,7 @@ private:
 
     server_options options_;
     server_ports ports_;
+    std::unique_ptr<cert_authority> ca_;
     pki_files pki_;
     std::unique_ptr<boost::asio::ssl::context> tls_;
     quote_book quotes_;

@@ -1,8 +1,10 @@
 #include "tools/testserver/tls_setup.h"
 
-#include "tools/testserver/cert_authority.h"
+#include "qrx_client/foundation/texts/server_defaults.h"
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
@@ -22,18 +24,33 @@ void write_pem(const std::filesystem::path& path, mode_t mode, const std::string
         throw std::runtime_error("test PKI: cannot write " + path.string());
 }
 
+std::string read_pem(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in && !in.eof())
+        throw std::runtime_error("test PKI: cannot read " + path.string());
+    return text;
+}
+
 }  // namespace
 
-pki_files make_test_pki(const std::filesystem::path& dir) {
+pki_files make_test_pki(const std::filesystem::path& dir, const cert_authority& ca) {
     std::filesystem::create_directories(dir);
-    const cert_authority ca("qrx test CA");
     const issued_cert server = ca.issue("localhost", "DNS:localhost,IP:127.0.0.1");
+    const issued_cert publisher = ca.issue_code_signer(BANK_CODE_SIGNING_SUBJECT);
 
-    pki_files files{dir / "ca.pem", dir / "server.pem", dir / "server.key"};
+    pki_files files{dir / "ca.pem", dir / "server.pem", dir / "server.key", dir / "code_signer.pem",
+                    dir / "code_signer.key"};
     write_pem(files.ca_file, 0644, ca.cert_pem());
     write_pem(files.cert_file, 0644, server.cert_pem);
     write_pem(files.key_file, 0600, server.key_pem);
+    write_pem(files.code_signer_cert_file, 0644, publisher.cert_pem);
+    write_pem(files.code_signer_key_file, 0600, publisher.key_pem);
     return files;
+}
+
+installer_signer read_publisher(const pki_files& files) {
+    return {read_pem(files.code_signer_cert_file), read_pem(files.code_signer_key_file), {}};
 }
 
 boost::asio::ssl::context make_server_context(const pki_files& files) {

@@ -1,22 +1,33 @@
-// The test CA and the server certificate, made with OpenSSL when the server starts. The client
-// trusts the CA through SSL_CERT_FILE; the certificate names "localhost" and 127.0.0.1.
+// The test CA's files, made with OpenSSL when the server starts: the CA certificate, which the
+// client trusts through SSL_CERT_FILE, the server certificate, which names "localhost" and
+// 127.0.0.1, and the code-signing certificate of the installer's publisher, whose subject is
+// the updater's default publisher.
 #pragma once
 
 #include <boost/asio/ssl/context.hpp>
+
+#include "tools/sign_installer/installer_signer.h"
+#include "tools/testserver/cert_authority.h"
 
 #include <filesystem>
 
 namespace qrx::testserver {
 
 struct pki_files {
-    std::filesystem::path ca_file;    // the CA certificate (PEM), to trust
-    std::filesystem::path cert_file;  // the server certificate (PEM)
-    std::filesystem::path key_file;   // the server's private key (PEM, owner-only)
+    std::filesystem::path ca_file;                // the CA certificate (PEM), to trust
+    std::filesystem::path cert_file;              // the server certificate (PEM)
+    std::filesystem::path key_file;               // the server's private key (PEM, owner-only)
+    std::filesystem::path code_signer_cert_file;  // the publisher's certificate (PEM)
+    std::filesystem::path code_signer_key_file;   // its private key (PEM, owner-only)
 };
 
-// Makes a fresh CA and server certificate in dir (created when missing) and returns their
-// files; throws std::runtime_error with OpenSSL's text when a step fails.
-pki_files make_test_pki(const std::filesystem::path& dir);
+// Writes ca's certificate and a fresh server and code-signing certificate, issued by ca, in
+// dir (created when missing) and returns their files; throws std::runtime_error with OpenSSL's
+// text when a step fails.
+pki_files make_test_pki(const std::filesystem::path& dir, const cert_authority& ca);
+
+// The publisher's certificate and key, read back from their files.
+installer_signer read_publisher(const pki_files& files);
 
 // A TLS server context (TLS 1.2 or later) serving the certificate of files.
 boost::asio::ssl::context make_server_context(const pki_files& files);

@@ -19,6 +19,7 @@ server_defaults built_in_defaults() {
     values.download_port = DOWNLOAD_PORT;
     values.cert_package_url = "https://www.lanshibank.example/heyuebao/cert-package.html";
     values.cert_guide_url = "https://www.lanshibank.example/heyuebao/cert-guide.html";
+    values.installer_publisher = BANK_CODE_SIGNING_SUBJECT;
     return values;
 }
 
@@ -49,6 +50,7 @@ server_defaults server_defaults_from_environment() {
     override_from("QRX_SETUP_URL", values.setup_url);
     override_from("QRX_CERT_PACKAGE_URL", values.cert_package_url);
     override_from("QRX_CERT_GUIDE_URL", values.cert_guide_url);
+    override_from("QRX_INSTALLER_PUBLISHER", values.installer_publisher);
     return values;
 }
 

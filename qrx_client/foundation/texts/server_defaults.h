@@ -8,9 +8,14 @@
 // Each value may be overridden from the environment when the process first asks for them:
 //   QRX_QUOTE_SERVER_HOST  QRX_QUOTE_SERVER_PORT  QRX_TRADE_SERVER_HOST  QRX_TRADE_SERVER_PORT
 //   QRX_DOWNLOAD_SCHEME    QRX_DOWNLOAD_HOST      QRX_DOWNLOAD_PORT      QRX_SETUP_URL
-//   QRX_CERT_PACKAGE_URL   QRX_CERT_GUIDE_URL
+//   QRX_CERT_PACKAGE_URL   QRX_CERT_GUIDE_URL     QRX_INSTALLER_PUBLISHER
 
 #include <string>
+
+// The subject of the bank's code-signing certificate, which signs its installers: the default
+// of installer_publisher.
+inline constexpr char BANK_CODE_SIGNING_SUBJECT[] =
+    "CN=Lanshi Bank Code Signing,O=Lanshi Bank,C=CN";
 
 struct server_defaults {
     std::string quote_server_host;
@@ -23,6 +28,10 @@ struct server_defaults {
     std::string download_port;
     // Address of the installer, handed to the updater and opened in the browser without it.
     std::string setup_url;
+    // Who must have signed a downloaded installer before the updater starts it: the signer's
+    // subject as RFC 2253 one-line text (exactly), or "sha256:" and the hex SHA-256 of the
+    // signer's public key.
+    std::string installer_publisher;
     // Download page of the certificate-chain and signing-control package, and the page of
     // instructions for the certificate.
     std::string cert_package_url;

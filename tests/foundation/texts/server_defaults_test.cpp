@@ -16,6 +16,7 @@ protected:
         unsetenv("QRX_TRADE_SERVER_PORT");
         unsetenv("QRX_DOWNLOAD_HOST");
         unsetenv("QRX_SETUP_URL");
+        unsetenv("QRX_INSTALLER_PUBLISHER");
     }
 
     server_defaults saved_;
@@ -32,6 +33,7 @@ TEST_F(ServerDefaults, BuiltInValuesUseTheFixedPortsAndSchemes) {
     EXPECT_EQ(values.download_port, "80");
     EXPECT_EQ(values.setup_url,
               "https://" + values.download_host + "/netbank/download/cn/dwpgr/setup.exe");
+    EXPECT_EQ(values.installer_publisher, BANK_CODE_SIGNING_SUBJECT);
 }
 
 TEST_F(ServerDefaults, EnvironmentPointsTheClientAtALocalServer) {
@@ -46,6 +48,9 @@ TEST_F(ServerDefaults, EnvironmentPointsTheClientAtALocalServer) {
     setenv("QRX_SETUP_URL", "https://127.0.0.1:18080/setup.exe", 1);
     values = server_defaults_from_environment();
     EXPECT_EQ(values.setup_url, "https://127.0.0.1:18080/setup.exe");
+
+    setenv("QRX_INSTALLER_PUBLISHER", "sha256:00ff", 1);
+    EXPECT_EQ(server_defaults_from_environment().installer_publisher, "sha256:00ff");
 }
 
 TEST_F(ServerDefaults, SetterReplacesTheValuesInForce) {

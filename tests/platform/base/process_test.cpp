@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -121,6 +122,70 @@ TEST(StartProcess, ReportsWhyAProgramCouldNotStart) {
     const auto started = platform::start_process(dir.slash() + "not-a-program", std::nullopt);
     EXPECT_FALSE(started.ok());
     EXPECT_NE(started.error, 0);
+}
+
+// A script that writes its argument count and a word to "marker" in folder.
+void write_marker_script(const std::filesystem::path& path, const std::filesystem::path& folder,
+                         const std::string& word) {
+    std::ofstream(path) << "#!/bin/sh\necho \"$# " << word << "\" > '"
+                        << (folder / "marker.tmp").string() << "'\nmv '"
+                        << (folder / "marker.tmp").string() << "' '" << (folder / "marker").string()
+                        << "'\n";
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+}
+
+TEST(StartDescriptor, RunsWhatTheDescriptorReadsWhateverThePathNamesByThen) {
+    test_folder dir;
+    const auto program = dir.path() / "installer";
+    write_marker_script(program, dir.path(), "opened");
+    const int fd = open(program.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    write_marker_script(dir.path() / "other", dir.path(), "replaced");
+    std::filesystem::rename(dir.path() / "other", program);
+
+    const auto started = platform::start_descriptor(fd, program.string());
+    ASSERT_TRUE(started.ok()) << started.error;
+    EXPECT_EQ(wait_for_file(dir.path() / "marker", "0 opened\n"), "0 opened\n");
+    // Detached: not a child of this process, so nothing is left to reap.
+    errno = 0;
+    EXPECT_EQ(waitpid(started.pid, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+    // The caller's descriptor is left as it was: open, and closed on this process's own execs.
+    EXPECT_EQ(fcntl(fd, F_GETFD), FD_CLOEXEC);
+    close(fd);
+}
+
+TEST(StartDescriptor, ReportsWhyTheProgramCouldNotStart) {
+    test_folder dir;
+    std::ofstream(dir.path() / "not-executable") << "#!/bin/sh\nexit 0\n";
+    std::filesystem::permissions(
+        dir.path() / "not-executable",
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::ofstream(dir.path() / "not-a-program") << "plain text";
+    std::filesystem::permissions(dir.path() / "not-a-program", std::filesystem::perms::owner_all);
+    std::ofstream(dir.path() / "being-written") << "#!/bin/sh\nexit 0\n";
+    std::filesystem::permissions(dir.path() / "being-written", std::filesystem::perms::owner_all);
+    const int writer = open((dir.path() / "being-written").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+
+    const struct {
+        const char* name;
+        int error;
+    } cases[] = {
+        {"not-executable", EACCES},
+        {"not-a-program", ENOEXEC},
+        {"being-written", ETXTBSY},
+    };
+    for (const auto& c : cases) {
+        const int fd = open((dir.path() / c.name).c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0) << c.name;
+        const auto started = platform::start_descriptor(fd, c.name);
+        EXPECT_FALSE(started.ok()) << c.name;
+        EXPECT_EQ(started.error, c.error) << c.name;
+        close(fd);
+    }
+    close(writer);
+    EXPECT_EQ(platform::start_descriptor(-1, "none").error, EBADF);
 }
 
 // A stand-in "xdg-open" records the one argument it was given.

@@ -1,0 +1,91 @@
+// What the updater's tests share: a test CA trusted through SSL_CERT_FILE for the life of a
+// test, the publisher it issues (the updater's default subject), hand-made CMS signatures, a
+// recording log and a few file helpers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "include/interface/ilog.h"
+#include "tools/sign_installer/installer_signer.h"
+#include "tools/testserver/cert_authority.h"
+
+namespace update_testing {
+
+// A fresh folder under the temporary folder, removed with the object.
+class temp_folder {
+public:
+    temp_folder();
+    ~temp_folder();
+    temp_folder(const temp_folder&) = delete;
+    temp_folder& operator=(const temp_folder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Sets an environment variable for the life of the object.
+class scoped_env {
+public:
+    scoped_env(const char* name, const std::string& value);
+    ~scoped_env();
+    scoped_env(const scoped_env&) = delete;
+    scoped_env& operator=(const scoped_env&) = delete;
+
+private:
+    const char* name_;
+    std::string old_;
+    bool had_ = false;
+};
+
+std::string read_file(const std::filesystem::path& path);
+void write_file(const std::filesystem::path& path, const std::string& bytes);
+// The names in a folder, sorted.
+std::vector<std::string> folder_names(const std::filesystem::path& folder);
+// Waits (up to 20 s) until the file exists; its content then (empty when it never came).
+std::string wait_for_file(const std::filesystem::path& path);
+
+// The signer of a certificate issued by the test PKI.
+installer_signer signer_of(const qrx::testserver::issued_cert& cert);
+
+// A DER CMS SignedData over content by the signers, detached or carrying the content.
+std::string cms_der(const std::string& content, const std::vector<installer_signer>& signers,
+                    bool detached);
+
+// The lines written to the process-wide log while it lives.
+class recorded_log {
+public:
+    recorded_log();
+    ~recorded_log();
+    recorded_log(const recorded_log&) = delete;
+    recorded_log& operator=(const recorded_log&) = delete;
+    std::vector<std::string> lines() const;
+
+private:
+    class sink;
+    sink* sink_;
+};
+
+// The test CA written to a file that SSL_CERT_FILE names, and its publisher.
+class signing_test : public ::testing::Test {
+protected:
+    signing_test();
+
+    std::string sign(const std::string& content) const {
+        return sign_installer(content, publisher);
+    }
+
+    temp_folder pki_folder;
+    qrx::testserver::cert_authority ca{"qrx update test CA"};
+    std::filesystem::path ca_file;
+    installer_signer publisher;
+    std::unique_ptr<scoped_env> trust;
+};
+
+}  // namespace update_testing

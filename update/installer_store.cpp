@@ -1,0 +1,160 @@
+#include "update/installer_store.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/base/process.h"
+#include "qrx_client/foundation/component/log_handle.h"
+
+namespace {
+
+// Name of the body while it is written, inside the store's own folder.
+constexpr char partial_name[] = "download.partial";
+
+std::string error_text(int error) { return std::strerror(error); }
+
+// The store's own folder in the named one, and what it wrote there; whatever is left of it
+// goes when the store fails.
+class private_folder {
+public:
+    private_folder() = default;
+    private_folder(const private_folder&) = delete;
+    private_folder& operator=(const private_folder&) = delete;
+    ~private_folder() {
+        if (dir_fd_ >= 0)
+            close(dir_fd_);
+    }
+
+    // Makes a fresh owner-only folder in parent; the error number when it cannot.
+    int make(const std::filesystem::path& parent) {
+        std::string pattern = (parent / "qrx-update-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            return errno;
+        path_ = pattern;
+        dir_fd_ = open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (dir_fd_ < 0) {
+            const int error = errno;
+            rmdir(path_.c_str());
+            path_.clear();
+            return error;
+        }
+        return 0;
+    }
+
+    // Removes the named files and the folder.
+    void remove(const std::string& name) {
+        if (dir_fd_ < 0)
+            return;
+        unlinkat(dir_fd_, partial_name, 0);
+        unlinkat(dir_fd_, name.c_str(), 0);
+        close(dir_fd_);
+        dir_fd_ = -1;
+        rmdir(path_.c_str());
+    }
+
+    int fd() const { return dir_fd_; }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+    int dir_fd_ = -1;
+};
+
+// Writes the whole body to a new file `partial_name` in the folder, syncs and closes it, and
+// renames it to name; the error number when a step fails.
+int write_installer(int dir_fd, const std::string& name, std::string_view body) {
+    const int fd =
+        openat(dir_fd, partial_name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
+    if (fd < 0)
+        return errno;
+    int error = 0;
+    // The installer must be executable whatever the process's file-creation mask says.
+    if (fchmod(fd, 0700) != 0)
+        error = errno;
+    while (error == 0 && !body.empty()) {
+        const ssize_t written = write(fd, body.data(), body.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            error = written < 0 ? errno : EIO;
+            break;
+        }
+        body.remove_prefix(static_cast<std::size_t>(written));
+    }
+    if (error == 0 && fsync(fd) != 0)
+        error = errno;
+    // The write descriptor must be gone before the start: a file open for writing cannot be run.
+    if (close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && renameat(dir_fd, partial_name, dir_fd, name.c_str()) != 0)
+        error = errno;
+    return error;
+}
+
+installer_start failed(installer_start::outcome outcome, std::string reason) {
+    vex::tt::log_write(vex::tt::get_logger(), vex::tt::LOG_LEVEL_ERROR, __FILE__, __LINE__,
+                       "installer not started: %s", reason.c_str());
+    installer_start result;
+    result.result = outcome;
+    result.reason = std::move(reason);
+    return result;
+}
+
+}  // namespace
+
+installer_store::installer_store(std::string publisher) : signature_(std::move(publisher)) {}
+
+installer_start installer_store::store_and_start(const std::string& target,
+                                                 std::string_view body) const {
+    using outcome = installer_start::outcome;
+    const std::filesystem::path target_path(target);
+    const std::string name = target_path.filename().string();
+    if (name.empty() || name == "." || name == "..")
+        return failed(outcome::not_stored, "the installer path \"" + target + "\" names no file");
+    std::filesystem::path parent = target_path.parent_path();
+    if (parent.empty())
+        parent = ".";
+
+    private_folder folder;
+    if (const int error = folder.make(parent); error != 0)
+        return failed(outcome::not_stored,
+                      "cannot make a folder in \"" + parent.string() + "\": " + error_text(error));
+    const std::filesystem::path installer = folder.path() / name;
+    if (const int error = write_installer(folder.fd(), name, body); error != 0) {
+        folder.remove(name);
+        return failed(outcome::not_stored,
+                      "cannot write \"" + installer.string() + "\": " + error_text(error));
+    }
+
+    const int fd = openat(folder.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        folder.remove(name);
+        return failed(outcome::not_stored,
+                      "cannot open \"" + installer.string() + "\": " + error_text(error));
+    }
+    const signature_verdict verdict = signature_.check_descriptor(fd);
+    if (!verdict.passed()) {
+        close(fd);
+        folder.remove(name);
+        return failed(outcome::refused, verdict.reason);
+    }
+    if (after_check_)
+        after_check_(installer);
+    const platform::start_result started = platform::start_descriptor(fd, installer.string());
+    close(fd);
+    if (!started.ok()) {
+        folder.remove(name);
+        return failed(outcome::not_started,
+                      "cannot start \"" + installer.string() + "\": " + error_text(started.error));
+    }
+    installer_start result;
+    result.result = outcome::started;
+    result.pid = started.pid;
+    result.installer = installer;
+    return result;
+}
