@@ -48,6 +48,8 @@ protected:
         options.installer = installer_file;
         server = std::make_unique<qrx::testserver::in_process_testserver>(options);
         trust = std::make_unique<scoped_env>("SSL_CERT_FILE", server->endpoints().ca_file.string());
+        no_root_folder =
+            std::make_unique<scoped_env>("SSL_CERT_DIR", (folder.path() / "none").string());
     }
 
     temp_folder folder;
@@ -55,6 +57,7 @@ protected:
     const std::string installer = "#!/bin/sh\nexit 0\n";
     std::unique_ptr<qrx::testserver::in_process_testserver> server;
     std::unique_ptr<scoped_env> trust;
+    std::unique_ptr<scoped_env> no_root_folder;
 };
 
 TEST_F(ServerInstaller, OnlyTheSignedFormPassesTheDefaultPublisher) {

@@ -17,40 +17,6 @@
 
 namespace update_testing {
 
-temp_folder::temp_folder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "qrx-update-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-}
-
-temp_folder::~temp_folder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-scoped_env::scoped_env(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) {
-        old_ = old;
-        had_ = true;
-    }
-    setenv(name, value.c_str(), 1);
-}
-
-scoped_env::~scoped_env() {
-    if (had_)
-        setenv(name_, old_.c_str(), 1);
-    else
-        unsetenv(name_);
-}
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ostringstream text;
-    text << std::ifstream(path, std::ios::binary).rdbuf();
-    return text.str();
-}
-
 void write_file(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
@@ -158,6 +124,8 @@ signing_test::signing_test()
       publisher(signer_of(ca.issue_code_signer(BANK_CODE_SIGNING_SUBJECT))) {
     write_file(ca_file, ca.cert_pem());
     trust = std::make_unique<scoped_env>("SSL_CERT_FILE", ca_file.string());
+    no_root_folder =
+        std::make_unique<scoped_env>("SSL_CERT_DIR", (pki_folder.path() / "none").string());
 }
 
 }  // namespace update_testing

@@ -12,39 +12,16 @@
 #include <vector>
 
 #include "include/interface/ilog.h"
+#include "tests/platform/base/test_folder.h"
 #include "tools/sign_installer/installer_signer.h"
 #include "tools/testserver/cert_authority.h"
 
 namespace update_testing {
 
-// A fresh folder under the temporary folder, removed with the object.
-class temp_folder {
-public:
-    temp_folder();
-    ~temp_folder();
-    temp_folder(const temp_folder&) = delete;
-    temp_folder& operator=(const temp_folder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
+using temp_folder = ::test_folder;
+using ::read_file;
+using ::scoped_env;
 
-private:
-    std::filesystem::path path_;
-};
-
-// Sets an environment variable for the life of the object.
-class scoped_env {
-public:
-    scoped_env(const char* name, const std::string& value);
-    ~scoped_env();
-    scoped_env(const scoped_env&) = delete;
-    scoped_env& operator=(const scoped_env&) = delete;
-
-private:
-    const char* name_;
-    std::string old_;
-    bool had_ = false;
-};
-
-std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& bytes);
 // The names in a folder, sorted.
 std::vector<std::string> folder_names(const std::filesystem::path& folder);
@@ -72,7 +49,8 @@ private:
     sink* sink_;
 };
 
-// The test CA written to a file that SSL_CERT_FILE names, and its publisher.
+// The test CA written to a file that SSL_CERT_FILE names (the only trusted root: SSL_CERT_DIR
+// names an empty folder), and its publisher.
 class signing_test : public ::testing::Test {
 protected:
     signing_test();
@@ -86,6 +64,7 @@ protected:
     std::filesystem::path ca_file;
     installer_signer publisher;
     std::unique_ptr<scoped_env> trust;
+    std::unique_ptr<scoped_env> no_root_folder;
 };
 
 }  // namespace update_testing
