@@ -1,5 +1,6 @@
 // The quote push channel, the download files and the server run as a child process.
 #include "tests/tools/testserver/server_fixture.h"
+#include "update/installer_signature.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/read.hpp>
@@ -129,8 +130,15 @@ TEST(testserver_child, ServesVersionInstallerAndTradeFromAChildProcess) {
         };
         const std::string version = plain_get("/netbank/download/cn/dwpgr/version.ini");
         EXPECT_EQ(version.substr(version.find("\r\n\r\n") + 4), "1.0.0.2\r\n");
+        // Served signed: the file as given, then its signature; the unsigned form is the file.
+        const std::string given("MZ\0\x01installer", 12);
         const std::string setup = plain_get("/netbank/download/cn/dwpgr/setup.exe");
-        EXPECT_EQ(setup.substr(setup.find("\r\n\r\n") + 4), std::string("MZ\0\x01installer", 12));
+        const std::string served = setup.substr(setup.find("\r\n\r\n") + 4);
+        EXPECT_EQ(served.substr(0, given.size()), given);
+        EXPECT_GT(served.size(), given.size());
+        EXPECT_TRUE(installer_signature::has_trailer(served));
+        const std::string as_given = plain_get("/testctl/installer?variant=unsigned");
+        EXPECT_EQ(as_given.substr(as_given.find("\r\n\r\n") + 4), given);
         EXPECT_EQ(plain_get("/kpaapp/sys.do").rfind("HTTP/1.1 404", 0), 0u);
 
         raw_client client(ends.trade, ends.ca_file);
