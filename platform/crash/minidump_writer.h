@@ -1,20 +1,30 @@
 #pragma once
-// A writer of the public minidump file format for x86-64 Linux, safe to call from a fatal-signal
-// handler: the header, the stream directory, system information, the exception record with the
-// faulting thread's registers, the faulting thread with its stack memory, the memory list and
-// the list of mapped modules. Other threads are left out: their registers cannot be read
-// safely from inside the crashing process.
+// A writer of the public minidump file format for x86-64 Linux, in the conventions readers of
+// Linux dumps rely on: the signal number as the exception code, its si_code as the flags and
+// the faulting address as the exception address. It writes the system information, the
+// process facts (the misc-info stream and the /proc files readers use), the exception record,
+// every thread it is given with its registers and stack, 256 bytes around the faulting
+// instruction, and the list of mapped ELF images with their build ids.
+//
+// Safe inside a fatal-signal handler (no heap, no locks, no stdio). It runs in the crashing
+// process itself or in the dump helper, which reads the crashed process from outside.
 
 #include <cstdint>
 #include <sys/types.h>
 #include <ucontext.h>
 
+#include "platform/crash/thread_state.h"
+
 namespace crash {
 
 struct fault_record {
-    uint32_t exception_code;     // the code reported for the signal (see crash_codes.h)
-    uint64_t exception_address;  // instruction address of the fault
-    uint64_t data_address;       // the address that was accessed, where the fault has one; 0 else
+    uint32_t exception_code;  // the Windows-style code of the crash text and the report line
+    int signal_number;        // the Linux signal: the dump's exception code
+    int signal_code;          // its si_code: the dump's exception flags
+    // The address the fault concerns: the accessed address of a fault the kernel raised (the
+    // instruction's, for an illegal instruction or a division), else the instruction address.
+    uint64_t fault_address;
+    uint64_t instruction_address;
     pid_t thread_id;
     const ucontext_t* context;  // registers of the faulting thread
 };
@@ -22,30 +32,22 @@ struct fault_record {
 // Stack bytes kept below the stack pointer (the red zone) and above it.
 constexpr uint64_t kStackBelowPointer = 128;
 constexpr uint64_t kStackAbovePointer = 64 * 1024;
+// A stack pointer this close below a stack mapping has run into the stack's guard.
+constexpr uint64_t kGuardReach = 1024 * 1024;
+// Bytes of code kept around the faulting instruction.
+constexpr uint64_t kInstructionBytes = 256;
 
-// Writes the dump to fd (positioned anywhere; writes use absolute offsets). False when a
-// write failed; the file may then be incomplete.
-bool write_minidump(int fd, const fault_record& fault);
+// What one dump describes: the crashed process and the threads whose registers are known, the
+// faulting thread first (its registers are those of the fault).
+struct dump_subject {
+    pid_t pid;
+    const fault_record* fault;
+    const thread_state* threads;
+    uint32_t thread_count;
+};
 
-// Stream types and sizes that readers of the format rely on.
-namespace minidump {
-constexpr uint32_t kSignature = 0x504d444d;  // "MDMP"
-constexpr uint32_t kVersion = 0xa793;
-constexpr uint32_t kThreadListStream = 3;
-constexpr uint32_t kModuleListStream = 4;
-constexpr uint32_t kMemoryListStream = 5;
-constexpr uint32_t kExceptionStream = 6;
-constexpr uint32_t kSystemInfoStream = 7;
-constexpr uint32_t kHeaderSize = 32;
-constexpr uint32_t kDirectoryEntrySize = 12;
-constexpr uint32_t kSystemInfoSize = 56;
-constexpr uint32_t kExceptionStreamSize = 168;
-constexpr uint32_t kContextSize = 1232;
-constexpr uint32_t kThreadSize = 48;
-constexpr uint32_t kMemoryDescriptorSize = 16;
-constexpr uint32_t kModuleSize = 108;
-constexpr uint32_t kContextRipOffset = 0xF8;
-constexpr uint32_t kContextRspOffset = 0x98;
-}  // namespace minidump
+// Writes the dump to fd from its start. False when a write failed; the file may then be
+// incomplete.
+bool write_minidump(int fd, const dump_subject& subject);
 
 }  // namespace crash

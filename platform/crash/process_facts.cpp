@@ -14,6 +14,8 @@ namespace {
 
 int64_t g_page_size = 4096;
 int g_processor_count = 1;
+int64_t g_clock_ticks = 100;
+int64_t g_boot_time = -1;  // seconds since the epoch
 
 // Enough for /proc/self/status, /proc/meminfo and os-release.
 constexpr size_t kSmallFile = 16384;
@@ -176,59 +178,87 @@ void remember_process_constants() {
     if (cpus > 0) {
         g_processor_count = static_cast<int>(cpus);
     }
+    long ticks = ::sysconf(_SC_CLK_TCK);
+    if (ticks > 0) {
+        g_clock_ticks = ticks;
+    }
+    line_reader stat("/proc/stat");
+    while (const char* line = stat.ok() ? stat.next() : nullptr) {
+        if (starts_with(line, "btime ")) {
+            const char* cursor = line + 6;
+            g_boot_time = static_cast<int64_t>(parse_unsigned(cursor, 10));
+        }
+    }
 }
 
 int64_t remembered_page_size() { return g_page_size; }
 int remembered_processor_count() { return g_processor_count; }
 
-bool for_each_module(module_callback callback, void* user) {
-    line_reader maps("/proc/self/maps");
+bool for_each_mapping(pid_t pid, mapping_callback callback, void* user) {
+    char path[64];
+    fixed_text maps_path(path, sizeof path);
+    maps_path.str("/proc/").dec(pid).str("/maps");
+    line_reader maps(path);
     if (!maps.ok()) {
         return false;
     }
-    static char current_path[4096];
-    mapped_module current{0, 0, current_path};
-    bool open_module = false;
     while (const char* line = maps.next()) {
         maps_line entry{};
-        if (!parse_maps_line(line, entry) || entry.path[0] != '/') {
-            continue;
+        if (parse_maps_line(line, entry)) {
+            callback({entry.start, entry.end, entry.offset, entry.readable, entry.path}, user);
         }
-        if (open_module && same_text(entry.path, current_path)) {
-            current.end = entry.end;
-            continue;
-        }
-        if (open_module) {
-            callback(current, user);
-            open_module = false;
-        }
-        if (entry.offset != 0) {
-            continue;  // a file mapped from its middle is data, not a module
-        }
-        fixed_text path(current_path, sizeof current_path);
-        path.str(entry.path);
-        current.base = entry.start;
-        current.end = entry.end;
-        open_module = true;
-    }
-    if (open_module) {
-        callback(current, user);
     }
     return true;
 }
 
-bool find_mapping(uint64_t address, uint64_t& start, uint64_t& end) {
-    line_reader maps("/proc/self/maps");
-    while (const char* line = maps.ok() ? maps.next() : nullptr) {
-        maps_line entry{};
-        if (parse_maps_line(line, entry) && entry.readable && entry.start <= address &&
-            address < entry.end) {
-            start = entry.start;
-            end = entry.end;
-            return true;
+namespace {
+
+struct module_walk {
+    module_callback callback;
+    void* user;
+    char path[4096];
+    mapped_module current;
+    bool open;
+
+    void close() {
+        if (open) {
+            callback(current, user);
+            open = false;
         }
     }
-    return false;
+};
+
+void visit_for_module(const memory_mapping& mapping, void* user) {
+    auto& walk = *static_cast<module_walk*>(user);
+    if (mapping.path[0] != '/') {
+        return;
+    }
+    if (walk.open && same_text(mapping.path, walk.path)) {
+        walk.current.end = mapping.end;
+        return;
+    }
+    walk.close();
+    if (mapping.offset != 0) {
+        return;  // a file mapped from its middle is data, not a module
+    }
+    fixed_text path(walk.path, sizeof walk.path);
+    path.str(mapping.path);
+    walk.current = {mapping.start, mapping.end, walk.path};
+    walk.open = true;
+}
+
+}  // namespace
+
+bool for_each_module(module_callback callback, void* user) {
+    static module_walk walk;
+    walk.callback = callback;
+    walk.user = user;
+    walk.open = false;
+    if (!for_each_mapping(::getpid(), visit_for_module, &walk)) {
+        return false;
+    }
+    walk.close();
+    return true;
 }
 
 bool read_process_figures(process_figures& out) {
@@ -355,6 +385,34 @@ bool for_each_thread(thread_callback callback, void* user) {
         thread.nice = priority_nice[1];
         callback(thread, user);
     });
+}
+
+bool for_each_thread_id(pid_t pid, thread_id_callback callback, void* user) {
+    char path[64];
+    fixed_text task_path(path, sizeof path);
+    task_path.str("/proc/").dec(pid).str("/task");
+    return for_each_directory_entry(path, [&](const char* name) {
+        const char* cursor = name;
+        if (*cursor >= '0' && *cursor <= '9') {
+            callback(static_cast<pid_t>(parse_unsigned(cursor, 10)), user);
+        }
+    });
+}
+
+bool read_process_times(pid_t pid, process_times& out) {
+    char path[64];
+    fixed_text stat_path(path, sizeof path);
+    stat_path.str("/proc/").dec(pid).str("/stat");
+    // utime, stime, cutime, cstime, priority, nice, num_threads, itrealvalue, starttime
+    int64_t fields[9] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
+    if (!read_stat_fields(path, fields, 14, 22) || fields[0] < 0 || fields[1] < 0 ||
+        fields[8] < 0 || g_clock_ticks <= 0) {
+        return false;
+    }
+    out.user_seconds = fields[0] / g_clock_ticks;
+    out.kernel_seconds = fields[1] / g_clock_ticks;
+    out.started = g_boot_time < 0 ? -1 : g_boot_time + fields[8] / g_clock_ticks;
+    return true;
 }
 
 void describe_system(char* out, size_t capacity) {

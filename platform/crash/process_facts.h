@@ -8,6 +8,20 @@
 
 namespace crash {
 
+// One line of /proc/<pid>/maps.
+struct memory_mapping {
+    uint64_t start;
+    uint64_t end;
+    uint64_t offset;  // in the mapped file
+    bool readable;
+    const char* path;  // empty for anonymous memory; valid during the callback only
+};
+
+using mapping_callback = void (*)(const memory_mapping& mapping, void* user);
+
+// Walks /proc/<pid>/maps in address order. Returns false when the map cannot be read.
+bool for_each_mapping(pid_t pid, mapping_callback callback, void* user);
+
 // One file mapped into the process: the span from its first mapping (file offset 0) to the end
 // of the last consecutive mapping of the same file.
 struct mapped_module {
@@ -21,9 +35,6 @@ using module_callback = void (*)(const mapped_module& module, void* user);
 // Walks /proc/self/maps and reports each mapped file once, in address order. Returns false when
 // the map cannot be read.
 bool for_each_module(module_callback callback, void* user);
-
-// The readable mapping that holds address (for the stack of the crashing thread).
-bool find_mapping(uint64_t address, uint64_t& start, uint64_t& end);
 
 // A nice value no process has: the figure could not be read.
 constexpr int64_t kNiceUnknown = INT64_MIN;
@@ -73,6 +84,18 @@ struct thread_figures {
 using thread_callback = void (*)(const thread_figures& thread, void* user);
 // Walks /proc/self/task; returns false when it cannot be listed.
 bool for_each_thread(thread_callback callback, void* user);
+
+using thread_id_callback = void (*)(pid_t thread_id, void* user);
+// Walks /proc/<pid>/task for the ids alone; returns false when it cannot be listed.
+bool for_each_thread_id(pid_t pid, thread_id_callback callback, void* user);
+
+// When the process started (seconds since the epoch) and the processor time it has used.
+struct process_times {
+    int64_t started;
+    int64_t user_seconds;
+    int64_t kernel_seconds;
+};
+bool read_process_times(pid_t pid, process_times& out);
 
 // "PRETTY_NAME" of /etc/os-release, then the kernel's name, release and machine.
 void describe_system(char* out, size_t capacity);

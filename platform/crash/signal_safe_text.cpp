@@ -113,6 +113,23 @@ bool pwrite_all(int fd, const void* data, size_t length, uint64_t offset) {
     return true;
 }
 
+bool pread_all(int fd, void* data, size_t length, uint64_t offset) {
+    char* cursor = static_cast<char*>(data);
+    while (length > 0) {
+        long got = ::syscall(SYS_pread64, fd, cursor, length, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return false;
+        }
+        cursor += got;
+        offset += static_cast<uint64_t>(got);
+        length -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
 long read_small_file(const char* path, char* buf, size_t capacity) {
     if (capacity == 0) {
         return -1;

@@ -34,6 +34,8 @@ private:
 // write(2) until done or an error; returns false on error.
 bool write_all(int fd, const void* data, size_t length);
 bool pwrite_all(int fd, const void* data, size_t length, uint64_t offset);
+// pread(2) until all length bytes are read; false on an error or an early end.
+bool pread_all(int fd, void* data, size_t length, uint64_t offset);
 
 // Reads a whole small file (a /proc file) into buf with a NUL at the end; returns the number of
 // bytes read, or -1 when it cannot be opened.

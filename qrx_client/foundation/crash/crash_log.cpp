@@ -253,3 +253,23 @@ void write_crash_log(const char* path, const crash_time& when) {
     }
     ::close(fd);
 }
+
+void append_dump_writer(const char* path, crash::dump_writer writer) {
+    int fd = ::open(path, O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    piece_writer out(fd);
+    out.line("\r\n\r\n  --Minidump Info--");
+    const char* kind = "none (the dump file could not be written)";
+    switch (writer) {
+        case crash::dump_writer::helper_process: kind = "helper process (every thread)"; break;
+        case crash::dump_writer::crashing_thread:
+            kind = "crashing thread (itself only: the helper could not trace the process)";
+            break;
+        case crash::dump_writer::failed: break;
+    }
+    out.begin().str("\r\n\r\n     written by     = ").str(kind);
+    out.end();
+    ::close(fd);
+}

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/crash/dump_helper.h"
+
 struct crash_time {
     int year, month, day, hour, minute, second;
 };
@@ -17,3 +19,7 @@ void remember_utc_offset();
 // Creates the text file anew at path and writes every section; does nothing when the file
 // cannot be created, and writes only the header when the process's own entry cannot be read.
 void write_crash_log(const char* path, const crash_time& when);
+
+// Adds to the text at path which writer wrote the dump: the helper with every thread, or the
+// crashing thread alone; does nothing when the file cannot be opened.
+void append_dump_writer(const char* path, crash::dump_writer writer);

@@ -10,6 +10,7 @@
 #include "platform/base/folders.h"
 #include "platform/base/signal_stack.h"
 #include "platform/crash/crash_codes.h"
+#include "platform/crash/dump_helper.h"
 #include "platform/crash/process_facts.h"
 #include "platform/crash/signal_safe_text.h"
 #include "qrx_client/foundation/crash/crash_log.h"
@@ -53,20 +54,21 @@ std::atomic<int> g_capture_done{0};
 
 pid_t current_thread_id() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
 
-void write_dump_file(const char* path, const crash::fault_record& fault) {
+crash::dump_writer write_dump_file(const char* path, const crash::fault_record& fault) {
     int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
-        return;  // the text and the report still go ahead
+        return crash::dump_writer::failed;  // the text and the report still go ahead
     }
-    crash::write_minidump(fd, fault);
+    const crash::dump_writer writer = crash::write_process_dump(fd, fault);
     ::close(fd);
+    return writer;
 }
 
 void start_error_report(const crash::fault_record& fault, const char* dump_path,
                         const char* text_path) {
     static char argument[4 * kPathCapacity + 256];
     fixed_text line(argument, sizeof argument);
-    line.udec(fault.exception_code).ch('|').udec(fault.exception_address).ch('|');
+    line.udec(fault.exception_code).ch('|').udec(fault.instruction_address).ch('|');
     line.str(dump_path).ch('|').str(text_path).ch('|').str(g_program_path.get()).ch('|');
     line.str(g_report_tail.get());
 
@@ -100,10 +102,13 @@ void on_fatal_signal(int signal_number, siginfo_t* info, void* context) {
     const auto* uc = static_cast<const ucontext_t*>(context);
     crash::fault_record fault{};
     fault.exception_code = crash::exception_code_for(signal_number, info->si_code);
-    fault.exception_address = static_cast<uint64_t>(uc->uc_mcontext.gregs[REG_RIP]);
+    fault.signal_number = signal_number;
+    fault.signal_code = info->si_code;
+    fault.instruction_address = static_cast<uint64_t>(uc->uc_mcontext.gregs[REG_RIP]);
     // Only a fault the kernel raised has an address; for a signal sent by a process (abort's
     // among them) the same bytes hold the sender's process and user ids.
-    fault.data_address = info->si_code > 0 ? reinterpret_cast<uint64_t>(info->si_addr) : 0;
+    fault.fault_address =
+        info->si_code > 0 ? reinterpret_cast<uint64_t>(info->si_addr) : fault.instruction_address;
     fault.thread_id = current_thread_id();
     fault.context = uc;
     crash_filter(fault);
@@ -115,7 +120,11 @@ void on_fatal_signal(int signal_number, siginfo_t* info, void* context) {
     ::getcontext(&uc);
     crash::fault_record fault{};
     fault.exception_code = crash::kCodeCppException;
-    fault.exception_address = static_cast<uint64_t>(uc.uc_mcontext.gregs[REG_RIP]);
+    // The process ends by the abort signal it raises itself, and a reader of the dump is told so.
+    fault.signal_number = SIGABRT;
+    fault.signal_code = SI_TKILL;
+    fault.instruction_address = static_cast<uint64_t>(uc.uc_mcontext.gregs[REG_RIP]);
+    fault.fault_address = fault.instruction_address;
     fault.thread_id = current_thread_id();
     fault.context = &uc;
     crash_filter(fault);
@@ -191,7 +200,7 @@ void crash_filter(const crash::fault_record& fault) {
     // file system's root.
     if (g_crash_folder.get()[0] != '\0') {
         write_crash_log(text_path, crash_local_time());
-        write_dump_file(dump_path, fault);
+        append_dump_writer(text_path, write_dump_file(dump_path, fault));
     }
     start_error_report(fault, dump_path, text_path);
     g_capture_done.store(1);
@@ -211,6 +220,7 @@ void install_crash_handler() {
     // fields: the report program refuses any other count, and it needs only the first five.
     CCrashReporter::set_report_target(std::string(), 0, std::string(), 0, std::string());
     crash::remember_process_constants();
+    crash::prepare_dump_helper();
     remember_utc_offset();
 
     // The arming thread's own alternate stack; threads made through platform::create_thread

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "platform/crash/crash_codes.h"
+#include "tests/foundation/crash/dump_tools.h"
 #include "tests/foundation/crash/minidump_reader.h"
 
 namespace fs = std::filesystem;
@@ -151,10 +152,28 @@ protected:
     fs::path reporter_;
 };
 
+bool helper_expected() {
+    static const bool allowed = helper_can_trace_here();
+    return allowed;
+}
+
+// The dump is one LLVM's strict reader parses.
+void expect_obj2yaml_accepts(const fs::path& dump, const fs::path& work_folder) {
+    const auto obj2yaml = find_obj2yaml();
+    if (!obj2yaml) {
+        ADD_FAILURE() << "obj2yaml is not installed (scripts/install-deps installs llvm-14)";
+        return;
+    }
+    const fs::path output = work_folder / "yaml.out";
+    EXPECT_EQ(run_program({obj2yaml->string(), dump.string()}, output, std::chrono::seconds(60)), 0)
+        << read_file(output).substr(0, 2000);
+}
+
 struct fault_case {
     fault_kind kind;
-    uint32_t code;
+    uint32_t code;  // of the crash text and the report line
     int signal;
+    int threads;  // in the child when it faults
     int proxy_type;
     const char* proxy_fields[3];  // fields 7 to 9 of the report line
 };
@@ -175,6 +194,10 @@ TEST_P(CrashCaptureFaults, WritesOneDumpAndOneTextAndStartsTheReport) {
     EXPECT_EQ(files[0].extension(), ".dmp");
     EXPECT_EQ(files[1].extension(), ".txt");
     EXPECT_EQ(files[0].stem(), files[1].stem());
+    for (const auto& file : files) {
+        EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write)
+            << file << ": the crash files are the user's alone";
+    }
 
     const std::string text = read_file(files[1]);
     const char* sections[] = {"*** Crash logging started: ",
@@ -201,31 +224,44 @@ TEST_P(CrashCaptureFaults, WritesOneDumpAndOneTextAndStartsTheReport) {
     std::string error;
     const auto dump = read_minidump(files[0].string(), error);
     ASSERT_TRUE(dump) << error;
-    for (uint32_t stream : {3u, 4u, 5u, 6u, 7u}) {
-        EXPECT_TRUE(dump->streams.count(stream)) << "stream " << stream;
+    for (uint32_t stream : {3u, 4u, 5u, 6u, 7u, 15u, 0x47670003u, 0x47670004u, 0x47670009u}) {
+        EXPECT_TRUE(dump->streams.count(stream)) << "stream " << std::hex << stream;
     }
-    EXPECT_EQ(dump->exception_code, c.code);
-    EXPECT_EQ(dump->exception_address, dump->context_rip);
-    EXPECT_EQ(dump->thread_count, 1u);
-    ASSERT_GT(dump->stack_size, 0u);
-    EXPECT_EQ(dump->stack_bytes.size(), dump->stack_size);
-    EXPECT_GE(dump->context_rsp, dump->stack_start);
-    EXPECT_LT(dump->context_rsp, dump->stack_start + dump->stack_size);
-    EXPECT_FALSE(dump->module_names.empty());
+    // In the dump, the Linux conventions: the signal and its si_code.
+    EXPECT_EQ(dump->exception_code, static_cast<uint32_t>(c.signal));
+    EXPECT_NE(dump->misc_process_id, 0u);
+    const size_t threads = helper_expected() ? static_cast<size_t>(c.threads) : 1;
+    EXPECT_EQ(dump->threads.size(), threads);
+    EXPECT_NE(text.find(helper_expected() ? "written by     = helper process (every thread)"
+                                          : "written by     = crashing thread"),
+              std::string::npos);
+    const dump_thread* crashed = dump->thread(dump->exception_thread);
+    ASSERT_NE(crashed, nullptr);
+    ASSERT_FALSE(crashed->stack.empty());
+    EXPECT_EQ(crashed->rip, dump->context_rip);
+    EXPECT_GE(dump->context_rsp, crashed->stack_start);
+    EXPECT_LT(dump->context_rsp, crashed->stack_start + crashed->stack.size());
+    EXPECT_FALSE(dump->modules.empty());
     if (c.code == crash::kCodeAccessViolation) {
-        // The access kind (1: a write) and the address that was accessed.
-        EXPECT_EQ(dump->exception_parameters,
-                  (std::vector<uint64_t>{1, reinterpret_cast<uint64_t>(protected_page())}));
+        // The page fault's kind: a write to a mapped page it may not touch; the address as the
+        // exception address, and with the access kind (1: a write) in the parameters.
+        const auto page = reinterpret_cast<uint64_t>(protected_page());
+        EXPECT_EQ(dump->exception_flags, static_cast<uint32_t>(SEGV_ACCERR));
+        EXPECT_EQ(dump->exception_address, page);
+        EXPECT_EQ(dump->exception_parameters, (std::vector<uint64_t>{1, page}));
     } else {
+        EXPECT_EQ(dump->exception_flags, static_cast<uint32_t>(SI_TKILL));
+        EXPECT_EQ(dump->exception_address, dump->context_rip);
         EXPECT_TRUE(dump->exception_parameters.empty()) << "no accessed address to report";
     }
+    expect_obj2yaml_accepts(files[0], folder_);
 
     const auto calls = wait_for_report_calls();
     ASSERT_EQ(calls.size(), 1u);
     const auto fields = split_fields(calls[0]);
     ASSERT_EQ(fields.size(), 10u);
     EXPECT_EQ(fields[0], std::to_string(c.code));
-    EXPECT_EQ(fields[1], std::to_string(dump->exception_address));
+    EXPECT_EQ(fields[1], std::to_string(dump->context_rip)) << "the faulting instruction";
     EXPECT_EQ(fields[2], files[0].string());
     EXPECT_EQ(fields[3], files[1].string());
     EXPECT_EQ(fields[4], fs::read_symlink("/proc/self/exe").string());
@@ -243,18 +279,23 @@ INSTANTIATE_TEST_SUITE_P(
                    crash::kCodeAccessViolation,
                    SIGSEGV,
                    1,
+                   1,
                    {"HTTP", "h:8080", "u"}},
-        fault_case{fault_kind::abort, crash::kCodeAbort, SIGABRT, 2, {"SOCKS", "h:8080", "u"}},
-        fault_case{
-            fault_kind::uncaught_exception, crash::kCodeCppException, SIGABRT, 0, {"NO", "", ""}}));
+        fault_case{fault_kind::abort, crash::kCodeAbort, SIGABRT, 1, 2, {"SOCKS", "h:8080", "u"}},
+        fault_case{fault_kind::uncaught_exception,
+                   crash::kCodeCppException,
+                   SIGABRT,
+                   2,
+                   0,
+                   {"NO", "", ""}}));
 
 TEST_F(CrashCaptureTest, ASecondFaultReportsNothingMore) {
     const int status = run_armed_child(
         [] {
             static ucontext_t context;
             ::getcontext(&context);
-            const crash::fault_record fault{crash::kCodeAccessViolation, 1, 2, ::getpid(),
-                                            &context};
+            const crash::fault_record fault{
+                crash::kCodeAccessViolation, SIGSEGV, SEGV_MAPERR, 2, 1, ::getpid(), &context};
             crash_filter(fault);
             crash_filter(fault);  // as another thread faulting after the first report
         },
@@ -278,7 +319,8 @@ TEST_F(CrashCaptureTest, SimultaneousFaultsReportOnce) {
                     ready.fetch_add(1);
                     while (ready.load() < 8) {
                     }
-                    crash_filter({crash::kCodeAccessViolation, 1, 2, ::getpid(), &context});
+                    crash_filter({crash::kCodeAccessViolation, SIGSEGV, SEGV_MAPERR, 2, 1,
+                                  ::getpid(), &context});
                 });
             }
             for (auto& thread : threads) {
@@ -350,12 +392,25 @@ int exhaust_stack(int depth) {
 }
 
 // The handler runs on a stack of its own, so a thread that has used up its stack is reported.
+// Its stack pointer lies below the stack's mapping: the dump keeps the stack from that mapping,
+// so the frames that overflowed are there.
 TEST_F(CrashCaptureTest, AStackOverflowIsReported) {
     const int status = run_armed_child([] { exhaust_stack(0); }, folder_ / "dumps");
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGSEGV);
-    EXPECT_EQ(crash_files().size(), 2u);
+    const auto files = crash_files();
+    ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(wait_for_report_calls().size(), 1u);
+    std::string error;
+    const auto dump = read_minidump(files[0].string(), error);
+    ASSERT_TRUE(dump) << error;
+    const dump_thread* crashed = dump->thread(dump->exception_thread);
+    ASSERT_NE(crashed, nullptr);
+    EXPECT_GE(crashed->stack.size(), 16 * 4096u) << "the frames above the guard";
+    // The kept stack starts at the mapping's start, at most a frame above the pointer.
+    EXPECT_LT(crashed->rsp, crashed->stack_start + 4096);
+    EXPECT_LT(crashed->stack_start, crashed->rsp + 64 * 1024);
+    expect_obj2yaml_accepts(files[0], folder_);
 }
 
 // Files that cannot be created are skipped; the report still starts and the process ends. The
