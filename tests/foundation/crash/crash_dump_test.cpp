@@ -160,15 +160,17 @@ protected:
         }
         EXPECT_NE(dump->vendor[0], '\0') << "the processor's vendor";
 
-        // Every module with its build id; the probe's is the one of its file.
-        const auto id = read_file_build_id(probe_program());
-        ASSERT_TRUE(id);
+        // Every module with its build id; the probe's are those of its file, and its size is
+        // the span its segments take in memory.
+        const auto probe_file = read_elf_file(probe_program());
+        ASSERT_TRUE(probe_file);
         const auto probe =
             std::find_if(dump->modules.begin(), dump->modules.end(), [](const dump_module& module) {
                 return fs::path(module.name).filename() == "crash_probe";
             });
         ASSERT_NE(probe, dump->modules.end());
-        EXPECT_EQ(probe->build_id, id->bytes);
+        EXPECT_EQ(probe->build_id, probe_file->build_id);
+        EXPECT_EQ(probe->size, probe_file->memory_size);
         for (const auto& module : dump->modules) {
             EXPECT_FALSE(module.build_id.empty())
                 << fs::path(module.name).string() << " without its build id";
@@ -176,6 +178,10 @@ protected:
         EXPECT_TRUE(std::any_of(dump->modules.begin(), dump->modules.end(),
                                 [](const dump_module& m) { return m.name == u"linux-gate.so"; }))
             << "the vdso is a module";
+        EXPECT_FALSE(std::any_of(
+            dump->modules.begin(), dump->modules.end(),
+            [](const dump_module& m) { return fs::path(m.name).filename() == "mapped.dat"; }))
+            << "a data file mapped from its start is no module";
 
         const auto obj2yaml = find_obj2yaml();
         ASSERT_TRUE(obj2yaml)
@@ -274,12 +280,12 @@ TEST_F(CrashDump, AProgramWithAnotherBuildIdAtTheSamePathIsRefused) {
     EXPECT_NE(matching.output.find("probe_inner"), std::string::npos) << matching.output;
 
     // The same code under another build id, as a rebuild leaves it.
-    const auto id = read_file_build_id(copy);
-    ASSERT_TRUE(id);
+    const auto facts = read_elf_file(copy);
+    ASSERT_TRUE(facts);
     {
         std::fstream file(copy, std::ios::binary | std::ios::in | std::ios::out);
-        file.seekp(static_cast<std::streamoff>(id->offset));
-        for (uint8_t byte : id->bytes) {
+        file.seekp(static_cast<std::streamoff>(facts->build_id_offset));
+        for (uint8_t byte : facts->build_id) {
             file.put(static_cast<char>(byte ^ 0xFF));
         }
     }

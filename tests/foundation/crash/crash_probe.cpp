@@ -14,14 +14,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <stdexcept>
 #include <string>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 
 #include "platform/base/signal_stack.h"
 
@@ -78,6 +81,21 @@ __attribute__((noinline)) void probe_busy_thread() {
     }
 }
 
+// A data file mapped from its start, as a program maps what it reads: no module of the dump.
+bool map_data_file(const std::string& folder) {
+    const std::string path = folder + "/mapped.dat";
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const std::string content(4096, 'x');
+    const bool written = fd >= 0 && ::write(fd, content.data(), content.size()) ==
+                                        static_cast<ssize_t>(content.size());
+    const bool mapped =
+        written && ::mmap(nullptr, content.size(), PROT_READ, MAP_PRIVATE, fd, 0) != MAP_FAILED;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return mapped;
+}
+
 // ptrace fails with EPERM from here on, for this process and any it starts.
 bool deny_tracing() {
     struct sock_filter program[] = {
@@ -105,6 +123,9 @@ int main(int argc, char** argv) {
     install_crash_handler();
     CCrashReporter::set_crash_folder(argv[2]);
     CCrashReporter::set_error_report_program(argv[3]);
+    if (!map_data_file(argv[2])) {
+        return 3;
+    }
     if (argc > 4 && std::strcmp(argv[4], "deny-tracing") == 0 && !deny_tracing()) {
         return 3;
     }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -230,6 +231,8 @@ TEST_P(CrashCaptureFaults, WritesOneDumpAndOneTextAndStartsTheReport) {
     // In the dump, the Linux conventions: the signal and its si_code.
     EXPECT_EQ(dump->exception_code, static_cast<uint32_t>(c.signal));
     EXPECT_NE(dump->misc_process_id, 0u);
+    EXPECT_NEAR(static_cast<double>(dump->time_stamp), static_cast<double>(::time(nullptr)), 60)
+        << "the header's time stamp is the time of the crash";
     const size_t threads = helper_expected() ? static_cast<size_t>(c.threads) : 1;
     EXPECT_EQ(dump->threads.size(), threads);
     EXPECT_NE(text.find(helper_expected() ? "written by     = helper process (every thread)"

@@ -94,7 +94,7 @@ lldb_session lldb_backtraces(const fs::path& lldb, const std::vector<lldb_sessio
     return session;
 }
 
-std::optional<file_build_id> read_file_build_id(const fs::path& path) {
+std::optional<elf_file_facts> read_elf_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     const std::vector<char> data((std::istreambuf_iterator<char>(in)),
                                  std::istreambuf_iterator<char>());
@@ -103,6 +103,8 @@ std::optional<file_build_id> read_file_build_id(const fs::path& path) {
         return std::nullopt;
     }
     std::memcpy(&header, data.data(), sizeof header);
+    elf_file_facts facts;
+    uint64_t low = UINT64_MAX, high = 0;
     for (size_t i = 0; i < header.e_phnum; ++i) {
         Elf64_Phdr segment;
         const size_t at = header.e_phoff + i * sizeof segment;
@@ -110,11 +112,15 @@ std::optional<file_build_id> read_file_build_id(const fs::path& path) {
             return std::nullopt;
         }
         std::memcpy(&segment, data.data() + at, sizeof segment);
+        if (segment.p_type == PT_LOAD) {
+            low = std::min<uint64_t>(low, segment.p_vaddr & ~uint64_t{4095});
+            high = std::max<uint64_t>(high, segment.p_vaddr + segment.p_memsz);
+        }
         if (segment.p_type != PT_NOTE) {
             continue;
         }
-        for (size_t note = segment.p_offset;
-             note + sizeof(Elf64_Nhdr) <= segment.p_offset + segment.p_filesz;) {
+        const size_t end = segment.p_offset + segment.p_filesz;
+        for (size_t note = segment.p_offset; note + sizeof(Elf64_Nhdr) <= end;) {
             Elf64_Nhdr nhdr;
             std::memcpy(&nhdr, data.data() + note, sizeof nhdr);
             const size_t name = note + sizeof nhdr;
@@ -122,16 +128,18 @@ std::optional<file_build_id> read_file_build_id(const fs::path& path) {
             if (nhdr.n_type == NT_GNU_BUILD_ID && nhdr.n_namesz == 4 &&
                 std::memcmp(data.data() + name, "GNU", 4) == 0 &&
                 desc + nhdr.n_descsz <= data.size()) {
-                file_build_id id;
-                id.bytes.assign(data.begin() + static_cast<long>(desc),
-                                data.begin() + static_cast<long>(desc + nhdr.n_descsz));
-                id.offset = desc;
-                return id;
+                facts.build_id.assign(data.begin() + static_cast<long>(desc),
+                                      data.begin() + static_cast<long>(desc + nhdr.n_descsz));
+                facts.build_id_offset = desc;
             }
             note = desc + ((nhdr.n_descsz + 3) & ~3u);
         }
     }
-    return std::nullopt;
+    if (facts.build_id.empty() || low >= high) {
+        return std::nullopt;
+    }
+    facts.memory_size = ((high + 4095) & ~uint64_t{4095}) - low;
+    return facts;
 }
 
 namespace {

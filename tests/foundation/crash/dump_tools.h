@@ -34,12 +34,14 @@ lldb_session lldb_backtraces(const std::filesystem::path& lldb,
                              const std::vector<lldb_session_entry>& dumps,
                              const std::filesystem::path& work_folder);
 
-// The GNU build id of an ELF file on disk, and where its bytes sit in the file.
-struct file_build_id {
-    std::vector<uint8_t> bytes;
-    size_t offset = 0;
+// What an ELF file on disk says of itself: its GNU build id, where the id's bytes sit in the
+// file, and the span its loadable segments take in memory (page-aligned, .bss included).
+struct elf_file_facts {
+    std::vector<uint8_t> build_id;
+    size_t build_id_offset = 0;
+    uint64_t memory_size = 0;
 };
-std::optional<file_build_id> read_file_build_id(const std::filesystem::path& path);
+std::optional<elf_file_facts> read_elf_file(const std::filesystem::path& path);
 
 // Whether a process started by a crashing process may stop and read the crashing one's other
 // threads here (Yama's ptrace_scope, the container's policy), tried as the dump helper does.
