@@ -30,6 +30,7 @@ struct helper_job {
     const fault_record* fault;
     pid_t process;
     int release_fd;  // one byte arrives once the helper may trace the process
+    int release_writer;
 };
 helper_job g_job;
 
@@ -103,6 +104,8 @@ int run_helper(void*) {
     ::sigprocmask(SIG_UNBLOCK, &alarm_only, nullptr);
     ::alarm(kHelperSeconds);
 
+    // Its copy of the writing end goes, so a crashing thread that ends early ends the wait.
+    ::close(g_job.release_writer);
     char release = 0;
     while (::read(g_job.release_fd, &release, 1) < 0 && errno == EINTR) {
     }
@@ -127,7 +130,7 @@ bool write_through_helper(int fd, const fault_record& fault) {
     if (::pipe2(release, O_CLOEXEC) != 0) {
         return false;
     }
-    g_job = {fd, &fault, ::getpid(), release[0]};
+    g_job = {fd, &fault, ::getpid(), release[0], release[1]};
     // Not a thread (no shared memory, so nothing the crash left locked is touched twice) and
     // not fork (no fork handlers, none of the C library's locks); no exit signal, so no
     // SIGCHLD handler of the application sees it; untraced, should a debugger follow forks.
