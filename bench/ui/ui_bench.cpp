@@ -75,13 +75,8 @@ std::unique_ptr<CSink> make_sink() {
 
 // The worker sends; this (user-interface) thread serves until it is done.
 void run_alongside(const std::function<void()>& work) {
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        work();
-        done = true;
-    });
-    wait_serving([&] { return done.load(); }, -1);
-    worker.join();
+    std::thread worker(work);
+    join_serving(worker);
 }
 
 void BM_SendRoundTripFromWorker(benchmark::State& state) {
@@ -117,12 +112,15 @@ void BM_PostedDeliveredRate(benchmark::State& state) {
         std::atomic<bool> posted{false};
         std::thread worker([&] {
             for (int i = 0; i < kPosts; ++i) {
-                PostMessage(target, WM_COUNT);
+                // A full queue (max_posted_messages waiting) refuses the post: try again.
+                while (!PostMessage(target, WM_COUNT)) {
+                    std::this_thread::yield();
+                }
             }
             posted = true;
         });
         wait_serving([&] { return posted && sink->counted == kPosts; }, -1);
-        worker.join();
+        join_serving(worker);
     }
     state.SetItemsProcessed(state.iterations() * kPosts);
 }
@@ -149,7 +147,7 @@ void BM_CoalescedValueRate(benchmark::State& state) {
             produced = true;
         });
         wait_serving([&] { return produced && sink->values_seen == kValues; }, -1);
-        worker.join();
+        join_serving(worker);
     }
     state.SetItemsProcessed(state.iterations() * kValues);
 }

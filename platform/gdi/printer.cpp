@@ -5,6 +5,7 @@
 
 #include "platform/gdi/dc_device.h"
 #include "platform/ui/gbk_text.h"
+#include "platform/ui/modal_owner.h"
 #include "platform/ui/modal_wait.h"
 #include "platform/ui/ui_thread.h"
 #include "platform/ui/wnd.h"
@@ -90,8 +91,10 @@ namespace {
 
 // The print dialog over `printer`, on the user-interface thread.
 QPrintDialog* make_print_dialog(QPrinter* printer, HWND parent, DWORD flags) {
-    CWnd* owner = CWnd::FromHandle(parent);
+    CWnd* owner = CWnd::FromHandle(detail::modal_owner(parent));
     auto* dialog = new QPrintDialog(printer, owner != nullptr ? owner->GetQWidget() : nullptr);
+    // A window takes input whatever its owner's state: another modal may have disabled it.
+    dialog->setEnabled(true);
     dialog->setOption(QAbstractPrintDialog::PrintSelection, (flags & PD_NOSELECTION) == 0);
     dialog->setOption(QAbstractPrintDialog::PrintPageRange, (flags & PD_NOPAGENUMS) == 0);
     dialog->setOption(QAbstractPrintDialog::PrintToFile, true);
@@ -108,21 +111,22 @@ std::unique_ptr<QPrinter> choose_for_worker(HWND parent, DWORD flags) {
         std::make_unique<QPrinter>(QPrinter::HighResolution));
     const INT_PTR answer =
         detail::wait_for_modal([&](const std::shared_ptr<detail::modal_wait>& wait) {
+            if (parent != 0 && !IsWindow(parent)) {
+                return false;  // its owner is gone: nothing to show it over
+            }
             QPrintDialog* dialog = make_print_dialog(printer->get(), parent, flags);
             auto accepted = std::make_shared<bool>(false);
             QObject::connect(dialog, &QDialog::finished, dialog, [dialog, accepted](int result) {
                 *accepted = result == QDialog::Accepted;
                 dialog->deleteLater();
             });
-            QObject::connect(dialog, &QObject::destroyed, [wait, accepted, printer] {
+            // Its owner alone is disabled while it runs, so other workers' dialogs still
+            // take input.
+            auto disabled = std::make_shared<detail::owner_disabled>(detail::modal_owner(parent));
+            QObject::connect(dialog, &QObject::destroyed, [wait, accepted, printer, disabled] {
                 wait->finish(*accepted ? IDOK : IDCANCEL);
             });
-            if (CWnd::FromHandle(parent) != nullptr) {
-                dialog->open();
-            } else {
-                dialog->setWindowModality(Qt::ApplicationModal);
-                dialog->show();
-            }
+            dialog->show();
             return true;
         });
     return answer == IDOK ? std::move(*printer) : nullptr;
@@ -149,7 +153,8 @@ INT_PTR CPrintDialog::DoModal() {
     } else if (is_ui_thread()) {
         auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         std::unique_ptr<QPrintDialog> dialog(make_print_dialog(printer.get(), parent, flags));
-        if (dialog->exec() == QDialog::Accepted) {
+        const detail::owner_disabled disabled(detail::modal_owner(parent));
+        if (detail::show_modal_here(*dialog) && dialog->result() == QDialog::Accepted) {
             chosen = std::move(printer);
         }
     } else {

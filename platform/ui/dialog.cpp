@@ -7,6 +7,7 @@
 
 #include "platform/ui/button.h"
 #include "platform/ui/dispatch.h"
+#include "platform/ui/modal_owner.h"
 #include "platform/ui/modal_wait.h"
 #include "platform/ui/wnd_widget.h"
 
@@ -60,6 +61,11 @@ CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
     : m_nIDTemplate(nIDTemplate), m_parent(pParentWnd != nullptr ? pParentWnd->GetSafeHwnd() : 0) {}
 
 CDialog::~CDialog() {
+    // A dialog that was never asked for a window has nothing on the user-interface thread:
+    // a worker destroys it on its own, so a thread that joins that worker cannot deadlock.
+    if (!m_window_asked.load()) {
+        return;
+    }
     // On the user-interface thread, so that it comes wholly before or after a worker's start
     // there: a start still queued finds the object gone, and an open window ends while this
     // is still a dialog, so that OnWindowGone wakes the worker waiting in DoModal.
@@ -149,6 +155,7 @@ BOOL CDialog::OnInitDialog() {
 }
 
 BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd) {
+    m_window_asked = true;
     if (!is_ui_thread()) {
         return call_on_ui([&] { return Create(nIDTemplate, pParentWnd); }, FALSE);
     }
@@ -160,6 +167,7 @@ BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd) {
 }
 
 INT_PTR CDialog::DoModal() {
+    m_window_asked = true;
     if (is_ui_thread()) {
         return modal_here();
     }
@@ -169,19 +177,38 @@ INT_PTR CDialog::DoModal() {
         });
 }
 
+// Disables the owner and makes the window over it; false, with the owner left as it was,
+// when the owner given is already gone or the window cannot be made.
+bool CDialog::begin_modal() {
+    if (m_parent != 0 && !IsWindow(m_parent)) {
+        return false;
+    }
+    const HWND owner = detail::modal_owner(m_parent);
+    m_owner_disabled = std::make_unique<detail::owner_disabled>(owner);
+    if (!create_from_template(FromHandle(owner))) {
+        m_owner_disabled.reset();
+        return false;
+    }
+    return true;
+}
+
 INT_PTR CDialog::modal_here() {
     m_modal = modal_kind::here;
     m_ended = false;
     m_nModalResult = -1;
-    if (!create_from_template(FromHandle(m_parent))) {
+    if (!begin_modal()) {
         m_modal = modal_kind::none;
         return -1;
     }
     if (!m_ended && GetQWidget() != nullptr) {
-        // Nested loop, as a modal dialog on this thread has always had.
-        static_cast<QDialog*>(GetQWidget())->exec();
+        // A loop of its own, as a modal dialog on this thread has always had, with the dialog
+        // shown without Qt's modality: only its owner is disabled.
+        if (!detail::show_modal_here(*GetQWidget())) {
+            m_nModalResult = -1;
+        }
     }
     m_modal = modal_kind::none;
+    m_owner_disabled.reset();
     DestroyWindow();
     return m_nModalResult;
 }
@@ -191,8 +218,7 @@ bool CDialog::start_for_worker(const std::shared_ptr<detail::modal_wait>& wait) 
     m_ended = false;
     m_nModalResult = -1;
     m_wait = wait;
-    CWnd* parent = FromHandle(m_parent);
-    if (!create_from_template(parent)) {
+    if (!begin_modal()) {
         m_modal = modal_kind::none;
         m_wait.reset();
         return false;
@@ -201,14 +227,9 @@ bool CDialog::start_for_worker(const std::shared_ptr<detail::modal_wait>& wait) 
         DestroyWindow();  // ended during OnInitDialog: the worker gets its result now
         return true;
     }
-    auto* dialog = static_cast<QDialog*>(GetQWidget());
-    // No loop of its own: the dialog ends through EndDialog, which wakes the worker.
-    if (parent != nullptr) {
-        dialog->open();
-    } else {
-        dialog->setWindowModality(Qt::ApplicationModal);
-        dialog->show();
-    }
+    // No loop of its own: the dialog ends through EndDialog, which wakes the worker. Shown
+    // without Qt's modality, so that every open dialog takes input whichever opened last.
+    GetQWidget()->show();
     return true;
 }
 
@@ -240,6 +261,7 @@ void CDialog::EndDialog(int nResult) {
 
 void CDialog::OnWindowGone() {
     m_modal = modal_kind::none;
+    m_owner_disabled.reset();
     if (std::shared_ptr<detail::modal_wait> wait = std::move(m_wait)) {
         // The worker may destroy this object as soon as it wakes: wake it only after the
         // window's tear-down has finished with the object.

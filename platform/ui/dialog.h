@@ -9,6 +9,7 @@
 // at once and end in any order. Handlers always run on the user-interface thread, so the
 // data exchange of OnOK has filled the members when the worker's DoModal returns.
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -34,7 +35,8 @@ void DDX_Text(CDataExchange* pDX, int nIDC, std::string& value);
 
 namespace detail {
 struct modal_wait;
-}
+class owner_disabled;
+}  // namespace detail
 
 class CDialog : public CWnd {
 public:
@@ -42,8 +44,10 @@ public:
     ~CDialog() override;
 
     // IDOK, IDCANCEL or the value given to EndDialog; -1 when the dialog could not be made
-    // (no such template, a control of an unknown class), or its window or the object went
-    // away without an end, or the application went away.
+    // (no such template, a control of an unknown class, an owner already gone), or its
+    // window or the object went away without an end, or WM_QUIT ended a modal loop on the
+    // user-interface thread, or the application went away. While it runs the dialog
+    // disables its owner (without one, the main window) and no other window.
     virtual INT_PTR DoModal();
     // A modeless dialog; with WS_CHILD in its template, a child of `pParentWnd`.
     BOOL Create(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
@@ -78,6 +82,7 @@ private:
     BOOL create_from_template(CWnd* parent);
     INT_PTR modal_here();
     bool start_for_worker(const std::shared_ptr<detail::modal_wait>& wait);
+    bool begin_modal();
 
     UINT m_nIDTemplate;
     HWND m_parent;
@@ -88,6 +93,10 @@ private:
     bool m_initialising = false;
     modal_kind m_modal = modal_kind::none;
     std::shared_ptr<detail::modal_wait> m_wait;
+    std::unique_ptr<detail::owner_disabled> m_owner_disabled;
+    // Set once DoModal or Create was called: only then may the user-interface thread hold
+    // anything of the object.
+    std::atomic<bool> m_window_asked{false};
     // False once the object is being destroyed; user-interface thread only.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

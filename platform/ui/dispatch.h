@@ -31,5 +31,10 @@ struct queued_outcome {
 // its top-level window, then the window procedure unless one of them took it.
 queued_outcome dispatch_queued(CWnd& target, MSG msg);
 
+// A posted message or a timer, which no caller waits for: as dispatch_queued, with an
+// exception that leaves the handler logged as an error (message and window class) instead
+// of ending the program.
+void dispatch_unsent(CWnd& target, const MSG& msg);
+
 }  // namespace detail
 }  // namespace ui

@@ -1,6 +1,12 @@
 #include "platform/ui/messaging.h"
 
+#include <cxxabi.h>
+
+#include <QtGlobal>
+#include <cstdlib>
+#include <exception>
 #include <memory>
+#include <typeinfo>
 
 #include "platform/ui/dispatch.h"
 #include "platform/ui/ui_thread.h"
@@ -42,14 +48,35 @@ LRESULT dispatch(CWnd& wnd, const MSG& msg, bool* reached_default) {
     return result;
 }
 
+void dispatch_unsent(CWnd& target, const MSG& msg) {
+    // Read before the handler runs: it may destroy the object.
+    const std::type_info& window_class = typeid(target);
+    const auto report = [&](const char* what) {
+        int status = 0;
+        std::unique_ptr<char, void (*)(void*)> name(
+            abi::__cxa_demangle(window_class.name(), nullptr, nullptr, &status), &std::free);
+        qCritical("Handler of message 0x%04X in a window of class %s failed: %s", msg.message,
+                  status == 0 && name ? name.get() : window_class.name(), what);
+    };
+    try {
+        dispatch_queued(target, msg);
+    } catch (const std::exception& e) {
+        report(e.what());
+    } catch (...) {
+        report("an exception of no standard class");
+    }
+}
+
 }  // namespace detail
 
 namespace {
 
 class message_event final : public queued_event {
 public:
-    message_event(const MSG& msg, param_deleter owned) : msg_(msg), owned_(owned) {}
+    message_event(const MSG& msg, param_deleter owned, std::shared_ptr<detail::window_queue> queue)
+        : msg_(msg), owned_(owned), queue_(std::move(queue)) {}
     ~message_event() override {
+        leave_queue();
         if (owned_ != nullptr) {
             owned_(msg_.wParam, msg_.lParam);
         }
@@ -58,17 +85,26 @@ public:
     message_event& operator=(const message_event&) = delete;
 
     void deliver() override {
+        leave_queue();
         CWnd* wnd = detail::window_from_handle(msg_.hwnd);
         if (wnd == nullptr) {
             return;
         }
         owned_ = nullptr;  // the window's handler owns the parameter now
-        detail::dispatch_queued(*wnd, msg_);
+        detail::dispatch_unsent(*wnd, msg_);
     }
 
 private:
+    void leave_queue() {
+        if (queue_ != nullptr) {
+            queue_->posted.fetch_sub(1, std::memory_order_relaxed);
+            queue_.reset();
+        }
+    }
+
     MSG msg_;
     param_deleter owned_;
+    std::shared_ptr<detail::window_queue> queue_;
 };
 
 void free_owned(param_deleter owned, WPARAM wParam, LPARAM lParam) {
@@ -84,11 +120,17 @@ LRESULT deliver_message(CWnd& wnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, param_deleter owned) {
-    if (!IsWindow(hwnd)) {
+    std::shared_ptr<detail::window_queue> queue = detail::queue_of(hwnd);
+    if (queue == nullptr ||
+        queue->posted.fetch_add(1, std::memory_order_relaxed) >= max_posted_messages) {
+        if (queue != nullptr) {
+            queue->posted.fetch_sub(1, std::memory_order_relaxed);
+        }
         free_owned(owned, wParam, lParam);
         return FALSE;
     }
-    return post_queued(std::make_unique<message_event>(MSG{hwnd, message, wParam, lParam}, owned))
+    return post_queued(std::make_unique<message_event>(MSG{hwnd, message, wParam, lParam}, owned,
+                                                       std::move(queue)))
                ? TRUE
                : FALSE;
 }

@@ -22,15 +22,22 @@ void delete_lparam(WPARAM, LPARAM l) {
     delete reinterpret_cast<T*>(l);
 }
 
+// How many posted messages may wait for one window, as the system the window code was
+// written for allows.
+inline constexpr int max_posted_messages = 10000;
+
 // Queues the message; it is handled on the user-interface thread after everything the
-// calling thread posted before. FALSE when the window is gone or the application is
-// shutting down (the owned parameter is then freed). TRUE does not promise delivery: a
-// window that dies before its turn drops the message and frees the owned parameter.
+// calling thread posted before. FALSE when the window is gone, already has
+// max_posted_messages waiting, or the application is shutting down (the owned parameter is
+// then freed). TRUE does not promise delivery: a window that dies before its turn drops the
+// message and frees the owned parameter. An exception that leaves the handler is logged as
+// an error, with the message and the window's class, and the program goes on.
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0,
                  param_deleter owned = nullptr);
 
 // Handles the message on the user-interface thread and returns the handler's result; the
-// calling thread waits. 0 when the window is gone (the owned parameter is then freed).
+// calling thread waits. 0 when the window is gone (the owned parameter is then freed). An
+// exception that leaves the handler reaches the caller.
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0,
                     param_deleter owned = nullptr);
 

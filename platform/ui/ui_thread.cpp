@@ -6,11 +6,28 @@
 #include <QObject>
 #include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "platform/base/signal_stack.h"
+
+// Qt hands an event from the posting thread to the receiving one under its own locks, which
+// ThreadSanitizer cannot see in an uninstrumented Qt: the hand-over is told to it here, so
+// what a worker wrote before posting counts as written before the user-interface thread
+// reads it.
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* addr);
+extern "C" void __tsan_release(void* addr);
+#define QRX_HAND_OVER(event) __tsan_release(event)
+#define QRX_TAKE_OVER(event) __tsan_acquire(event)
+#else
+#define QRX_HAND_OVER(event) static_cast<void>(event)
+#define QRX_TAKE_OVER(event) static_cast<void>(event)
+#endif
 
 namespace ui {
 namespace {
@@ -27,6 +44,7 @@ class pump final : public QObject {
 public:
     bool event(QEvent* e) override {
         if (e->type() == queued_type()) {
+            QRX_TAKE_OVER(e);
             static_cast<queued_event*>(e)->deliver();
             return true;
         }
@@ -37,7 +55,7 @@ public:
 struct pump_state {
     std::mutex lock;
     QCoreApplication* app = nullptr;       // the application the pump serves
-    QCoreApplication* gone_app = nullptr;  // an application being destroyed
+    QCoreApplication* gone_app = nullptr;  // an application being destroyed, until the next
     pump* receiver = nullptr;
     std::vector<std::function<void()>> shutdown_hooks;
 };
@@ -67,6 +85,22 @@ void application_going() {
     }
 }
 
+// A new application may take the address of one destroyed before it: it is not that one.
+void application_coming() {
+    std::lock_guard guard(state().lock);
+    state().gone_app = nullptr;
+}
+
+// Called before the state's lock is taken: Qt runs the routine at once when an application
+// exists.
+void watch_new_applications() {
+    static const bool watched = [] {
+        qAddPreRoutine(&application_coming);
+        return true;
+    }();
+    (void)watched;
+}
+
 // The receiver for the running application, made on first use by any thread; called with
 // the state's lock held.
 pump* receiver_for_now() {
@@ -94,6 +128,7 @@ bool is_ui_thread() {
 }
 
 bool post_queued(std::unique_ptr<queued_event> event, int priority) {
+    watch_new_applications();
     std::unique_lock held(state().lock);
     pump* receiver = receiver_for_now();
     if (receiver == nullptr) {
@@ -102,6 +137,7 @@ bool post_queued(std::unique_ptr<queued_event> event, int priority) {
         return false;
     }
     // Posting under the lock keeps the receiver alive until Qt owns the event.
+    QRX_HAND_OVER(event.get());
     QCoreApplication::postEvent(receiver, event.release(), priority);
     return true;
 }
@@ -166,6 +202,34 @@ bool wait_serving(const std::function<bool()>& done, int timeout_ms) {
 void on_ui_shutdown(std::function<void()> hook) {
     std::lock_guard guard(state().lock);
     state().shutdown_hooks.push_back(std::move(hook));
+}
+
+namespace detail {
+void watch_application() {
+    watch_new_applications();
+    std::lock_guard guard(state().lock);
+    receiver_for_now();
+}
+}  // namespace detail
+
+void join_serving(std::thread& thread) {
+    if (!thread.joinable()) {
+        return;
+    }
+    if (!is_ui_thread()) {
+        thread.join();
+        return;
+    }
+    // The join itself runs on a helper thread, which ends right after it; this thread serves
+    // the worker meanwhile, so a worker waiting for it still finishes.
+    std::atomic<bool> joined{false};
+    std::thread joiner([&] {
+        const platform::signal_stack_scope stack;
+        thread.join();
+        joined = true;
+    });
+    wait_serving([&] { return joined.load(); }, -1);
+    joiner.join();
 }
 
 }  // namespace ui

@@ -7,6 +7,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -75,8 +76,18 @@ R call_on_ui(F&& work, R none) {
 // it simply polls.
 bool wait_serving(const std::function<bool()>& done, int timeout_ms);
 
+// How the user-interface thread ends a worker: serves queued calls (and input) until
+// `thread` has finished, then joins it. On any other thread a plain join.
+void join_serving(std::thread& thread);
+
 // Runs `hook` on the user-interface thread while the application object is destroyed,
 // after queued work was discarded; used to wake waiters that queued work no longer will.
 void on_ui_shutdown(std::function<void()> hook);
+
+namespace detail {
+// Makes sure the shutdown hooks run when the running application goes, whether or not
+// anything was queued for it.
+void watch_application();
+}  // namespace detail
 
 }  // namespace ui

@@ -8,6 +8,7 @@
 #include "platform/ui/app_activation.h"
 #include "platform/ui/dispatch.h"
 #include "platform/ui/gbk_text.h"
+#include "platform/ui/win_app.h"
 #include "platform/ui/wnd_widget.h"
 
 namespace ui {
@@ -209,6 +210,7 @@ void CWnd::detach_tree(bool delete_widget) {
     for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
         (*it)->m_template_children.clear();
         (*it)->OnWindowGone();
+        detail::window_destroyed(*it);
         (*it)->PostNcDestroy();
     }
     if (tree.empty()) {
@@ -383,7 +385,7 @@ LRESULT CWnd::timer_event(int qt_timer_id, bool* ours) {
     for (const auto& [id, qt_id] : m_timers) {
         if (qt_id == qt_timer_id) {
             *ours = true;
-            detail::dispatch_queued(*this, MSG{m_hWnd.load(), WM_TIMER, id, 0});
+            detail::dispatch_unsent(*this, MSG{m_hWnd.load(), WM_TIMER, id, 0});
             return 0;
         }
     }
@@ -553,6 +555,10 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM) {
     }
     switch (message) {
         case WM_CLOSE: DestroyWindow(); return 0;
+        case WM_SETREDRAW:
+            m_redraw_off = wParam == FALSE;
+            apply_redraw();
+            return 0;
         case WM_SYSKEYDOWN:
             if (wParam == VK_F4) {
                 CWnd* top =

@@ -102,6 +102,12 @@ public:
     void UpdateWindow();
     BOOL RedrawWindow(const RECT* rect = nullptr,
                       UINT flags = RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
+    // Stops drawing the window until UnlockWindowUpdate, which draws it as it then is. One
+    // window at a time: FALSE while another one is locked. Any thread.
+    BOOL LockWindowUpdate();
+    void UnlockWindowUpdate();
+    // Sends WM_SETREDRAW: FALSE stops drawing the window, TRUE draws it again. Any thread.
+    void SetRedraw(BOOL bRedraw = TRUE);
 
     // Family.
     int GetDlgCtrlID() const { return static_cast<int>(m_id.load()); }
@@ -193,6 +199,7 @@ private:
     friend class detail::widget_bridge;
     friend LRESULT deliver_message(CWnd& wnd, UINT message, WPARAM wParam, LPARAM lParam);
     friend BOOL TrackMouseEvent(TRACKMOUSEEVENT* tme);
+    friend BOOL LockWindowUpdate(HWND hWndLock);
 
     BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
     void attach(QWidget* widget);
@@ -201,6 +208,8 @@ private:
     CWnd* child_by_id(int id) const;
     POINT map_point(POINT p, bool to_screen) const;
     LRESULT timer_event(int qt_timer_id, bool* ours);
+    void apply_redraw();
+    static BOOL lock_window_update(HWND hWndLock);
 
     QPointer<QWidget> m_widget;
     std::atomic<UINT> m_id{0};
@@ -209,6 +218,7 @@ private:
     QString m_text;
     std::map<UINT_PTR, int> m_timers;
     bool m_track_leave = false;
+    bool m_redraw_off = false;  // WM_SETREDRAW FALSE
 };
 
 // Dispatches one message to `wnd` on the user-interface thread, as a send does.
@@ -216,5 +226,7 @@ LRESULT deliver_message(CWnd& wnd, UINT message, WPARAM wParam, LPARAM lParam);
 // TME_LEAVE: one WM_MOUSELEAVE when the mouse next leaves the window; TME_CANCEL withdraws.
 BOOL TrackMouseEvent(TRACKMOUSEEVENT* tme);
 BOOL ReleaseCapture();
+// Locks `hWndLock` as CWnd::LockWindowUpdate does; 0 unlocks the locked window.
+BOOL LockWindowUpdate(HWND hWndLock);
 
 }  // namespace ui

@@ -3,7 +3,11 @@
 #include <QRegion>
 #include <QScreen>
 #include <QWidget>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/wnd.h"
 #include "platform/ui/wnd_widget.h"
@@ -15,6 +19,24 @@ CRect to_rect(const QRect& r) {
     return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
+// Qt disables a widget's child windows with it; the windows a window owns (its dialogs)
+// keep their own state, so a disabled owner leaves its modal dialogs taking input.
+void set_enabled_alone(QWidget& widget, bool enable) {
+    std::vector<QWidget*> owned;
+    if (!enable && widget.isWindow()) {
+        for (QObject* child : widget.children()) {
+            auto* w = qobject_cast<QWidget*>(child);
+            if (w != nullptr && w->isWindow() && w->isEnabled()) {
+                owned.push_back(w);
+            }
+        }
+    }
+    widget.setEnabled(enable);
+    for (QWidget* w : owned) {
+        w->setEnabled(true);
+    }
+}
+
 }  // namespace
 
 // ---- state and geometry ----
@@ -23,7 +45,7 @@ BOOL CWnd::EnableWindow(BOOL bEnable) {
     return OnUiThread(
         [bEnable](CWnd& w) {
             const BOOL was_disabled = w.m_widget->isEnabled() ? FALSE : TRUE;
-            w.m_widget->setEnabled(bEnable != FALSE);
+            set_enabled_alone(*w.m_widget, bEnable != FALSE);
             w.m_style =
                 bEnable ? (w.m_style.load() & ~WS_DISABLED) : (w.m_style.load() | WS_DISABLED);
             return was_disabled;
@@ -259,13 +281,56 @@ void update_widget(QWidget& widget, const paint_area& area) {
     }
 }
 
-// Repaint requests from workers are queued: nothing waits for a repaint.
-void queue_update(HWND h, paint_area area) {
-    post_to_ui([h, area] {
+// Repaint requests from workers are queued: nothing waits for a repaint. One repaint at
+// most waits per window; requests made meanwhile widen it, so a worker that invalidates in
+// a loop does not fill the queue.
+void queue_update(HWND h, const paint_area& area) {
+    if (area && area->isEmpty()) {
+        return;
+    }
+    const std::shared_ptr<detail::window_queue> queue = detail::queue_of(h);
+    if (queue == nullptr) {
+        return;
+    }
+    {
+        std::lock_guard guard(queue->repaint_lock);
+        if (!area) {
+            queue->repaint_whole = true;
+        } else if (!queue->repaint_whole) {
+            RECT& pending = queue->repaint_area;
+            const QRect merged =
+                pending.right > pending.left && pending.bottom > pending.top
+                    ? area->united(QRect(pending.left, pending.top, pending.right - pending.left,
+                                         pending.bottom - pending.top))
+                    : *area;
+            pending = RECT{merged.left(), merged.top(), merged.left() + merged.width(),
+                           merged.top() + merged.height()};
+        }
+        if (queue->repaint_queued) {
+            return;
+        }
+        queue->repaint_queued = true;
+    }
+    const bool queued = post_to_ui([h, queue] {
+        paint_area merged;
+        {
+            std::lock_guard guard(queue->repaint_lock);
+            const RECT r = queue->repaint_area;
+            if (!queue->repaint_whole) {
+                merged = QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+            }
+            queue->repaint_queued = false;
+            queue->repaint_whole = false;
+            queue->repaint_area = RECT{0, 0, 0, 0};
+        }
         if (CWnd* w = CWnd::FromHandle(h); w != nullptr && w->GetQWidget() != nullptr) {
-            update_widget(*w->GetQWidget(), area);
+            update_widget(*w->GetQWidget(), merged);
         }
     });
+    if (!queued) {
+        std::lock_guard guard(queue->repaint_lock);
+        queue->repaint_queued = false;
+    }
 }
 }  // namespace
 
@@ -310,5 +375,51 @@ BOOL CWnd::RedrawWindow(const RECT* rect, UINT flags) {
         },
         FALSE);
 }
+
+// ---- stopping and resuming drawing ----
+
+namespace {
+// The window LockWindowUpdate locked; user-interface thread only.
+HWND locked_window = 0;
+}  // namespace
+
+void CWnd::apply_redraw() {
+    if (m_widget != nullptr) {
+        m_widget->setUpdatesEnabled(!m_redraw_off && locked_window != m_hWnd.load());
+    }
+}
+
+BOOL LockWindowUpdate(HWND hWndLock) { return CWnd::lock_window_update(hWndLock); }
+
+BOOL CWnd::lock_window_update(HWND hWndLock) {
+    return call_on_ui(
+        [hWndLock] {
+            if (hWndLock == 0) {
+                const HWND was = std::exchange(locked_window, 0);
+                if (CWnd* w = CWnd::FromHandle(was)) {
+                    w->apply_redraw();
+                }
+                return TRUE;
+            }
+            CWnd* w = CWnd::FromHandle(hWndLock);
+            // A lock whose window died has ended with it.
+            if (w == nullptr || (locked_window != 0 && IsWindow(locked_window))) {
+                return FALSE;
+            }
+            locked_window = hWndLock;
+            w->apply_redraw();
+            return TRUE;
+        },
+        FALSE);
+}
+
+BOOL CWnd::LockWindowUpdate() {
+    const HWND h = m_hWnd.load();
+    return h != 0 ? ui::LockWindowUpdate(h) : FALSE;
+}
+
+void CWnd::UnlockWindowUpdate() { ui::LockWindowUpdate(0); }
+
+void CWnd::SetRedraw(BOOL bRedraw) { SendMessage(WM_SETREDRAW, bRedraw ? TRUE : FALSE); }
 
 }  // namespace ui

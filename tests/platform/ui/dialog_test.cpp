@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/ui/edit.h"
 #include "platform/ui/dialog.h"
@@ -104,6 +106,14 @@ protected:
 QWidget* item(CDialog& dlg, int id) {
     CWnd* c = dlg.GetDlgItem(id);
     return c != nullptr ? c->GetQWidget() : nullptr;
+}
+
+// A click as the user makes it: through the window system, where Qt's modality would stop
+// it before it reaches a blocked window.
+void user_click(QWidget* target) {
+    QWidget* window = target->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                      target->mapTo(window, target->rect().center()));
 }
 
 // Runs the dialog from a worker; `act` drives it once it is on screen.
@@ -268,6 +278,139 @@ TEST(Dialog, OverlappingWorkerDialogsEachGetTheirOwnResultInEitherOrder) {
         EXPECT_EQ(second.name, "");
         frame.DestroyWindow();
         ui_test::flush_deferred();
+    }
+}
+
+// Eight workers each run a dialog over one of three owners or over none; the user answers
+// them in an order unrelated to the order they opened in. Every open dialog takes the
+// clicks, and an owner is disabled exactly while one of its dialogs runs.
+TEST(Dialog, EightWorkerDialogsAnswerClicksInAnyOrderAndDisableOnlyTheirOwners) {
+    constexpr int kOwners = 4;  // the last stands for "no owner"
+    constexpr int kDialogs = 8;
+    std::vector<std::unique_ptr<CWnd>> owners;
+    for (int i = 0; i < kOwners; ++i) {
+        owners.push_back(std::make_unique<CWnd>());
+        ASSERT_TRUE(owners.back()->CreateEx(0, "owner", WS_POPUP | WS_VISIBLE,
+                                            CRect(i * 50, 0, i * 50 + 300, 200), nullptr, 0));
+    }
+    CWnd bystander;
+    ASSERT_TRUE(
+        bystander.CreateEx(0, "other", WS_POPUP | WS_VISIBLE, CRect(0, 0, 80, 80), nullptr, 0));
+    std::vector<std::unique_ptr<CTextDlg>> dialogs;
+    std::vector<std::atomic<INT_PTR>> results(kDialogs);
+    std::vector<std::thread> workers;
+    for (int i = 0; i < kDialogs; ++i) {
+        results[i] = 0;
+        const int owner = i % kOwners;
+        dialogs.push_back(
+            std::make_unique<CTextDlg>(owner == kOwners - 1 ? nullptr : owners[owner].get()));
+    }
+    // Opened one after the other, so that "the last opened" is well defined.
+    for (int i = 0; i < kDialogs; ++i) {
+        workers.emplace_back([&, i] { results[i] = dialogs[i]->DoModal(); });
+        ASSERT_TRUE(ui_test::serve_until([&] {
+            return IsWindow(dialogs[i]->GetSafeHwnd()) && dialogs[i]->GetQWidget()->isVisible();
+        }));
+    }
+    const auto open_on = [&](int owner) {
+        for (int i = owner; i < kDialogs; i += kOwners) {
+            if (results[i] == 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (const int i : {2, 5, 0, 7, 3, 1, 6, 4}) {
+        for (int o = 0; o < kOwners; ++o) {
+            const bool owns = o < kOwners - 1 && open_on(o);
+            EXPECT_EQ(owners[o]->IsWindowEnabled(), owns ? FALSE : TRUE) << "owner " << o;
+        }
+        EXPECT_TRUE(bystander.IsWindowEnabled());
+        QWidget* ok = item(*dialogs[i], IDOK);
+        ASSERT_NE(ok, nullptr);
+        EXPECT_TRUE(ok->isEnabled()) << "dialog " << i;
+        user_click(ok);
+        EXPECT_TRUE(ui_test::serve_until([&] { return results[i] != 0; })) << "dialog " << i;
+        EXPECT_EQ(results[i].load(), IDOK) << "dialog " << i;
+    }
+    for (auto& worker : workers) {
+        join_serving(worker);
+    }
+    for (const auto& owner : owners) {
+        EXPECT_TRUE(owner->IsWindowEnabled());
+    }
+    ui_test::flush_deferred();
+}
+
+// A dialog on the user-interface thread disables its owner alone too: a worker's dialog over
+// another window still answers the user meanwhile.
+TEST(Dialog, UiThreadModalDisablesOnlyItsOwner) {
+    CWnd frame;
+    CWnd other;
+    ASSERT_TRUE(
+        frame.CreateEx(0, "frame", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 200), nullptr, 0));
+    ASSERT_TRUE(
+        other.CreateEx(0, "other", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 200), nullptr, 0));
+    CTextDlg here(&frame);
+    CTextDlg theirs(&other);
+    std::atomic<INT_PTR> worker_result{0};
+    std::thread worker;
+    QTimer::singleShot(0, [&] {
+        worker = std::thread([&] { worker_result = theirs.DoModal(); });
+        EXPECT_TRUE(ui_test::serve_until(
+            [&] { return IsWindow(theirs.GetSafeHwnd()) && theirs.GetQWidget()->isVisible(); }));
+        EXPECT_FALSE(frame.IsWindowEnabled());
+        EXPECT_FALSE(other.IsWindowEnabled());
+        // The dialog opened last is answered last.
+        user_click(item(here, IDCANCEL));
+    });
+    EXPECT_EQ(here.DoModal(), IDCANCEL);
+    EXPECT_TRUE(frame.IsWindowEnabled());
+    EXPECT_FALSE(other.IsWindowEnabled());
+    user_click(item(theirs, IDOK));
+    join_serving(worker);
+    EXPECT_EQ(worker_result.load(), IDOK);
+    EXPECT_TRUE(other.IsWindowEnabled());
+    ui_test::flush_deferred();
+}
+
+TEST(Dialog, DoModalOverAnOwnerAlreadyGoneAnswersMinusOneAndShowsNothing) {
+    auto owner = std::make_unique<CWnd>();
+    ASSERT_TRUE(owner->CreateEx(0, "owner", WS_POPUP, CRect(0, 0, 100, 100), nullptr, 0));
+    CTextDlg from_worker(owner.get());
+    CTextDlg here(owner.get());
+    owner.reset();
+    ui_test::event_counter dialogs_shown(qApp, [](QObject* receiver, QEvent* e) {
+        return e->type() == QEvent::Show && qobject_cast<QDialog*>(receiver) != nullptr;
+    });
+    INT_PTR result = 0;
+    ui_test::run_worker([&] { result = from_worker.DoModal(); });
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(here.DoModal(), -1);
+    EXPECT_EQ(dialogs_shown.count, 0);
+    EXPECT_EQ(from_worker.GetSafeHwnd(), 0u);
+    EXPECT_EQ(here.GetSafeHwnd(), 0u);
+}
+
+// A worker that makes a dialog object and never shows it destroys it without the
+// user-interface thread, so the thread that joins it cannot deadlock, even without serving.
+TEST(Dialog, WorkerLocalDialogNeverShownIsDestroyedWhileTheUiThreadJoins) {
+    for (const bool serving : {true, false}) {
+        SCOPED_TRACE(serving ? "join_serving" : "plain join");
+        std::atomic<bool> destroyed{false};
+        std::thread worker([&] {
+            {
+                CTextDlg never_shown;
+                never_shown.name = "x";
+            }
+            destroyed = true;
+        });
+        if (serving) {
+            join_serving(worker);
+        } else {
+            worker.join();
+        }
+        EXPECT_TRUE(destroyed);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QtGlobal>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -25,6 +26,7 @@ constexpr UINT WM_TAGGED = WM_USER + 1;      // wParam: sender, lParam: sequence
 constexpr UINT WM_ANSWER = WM_USER + 2;      // returns wParam * 2 + 1
 constexpr UINT WM_OWNED_TEXT = WM_USER + 3;  // wParam: heap text the handler frees
 constexpr UINT WM_BATCH = WM_USER + 4;
+constexpr UINT WM_THROW = WM_USER + 5;  // the handler throws
 
 std::atomic<int> texts_freed{0};
 void free_text(WPARAM w, LPARAM) {
@@ -66,12 +68,26 @@ protected:
         ++batches;
         return 0;
     }
+    LRESULT OnThrow(WPARAM w, LPARAM) {
+        if (w == 0) {
+            throw std::runtime_error("order table gone");
+        }
+        throw 7;
+    }
     void OnTimer(UINT_PTR id) {
         note_thread();
         timer_ticks.push_back(id);
+        if (id == throwing_timer) {
+            KillTimer(id);
+            throw std::out_of_range("no such product");
+        }
     }
     void note_thread() { all_on_ui_thread = all_on_ui_thread && is_ui_thread(); }
 
+public:
+    UINT_PTR throwing_timer = 0;
+
+protected:
     DECLARE_MESSAGE_MAP()
 };
 
@@ -80,6 +96,7 @@ ON_MESSAGE(WM_TAGGED, &CRecorder::OnTagged)
 ON_MESSAGE(WM_ANSWER, &CRecorder::OnAnswer)
 ON_MESSAGE(WM_OWNED_TEXT, &CRecorder::OnOwnedText)
 ON_MESSAGE(WM_BATCH, &CRecorder::OnBatch)
+ON_MESSAGE(WM_THROW, &CRecorder::OnThrow)
 ON_WM_TIMER()
 END_MESSAGE_MAP()
 
@@ -208,29 +225,16 @@ TEST(Messaging, TimerIdZeroIsRefusedAndEveryReturnedIdKillsItsTimer) {
     EXPECT_TRUE(wnd.KillTimer(id));
 }
 
-// Counts the paint events a widget receives.
-class paint_counter final : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        paints += e->type() == QEvent::Paint ? 1 : 0;
-        return false;
-    }
-};
-
 TEST(Messaging, InvalidatingAnEmptyRectangleRepaintsNothing) {
     CWnd wnd;
     ASSERT_TRUE(wnd.CreateEx(0, "painted", WS_POPUP | WS_VISIBLE, CRect(0, 0, 60, 40), nullptr, 0));
-    paint_counter counter;
-    wnd.GetQWidget()->installEventFilter(&counter);
+    ui_test::event_counter counter(wnd.GetQWidget(), &ui_test::is_paint);
     const auto paints_after = [&](const std::function<void()>& invalidate) {
         ui_test::serve_until([] { return false; }, 30);  // earlier paints are done with
-        counter.paints = 0;
+        counter.count = 0;
         invalidate();
         ui_test::serve_until([] { return false; }, 30);
-        return counter.paints;
+        return counter.count;
     };
     const RECT empty{10, 10, 10, 10};
     const RECT flat{10, 10, 30, 10};
@@ -267,6 +271,153 @@ TEST(Messaging, AnErrorOfQueuedWorkIsReported) {
     ASSERT_EQ(warnings.size(), 2u);
     EXPECT_NE(warnings[0].find("quote table gone"), std::string::npos) << warnings[0];
     EXPECT_FALSE(warnings[1].empty());
+}
+
+// Collects the lines the program writes at one level of Qt's message output.
+class message_capture {
+public:
+    explicit message_capture(QtMsgType level) {
+        lines().clear();
+        wanted() = level;
+        previous_ = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext&, const QString& text) {
+                if (type == wanted()) {
+                    lines().push_back(text.toStdString());
+                }
+            });
+    }
+    ~message_capture() { qInstallMessageHandler(previous_); }
+    static std::vector<std::string>& lines() {
+        static std::vector<std::string> captured;
+        return captured;
+    }
+
+private:
+    static QtMsgType& wanted() {
+        static QtMsgType level = QtCriticalMsg;
+        return level;
+    }
+    QtMessageHandler previous_;
+};
+
+// A handler that throws, for a posted message or a timer, is logged as an error with the
+// message and the window's class; the program goes on. A sent message hands the exception
+// back to its sender.
+TEST(Messaging, AnExceptionLeavingAHandlerIsLoggedAndTheProgramGoesOn) {
+    CRecorder wnd;
+    wnd.create();
+    {
+        message_capture errors(QtCriticalMsg);
+        ui_test::run_worker([&] {
+            EXPECT_TRUE(ui::PostMessage(wnd.GetSafeHwnd(), WM_THROW, 0));
+            EXPECT_TRUE(ui::PostMessage(wnd.GetSafeHwnd(), WM_THROW, 1));
+            EXPECT_TRUE(ui::PostMessage(wnd.GetSafeHwnd(), WM_TAGGED, 9, 1));
+        });
+        ASSERT_TRUE(ui_test::serve_until([&] { return !wnd.tagged.empty(); }));
+        wnd.throwing_timer = 4;
+        ASSERT_EQ(wnd.SetTimer(4, 1), 4u);
+        ASSERT_TRUE(ui_test::serve_until([&] { return message_capture::lines().size() == 3; }));
+        ui_test::serve_until([] { return false; }, 30);
+        const auto& lines = message_capture::lines();
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_NE(lines[0].find("0x0405"), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("CRecorder"), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("order table gone"), std::string::npos) << lines[0];
+        EXPECT_NE(lines[1].find("CRecorder"), std::string::npos) << lines[1];
+        EXPECT_NE(lines[2].find("0x0113"), std::string::npos) << lines[2];
+        EXPECT_NE(lines[2].find("no such product"), std::string::npos) << lines[2];
+    }
+    EXPECT_EQ(wnd.SendMessage(WM_ANSWER, 1), 3);  // the window still works
+    ui_test::run_worker(
+        [&] { EXPECT_THROW(ui::SendMessage(wnd.GetSafeHwnd(), WM_THROW, 0), std::runtime_error); });
+}
+
+// At most max_posted_messages wait for one window: the next post fails and frees its
+// parameter; once the queue drains, posting works again.
+TEST(Messaging, PostsBeyondTheLimitFailAndFreeTheirParameter) {
+    CRecorder wnd;
+    wnd.create();
+    CRecorder other;
+    other.create();
+    texts_freed = 0;
+    for (int i = 0; i < max_posted_messages; ++i) {
+        ASSERT_TRUE(ui::PostMessage(wnd.GetSafeHwnd(), WM_TAGGED, 0, i)) << i;
+    }
+    EXPECT_FALSE(ui::PostMessage(wnd.GetSafeHwnd(), WM_OWNED_TEXT,
+                                 reinterpret_cast<WPARAM>(new std::string("over")), 0, &free_text));
+    EXPECT_EQ(texts_freed, 1);
+    // The limit is per window.
+    EXPECT_TRUE(ui::PostMessage(other.GetSafeHwnd(), WM_TAGGED, 1, 0));
+    ASSERT_TRUE(ui_test::serve_until(
+        [&] { return wnd.tagged.size() == static_cast<size_t>(max_posted_messages); }));
+    EXPECT_TRUE(ui::PostMessage(wnd.GetSafeHwnd(), WM_OWNED_TEXT,
+                                reinterpret_cast<WPARAM>(new std::string("again")), 0, &free_text));
+    ASSERT_TRUE(ui_test::serve_until([&] { return wnd.last_text == "again"; }));
+    EXPECT_EQ(texts_freed, 2);
+}
+
+TEST(Messaging, InvalidateFromAWorkerMergesIntoOnePendingRepaint) {
+    CWnd wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, "painted", WS_POPUP | WS_VISIBLE, CRect(0, 0, 60, 40), nullptr, 0));
+    ui_test::event_counter paints(wnd.GetQWidget(), &ui_test::is_paint);
+    ui_test::serve_until([] { return false; }, 30);
+    paints.count = 0;
+    std::thread worker([&] {
+        for (int i = 0; i < 1000000; ++i) {
+            const RECT part{i % 50, 0, i % 50 + 5, 5};
+            if (i % 2 == 0) {
+                wnd.InvalidateRect(&part);
+            } else {
+                wnd.Invalidate();
+            }
+        }
+    });
+    worker.join();  // nothing is served meanwhile: the requests wait in the queue
+    ui_test::event_counter queued(
+        qApp, [](QObject*, QEvent* e) { return dynamic_cast<queued_event*>(e) != nullptr; });
+    ui_test::serve_until([] { return false; }, 50);
+    EXPECT_LE(queued.count, 1);
+    EXPECT_GE(paints.count, 1);
+    wnd.DestroyWindow();
+}
+
+// LockWindowUpdate and WM_SETREDRAW, from a worker: no drawing while either holds, one
+// repaint when it ends; one window is locked at a time, and a lock ends with its window.
+TEST(Messaging, LockedOrRedrawOffWindowsDrawNothingUntilReleased) {
+    CWnd wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, "locked", WS_POPUP | WS_VISIBLE, CRect(0, 0, 60, 40), nullptr, 0));
+    auto other = std::make_unique<CWnd>();
+    ASSERT_TRUE(
+        other->CreateEx(0, "other", WS_POPUP | WS_VISIBLE, CRect(0, 0, 60, 40), nullptr, 0));
+    ui_test::event_counter paints(wnd.GetQWidget(), &ui_test::is_paint);
+    const auto paints_after = [&](const std::function<void()>& act) {
+        ui_test::serve_until([] { return false; }, 30);
+        paints.count = 0;
+        ui_test::run_worker(act);
+        ui_test::serve_until([] { return false; }, 30);
+        return paints.count;
+    };
+    EXPECT_EQ(paints_after([&] {
+                  EXPECT_TRUE(wnd.LockWindowUpdate());
+                  EXPECT_FALSE(other->LockWindowUpdate());
+                  wnd.Invalidate();
+              }),
+              0);
+    EXPECT_GT(paints_after([&] { wnd.UnlockWindowUpdate(); }), 0);
+    EXPECT_EQ(paints_after([&] {
+                  wnd.SetRedraw(FALSE);
+                  wnd.Invalidate();
+                  EXPECT_TRUE(wnd.LockWindowUpdate());
+                  wnd.UnlockWindowUpdate();  // redraw is still off
+                  wnd.Invalidate();
+              }),
+              0);
+    EXPECT_GT(paints_after([&] { wnd.SetRedraw(TRUE); }), 0);
+    ASSERT_TRUE(other->LockWindowUpdate());
+    other.reset();
+    EXPECT_TRUE(wnd.LockWindowUpdate()) << "the lock ended with its window";
+    wnd.UnlockWindowUpdate();
+    wnd.DestroyWindow();
 }
 
 TEST(Messaging, CoalescedPostQueuesOneWakeUpPerBatch) {

@@ -47,7 +47,7 @@ public:
         DestroyWindow();
         const bool ended = wait_serving([this] { return running == 0; }, 5000);
         for (auto& t : threads_) {
-            t.join();
+            join_serving(t);
         }
         threads_.clear();
         return ended;

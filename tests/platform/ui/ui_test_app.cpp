@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <atomic>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #include "platform/ui/ui_thread.h"
 
@@ -39,18 +39,29 @@ bool serve_until(const std::function<bool()>& done, int timeout_ms) {
 }
 
 void run_worker(const std::function<void()>& work) {
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        work();
-        done = true;
-    });
-    ASSERT_TRUE(serve_until([&] { return done.load(); }, 20000));
-    worker.join();
+    std::thread worker(work);
+    ui::join_serving(worker);
 }
 
 void flush_deferred() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+}
+
+event_counter::event_counter(QObject* watched, std::function<bool(QObject*, QEvent*)> counts)
+    : watched_(watched), counts_(std::move(counts)) {
+    watched_->installEventFilter(this);
+}
+
+event_counter::~event_counter() {
+    if (watched_ != nullptr) {
+        watched_->removeEventFilter(this);
+    }
+}
+
+bool event_counter::eventFilter(QObject* receiver, QEvent* e) {
+    count += counts_(receiver, e) ? 1 : 0;
+    return false;
 }
 
 }  // namespace ui_test

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QEvent>
+#include <QObject>
+#include <QPointer>
 #include <functional>
 
 namespace ui_test {
@@ -11,5 +14,26 @@ bool serve_until(const std::function<bool()>& done, int timeout_ms = 5000);
 void run_worker(const std::function<void()>& work);
 // Deletes widgets whose deletion was deferred.
 void flush_deferred();
+
+// Counts, while it lives, the events that reach `watched` (the application object: every
+// event of the program) and that `counts` picks.
+class event_counter final : public QObject {
+public:
+    event_counter(QObject* watched, std::function<bool(QObject*, QEvent*)> counts);
+    ~event_counter() override;
+    event_counter(const event_counter&) = delete;
+    event_counter& operator=(const event_counter&) = delete;
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* e) override;
+
+private:
+    QPointer<QObject> watched_;  // it may go first
+    std::function<bool(QObject*, QEvent*)> counts_;
+};
+
+// Picks the paint events.
+inline bool is_paint(QObject*, QEvent* e) { return e->type() == QEvent::Paint; }
 
 }  // namespace ui_test

@@ -1,0 +1,99 @@
+#include "platform/ui/modal_owner.h"
+
+#include <QEvent>
+#include <QEventLoop>
+#include <QWidget>
+#include <map>
+
+#include "platform/ui/win_app.h"
+#include "platform/ui/wnd.h"
+#include "platform/ui/wnd_widget.h"
+
+namespace ui {
+namespace detail {
+namespace {
+
+struct owner_state {
+    int modals = 0;
+    bool enable_after = false;
+};
+
+// Per owner handle; handles are never reused, so an owner that died leaves only a stale
+// entry that its last modal removes. User-interface thread only.
+std::map<HWND, owner_state>& owners() {
+    static auto* states = new std::map<HWND, owner_state>;
+    return *states;
+}
+
+// Ends a modal loop when its window is hidden by the program (ended, or destroyed, which
+// hides it first), as a dialog's own loop ends.
+class end_on_hide final : public QObject {
+public:
+    explicit end_on_hide(QEventLoop& loop) : loop_(loop) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Hide && !e->spontaneous()) {
+            loop_.quit();
+        }
+        return false;
+    }
+
+private:
+    QEventLoop& loop_;
+};
+
+}  // namespace
+
+bool show_modal_here(QWidget& window) {
+    QEventLoop loop;
+    end_on_hide ender(loop);
+    window.installEventFilter(&ender);
+    window.show();
+    return run_modal_loop(loop);
+}
+
+HWND modal_owner(HWND owner) {
+    if (owner == 0) {
+        CWnd* main = AfxGetMainWnd();
+        return main != nullptr ? main->GetSafeHwnd() : 0;
+    }
+    CWnd* wnd = CWnd::FromHandle(owner);
+    if (wnd == nullptr || wnd->GetQWidget() == nullptr) {
+        return 0;
+    }
+    CWnd* top = nearest_owner(wnd->GetQWidget()->window());
+    return top != nullptr ? top->GetSafeHwnd() : owner;
+}
+
+owner_disabled::owner_disabled(HWND owner) : owner_(owner) {
+    if (owner_ == 0) {
+        return;
+    }
+    owner_state& state = owners()[owner_];
+    if (state.modals++ == 0) {
+        CWnd* wnd = CWnd::FromHandle(owner_);
+        state.enable_after = wnd != nullptr && wnd->IsWindowEnabled();
+        if (state.enable_after) {
+            wnd->EnableWindow(FALSE);
+        }
+    }
+}
+
+owner_disabled::~owner_disabled() {
+    if (owner_ == 0) {
+        return;
+    }
+    const auto it = owners().find(owner_);
+    if (it == owners().end() || --it->second.modals > 0) {
+        return;
+    }
+    const bool enable = it->second.enable_after;
+    owners().erase(it);
+    if (CWnd* wnd = CWnd::FromHandle(owner_); wnd != nullptr && enable) {
+        wnd->EnableWindow(TRUE);
+    }
+}
+
+}  // namespace detail
+}  // namespace ui

@@ -1,0 +1,38 @@
+#pragma once
+
+// Modality as window code expects it (internal to the window and drawing layers): a modal
+// window disables its owner, and no other window, while it runs. Several modals may be open
+// at once, from several workers, and each takes the user's input.
+
+#include "platform/ui/win_types.h"
+
+class QWidget;
+
+namespace ui {
+namespace detail {
+
+// The window a modal disables and is shown over: the top-level window of `owner`, or the
+// main window when no owner was given. 0 when there is none. User-interface thread.
+HWND modal_owner(HWND owner);
+
+// Disables `owner` (0: nothing) while it lives. With several modals of one owner, the owner
+// is enabled again when the last of them ends, and only if it was enabled when the first
+// began. User-interface thread.
+class owner_disabled {
+public:
+    explicit owner_disabled(HWND owner);
+    ~owner_disabled();
+    owner_disabled(const owner_disabled&) = delete;
+    owner_disabled& operator=(const owner_disabled&) = delete;
+
+private:
+    HWND owner_;
+};
+
+// A modal on the user-interface thread: shows `window` without Qt's modality and serves a
+// loop of its own until the program hides the window (ends it, or destroys it). False when
+// WM_QUIT ended the loop instead.
+bool show_modal_here(QWidget& window);
+
+}  // namespace detail
+}  // namespace ui
