@@ -90,6 +90,27 @@ int region_kind(const QRegion& region) {
 
 CDC::~CDC() { DeleteDC(); }
 
+namespace {
+// The object FromHandle answers: it leaves the device context to its owner.
+class borrowed_dc final : public CDC {
+public:
+    explicit borrowed_dc(HDC hDC) { Attach(hDC); }
+    ~borrowed_dc() override { Detach(); }
+    borrowed_dc(const borrowed_dc&) = delete;
+    borrowed_dc& operator=(const borrowed_dc&) = delete;
+};
+}  // namespace
+
+CDC* CDC::FromHandle(HDC hDC) {
+    if (hDC == nullptr) {
+        return nullptr;
+    }
+    if (!hDC->temporary_dc) {
+        hDC->temporary_dc = std::make_unique<borrowed_dc>(hDC);
+    }
+    return hDC->temporary_dc.get();
+}
+
 BOOL CDC::Attach(HDC hDC) {
     if (m_hDC != nullptr || hDC == nullptr) {
         return FALSE;

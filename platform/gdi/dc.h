@@ -28,6 +28,9 @@ public:
 
     HDC m_hDC = nullptr;
     HDC GetSafeHdc() const { return m_hDC; }
+    // An object over `hDC` that does not own it (owner-draw code gets device contexts as
+    // handles); it lives as long as the device context. Null for a null handle.
+    static CDC* FromHandle(HDC hDC);
     // Takes `hDC`; the object deletes the device context it holds when it goes, unless it
     // was detached first.
     BOOL Attach(HDC hDC);

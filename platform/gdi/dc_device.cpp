@@ -1,5 +1,7 @@
 #include "platform/gdi/dc_device.h"
 
+#include "platform/gdi/dc.h"
+
 namespace ui {
 
 dc_device::dc_device() {

@@ -17,6 +17,8 @@
 
 namespace ui {
 
+class CDC;
+
 class dc_device {
 public:
     dc_device();
@@ -68,6 +70,10 @@ public:
     // Path bracket: shapes drawn inside it add their area to the path instead of drawing.
     bool path_open = false;
     std::optional<QRegion> path;
+
+    // The object CDC::FromHandle answers for this device, made on first use; it lives as long
+    // as the device and never deletes it.
+    std::unique_ptr<CDC> temporary_dc;
 
 protected:
     // Starts drawing on `device` (the clip applies), ending any earlier painter first.

@@ -22,6 +22,23 @@ TEST(gdi_dc, fill_solid_rect_covers_exactly_its_rectangle) {
     EXPECT_EQ(c.dc.GetBkColor(), RGB(255, 0, 0));
 }
 
+// Owner-draw code gets a device context as a handle and draws through CDC::FromHandle: the
+// object it answers draws on that device context, is the same for every call, and leaves
+// the device context to its owner.
+TEST(gdi_dc, from_handle_draws_on_the_device_context_it_does_not_own) {
+    canvas c(12, 12);
+    const HDC handle = c.dc.GetSafeHdc();
+    CDC* borrowed = CDC::FromHandle(handle);
+    ASSERT_NE(borrowed, nullptr);
+    EXPECT_EQ(borrowed->GetSafeHdc(), handle);
+    EXPECT_EQ(CDC::FromHandle(handle), borrowed);
+    EXPECT_EQ(CDC::FromHandle(nullptr), nullptr);
+    borrowed->FillSolidRect(1, 1, 3, 3, RGB(0, 0, 255));
+    EXPECT_EQ(c.drawn(), QRect(1, 1, 3, 3));
+    c.dc.FillSolidRect(5, 5, 2, 2, RGB(0, 255, 0));  // the owner still draws on it
+    EXPECT_EQ(c.at(5, 5), rgb(0, 255, 0));
+}
+
 TEST(gdi_dc, bitblt_copies_pixels_exactly) {
     canvas source(8, 8);
     for (int y = 0; y < 8; ++y) {
