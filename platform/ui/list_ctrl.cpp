@@ -66,9 +66,9 @@ private:
     list_view* view_;
 };
 
-class list_view final : public wnd_view_widget<QTreeView> {
+class list_view final : public wnd_item_view<QTreeView> {
 public:
-    list_view(CListCtrl* owner, QWidget* parent) : wnd_view_widget<QTreeView>(owner, parent) {
+    list_view(CListCtrl* owner, QWidget* parent) : wnd_item_view<QTreeView>(owner, parent) {
         hover_.setSingleShot(true);
     }
 

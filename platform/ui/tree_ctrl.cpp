@@ -36,9 +36,9 @@ RECT to_rect(const QRect& r) {
     return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
-class tree_view final : public wnd_view_widget<QTreeView> {
+class tree_view final : public wnd_item_view<QTreeView> {
 public:
-    tree_view(CTreeCtrl* owner, QWidget* parent) : wnd_view_widget<QTreeView>(owner, parent) {}
+    tree_view(CTreeCtrl* owner, QWidget* parent) : wnd_item_view<QTreeView>(owner, parent) {}
 
     tree_model& items() const { return *static_cast<tree_model*>(model()); }
 

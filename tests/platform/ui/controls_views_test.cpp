@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QAbstractScrollArea>
 #include <QTest>
 #include <QTreeView>
 #include <string>
@@ -459,6 +460,48 @@ TEST_F(ControlsViews, TreeRowsCanBeDrawnOverByTheOwner) {
     tree.GetItemRect(f.usd, &row, FALSE);
     EXPECT_EQ(shot.pixelColor(1, (row.top + row.bottom) / 2), QColor(255, 0, 0));
     EXPECT_NE(shot.pixelColor(10, (row.top + row.bottom) / 2), QColor(255, 0, 0));
+}
+
+// A worker fills a visible list and tree row by row. The views lay their rows out and
+// repaint far less often than once per row, and whatever asks for the rows' places right
+// after the fill (an item's rectangle, a hit test, scrolling) finds every row in place.
+TEST_F(ControlsViews, RowsFilledFromAWorkerAreInPlaceWithoutARepaintPerRow) {
+    CListCtrl list;
+    make_list(list);
+    CTreeCtrl tree;
+    ASSERT_TRUE(tree.CreateEx(0, "", WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS,
+                              CRect(0, 310, 300, 390), &parent, kTree));
+    ui_test::event_counter list_paints(
+        static_cast<QAbstractScrollArea*>(list.GetQWidget())->viewport(), &ui_test::is_paint);
+    ui_test::event_counter tree_paints(
+        static_cast<QAbstractScrollArea*>(tree.GetQWidget())->viewport(), &ui_test::is_paint);
+    constexpr int kRows = 400;
+    HTREEITEM last = nullptr;
+    ui_test::run_worker([&] {
+        const HTREEITEM root = tree.InsertItem("root");
+        for (int i = 0; i < kRows; ++i) {
+            list.InsertItem(i, "r" + std::to_string(i));
+            list.SetItemText(i, 1, std::to_string(i));
+            last = tree.InsertItem("t" + std::to_string(i), root);
+            if (i == 0) {
+                EXPECT_TRUE(tree.Expand(root, TVE_EXPAND));  // the rest arrive in view
+            }
+        }
+    });
+    EXPECT_LT(list_paints.count, kRows / 4);
+    EXPECT_LT(tree_paints.count, kRows / 4);
+    CRect first, end;
+    ASSERT_TRUE(list.GetItemRect(0, &first, LVIR_BOUNDS));
+    ASSERT_TRUE(list.GetItemRect(kRows - 1, &end, LVIR_BOUNDS));
+    EXPECT_EQ(end.top - first.top, (kRows - 1) * first.Height());
+    EXPECT_EQ(list.HitTest(CPoint(10, first.top + first.Height() * 3 / 2)), 1);
+    EXPECT_TRUE(list.EnsureVisible(kRows - 1, FALSE));
+    EXPECT_GT(list.GetTopIndex(), kRows / 2);
+    CRect tree_row;
+    ASSERT_TRUE(tree.GetItemRect(last, &tree_row, FALSE));
+    EXPECT_GT(tree_row.top, 0) << "the last row was laid out below the root";
+    ui_test::serve_until([] { return false; }, 100);
+    EXPECT_GT(list_paints.count, 0);
 }
 
 TEST_F(ControlsViews, ListAndTreeCallsWorkFromAWorker) {

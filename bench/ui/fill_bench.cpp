@@ -1,0 +1,169 @@
+// Filling a visible list and a visible tree from a worker, row by row through the window
+// calls (each a round trip to the user-interface thread), with and without
+// LockWindowUpdate. Besides the fill time it records the longest time the user-interface
+// thread left a prober's message unanswered: how long the user would wait for an answer.
+// Run with QT_QPA_PLATFORM=offscreen on the plain build.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "platform/ui/list_ctrl.h"
+#include "platform/ui/tree_ctrl.h"
+#include "platform/ui/wnd.h"
+
+namespace {
+
+using namespace ui;
+using clock_type = std::chrono::steady_clock;
+
+constexpr int kRows = 10000;
+constexpr UINT WM_PROBE = WM_USER + 1;
+
+class CProbe : public CWnd {
+protected:
+    LRESULT OnProbe(WPARAM, LPARAM) { return 1; }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CProbe, CWnd)
+ON_MESSAGE(WM_PROBE, &CProbe::OnProbe)
+END_MESSAGE_MAP()
+
+void application() {
+    static int argc = 1;
+    static char name[] = "fill_bench";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+}
+
+// Runs `fill` on a worker while a prober asks the user-interface thread for an answer every
+// millisecond; returns the fill's seconds and the longest wait of the prober.
+struct fill_figures {
+    double seconds = 0;
+    double longest_wait_ms = 0;
+};
+
+fill_figures fill_from_worker(const std::function<void()>& fill) {
+    CProbe probe;
+    probe.CreateEx(0, "probe", WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0);
+    const HWND target = probe.GetSafeHwnd();
+    std::atomic<bool> filling{true};
+    double longest = 0;
+    std::thread prober([&] {
+        while (filling) {
+            const auto start = clock_type::now();
+            SendMessage(target, WM_PROBE);
+            longest = std::max(
+                longest,
+                std::chrono::duration<double, std::milli>(clock_type::now() - start).count());
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const auto start = clock_type::now();
+    std::thread worker(fill);
+    join_serving(worker);
+    const double seconds = std::chrono::duration<double>(clock_type::now() - start).count();
+    filling = false;
+    join_serving(prober);
+    return {seconds, longest};
+}
+
+std::unique_ptr<CWnd> visible_frame() {
+    application();
+    auto frame = std::make_unique<CWnd>();
+    frame->CreateEx(0, "frame", WS_POPUP | WS_VISIBLE, CRect(0, 0, 640, 480), nullptr, 0);
+    return frame;
+}
+
+// Each iteration makes a fresh view in a visible frame and fills it from a worker, locked
+// with LockWindowUpdate when the benchmark's argument says so; the worst figures count.
+template <class View>
+void measure_fills(benchmark::State& state, const std::function<void(View&, CWnd&)>& create,
+                   const std::function<void(View&)>& fill) {
+    const bool locked = state.range(0) != 0;
+    auto frame = visible_frame();
+    fill_figures worst;
+    for (auto _ : state) {
+        View view;
+        create(view, *frame);
+        const fill_figures figures = fill_from_worker([&] {
+            if (locked) {
+                view.LockWindowUpdate();
+            }
+            fill(view);
+            if (locked) {
+                view.UnlockWindowUpdate();
+            }
+        });
+        worst.seconds = std::max(worst.seconds, figures.seconds);
+        worst.longest_wait_ms = std::max(worst.longest_wait_ms, figures.longest_wait_ms);
+        view.DestroyWindow();
+    }
+    state.counters["fill_s"] = worst.seconds;
+    state.counters["longest_unserved_ms"] = worst.longest_wait_ms;
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_ListFillFromWorker(benchmark::State& state) {
+    measure_fills<CListCtrl>(
+        state,
+        [](CListCtrl& list, CWnd& frame) {
+            list.CreateEx(0, "", WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 640, 480), &frame,
+                          1);
+            list.InsertColumn(0, "code", LVCFMT_LEFT, 120);
+            list.InsertColumn(1, "price", LVCFMT_RIGHT, 120);
+            list.InsertColumn(2, "amount", LVCFMT_RIGHT, 120);
+        },
+        [](CListCtrl& list) {
+            for (int row = 0; row < kRows; ++row) {
+                const int at = list.InsertItem(row, "XAUCNY" + std::to_string(row));
+                list.SetItemText(at, 1, std::to_string(300 + row % 100) + ".25");
+                list.SetItemText(at, 2, std::to_string(row * 10));
+            }
+        });
+}
+BENCHMARK(BM_ListFillFromWorker)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("locked")
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_TreeFillFromWorker(benchmark::State& state) {
+    measure_fills<CTreeCtrl>(
+        state,
+        [](CTreeCtrl& tree, CWnd& frame) {
+            tree.CreateEx(0, "", WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESATROOT,
+                          CRect(0, 0, 640, 480), &frame, 1);
+        },
+        [](CTreeCtrl& tree) {
+            // Two account roots, as the holdings pages have, with the rows under them.
+            const HTREEITEM roots[] = {tree.InsertItem("CNY"), tree.InsertItem("USD")};
+            for (int row = 0; row < kRows; ++row) {
+                const HTREEITEM item =
+                    tree.InsertItem("XAUCNY" + std::to_string(row), roots[row % 2]);
+                tree.SetItemText(item, "XAUCNY " + std::to_string(row));
+                if (row < 2) {
+                    tree.Expand(roots[row], TVE_EXPAND);  // the rows after arrive in view
+                }
+            }
+        });
+}
+BENCHMARK(BM_TreeFillFromWorker)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("locked")
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
