@@ -6,6 +6,7 @@
 #include "platform/gdi/region.h"
 #include "platform/gdi/window_dc.h"
 #include "platform/ui/dialog_template.h"
+#include "platform/ui/modal_owner.h"
 #include "qrx_client/foundation/util/module_path.h"
 
 namespace {
@@ -40,13 +41,16 @@ CLoadingDlg::CLoadingDlg(ui::CWnd* pParent, std::function<void(ui::HWND)> gone)
     register_template();
 }
 
+CLoadingDlg::~CLoadingDlg() = default;
+
 bool CLoadingDlg::Open() {
     if (!Create(IDD, m_parent)) {
         return false;
     }
     m_window = GetSafeHwnd();
     QWidget* window = GetQWidget();
-    window->setWindowModality(Qt::WindowModal);
+    m_owner_disabled = std::make_unique<ui::detail::owner_disabled>(
+        ui::detail::modal_owner(m_parent != nullptr ? m_parent->GetSafeHwnd() : 0));
     window->show();
     return true;
 }
@@ -120,6 +124,7 @@ void CLoadingDlg::PostNcDestroy() {
     if (m_window == 0) {
         return;
     }
+    m_owner_disabled.reset();
     if (m_gone) {
         m_gone(m_window);
     }

@@ -6,9 +6,14 @@
 // (wait_indicator.h), and it deletes itself when its window is gone.
 
 #include <functional>
+#include <memory>
 
 #include "platform/kits/picture_ex.h"
 #include "platform/ui/dialog.h"
+
+namespace ui::detail {
+class owner_disabled;
+}
 
 class CLoadingDlg : public ui::CDialog {
 public:
@@ -21,7 +26,7 @@ public:
     // gone, just before the object deletes itself.
     CLoadingDlg(ui::CWnd* pParent, std::function<void(ui::HWND)> gone);
 
-    ~CLoadingDlg() override = default;
+    ~CLoadingDlg() override;
 
     // Makes the window, modal over the owner's window. User-interface thread; false when
     // the window could not be made (the object then belongs to the caller still).
@@ -46,5 +51,7 @@ private:
     std::function<void(ui::HWND)> m_gone;
     ui::HWND m_window = 0;  // the handle the window had
     ui::CPictureEx m_picture;
+    // The owner takes no input while the indicator shows, as under any other modal.
+    std::unique_ptr<ui::detail::owner_disabled> m_owner_disabled;
     ui::CSize m_shaped;  // the client size the window's region was made for
 };
