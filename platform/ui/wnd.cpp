@@ -1,9 +1,11 @@
 #include "platform/ui/wnd.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <optional>
 
 #include "platform/ui/app_activation.h"
 #include "platform/ui/dispatch.h"
@@ -434,6 +436,19 @@ BOOL ReleaseCapture() {
             return TRUE;
         },
         FALSE);
+}
+
+BOOL GetCursorPos(POINT* point) {
+    if (point == nullptr) {
+        return FALSE;
+    }
+    const std::optional<QPoint> at =
+        call_on_ui([] { return std::optional<QPoint>(QCursor::pos()); }, std::optional<QPoint>());
+    if (!at) {
+        return FALSE;
+    }
+    *point = POINT{at->x(), at->y()};
+    return TRUE;
 }
 
 BOOL TrackMouseEvent(TRACKMOUSEEVENT* tme) {

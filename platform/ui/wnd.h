@@ -32,6 +32,7 @@ namespace ui {
 
 class CBrush;
 class CDC;
+class CFont;
 
 namespace detail {
 class widget_bridge;
@@ -69,6 +70,12 @@ public:
     std::string GetWindowText() const;
     void GetWindowText(std::string& text) const { text = GetWindowText(); }
     int GetWindowTextLength() const { return static_cast<int>(GetWindowText().size()); }
+
+    // The font the window draws its text with. The window keeps the pointer, not a copy: the
+    // caller keeps the font alive while the window uses it. Null gives the default font back.
+    void SetFont(CFont* pFont, BOOL bRedraw = TRUE);
+    // The font SetFont gave; null while the window draws with the default font.
+    CFont* GetFont() const;
 
     // State and geometry.
     BOOL EnableWindow(BOOL bEnable = TRUE);  // nonzero when the window was disabled before
@@ -219,6 +226,7 @@ private:
     std::map<UINT_PTR, int> m_timers;
     bool m_track_leave = false;
     bool m_redraw_off = false;  // WM_SETREDRAW FALSE
+    CFont* m_font = nullptr;
 };
 
 // Dispatches one message to `wnd` on the user-interface thread, as a send does.
@@ -228,5 +236,7 @@ BOOL TrackMouseEvent(TRACKMOUSEEVENT* tme);
 BOOL ReleaseCapture();
 // Locks `hWndLock` as CWnd::LockWindowUpdate does; 0 unlocks the locked window.
 BOOL LockWindowUpdate(HWND hWndLock);
+// The mouse position in screen coordinates.
+BOOL GetCursorPos(POINT* point);
 
 }  // namespace ui

@@ -14,9 +14,11 @@
 #include <QTest>
 #include <QToolButton>
 #include <QToolTip>
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "platform/gdi/window_dc.h"
 #include "platform/ui/button.h"
 #include "platform/ui/combo_box.h"
 #include "platform/ui/date_time_ctrl.h"
@@ -120,6 +122,26 @@ public:
     void MeasureItem(LPMEASUREITEMSTRUCT mis) override { mis->itemHeight = 31; }
     void DrawItem(LPDRAWITEMSTRUCT dis) override { drawn.push_back(dis->itemID); }
 };
+
+// Paints its whole field itself; its list items stay owner-drawn.
+class CSelfPaintedCombo : public CComboBox {
+public:
+    std::vector<UINT> drawn;
+    void DrawItem(LPDRAWITEMSTRUCT dis) override { drawn.push_back(dis->itemID); }
+
+protected:
+    void OnPaint() {
+        CPaintDC dc(this);
+        CRect client;
+        GetClientRect(&client);
+        dc.FillSolidRect(&client, RGB(0, 200, 0));
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CSelfPaintedCombo, CComboBox)
+ON_WM_PAINT()
+END_MESSAGE_MAP()
 
 class ControlsBasic : public ::testing::Test {
 protected:
@@ -352,6 +374,25 @@ TEST_F(ControlsBasic, OwnerDrawnComboItemHeights) {
     measured.GetQWidget()->grab();
     ASSERT_FALSE(measured.drawn.empty());
     EXPECT_EQ(measured.drawn.back(), 1u) << "the selection field shows the selected item";
+}
+
+TEST_F(ControlsBasic, ComboPaintHandlerPaintsTheWholeFieldAndItemsStayOwnerDrawn) {
+    CSelfPaintedCombo combo;
+    make(combo, kCombo, CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED, CRect(0, 0, 120, 28));
+    combo.AddString("one");
+    combo.AddString("two");
+    combo.SetCurSel(0);
+    const QImage field = combo.GetQWidget()->grab().toImage();
+    for (const QPoint p : {QPoint(0, 0), QPoint(119, 27), QPoint(110, 14), QPoint(5, 14)}) {
+        EXPECT_EQ(field.pixel(p) & RGB_MASK, qRgb(0, 200, 0) & RGB_MASK) << p.x() << "," << p.y();
+    }
+    EXPECT_TRUE(combo.drawn.empty()) << "the field is not drawn through DrawItem";
+
+    combo.ShowDropDown(TRUE);
+    auto* view = static_cast<QComboBox*>(combo.GetQWidget())->view();
+    view->viewport()->grab();
+    combo.ShowDropDown(FALSE);
+    EXPECT_NE(std::find(combo.drawn.begin(), combo.drawn.end(), 1u), combo.drawn.end());
 }
 
 TEST_F(ControlsBasic, ListBoxKeepsSortedStringsAndNotifies) {
