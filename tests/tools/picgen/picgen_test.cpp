@@ -39,9 +39,16 @@ protected:
         ASSERT_TRUE(script.waitForFinished(60000)) << script.errorString().toStdString();
         ASSERT_EQ(script.exitStatus(), QProcess::NormalExit);
         ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
+        ASSERT_TRUE(other_output_.isValid());
+        const QDir other(other_output_.path());
+        ASSERT_EQ(QProcess::execute(QStringLiteral(QRX_DRAW_PICTURES),
+                                    {other.filePath(QStringLiteral("pic")),
+                                     other.filePath(QStringLiteral("resources/bitmap"))}),
+                  0);
     }
 
     QTemporaryDir output_;
+    QTemporaryDir other_output_;  // the other picture program's drawing
     const QDir committed_{QStringLiteral(QRX_CLIENT_SOURCE_DIR)};
 };
 
@@ -55,10 +62,12 @@ TEST_F(Picgen, EveryDrawnPictureIsCommittedAsDrawn) {
         EXPECT_TRUE(contents(committed_.filePath(file)) == expected)
             << file.toStdString() << " differs from the script's drawing: run picgen and commit";
     }
-    // The bitmap resources are all this script's (pic/ also holds tools/pictures' output).
+    // Every bitmap resource is drawn by this script or by tools/pictures.
+    const QStringList other_files = files_below(QDir(other_output_.path()));
     for (const QString& file : files_below(committed_)) {
         if (file.startsWith(QStringLiteral("resources/bitmap/"))) {
-            EXPECT_TRUE(drawn_files.contains(file)) << file.toStdString() << " is drawn by nobody";
+            EXPECT_TRUE(drawn_files.contains(file) || other_files.contains(file))
+                << file.toStdString() << " is drawn by nobody";
         }
     }
 }
