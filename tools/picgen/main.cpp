@@ -8,18 +8,11 @@
 #include <QString>
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 
 #include "tools/picgen/picture_catalog.h"
 
 namespace {
-
-// ".bmp" files carry no alpha channel: 32-bit pixels are written as 24-bit ones.
-QImage in_file_format(const QImage& image, const QString& path) {
-    if (path.endsWith(QStringLiteral(".bmp"))) {
-        return image.convertToFormat(QImage::Format_RGB32);
-    }
-    return image.convertToFormat(QImage::Format_ARGB32);
-}
 
 bool write_picture(const QDir& root, const picgen::picture& picture) {
     const QString path = root.filePath(QString::fromStdString(picture.path));
@@ -27,9 +20,10 @@ bool write_picture(const QDir& root, const picgen::picture& picture) {
         std::fprintf(stderr, "picgen: cannot make the folder of %s\n", qPrintable(path));
         return false;
     }
-    const QImage image = picture.draw();
-    if (image.isNull() || !in_file_format(image, path).save(path)) {
-        std::fprintf(stderr, "picgen: cannot write %s\n", qPrintable(path));
+    try {
+        picture.write(path);
+    } catch (const std::runtime_error& e) {
+        std::fprintf(stderr, "picgen: %s\n", e.what());
         return false;
     }
     return true;

@@ -4,9 +4,12 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QImage>
+#include <QImageReader>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <cstdlib>
 
 namespace {
 
@@ -30,6 +33,42 @@ QByteArray contents(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Every frame of the two files has the same size and each channel of each pixel differs by at
+// most `tolerance`.
+bool same_frames(const QString& a, const QString& b, int tolerance) {
+    QImageReader first(a);
+    QImageReader second(b);
+    int frames = 0;
+    while (first.canRead() || second.canRead()) {
+        const QImage x = first.read().convertToFormat(QImage::Format_ARGB32);
+        const QImage y = second.read().convertToFormat(QImage::Format_ARGB32);
+        if (x.isNull() || y.isNull() || x.size() != y.size()) {
+            return false;
+        }
+        for (int row = 0; row < x.height(); ++row) {
+            for (int col = 0; col < x.width(); ++col) {
+                const QRgb p = x.pixel(col, row);
+                const QRgb q = y.pixel(col, row);
+                if (std::abs(qRed(p) - qRed(q)) > tolerance ||
+                    std::abs(qGreen(p) - qGreen(q)) > tolerance ||
+                    std::abs(qBlue(p) - qBlue(q)) > tolerance ||
+                    std::abs(qAlpha(p) - qAlpha(q)) > tolerance) {
+                    return false;
+                }
+            }
+        }
+        ++frames;
+    }
+    return frames > 0;
+}
+
+// The committed file is the script's drawing: the same bytes, or, for a picture the painter
+// anti-aliases, which may round a channel differently on another processor, the same pixels
+// give or take 2.
+bool committed_as_drawn(const QString& committed, const QString& drawn) {
+    return contents(committed) == contents(drawn) || same_frames(committed, drawn, 2);
+}
+
 class Picgen : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -39,16 +78,9 @@ protected:
         ASSERT_TRUE(script.waitForFinished(60000)) << script.errorString().toStdString();
         ASSERT_EQ(script.exitStatus(), QProcess::NormalExit);
         ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
-        ASSERT_TRUE(other_output_.isValid());
-        const QDir other(other_output_.path());
-        ASSERT_EQ(QProcess::execute(QStringLiteral(QRX_DRAW_PICTURES),
-                                    {other.filePath(QStringLiteral("pic")),
-                                     other.filePath(QStringLiteral("resources/bitmap"))}),
-                  0);
     }
 
     QTemporaryDir output_;
-    QTemporaryDir other_output_;  // the other picture program's drawing
     const QDir committed_{QStringLiteral(QRX_CLIENT_SOURCE_DIR)};
 };
 
@@ -59,16 +91,11 @@ TEST_F(Picgen, EveryDrawnPictureIsCommittedAsDrawn) {
     for (const QString& file : drawn_files) {
         const QByteArray expected = contents(drawn.filePath(file));
         EXPECT_FALSE(expected.isEmpty()) << file.toStdString();
-        EXPECT_TRUE(contents(committed_.filePath(file)) == expected)
+        EXPECT_TRUE(committed_as_drawn(committed_.filePath(file), drawn.filePath(file)))
             << file.toStdString() << " differs from the script's drawing: run picgen and commit";
     }
-    // Every bitmap resource is drawn by this script or by tools/pictures.
-    const QStringList other_files = files_below(QDir(other_output_.path()));
     for (const QString& file : files_below(committed_)) {
-        if (file.startsWith(QStringLiteral("resources/bitmap/"))) {
-            EXPECT_TRUE(drawn_files.contains(file) || other_files.contains(file))
-                << file.toStdString() << " is drawn by nobody";
-        }
+        EXPECT_TRUE(drawn_files.contains(file)) << file.toStdString() << " is drawn by nobody";
     }
 }
 

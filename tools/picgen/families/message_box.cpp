@@ -1,15 +1,14 @@
 // The message box's pictures (40 x 40 with alpha, one colour per kind, white sign) and the
 // wait indicator's animation (a ring of dots on its grey, the bright one going round).
-#include "tools/pictures/picture_families.h"
-
 #include <QColor>
-#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
 #include <numbers>
 #include <vector>
+
+#include "tools/picgen/picture_catalog.h"
 
 namespace {
 
@@ -92,11 +91,9 @@ std::vector<QImage> loading_frames() {
     return frames;
 }
 
-}  // namespace
+const picgen::picture_registration information("pic/information.png", information_picture);
+const picgen::picture_registration question("pic/question.png", question_picture);
+const picgen::picture_registration error("pic/error.png", error_picture);
+const picgen::animation_registration loading("pic/loading.gif", loading_frames, 8);
 
-void draw_message_pictures(const QString& folder) {
-    save_picture(information_picture(), folder, "information.png");
-    save_picture(question_picture(), folder, "question.png");
-    save_picture(error_picture(), folder, "error.png");
-    write_gif(QDir(folder).filePath("loading.gif").toStdString(), loading_frames(), 8);
-}
+}  // namespace

@@ -1,5 +1,5 @@
 // One looping GIF through giflib, with one palette for all frames (the frames hold few colours).
-#include "tools/pictures/picture_families.h"
+#include "tools/picgen/gif_writer.h"
 
 #include <gif_lib.h>
 
@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+namespace picgen {
 
 void write_gif(const std::string& path, const std::vector<QImage>& frames, int delay_cs) {
     if (frames.empty()) {
@@ -78,3 +80,5 @@ void write_gif(const std::string& path, const std::vector<QImage>& frames, int d
                                  GifErrorString(ok ? error : write_error));
     }
 }
+
+}  // namespace picgen

@@ -4,7 +4,7 @@
 #include <QColor>
 #include <QImage>
 
-#include "tools/pictures/picture_families.h"
+#include "tools/picgen/picture_catalog.h"
 
 namespace {
 
@@ -35,8 +35,6 @@ QImage keyboard_button() {
     return image;
 }
 
-}  // namespace
+const picgen::picture_registration button("resources/bitmap/132.bmp", keyboard_button);
 
-void draw_bitmap_resources(const QString& folder) {
-    save_picture(keyboard_button(), folder, QStringLiteral("132.bmp"));
-}
+}  // namespace
