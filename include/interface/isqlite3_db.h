@@ -5,7 +5,8 @@
 // whose values travel only as bound parameters.
 //
 // Statements, values and column names are the client's GBK text; the database stores text as
-// UTF-8 and hands it back in GBK. Paths are the file system's own names, passed through.
+// UTF-8 and hands it back as stored, in UTF-8, for the client to convert (utf8_to_ansi).
+// Paths are the file system's own names, passed through.
 // Every failure of a statement is thrown as a `CSqliteException*`; the catcher releases it.
 
 #include <string>
@@ -37,8 +38,8 @@ public:
     virtual int row_count() = 0;
     // Makes `row` (from 0) current; outside the rows no row is current.
     virtual void seek(int row) = 0;
-    // The text of the named column in the current row; `default_text` when the column is
-    // NULL or missing, or no row is current. Valid until the result is released.
+    // The UTF-8 text of the named column in the current row; `default_text` when the column
+    // is NULL or missing, or no row is current. Valid until the result is released.
     virtual const char* get_field(const char* column, const char* default_text) = 0;
 };
 

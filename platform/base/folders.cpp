@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "platform/base/ini_file.h"
@@ -43,7 +44,56 @@ fs::path xdg_folder(const char* variable, const char* home_default) {
     return fs::path(home) / home_default;
 }
 
+// The XDG_TEMPLATES_DIR line of "user-dirs.dirs": `XDG_TEMPLATES_DIR="$HOME/Templates"`, the
+// value quoted, either absolute or starting with "$HOME/".
+std::string templates_entry(const fs::path& file, const std::string& home) {
+    std::ifstream in(file);
+    std::string line;
+    const std::string key = "XDG_TEMPLATES_DIR=\"";
+    while (std::getline(in, line)) {
+        if (line.compare(0, key.size(), key) != 0) {
+            continue;
+        }
+        const size_t end = line.find('"', key.size());
+        if (end == std::string::npos) {
+            return {};
+        }
+        const std::string value = line.substr(key.size(), end - key.size());
+        if (value.compare(0, 5, "$HOME") == 0) {
+            return home.empty() ? std::string() : home + value.substr(5);
+        }
+        return value;
+    }
+    return {};
+}
+
 }  // namespace
+
+std::string user_templates_folder() {
+    const char* home_variable = std::getenv("HOME");
+    const std::string home =
+        home_variable != nullptr && home_variable[0] == '/' ? home_variable : "";
+    std::string named;
+    const char* variable = std::getenv("XDG_TEMPLATES_DIR");
+    if (variable != nullptr && variable[0] == '/') {
+        named = variable;
+    } else {
+        try {
+            named =
+                templates_entry(xdg_folder("XDG_CONFIG_HOME", ".config") / "user-dirs.dirs", home);
+        } catch (const std::system_error&) {
+            return {};
+        }
+    }
+    std::error_code error;
+    if (named.empty() || named[0] != '/' || !fs::is_directory(named, error)) {
+        return {};
+    }
+    if (!home.empty() && fs::equivalent(named, home, error)) {
+        return {};
+    }
+    return with_slash(named);
+}
 
 std::string program_path() {
     std::error_code error;

@@ -21,6 +21,11 @@ std::string user_data_folder();
 // $XDG_RUNTIME_DIR/ when set, else a folder of the user's own under the temporary folder,
 // created private to the user and refused when someone else owns it.
 std::string user_runtime_folder();
+// The user's templates folder ("XDG_TEMPLATES_DIR") with its trailing "/", as the environment
+// or else "user-dirs.dirs" in the XDG configuration folder names it, when that folder exists;
+// empty when neither names one, when it is the home folder itself (a disabled entry) or when
+// it is missing. Never created, never throws.
+std::string user_templates_folder();
 // The data folder: the folder named by key "DataPath" of section "DataPath" in "data.ini"
 // in the program folder (a relative name counts from the program folder), or the user's
 // data folder when the file or the key is missing or empty. Created when missing.

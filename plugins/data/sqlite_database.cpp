@@ -25,7 +25,7 @@ bool only_ends(const char* text) {
 
 }  // namespace
 
-// One statement, prepared from the client's GBK text, with its values bound.
+// One statement, prepared from the client's GBK text, with its values bound as UTF-8.
 class sqlite_database::prepared {
 public:
     prepared(sqlite3* db, const char* statement, const char* const* values, int count) : db_(db) {
@@ -124,8 +124,10 @@ bool sqlite_database::open(const char* path) {
     }
     // SQLite reads the file only when it first needs it; a file that is not a database must
     // fail here, not at the first statement.
+    // Deleted rows are overwritten in the file, so a replaced secret leaves no copy behind.
     if (sqlite3_exec(db_, "select count(*) from sqlite_master;", nullptr, nullptr, nullptr) !=
-        SQLITE_OK) {
+            SQLITE_OK ||
+        sqlite3_exec(db_, "pragma secure_delete = on;", nullptr, nullptr, nullptr) != SQLITE_OK) {
         close();
         return false;
     }
@@ -162,7 +164,7 @@ std::unique_ptr<sqlite_result> sqlite_database::query(const char* statement,
             if (name == nullptr) {
                 throw std::bad_alloc();
             }
-            names.push_back(utf8_to_gbk(name));
+            names.emplace_back(name);
         }
         auto result = std::make_unique<sqlite_result>(std::move(names));
         while (prepared_statement.step()) {
@@ -176,8 +178,8 @@ std::unique_ptr<sqlite_result> sqlite_database::query(const char* statement,
                 if (text == nullptr) {
                     throw std::bad_alloc();
                 }
-                values_of_row.emplace_back(utf8_to_gbk(
-                    std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)))));
+                values_of_row.emplace_back(
+                    std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, i))));
             }
             result->add_row(std::move(values_of_row));
         }

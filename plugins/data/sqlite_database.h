@@ -11,8 +11,8 @@ struct sqlite3_stmt;
 
 namespace vex::db {
 
-// The process's one database connection, shared by every "isqlite3_db" reference. Texts
-// cross in GBK and are stored as UTF-8. Any failure of a statement is thrown as a
+// The process's one database connection, shared by every "isqlite3_db" reference. Statements
+// and values arrive in GBK and are stored as UTF-8; query results hand back the stored UTF-8. Any failure of a statement is thrown as a
 // `CSqliteException*` carrying SQLite's message; calls from several threads take turns.
 class sqlite_database {
 public:

@@ -8,7 +8,8 @@
 
 namespace vex::db {
 
-// The rows of one query, held in GBK. A NULL value is kept as no value.
+// The rows of one query, held as the UTF-8 the database stores. A NULL value is kept as no
+// value.
 class sqlite_result final : public vex::tt::isqlite3_result {
 public:
     using row = std::vector<std::optional<std::string>>;

@@ -10,17 +10,7 @@ namespace {
 
 struct address_store {
     std::mutex mutex;
-    server_address address;
-
-    address_store() {
-        const server_defaults defaults = get_server_defaults();
-        address.trade_name = TRADE_SERVER_NAME;
-        address.trade_host = defaults.trade_server_host;
-        address.trade_port = defaults.trade_server_port;
-        address.quote_name = QUOTE_SERVER_NAME;
-        address.quote_host = defaults.quote_server_host;
-        address.quote_port = defaults.quote_server_port;
-    }
+    server_address address = default_server_address();
 };
 
 address_store& store() {
@@ -29,6 +19,18 @@ address_store& store() {
 }
 
 }  // namespace
+
+server_address default_server_address() {
+    const server_defaults defaults = get_server_defaults();
+    server_address address;
+    address.trade_name = TRADE_SERVER_NAME;
+    address.trade_host = defaults.trade_server_host;
+    address.trade_port = defaults.trade_server_port;
+    address.quote_name = QUOTE_SERVER_NAME;
+    address.quote_host = defaults.quote_server_host;
+    address.quote_port = defaults.quote_server_port;
+    return address;
+}
 
 server_address get_server_address() {
     address_store& s = store();

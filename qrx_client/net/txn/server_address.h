@@ -16,6 +16,10 @@ struct server_address {
     std::string quote_port;
 };
 
+// The built-in servers: the two display names with the hosts and ports of
+// get_server_defaults().
+server_address default_server_address();
+
 // A copy of the process-wide record. Until set_server_address it holds the server names and
 // the hosts and ports of get_server_defaults().
 server_address get_server_address();

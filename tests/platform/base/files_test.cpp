@@ -96,6 +96,30 @@ TEST(Folders, DataFolderFollowsDataIniOrFallsBackToTheUserDataFolder) {
     EXPECT_EQ(platform::data_folder(program.slash()), program.slash() + "data/");
 }
 
+TEST(Folders, TemplatesFolderIsTheOneTheUserSettingsNameWhenItExists) {
+    test_folder home, config;
+    scoped_env home_env("HOME", home.path().string());
+    scoped_env config_env("XDG_CONFIG_HOME", config.path().string());
+    scoped_env variable("XDG_TEMPLATES_DIR", "");
+    const auto dirs = config.path() / "user-dirs.dirs";
+    // No settings file, then an entry under the home folder that is missing, then present.
+    EXPECT_EQ(platform::user_templates_folder(), "");
+    write_file(dirs,
+               "# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+               "XDG_TEMPLATES_DIR=\"$HOME/Vorlagen\"\n");
+    EXPECT_EQ(platform::user_templates_folder(), "");
+    std::filesystem::create_directory(home.path() / "Vorlagen");
+    EXPECT_EQ(platform::user_templates_folder(), home.slash() + "Vorlagen/");
+    // The home folder itself turns the entry off; an absolute path is taken as it stands.
+    write_file(dirs, "XDG_TEMPLATES_DIR=\"$HOME/\"\n");
+    EXPECT_EQ(platform::user_templates_folder(), "");
+    write_file(dirs, "XDG_TEMPLATES_DIR=\"" + config.slash() + "\"\n");
+    EXPECT_EQ(platform::user_templates_folder(), config.slash());
+    // The environment's value wins over the file.
+    scoped_env named("XDG_TEMPLATES_DIR", home.slash() + "Vorlagen");
+    EXPECT_EQ(platform::user_templates_folder(), home.slash() + "Vorlagen/");
+}
+
 TEST(Folders, ProgramFolderHoldsTheRunningProgram) {
     const std::string folder = platform::program_folder();
     ASSERT_FALSE(folder.empty());

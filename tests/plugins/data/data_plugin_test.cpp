@@ -91,7 +91,7 @@ protected:
     object_holder<isqlite3_db> db_;
 };
 
-TEST_F(data_plugin_test, values_with_quotes_and_gbk_text_are_stored_as_utf8_and_read_in_gbk) {
+TEST_F(data_plugin_test, values_with_quotes_and_gbk_text_are_stored_and_read_as_utf8) {
     EXPECT_FALSE(db_->table_exists("netsetting"));
     ASSERT_NE(db_->exec("create table netsetting ( tradename char(60),tradeip char(25),"
                         "tradeport char(10));",
@@ -100,14 +100,18 @@ TEST_F(data_plugin_test, values_with_quotes_and_gbk_text_are_stored_as_utf8_and_
     EXPECT_TRUE(db_->table_exists("netsetting"));
     EXPECT_TRUE(db_->table_exists("NetSetting"));  // names are compared as SQL compares them
 
+    // Values go in as GBK and come back as the UTF-8 the file holds.
     struct row_case {
         std::string name;
         std::string ip;
+        std::string name_read;
+        std::string ip_read;
     };
     const std::vector<row_case> rows = {
-        {server_name_gbk, "10.0.0.1"},
-        {"O'Brien's \"main\" site", "'; drop table netsetting; --"},
-        {"", "\xB1\xA6"},  // an empty text stays a text; 宝 alone
+        {server_name_gbk, "10.0.0.1", server_name_utf8, "10.0.0.1"},
+        {"O'Brien's \"main\" site", "'; drop table netsetting; --", "O'Brien's \"main\" site",
+         "'; drop table netsetting; --"},
+        {"", "\xB1\xA6", "", "\xE5\xAE\x9D"},  // an empty text stays a text; 宝 alone
     };
     for (const row_case& row : rows) {
         const char* values[] = {row.name.c_str(), row.ip.c_str(), "443"};
@@ -122,12 +126,12 @@ TEST_F(data_plugin_test, values_with_quotes_and_gbk_text_are_stored_as_utf8_and_
             run_query(*db_.get(), "select * from netsetting where tradeip = ?;", values, 1);
         ASSERT_TRUE(result);
         ASSERT_EQ(result->row_count(), 1);
-        EXPECT_EQ(std::string(result->get_field("tradename", "-")), row.name);
-        EXPECT_EQ(std::string(result->get_field("tradeip", "-")), row.ip);
+        EXPECT_EQ(std::string(result->get_field("tradename", "-")), row.name_read);
+        EXPECT_EQ(std::string(result->get_field("tradeip", "-")), row.ip_read);
         EXPECT_STREQ(result->get_field("tradeport", "-"), "443");
     }
 
-    // On disk the text is UTF-8, as another program reads it.
+    // On disk the text is UTF-8 too, as another program reads it.
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open_v2(db_path().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     sqlite3_stmt* stmt = nullptr;
