@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QString>
 #include <cstdio>
@@ -36,6 +37,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: picgen <client folder>\n");
         return 2;
     }
+    // Texts in pictures need the fonts, which need the application object. Always off
+    // screen: no picture needs a screen, and a screen's resolution would go into the files.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     try {
         const QDir root(QString::fromLocal8Bit(argv[1]));
         bool all_written = true;
