@@ -469,6 +469,8 @@ BOOL CDC::StretchBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSr
     }
     return paint_on(m_hDC, [&](QPainter& p) {
         p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        // A copy keeps its pixels exact on a printer too, where PDF would store them as JPEG.
+        p.setRenderHint(QPainter::LosslessImageRendering, true);
         p.setCompositionMode(QPainter::CompositionMode_Source);
         p.drawImage(QRect(x, y, nWidth, nHeight), source);
     });

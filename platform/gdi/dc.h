@@ -83,7 +83,7 @@ public:
     // Copies: pixels from `pSrcDC` (an off-screen or a window device context).
     BOOL BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc,
                 DWORD dwRop);
-    // Scaled by repeating or dropping source pixels, without smoothing.
+    // Scaled by repeating or dropping source pixels, without smoothing; exact on a printer too.
     BOOL StretchBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc,
                     int nSrcWidth, int nSrcHeight, DWORD dwRop);
     // The source over the destination with the constant alpha of `blend`.

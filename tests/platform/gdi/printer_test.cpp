@@ -10,7 +10,7 @@
 
 #include "platform/gdi/printer.h"
 #include "platform/ui/ui_thread.h"
-#include "tests/platform/gdi/pdf_text.h"
+#include "tests/support/pdf_text.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ TEST_F(gdi_printer, two_pages_printed_through_the_printer_dc) {
     dc.Detach();
     DeleteDC(hdc);
 
-    const gdi_test::pdf_content pdf = gdi_test::read_pdf(pdf_path());
+    const pdf_test::pdf_content pdf = pdf_test::read_pdf(pdf_path());
     EXPECT_EQ(pdf.pages, 2);
     ASSERT_EQ(pdf.page_texts.size(), 2);
     EXPECT_TRUE(pdf.page_texts[0].contains(QStringLiteral(u"First page 中文")))
