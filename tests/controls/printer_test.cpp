@@ -17,6 +17,7 @@
 #include "qrx_client/controls/printer.h"
 #include "qrx_client/controls/skin_pictures.h"
 #include "tests/platform/gdi/canvas.h"
+#include "tests/platform/ui/ui_test_app.h"
 #include "tests/support/pdf_text.h"
 
 namespace {
@@ -186,6 +187,40 @@ TEST_F(receipt_printer, a_receipt_that_fits_prints_on_one_page_through_the_print
     }
     EXPECT_EQ(text.count(QStringLiteral("禾悦宝业务")), 1);
     EXPECT_EQ(pdf_title(pdf_path()), QStringLiteral("禾悦宝交易系统"));
+}
+
+// Receipts print from the worker thread that shows them.
+TEST_F(receipt_printer, a_worker_prints_a_receipt) {
+    CPrintDialog::set_answer_hook([this](QPrinter& printer) {
+        print_to_pdf(printer, pdf_path(), QSizeF(8.5, 11));
+        return true;
+    });
+    int pages = 0;
+    ui_test::run_worker([&] {
+        CPrintDialog dialog(FALSE, PD_NOPAGENUMS | PD_RETURNDC | PD_SELECTION);
+        if (dialog.DoModal() != IDOK) {
+            return;
+        }
+        CDC dc;
+        dc.Attach(dialog.GetPrinterDC());
+        CPrinter printer(&dc);
+        if (printer.BeginDoc() == 1) {
+            CFont heading;
+            create_heading_font(heading, 140);
+            printer.PrintLineWithFont("回执", &heading);
+            printer.PrintLine("成交单号：1");
+            printer.EndDoc();
+            pages = printer.page_count;
+        }
+    });
+    CPrintDialog::set_answer_hook({});
+    EXPECT_EQ(pages, 1);
+    const pdf_test::pdf_content pdf = pdf_test::read_pdf(pdf_path());
+    ASSERT_EQ(pdf.page_texts.size(), 1);
+    // A synthetic bold face is written twice over itself, so the title is only looked for.
+    const QString& text = pdf.page_texts[0];
+    EXPECT_TRUE(text.startsWith(QStringLiteral("禾悦宝业务回执"))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("回执成交单号：1"))) << text.toStdString();
 }
 
 // On paper three inches high the printable height is 1500: lines start at 470 and go on
