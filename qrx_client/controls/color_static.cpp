@@ -1,0 +1,28 @@
+#include "qrx_client/controls/color_static.h"
+
+#include "platform/gdi/dc.h"
+
+BEGIN_MESSAGE_MAP(CColorStatic, ui::CStatic)
+ON_WM_CTLCOLOR_REFLECT()
+END_MESSAGE_MAP()
+
+void CColorStatic::SetTextColor(ui::COLORREF colour, bool redraw) {
+    {
+        std::lock_guard lock(m_lock);
+        m_text_colour = colour;
+    }
+    if (redraw) {
+        Invalidate();
+    }
+}
+
+ui::CBrush* CColorStatic::CtlColor(ui::CDC* pDC, ui::UINT) {
+    ui::COLORREF colour = 0;
+    {
+        std::lock_guard lock(m_lock);
+        colour = m_text_colour;
+    }
+    pDC->SetTextColor(colour);
+    pDC->SetBkMode(ui::TRANSPARENT);
+    return static_cast<ui::CBrush*>(ui::GetStockObject(ui::NULL_BRUSH));
+}
