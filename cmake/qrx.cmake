@@ -33,6 +33,18 @@ if(QRX_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(QRX_TSAN)
+  if(QRX_SANITIZE)
+    message(FATAL_ERROR "ThreadSanitizer cannot share a build with AddressSanitizer")
+  endif()
+  # A build of its own (scripts/test --tsan): ThreadSanitizer cannot share a process with
+  # AddressSanitizer. -O1 and line tables, as for the other sanitizers.
+  set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
+  set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
   set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Build type" FORCE)
 endif()

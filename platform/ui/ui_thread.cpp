@@ -18,15 +18,26 @@
 // Qt hands an event from the posting thread to the receiving one under its own locks, which
 // ThreadSanitizer cannot see in an uninstrumented Qt: the hand-over is told to it here, so
 // what a worker wrote before posting counts as written before the user-interface thread
-// reads it.
+// reads it. The receiving side is Qt's hook at the top of QCoreApplication::notify, which
+// every event passes before any event filter or receiver reads it.
 #if defined(__SANITIZE_THREAD__)
 extern "C" void __tsan_acquire(void* addr);
 extern "C" void __tsan_release(void* addr);
-#define QRX_HAND_OVER(event) __tsan_release(event)
-#define QRX_TAKE_OVER(event) __tsan_acquire(event)
+namespace {
+bool take_over_event(void** notify_arguments) {
+    __tsan_acquire(notify_arguments[1]);  // receiver, event, result
+    return false;                         // Qt delivers the event as usual
+}
+void hand_over(QEvent* event) {
+    static const bool hooked =
+        QInternal::registerCallback(QInternal::EventNotifyCallback, &take_over_event);
+    (void)hooked;
+    __tsan_release(event);
+}
+}  // namespace
+#define QRX_HAND_OVER(event) hand_over(event)
 #else
 #define QRX_HAND_OVER(event) static_cast<void>(event)
-#define QRX_TAKE_OVER(event) static_cast<void>(event)
 #endif
 
 namespace ui {
@@ -44,7 +55,6 @@ class pump final : public QObject {
 public:
     bool event(QEvent* e) override {
         if (e->type() == queued_type()) {
-            QRX_TAKE_OVER(e);
             static_cast<queued_event*>(e)->deliver();
             return true;
         }

@@ -177,10 +177,10 @@ protected:
     static const message_map& GetThisMessageMap();
     virtual const message_map* GetMessageMap() const;
 
-    // Ends the window, if there is one, from the destructor of a class that overrides what
-    // the tear-down calls (OnWindowGone, PostNcDestroy, DefWindowProc, WM_DESTROY handlers):
-    // ~CWnd runs after that class's part is gone and reaches only CWnd's own, so such a
-    // class ends its window here first. Any thread.
+    // Ends the window, if there is one, from the destructor of a class that overrides what the
+    // tear-down calls (OnWindowGone, PostNcDestroy, DefWindowProc, WM_DESTROY handlers) or whose
+    // object a worker may destroy with its window open: ~CWnd runs after that class's part is
+    // gone, and until the window ends the user-interface thread may reach it. Any thread.
     void DestroyInDestructor();
 
     // Runs `f` with the live window object on the user-interface thread; `none` when the

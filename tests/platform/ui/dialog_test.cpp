@@ -77,6 +77,8 @@ void register_templates() {
 class CTextDlg : public CDialog {
 public:
     explicit CTextDlg(CWnd* parent = nullptr) : CDialog(IDD_TEXT, parent) { register_templates(); }
+    // A worker may delete it while its window is open.
+    ~CTextDlg() override { DestroyInDestructor(); }
     std::string name;
     bool swallow_enter = false;
     int end_in_init = 0;
