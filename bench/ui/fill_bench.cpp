@@ -1,7 +1,10 @@
 // Filling a visible list and a visible tree from a worker, row by row through the window
 // calls (each a round trip to the user-interface thread), with and without
-// LockWindowUpdate. Besides the fill time it records the longest time the user-interface
+// LockWindowUpdate (the targets: under 1 s a fill, the user-interface thread never unserved
+// for more than 50 ms). Besides the fill time it records the longest time the user-interface
 // thread left a prober's message unanswered: how long the user would wait for an answer.
+// call_us is a fill's time per window call; the same number of bare round trips into the
+// same visible list, measured alongside, gives the floor every row-by-row fill stands on.
 // Run with QT_QPA_PLATFORM=offscreen on the plain build.
 
 #include <benchmark/benchmark.h>
@@ -86,7 +89,8 @@ std::unique_ptr<CWnd> visible_frame() {
 // Each iteration makes a fresh view in a visible frame and fills it from a worker, locked
 // with LockWindowUpdate when the benchmark's argument says so; the worst figures count.
 template <class View>
-void measure_fills(benchmark::State& state, const std::function<void(View&, CWnd&)>& create,
+void measure_fills(benchmark::State& state, int calls_per_row,
+                   const std::function<void(View&, CWnd&)>& create,
                    const std::function<void(View&)>& fill) {
     const bool locked = state.range(0) != 0;
     auto frame = visible_frame();
@@ -109,26 +113,25 @@ void measure_fills(benchmark::State& state, const std::function<void(View&, CWnd
     }
     state.counters["fill_s"] = worst.seconds;
     state.counters["longest_unserved_ms"] = worst.longest_wait_ms;
+    state.counters["call_us"] = worst.seconds * 1e6 / (kRows * calls_per_row);
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+void create_list(CListCtrl& list, CWnd& frame) {
+    list.CreateEx(0, "", WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 640, 480), &frame, 1);
+    list.InsertColumn(0, "code", LVCFMT_LEFT, 120);
+    list.InsertColumn(1, "price", LVCFMT_RIGHT, 120);
+    list.InsertColumn(2, "amount", LVCFMT_RIGHT, 120);
+}
+
 void BM_ListFillFromWorker(benchmark::State& state) {
-    measure_fills<CListCtrl>(
-        state,
-        [](CListCtrl& list, CWnd& frame) {
-            list.CreateEx(0, "", WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 640, 480), &frame,
-                          1);
-            list.InsertColumn(0, "code", LVCFMT_LEFT, 120);
-            list.InsertColumn(1, "price", LVCFMT_RIGHT, 120);
-            list.InsertColumn(2, "amount", LVCFMT_RIGHT, 120);
-        },
-        [](CListCtrl& list) {
-            for (int row = 0; row < kRows; ++row) {
-                const int at = list.InsertItem(row, "XAUCNY" + std::to_string(row));
-                list.SetItemText(at, 1, std::to_string(300 + row % 100) + ".25");
-                list.SetItemText(at, 2, std::to_string(row * 10));
-            }
-        });
+    measure_fills<CListCtrl>(state, 3, create_list, [](CListCtrl& list) {
+        for (int row = 0; row < kRows; ++row) {
+            const int at = list.InsertItem(row, "XAUCNY" + std::to_string(row));
+            list.SetItemText(at, 1, std::to_string(300 + row % 100) + ".25");
+            list.SetItemText(at, 2, std::to_string(row * 10));
+        }
+    });
 }
 BENCHMARK(BM_ListFillFromWorker)
     ->Arg(0)
@@ -140,7 +143,7 @@ BENCHMARK(BM_ListFillFromWorker)
 
 void BM_TreeFillFromWorker(benchmark::State& state) {
     measure_fills<CTreeCtrl>(
-        state,
+        state, 2,
         [](CTreeCtrl& tree, CWnd& frame) {
             tree.CreateEx(0, "", WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESATROOT,
                           CRect(0, 0, 640, 480), &frame, 1);
@@ -161,6 +164,21 @@ void BM_TreeFillFromWorker(benchmark::State& state) {
 BENCHMARK(BM_TreeFillFromWorker)
     ->Arg(0)
     ->Arg(1)
+    ->ArgName("locked")
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// As many round trips as the list's fill makes, each a question that changes nothing.
+void BM_BareRoundTripsFromWorker(benchmark::State& state) {
+    measure_fills<CListCtrl>(state, 3, create_list, [](CListCtrl& list) {
+        for (int call = 0; call < kRows * 3; ++call) {
+            benchmark::DoNotOptimize(list.GetItemCount());
+        }
+    });
+}
+BENCHMARK(BM_BareRoundTripsFromWorker)
+    ->Arg(0)
     ->ArgName("locked")
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond)
