@@ -1,5 +1,6 @@
 #include "platform/gdi/window_dc.h"
 
+#include <QAbstractScrollArea>
 #include <QPointer>
 #include <QWidget>
 
@@ -9,6 +10,14 @@
 namespace ui {
 namespace {
 
+QWidget* viewport_in_paint(QWidget* widget) {
+    auto* area = qobject_cast<QAbstractScrollArea*>(widget);
+    if (area == nullptr || !area->viewport()->testAttribute(Qt::WA_WState_InPaintEvent)) {
+        return nullptr;
+    }
+    return area->viewport();
+}
+
 class window_device final : public dc_device {
 public:
     window_device(QWidget* widget, QPainter* painter) : widget_(widget) {
@@ -16,6 +25,12 @@ public:
             borrow_painter(painter);
         } else if (widget_ != nullptr && widget_->testAttribute(Qt::WA_WState_InPaintEvent)) {
             begin_painting(widget_);
+        } else if (QWidget* port = viewport_in_paint(widget_)) {
+            // A scrolling view paints its viewport; the drawing stays in the window's client
+            // coordinates, whose origin lies left of and above the viewport.
+            if (begin_painting(port)) {
+                this->painter()->translate(-port->pos());
+            }
         }
     }
     ~window_device() override {

@@ -1,6 +1,8 @@
 #pragma once
 
-// Device contexts of windows. CPaintDC draws on a window inside its WM_PAINT handler.
+// Device contexts of windows. CPaintDC draws on a window inside its WM_PAINT handler (on a
+// scrolling view, such as a tree or a header, on its viewport, in the window's client
+// coordinates).
 // CClientDC and CWindowDC give a window's pixels as a copy source (the window itself, drawn
 // without its child windows) at any time on the user-interface thread, and draw on it while
 // it is being painted; outside painting their drawing calls fail, as a window's pixels are

@@ -18,6 +18,11 @@ using DWORD_PTR = std::uintptr_t;
 inline constexpr UINT WM_DRAWITEM = 0x002B;
 inline constexpr UINT WM_MEASUREITEM = 0x002C;
 inline constexpr UINT WM_WINDOWPOSCHANGED = 0x0047;
+// WINDOWPOS flags.
+inline constexpr UINT SWP_NOMOVE = 0x0002;
+inline constexpr UINT SWP_NOZORDER = 0x0004;
+inline constexpr UINT SWP_NOACTIVATE = 0x0010;
+inline constexpr UINT SWP_NOOWNERZORDER = 0x0200;
 inline constexpr UINT WM_HSCROLL = 0x0114;
 inline constexpr UINT WM_VSCROLL = 0x0115;
 inline constexpr UINT WM_CTLCOLOREDIT = 0x0133;
@@ -129,6 +134,8 @@ using LPMEASUREITEMSTRUCT = MEASUREITEMSTRUCT*;
 
 // Scroll bars: WM_HSCROLL / WM_VSCROLL codes (low word of wParam; the high word is the
 // position for SB_THUMBTRACK and SB_THUMBPOSITION; lParam the scroll bar's handle).
+inline constexpr int SB_HORZ = 0;
+inline constexpr int SB_VERT = 1;
 inline constexpr DWORD SBS_HORZ = 0x0000u;
 inline constexpr DWORD SBS_VERT = 0x0001u;
 inline constexpr DWORD SBS_BOTTOMALIGN = 0x0004u;

@@ -82,24 +82,19 @@ void CHeaderCtrl::section_resized(int logical, int old_size, int new_size) {
         return;
     }
     const HWND self = GetSafeHwnd();
+    // While the parent decides, the column keeps its width: what it reads of the header is
+    // the state before the change.
+    set_width_quietly(logical, old_size);
     HDITEM asked;
     asked.mask = HDI_WIDTH;
     asked.cxy = new_size;
     NMHEADER changing;
     changing.iItem = logical;
     changing.pitem = &asked;
-    if (notify_parent(*this, changing.hdr, HDN_ITEMCHANGING) != 0) {
-        if (IsWindow(self)) {
-            set_width_quietly(logical, old_size);
-        }
+    if (notify_parent(*this, changing.hdr, HDN_ITEMCHANGING) != 0 || !IsWindow(self)) {
         return;
     }
-    if (!IsWindow(self)) {
-        return;
-    }
-    if (asked.cxy != new_size) {
-        set_width_quietly(logical, asked.cxy);
-    }
+    set_width_quietly(logical, asked.cxy);
     HDITEM done;
     done.mask = HDI_WIDTH;
     done.cxy = view(*this)->sectionSize(logical);

@@ -4,7 +4,8 @@
 // own. Texts are GBK.
 //
 // A width change, by dragging a divider or by SetItem, is first offered to the parent with
-// HDN_ITEMCHANGING (HDI_WIDTH, the new width in pitem->cxy): a nonzero answer refuses it and
+// HDN_ITEMCHANGING (HDI_WIDTH, the new width in pitem->cxy; the column still has its old width
+// while the parent decides): a nonzero answer refuses it and
 // the column keeps its width; the parent may also change the width in the record. Then
 // HDN_ITEMCHANGED reports the width the column got. With HDS_BUTTONS a click on a title sends
 // HDN_ITEMCLICK. The header's height is what HDM_LAYOUT answers: a subclass that handles

@@ -116,6 +116,12 @@ public:
     // Sends WM_SETREDRAW: FALSE stops drawing the window, TRUE draws it again. Any thread.
     void SetRedraw(BOOL bRedraw = TRUE);
 
+    // The range of the window's own scroll bar (SB_HORZ or SB_VERT), as the system gives it:
+    // the last position is the maximum less the page plus one; 0 to 0 while the window has
+    // nothing to scroll that way (its bar is hidden) or is no scrolling window.
+    void GetScrollRange(int nBar, int* lpMinPos, int* lpMaxPos) const;
+    int GetScrollPos(int nBar) const;
+
     // Family.
     int GetDlgCtrlID() const { return static_cast<int>(m_id.load()); }
     CWnd* GetDlgItem(int nID) const;
