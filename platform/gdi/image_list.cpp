@@ -59,6 +59,15 @@ int CImageList::Add(CBitmap* pbmImage, COLORREF crMask) {
 
 COLORREF CImageList::SetBkColor(COLORREF cr) { return std::exchange(bk_, cr); }
 
+BOOL CImageList::GetImageInfo(int nImage, IMAGEINFO* pImageInfo) const {
+    if (pImageInfo == nullptr || nImage < 0 || nImage >= GetImageCount()) {
+        return FALSE;
+    }
+    const int left = nImage * size_.width();
+    pImageInfo->rcImage = RECT{left, 0, left + size_.width(), size_.height()};
+    return TRUE;
+}
+
 BOOL CImageList::Draw(CDC* pDC, int nImage, POINT pt, UINT nStyle) {
     if (pDC == nullptr || nImage < 0 || nImage >= GetImageCount()) {
         return FALSE;

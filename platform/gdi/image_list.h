@@ -17,6 +17,11 @@ inline constexpr UINT ILD_NORMAL = 0x0000;
 inline constexpr UINT ILD_TRANSPARENT = 0x0001;
 inline constexpr COLORREF CLR_NONE = 0xFFFFFFFFu;
 
+// Where picture nImage lies in the list's own bitmap.
+struct IMAGEINFO {
+    RECT rcImage;
+};
+
 class CImageList {
 public:
     CImageList() = default;
@@ -30,6 +35,8 @@ public:
     // the first, -1 on failure.
     int Add(CBitmap* pbmImage, COLORREF crMask);
     int GetImageCount() const { return static_cast<int>(images_.size()); }
+    // FALSE for an index the list does not hold.
+    BOOL GetImageInfo(int nImage, IMAGEINFO* pImageInfo) const;
     // CLR_NONE (the default): masked pixels are never drawn; another colour fills them in
     // ILD_NORMAL drawing.
     COLORREF SetBkColor(COLORREF cr);

@@ -180,6 +180,14 @@ private:
 
 tree_view* view_of(const CWnd& w) { return static_cast<tree_view*>(w.GetQWidget()); }
 
+void apply_tree_style(tree_view* v, DWORD style) {
+    v->setRootIsDecorated((style & TVS_LINESATROOT) != 0);
+    v->setItemsExpandable((style & TVS_HASBUTTONS) != 0 || (style & TVS_LINESATROOT) != 0);
+    v->setAllColumnsShowFocus((style & TVS_FULLROWSELECT) != 0);
+    v->setHorizontalScrollBarPolicy((style & TVS_NOHSCROLL) ? Qt::ScrollBarAlwaysOff
+                                                            : Qt::ScrollBarAsNeeded);
+}
+
 HTREEITEM handle(tree_node* n, const tree_model& m) {
     return n == nullptr || n == m.root() ? nullptr : n;
 }
@@ -196,10 +204,7 @@ QWidget* CTreeCtrl::CreateWidget(QWidget* parent) {
     v->setExpandsOnDoubleClick(true);
     v->setItemDelegate(new tree_delegate(*this, v));
     v->viewport()->setMouseTracking(true);
-    const DWORD style = GetStyle();
-    v->setRootIsDecorated((style & TVS_LINESATROOT) != 0);
-    v->setItemsExpandable((style & TVS_HASBUTTONS) != 0 || (style & TVS_LINESATROOT) != 0);
-    v->setAllColumnsShowFocus((style & TVS_FULLROWSELECT) != 0);
+    apply_tree_style(v, GetStyle());
     QObject::connect(v, &QTreeView::expanded, v, [v](const QModelIndex& index) {
         if (auto* self = static_cast<CTreeCtrl*>(detail::owner_of(v))) {
             tree_access::expansion(*self, index, true);
@@ -680,6 +685,7 @@ LRESULT CTreeCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             break;
         case WM_LBUTTONDBLCLK: notify_click(NM_DBLCLK); break;
+        case WM_STYLECHANGED: apply_tree_style(view_of(*this), GetStyle()); break;
         default: break;
     }
     return CWnd::DefWindowProc(message, wParam, lParam);

@@ -4,6 +4,7 @@
 // the tree's client coordinates.
 //
 // Styles: TVS_HASBUTTONS (expand buttons), TVS_LINESATROOT (top-level items get them too),
+// TVS_NOHSCROLL (no horizontal scroll bar), also when ModifyStyle changes them later,
 // TVS_FULLROWSELECT, TVS_SHOWSELALWAYS; the others are accepted. Notifications to the parent
 // (a subclass sees them first through ON_NOTIFY_REFLECT): NM_CLICK and NM_DBLCLK after a
 // click whose press reached the default processing; TVN_SELCHANGED; TVN_ITEMEXPANDING (a

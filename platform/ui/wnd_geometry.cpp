@@ -202,10 +202,13 @@ BOOL CWnd::ModifyStyle(DWORD dwRemove, DWORD dwAdd) {
         [=](CWnd& w) {
             const DWORD before = w.m_style.load();
             w.m_style = (before & ~dwRemove) | dwAdd;
-            if (w.m_style.load() != before) {
-                w.apply_style();
+            if (w.m_style.load() == before) {
+                return FALSE;
             }
-            return w.m_style.load() != before ? TRUE : FALSE;
+            w.apply_style();
+            // Controls take their own style bits up again (tree buttons, full-row selection).
+            deliver_message(w, WM_STYLECHANGED, 0, 0);
+            return TRUE;
         },
         FALSE);
 }
