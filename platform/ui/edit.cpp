@@ -7,6 +7,7 @@
 
 #include "platform/ui/control_notify.h"
 #include "platform/ui/gbk_text.h"
+#include "platform/ui/message_beep.h"
 #include "platform/ui/wnd_widget.h"
 
 namespace ui {
@@ -238,6 +239,12 @@ LRESULT CEdit::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             CWnd::DefWindowProc(message, wParam, lParam);
             notify_parent_command(*this, EN_KILLFOCUS);
             return 0;
+        case WM_CHAR:
+            if ((GetStyle() & ES_NUMBER) != 0 && wParam >= 0x20 && (wParam < '0' || wParam > '9')) {
+                MessageBeep(MB_OK);
+                return 0;
+            }
+            return CWnd::DefWindowProc(message, wParam, lParam);
         default: return CWnd::DefWindowProc(message, wParam, lParam);
     }
 }

@@ -4,7 +4,8 @@
 // is GBK. EN_CHANGE goes to the parent whenever the text changes (typed or set),
 // EN_SETFOCUS and EN_KILLFOCUS when it gains and loses the focus (from the default
 // processing of WM_SETFOCUS and WM_KILLFOCUS). ES_PASSWORD masks the text, ES_READONLY keeps
-// the user from changing it, ES_CENTER and ES_RIGHT align it.
+// the user from changing it, ES_NUMBER lets the user type digits only (any other typed
+// character beeps; pasted and set texts pass as they are), ES_CENTER and ES_RIGHT align it.
 //
 // Typed characters arrive as WM_CHAR, one per GBK byte, and reach the field only through
 // their default processing: a subclass filters them in PreTranslateMessage (TRUE drops the

@@ -69,6 +69,7 @@ inline constexpr DWORD WS_EX_TOPMOST = 0x00000008u;
 inline constexpr DWORD BS_DEFPUSHBUTTON = 0x00000001u;
 inline constexpr DWORD ES_PASSWORD = 0x00000020u;
 inline constexpr DWORD ES_READONLY = 0x00000800u;
+inline constexpr DWORD ES_NUMBER = 0x00002000u;
 inline constexpr DWORD DS_CENTER = 0x00000800u;
 
 // ShowWindow commands.

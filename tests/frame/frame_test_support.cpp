@@ -14,6 +14,7 @@
 #include "platform/ui/wnd_widget.h"
 #include "qrx_client/controls/message_wrap.h"
 #include "qrx_client/controls/msg_dlg.h"
+#include "qrx_client/foundation/config/cfg_mgr.h"
 #include "qrx_client/foundation/loader/dll_manager.h"
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/foundation/util/string_util.h"
@@ -80,6 +81,17 @@ plugins_environment* const plugins =
 }  // namespace
 
 void load_plugins_once() { plugins->load(); }
+
+void set_proxy(int kind, const std::string& host, int port, const std::string& user,
+               const std::string& password) {
+    get_cfg_mgr().update([&](cfg_values& v) {
+        v.proxy_type = kind;
+        v.proxy_host = host;
+        v.proxy_port = port;
+        v.proxy_user = user;
+        v.proxy_password = password;
+    });
+}
 
 std::vector<shown_box> run_answering(const std::function<void()>& work, int answer) {
     std::vector<shown_box> boxes;

@@ -35,6 +35,10 @@ private:
 // process-wide manager, once for the test program; they are unloaded when the program ends.
 void load_plugins_once();
 
+// Puts these proxy settings into cfg_mgr (the request adapter keeps its own until it reloads).
+void set_proxy(int kind, const std::string& host, int port, const std::string& user,
+               const std::string& password);
+
 // A message box the code under test showed: its text as the box shows it (wrapped markup).
 struct shown_box {
     std::string text;

@@ -23,6 +23,7 @@
 #include "platform/ui/combo_box.h"
 #include "platform/ui/date_time_ctrl.h"
 #include "platform/ui/edit.h"
+#include "platform/ui/message_beep.h"
 #include "platform/ui/gbk_text.h"
 #include "platform/ui/list_box.h"
 #include "platform/ui/range_controls.h"
@@ -260,6 +261,23 @@ TEST_F(ControlsBasic, EditTypingFilterSelectionAndLimit) {
     QTest::keyClicks(edit.GetQWidget(), "abcdef");
     EXPECT_EQ(edit.GetWindowText(), "abc");
     EXPECT_EQ(edit.GetLimitText(), 3u);
+}
+
+TEST_F(ControlsBasic, NumberStyleEditTakesTypedDigitsOnlyAndBeepsForTheRest) {
+    CEdit edit;
+    make(edit, kEdit, ES_NUMBER, CRect(0, 0, 120, 24));
+    int beeps = 0;
+    const message_beep_hook previous = set_message_beep_hook([&beeps](UINT) { ++beeps; });
+    edit.SetFocus();
+    QTest::keyClicks(edit.GetQWidget(), "8a0-8 0");
+    set_message_beep_hook(previous);
+    EXPECT_EQ(edit.GetWindowText(), "8080");
+    EXPECT_EQ(beeps, 3);
+    // Editing keys still work, and a set text goes in as it is.
+    QTest::keyClick(edit.GetQWidget(), Qt::Key_Backspace);
+    EXPECT_EQ(edit.GetWindowText(), "808");
+    edit.SetWindowText("x1");
+    EXPECT_EQ(edit.GetWindowText(), "x1");
 }
 
 // A paste or an inserted text longer than the room left goes in as far as it fits, in whole
