@@ -3,7 +3,7 @@
 // CLoginDlg: the login window (template 130). This part holds what the dialog owns besides its
 // window: the local settings database of the login (the proxy row, the two servers and the
 // remembered customer numbers, all in "qrx.db" in the data folder, reached through the host's
-// "isqlite3_db").
+// "isqlite3_db") and the hand-over to the updater.
 //
 // The settings operations run on the dialog's user-interface thread, save_users on the login
 // thread; nothing else uses the database meanwhile. Each one obtains and releases its own
@@ -49,6 +49,10 @@ public:
     // Replaces the row of "proxy" by cfg_mgr's proxy settings, the password protected; true
     // when it was written.
     bool save_proxy_settings();
+
+    // The update thread's work: when a newer version is published, hands over to the updater
+    // (updater_handover.h) and posts WM_CLOSE to `dialog`, so that the program ends.
+    void launch_updater(ui::HWND dialog);
 
     // The remembered customer numbers by idx (0: the last one who logged in).
     std::map<int, login_user_record> remembered_users;
