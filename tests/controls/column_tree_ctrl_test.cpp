@@ -469,6 +469,15 @@ TEST_F(ColumnTree, HeaderGridSelectionAndGlyphsAsDrawn) {
         << controls_test::describe(image.pixel(200, top + row1.top + 4));
     EXPECT_TRUE(near(image.pixel(330, top + row1.top + 4), highlight, 0));
     EXPECT_FALSE(near(image.pixel(360, top + row1.top + 4), highlight, 0)) << "not past the grid";
+    // The focus rectangle: every second pixel of the selection's outline inverted.
+    CRect label1;
+    tree.GetItemRect(rows[1], &label1, TRUE);
+    int dotted = 0;
+    for (int x = 150; x < 170; ++x) {
+        dotted += near(image.pixel(x, top + label1.top), highlight, 0) ? 0 : 1;
+    }
+    EXPECT_GE(dotted, 8) << "the focus rectangle's top edge";
+    EXPECT_LE(dotted, 12);
 
     // The price right-aligned in its cell, 2 pixels in from the right.
     const auto [price_first, price_last] =
@@ -496,6 +505,21 @@ TEST_F(ColumnTree, HeaderGridSelectionAndGlyphsAsDrawn) {
     tree.Expand(root, TVE_COLLAPSE);
     const QImage collapsed = shot();
     EXPECT_TRUE(near(collapsed.pixel(gx + 4, gy + 2), Qt::black, 10)) << "the plus's bar";
+}
+
+TEST_F(ColumnTree, PlainCellsEndTheirTextWithAnEllipsisInsideTheCell) {
+    fill(1);
+    host.SetItemText(rows[0], 1, "1234567890123456789012345678901234567890.25");
+    const QImage image = shot();
+    CRect label;
+    host.GetTreeCtrl().GetItemRect(rows[0], &label, TRUE);
+    const int top = host.GetHeaderHeight();
+    const auto [first, last] =
+        ink_span(image, CRect(121, top + label.top + 1, 230, top + label.bottom - 1));
+    ASSERT_GE(first, 0);
+    EXPECT_GE(first, 120 + 1 + host.GetTextIndent()) << "inside the cell's text indent";
+    EXPECT_LE(last, 230 - 1 - 2);
+    EXPECT_EQ(host.GetTextIndent(), 9);
 }
 
 TEST_F(ColumnTree, PicturesFromAnAttachedListStandBeforeTheLabel) {
