@@ -7,6 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QWidget>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -91,8 +93,16 @@ struct tree_window {
             tree.Expand(root, TVE_EXPAND);
         }
     }
-    // Renders the tree's visible rows as the screen would get them.
-    void repaint() { host.GetTreeCtrl().GetQWidget()->grab(); }
+    // Paints the tree's visible rows into a picture of the tree's size, as a repaint of the
+    // window paints them.
+    void repaint() {
+        QWidget* widget = host.GetTreeCtrl().GetQWidget();
+        if (canvas.size() != widget->size()) {
+            canvas = QImage(widget->size(), QImage::Format_ARGB32_Premultiplied);
+        }
+        widget->render(&canvas);
+    }
+    QImage canvas;
 };
 
 void BM_ColumnTreeRefillFromWorker(benchmark::State& state) {
