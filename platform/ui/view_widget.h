@@ -63,17 +63,27 @@ private:
     QEvent* original_ = nullptr;
 };
 
+// A view that may owe a layout (wnd_item_view), for callers that need it done now.
+class owed_layout {
+public:
+    virtual ~owed_layout() = default;
+    virtual void lay_out_owed() = 0;
+};
+
 // An item view whose items arrive one by one (a worker filling it through the window calls,
 // each a round trip): Qt lays the whole view out again, and repaints it, as soon as the
 // user-interface thread goes idle after each inserted item, which makes a fill quadratic.
 // Here the layouts Qt schedules happen at most once per `layout_pause_ms`; one owed
 // meanwhile follows at the end of the pause, or at once when something needs the items'
-// places (a hit test, an item's rectangle, scrolling, keyboard or mouse selection). Until
+// places (a hit test, an item's rectangle, scrolling, keyboard or mouse selection, the
+// range of its scroll bars). Until
 // then the view shows the items it last laid out.
 template <class Base>
-class wnd_item_view : public wnd_view_widget<Base> {
+class wnd_item_view : public wnd_view_widget<Base>, public owed_layout {
 public:
     static constexpr int layout_pause_ms = 40;
+
+    void lay_out_owed() override { settle(); }
 
     template <class... A>
     explicit wnd_item_view(A&&... args) : wnd_view_widget<Base>(std::forward<A>(args)...) {

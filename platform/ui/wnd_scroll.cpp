@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/ui/control_defs.h"
+#include "platform/ui/view_widget.h"
 #include "platform/ui/wnd.h"
 
 namespace ui {
@@ -14,6 +15,10 @@ const QScrollBar* own_bar(const CWnd& w, int nBar) {
     auto* area = qobject_cast<QAbstractScrollArea*>(w.GetQWidget());
     if (area == nullptr) {
         return nullptr;
+    }
+    // The bars follow the rows once they are laid out.
+    if (auto* view = dynamic_cast<owed_layout*>(area)) {
+        view->lay_out_owed();
     }
     return nBar == SB_VERT   ? area->verticalScrollBar()
            : nBar == SB_HORZ ? area->horizontalScrollBar()
