@@ -3,6 +3,7 @@
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/pkcs12.h>
 #include <openssl/rand.h>
 #include <openssl/x509v3.h>
 
@@ -99,7 +100,7 @@ name_ptr name_from_rfc2253(const std::string& text) {
     return name;
 }
 
-enum class cert_kind { root_ca, intermediate_ca, server, code_signer };
+enum class cert_kind { root_ca, intermediate_ca, server, code_signer, customer };
 
 struct cert_plan {
     cert_plan(cert_kind k, X509_NAME* name) : kind(k), subject(name) {}
@@ -146,6 +147,12 @@ cert_ptr make_cert(EVP_PKEY* key, const cert_plan& plan, X509* issuer, EVP_PKEY*
             add_extension(cert.get(), signer, NID_key_usage, "critical,digitalSignature");
             if (!plan.extended_usage.empty())
                 add_extension(cert.get(), signer, NID_ext_key_usage, plan.extended_usage.c_str());
+            break;
+        case cert_kind::customer:
+            add_extension(cert.get(), signer, NID_basic_constraints, "critical,CA:FALSE");
+            add_extension(cert.get(), signer, NID_key_usage,
+                          "critical,digitalSignature,nonRepudiation");
+            add_extension(cert.get(), signer, NID_ext_key_usage, "clientAuth,emailProtection");
             break;
     }
     if (X509_sign(cert.get(), issuer ? issuer_key : key, EVP_sha256()) <= 0)
@@ -214,6 +221,15 @@ issued_cert cert_authority::issue_code_signer(const std::string& subject,
     return issued_cert{cert_text(cert.get()), key_text(key.get())};
 }
 
+issued_cert cert_authority::issue_customer(const std::string& subject, bool expired) const {
+    const key_ptr key = make_key();
+    const name_ptr name = name_from_rfc2253(subject);
+    cert_plan plan(cert_kind::customer, name.get());
+    plan.expired = expired;
+    const cert_ptr cert = make_cert(key.get(), plan, keys_->cert.get(), keys_->key.get());
+    return issued_cert{cert_text(cert.get()), key_text(key.get())};
+}
+
 std::unique_ptr<cert_authority> cert_authority::issue_intermediate(
     const std::string& common_name) const {
     key_ptr key = make_key();
@@ -222,6 +238,51 @@ std::unique_ptr<cert_authority> cert_authority::issue_intermediate(
                               keys_->cert.get(), keys_->key.get());
     return std::unique_ptr<cert_authority>(
         new cert_authority(std::make_unique<keys>(std::move(key), std::move(cert))));
+}
+
+std::string random_hex(std::size_t bytes) {
+    std::vector<unsigned char> random(bytes);
+    if (RAND_bytes(random.data(), static_cast<int>(bytes)) != 1)
+        fail("random bytes");
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned char b : random) {
+        text += digits[b >> 4];
+        text += digits[b & 15];
+    }
+    return text;
+}
+
+std::string make_pkcs12(const issued_cert& issued, const std::string& passphrase,
+                        const std::string& friendly_name) {
+    bio_ptr cert_in(
+        BIO_new_mem_buf(issued.cert_pem.data(), static_cast<int>(issued.cert_pem.size())),
+        &BIO_free);
+    bio_ptr key_in(BIO_new_mem_buf(issued.key_pem.data(), static_cast<int>(issued.key_pem.size())),
+                   &BIO_free);
+    const cert_ptr cert(
+        cert_in ? PEM_read_bio_X509(cert_in.get(), nullptr, nullptr, nullptr) : nullptr,
+        &X509_free);
+    const key_ptr key(
+        key_in ? PEM_read_bio_PrivateKey(key_in.get(), nullptr, nullptr, nullptr) : nullptr,
+        &EVP_PKEY_free);
+    if (!cert || !key)
+        fail("PKCS#12 input");
+    // nid_cert -1 leaves the certificate bag unencrypted, so that it can be listed before
+    // the passphrase is asked.
+    std::unique_ptr<PKCS12, decltype(&PKCS12_free)> p12(
+        PKCS12_create(passphrase.c_str(), friendly_name.c_str(), key.get(), cert.get(), nullptr, 0,
+                      -1, 0, 0, 0),
+        &PKCS12_free);
+    if (!p12)
+        fail("PKCS#12");
+    unsigned char* der = nullptr;
+    const int size = i2d_PKCS12(p12.get(), &der);
+    if (size <= 0)
+        fail("PKCS#12 DER");
+    std::string out(reinterpret_cast<const char*>(der), static_cast<std::size_t>(size));
+    OPENSSL_free(der);
+    return out;
 }
 
 }  // namespace qrx::testserver

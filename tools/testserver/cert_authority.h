@@ -1,6 +1,7 @@
 // A certificate authority made in memory for the test server and the network tests: a fresh
 // P-256 key with a self-signed CA certificate, which issues server certificates for the names
-// it is given, code-signing certificates for installers, and intermediate authorities. Everything
+// it is given, code-signing certificates for installers, customers' signing certificates (also
+// as PKCS#12 files), and intermediate authorities. Everything
 // comes out as PEM text; a failing OpenSSL step throws std::runtime_error with OpenSSL's text.
 #pragma once
 
@@ -41,6 +42,11 @@ public:
     issued_cert issue_code_signer(const std::string& subject,
                                   const code_signer_options& options = {}) const;
 
+    // A customer's signing certificate (digital signature and non-repudiation, for S/MIME and
+    // client use) with a new key, signed by this CA, for subject in RFC 2253 one-line text
+    // (plain entries, no escapes); valid only until yesterday when expired.
+    issued_cert issue_customer(const std::string& subject, bool expired = false) const;
+
     // An intermediate CA with a new key, signed by this CA; its cert_pem is the chain to carry.
     std::unique_ptr<cert_authority> issue_intermediate(const std::string& common_name) const;
 
@@ -49,5 +55,13 @@ private:
     explicit cert_authority(std::unique_ptr<keys> own);
     std::unique_ptr<keys> keys_;
 };
+
+// `bytes` bytes from OpenSSL's random generator as lower-case hexadecimal digits.
+std::string random_hex(std::size_t bytes);
+
+// The certificate and key as a PKCS#12 file (DER): the key sealed with passphrase, the
+// certificate readable without it, the whole under a SHA-256 MAC with the passphrase.
+std::string make_pkcs12(const issued_cert& cert, const std::string& passphrase,
+                        const std::string& friendly_name);
 
 }  // namespace qrx::testserver

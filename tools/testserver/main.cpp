@@ -6,8 +6,9 @@
 //
 // Ports 0 (the default) take any free port. The installer FILE is served signed by the test
 // CA's code-signing certificate (code_signer.pem in DIR), whose subject is the updater's default
-// publisher. Once serving, it prints one line
-//   testserver ready trade=<port> quote=<port> download=<port> ca=<CA file>
+// publisher. Each fixture customer's signing certificate is "<customer number>.p12" in DIR,
+// under the passphrase of the ready line. Once serving, it prints one line
+//   testserver ready trade=<port> quote=<port> download=<port> p12pass=<passphrase> ca=<CA file>
 // and runs until SIGINT or SIGTERM.
 #include "tools/testserver/test_server.h"
 
@@ -98,6 +99,7 @@ int main(int argc, char** argv) {
         server.start();
         std::cout << "testserver ready trade=" << server.ports().trade
                   << " quote=" << server.ports().quote << " download=" << server.ports().download
+                  << " p12pass=" << server.pki().customer_cert_passphrase
                   << " ca=" << server.pki().ca_file.string() << std::endl;
         int signal = 0;
         sigwait(&stop_signals, &signal);

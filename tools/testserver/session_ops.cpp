@@ -5,26 +5,6 @@
 #include <cmath>
 
 namespace qrx::testserver {
-namespace {
-
-bool is_base64(const std::string& s) {
-    if (s.empty() || s.size() % 4 != 0)
-        return false;
-    const auto pad_at = s.find('=');
-    if (pad_at != std::string::npos &&
-        (s.size() - pad_at > 2 || s.find_first_not_of('=', pad_at) != std::string::npos))
-        return false;
-    for (std::size_t i = 0; i < std::min(pad_at, s.size()); ++i) {
-        const char c = s[i];
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-              c == '+' || c == '/'))
-            return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 Json::Value trade_service::get_pvk(call&) {
     Json::Value v = accepted("");
     v["pvk"] = key_.modulus_hex();
@@ -50,7 +30,8 @@ Json::Value trade_service::login(call& c) {
         if (!comm || *comm != cu->comm_password)
             throw refusal{"通讯密码错误"};
     } else if (check == "1") {
-        if (!is_base64(c.need("certLicence")))
+        // The customer number signed with the customer's own certificate.
+        if (!signatures_.verify(c.need("certLicence"), cu->number, cu->cert_identity))
             throw refusal{"证书签名无效"};
     } else {
         throw refusal{"验证方式错误"};
@@ -196,13 +177,16 @@ Json::Value trade_service::transfer(call& c) {
     const auto pwd = key_.decrypt_single(c.need("PWD"));
     if (!pwd || *pwd != c.c->settle_password)
         throw refusal{"结算账户密码错误"};
-    const bool signs = c.c->verify_mode == "1" || c.c->verify_mode == "3";
-    if (signs && !is_base64(c.need("accountIdE")))
-        throw refusal{"证书签名无效"};
     const std::string& currency = c.need("currency");
     const std::string& flag = c.need("flag");
     const std::string& type = c.need("type");
     const double amount = c.need_number("amount");
+    // The customer number followed by the amount as it travels, signed with the customer's
+    // own certificate.
+    const bool signs = c.c->verify_mode == "1" || c.c->verify_mode == "3";
+    if (signs && !signatures_.verify(c.need("accountIdE"), c.c->number + c.need("amount"),
+                                     c.c->cert_identity))
+        throw refusal{"证书签名无效"};
     auto a = c.c->accounts.find(currency);
     if (a == c.c->accounts.end())
         throw refusal{"币种错误"};

@@ -23,7 +23,7 @@ std::filesystem::path own_folder() {
     return std::filesystem::read_symlink("/proc/self/exe").parent_path();
 }
 
-// "testserver ready trade=1 quote=2 download=3 ca=/path"
+// "testserver ready trade=1 quote=2 download=3 p12pass=0123abcd ca=/path"
 bool parse_ready_line(const std::string& line, testserver_endpoints& out) {
     std::istringstream in(line);
     std::string word;
@@ -42,13 +42,18 @@ bool parse_ready_line(const std::string& line, testserver_endpoints& out) {
             out.quote = static_cast<unsigned short>(std::atoi(value.c_str()));
         else if (key == "download")
             out.download = static_cast<unsigned short>(std::atoi(value.c_str()));
-        else if (key == "ca")
-            out.ca_file = line.substr(line.find("ca=") + 3);
-        else
+        else if (key == "p12pass")
+            out.customer_cert_passphrase = value;
+        else if (key == "ca") {
+            // The last field: a path that may hold blanks.
+            out.ca_file = line.substr(line.find(" ca=") + 4);
+            ++found;
+            break;
+        } else
             continue;
         ++found;
     }
-    return found == 4;
+    return found == 5;
 }
 
 }  // namespace
@@ -67,7 +72,7 @@ void trust_test_ca(const std::filesystem::path& ca_file) {
 in_process_testserver::in_process_testserver(server_options options) : server_(std::move(options)) {
     server_.start();
     endpoints_ = {server_.ports().trade, server_.ports().quote, server_.ports().download,
-                  server_.pki().ca_file};
+                  server_.pki().ca_file, server_.pki().customer_cert_passphrase};
 }
 
 child_testserver::child_testserver(const std::filesystem::path& dir,

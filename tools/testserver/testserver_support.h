@@ -1,6 +1,7 @@
 // Starting the test server from a test: in-process (its objects at hand) or as a child
-// process (as the demo runs it). Either way the caller learns the three ports and the CA file
-// that the client must trust (SSL_CERT_FILE).
+// process (as the demo runs it). Either way the caller learns the three ports, the CA file
+// that the client must trust (SSL_CERT_FILE) and the passphrase of the customers' PKCS#12
+// files ("<customer number>.p12" in the server's folder).
 #pragma once
 
 #include "tools/testserver/test_server.h"
@@ -16,6 +17,7 @@ namespace qrx::testserver {
 struct testserver_endpoints {
     unsigned short trade = 0, quote = 0, download = 0;
     std::filesystem::path ca_file;
+    std::string customer_cert_passphrase;
 };
 
 // A fresh folder under the system's temporary folder, e.g. for the certificates.

@@ -1,6 +1,7 @@
 #include "tools/testserver/tls_setup.h"
 
 #include "qrx_client/foundation/texts/server_defaults.h"
+#include "tools/testserver/trade_state.h"
 
 #include <cstdio>
 #include <fstream>
@@ -39,13 +40,26 @@ pki_files make_test_pki(const std::filesystem::path& dir, const cert_authority& 
     const issued_cert server = ca.issue("localhost", "DNS:localhost,IP:127.0.0.1");
     const issued_cert publisher = ca.issue_code_signer(BANK_CODE_SIGNING_SUBJECT);
 
-    pki_files files{dir / "ca.pem", dir / "server.pem", dir / "server.key", dir / "code_signer.pem",
-                    dir / "code_signer.key"};
+    pki_files files{dir / "ca.pem",
+                    dir / "server.pem",
+                    dir / "server.key",
+                    dir / "code_signer.pem",
+                    dir / "code_signer.key",
+                    {},
+                    {}};
     write_pem(files.ca_file, 0644, ca.cert_pem());
     write_pem(files.cert_file, 0644, server.cert_pem);
     write_pem(files.key_file, 0600, server.key_pem);
     write_pem(files.code_signer_cert_file, 0644, publisher.cert_pem);
     write_pem(files.code_signer_key_file, 0600, publisher.key_pem);
+    files.customer_cert_passphrase = random_hex(8);
+    for (const customer& c : make_customers()) {
+        const std::filesystem::path file = dir / (c.number + ".p12");
+        write_pem(file, 0600,
+                  make_pkcs12(ca.issue_customer(c.cert_identity), files.customer_cert_passphrase,
+                              c.number));
+        files.customer_cert_files[c.number] = file;
+    }
     return files;
 }
 

@@ -1,7 +1,8 @@
 // The test CA's files, made with OpenSSL when the server starts: the CA certificate, which the
 // client trusts through SSL_CERT_FILE, the server certificate, which names "localhost" and
-// 127.0.0.1, and the code-signing certificate of the installer's publisher, whose subject is
-// the updater's default publisher.
+// 127.0.0.1, the code-signing certificate of the installer's publisher, whose subject is
+// the updater's default publisher, and each fixture customer's signing certificate as a
+// PKCS#12 file "<customer number>.p12" under one fresh passphrase.
 #pragma once
 
 #include <boost/asio/ssl/context.hpp>
@@ -10,6 +11,8 @@
 #include "tools/testserver/cert_authority.h"
 
 #include <filesystem>
+#include <map>
+#include <string>
 
 namespace qrx::testserver {
 
@@ -19,11 +22,13 @@ struct pki_files {
     std::filesystem::path key_file;               // the server's private key (PEM, owner-only)
     std::filesystem::path code_signer_cert_file;  // the publisher's certificate (PEM)
     std::filesystem::path code_signer_key_file;   // its private key (PEM, owner-only)
+    std::map<std::string, std::filesystem::path> customer_cert_files;  // by customer number
+    std::string customer_cert_passphrase;  // of every customer's file: 16 hexadecimal digits
 };
 
-// Writes ca's certificate and a fresh server and code-signing certificate, issued by ca, in
-// dir (created when missing) and returns their files; throws std::runtime_error with OpenSSL's
-// text when a step fails.
+// Writes ca's certificate, a fresh server and code-signing certificate and the customers'
+// PKCS#12 files, issued by ca, in dir (created when missing) and returns their files; throws
+// std::runtime_error with OpenSSL's text when a step fails.
 pki_files make_test_pki(const std::filesystem::path& dir, const cert_authority& ca);
 
 // The publisher's certificate and key, read back from their files.

@@ -1,8 +1,7 @@
 #include "tools/testserver/trade_service.h"
 
+#include "tools/testserver/cert_authority.h"
 #include "tools/testserver/code_picture.h"
-
-#include <openssl/rand.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -22,19 +21,6 @@ Json::Value refused(const std::string& text) {
     v["jsontype"] = "0";
     v["jsoninfo"] = text;
     return v;
-}
-
-std::string random_session_id() {
-    unsigned char bytes[16];
-    if (RAND_bytes(bytes, sizeof bytes) != 1)
-        throw std::runtime_error("no random bytes");
-    static const char digits[] = "0123456789abcdef";
-    std::string id;
-    for (unsigned char b : bytes) {
-        id += digits[b >> 4];
-        id += digits[b & 15];
-    }
-    return id;
 }
 
 std::string local_time(const char* format) {
@@ -148,8 +134,12 @@ const std::map<std::string, trade_service::route>& trade_service::routes() {
 }
 
 trade_service::trade_service(quote_book& quotes, fault_switches& faults, std::string fixed_code,
-                             unsigned seed)
-    : quotes_(quotes), faults_(faults), fixed_code_(std::move(fixed_code)), rng_(seed) {
+                             unsigned seed, const std::string& ca_pem)
+    : quotes_(quotes),
+      faults_(faults),
+      fixed_code_(std::move(fixed_code)),
+      rng_(seed),
+      signatures_(ca_pem) {
     for (auto& c : make_customers())
         customers_.emplace(c.number, std::move(c));
 }
@@ -212,7 +202,7 @@ reply trade_service::picture(const request_head&) {
         for (auto it = sessions_.begin(); it != sessions_.end();)
             it = it->second.customer.empty() ? sessions_.erase(it) : std::next(it);
     }
-    const std::string id = random_session_id();
+    const std::string id = random_hex(16);
     sessions_[id].code = code;
     reply r;
     r.content_type = "image/png";

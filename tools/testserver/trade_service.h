@@ -6,6 +6,7 @@
 #include "tools/testserver/faults.h"
 #include "tools/testserver/password_key.h"
 #include "tools/testserver/quote_book.h"
+#include "tools/testserver/signature_check.h"
 #include "tools/testserver/trade_state.h"
 #include "tools/testserver/wire.h"
 
@@ -32,9 +33,10 @@ public:
     static constexpr const char* context_path = "/kpaapp";
     static constexpr const char* cookie_name = "QRXSID";
 
-    // fixed_code: every picture carries this code (random four digits when empty).
-    trade_service(quote_book& quotes, fault_switches& faults, std::string fixed_code,
-                  unsigned seed);
+    // fixed_code: every picture carries this code (random four digits when empty); ca_pem: the
+    // CA whose customer certificates sign logins and transfers.
+    trade_service(quote_book& quotes, fault_switches& faults, std::string fixed_code, unsigned seed,
+                  const std::string& ca_pem);
 
     // A request whose path lies under the context path.
     reply handle(const request_head& request);
@@ -134,6 +136,7 @@ private:
     std::string fixed_code_;
     std::mt19937 rng_;
     password_key key_;
+    signature_check signatures_;
     std::map<std::string, customer> customers_;
     std::map<std::string, session> sessions_;
     std::string notice_ = "欢迎使用禾悦宝交易系统";

@@ -1,5 +1,8 @@
 #include "tests/tools/testserver/raw_client.h"
 
+#include "platform/com/cms_signature.h"
+#include "qrx_client/foundation/util/base64_codec.h"
+
 #include <boost/asio/connect.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
@@ -176,6 +179,15 @@ raw_reply raw_client::login(const session& s, const std::string& customer,
                 {"pwd", encrypt_pair(s.modulus, password)},
                 {"type", "I"}},
                s.cookie);
+}
+
+std::string sign_licence(const std::filesystem::path& p12, const std::string& passphrase,
+                         const std::string& data) {
+    const platform::com::signature_result r =
+        platform::com::sign_detached(p12.string(), passphrase, data);
+    if (r.status != platform::com::signature_status::made)
+        return {};
+    return base64_encode(r.der.data(), static_cast<int>(r.der.size()));
 }
 
 push_client::push_client(unsigned short quote_port, const std::filesystem::path& ca_file)

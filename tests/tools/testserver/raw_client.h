@@ -1,5 +1,6 @@
 // A small raw HTTPS/TLS client for driving the test server: the request bytes as the client
-// program sends them, the password blocks as it encrypts them, and the push subscription.
+// program sends them, the password blocks as it encrypts them, the certificate signatures as
+// it makes them, and the push subscription.
 #pragma once
 
 #include <boost/asio/io_context.hpp>
@@ -58,6 +59,11 @@ std::string encrypt_pair(const std::string& modulus_hex, const std::string& fiel
 std::string encrypt_single(const std::string& modulus_hex, const std::string& field);
 
 std::string percent_encode(const std::string& bytes);
+
+// Base64 of the signature the signing control makes over data with the PKCS#12 file's key, as
+// the client sends it ("certLicence", "accountIdE"); empty when signing fails.
+std::string sign_licence(const std::filesystem::path& p12, const std::string& passphrase,
+                         const std::string& data);
 
 // One TLS connection to the quote port that sends the subscription and reads record by record.
 class push_client {

@@ -281,11 +281,14 @@ TEST_F(server_test, DeliveryOfAGoldPosition) {
 }
 
 TEST_F(server_test, DemandedPasswordChangeThenLoginWithTheNewPassword) {
+    const std::string licence =
+        sign_licence(server_->server().pki().customer_cert_files.at("8880002"),
+                     server_->endpoints().customer_cert_passphrase, "8880002");
     auto s = client_->open_session();
     const raw_reply first = client_->get("/kpaapp/login.do",
                                          {{"accountId", "8880002"},
                                           {"addtionCode", s.code},
-                                          {"certLicence", "c2lnbmF0dXJl"},
+                                          {"certLicence", licence},
                                           {"checkType", "1"},
                                           {"pwd", encrypt_pair(s.modulus, "33334444")},
                                           {"type", "I"}},
@@ -305,7 +308,7 @@ TEST_F(server_test, DemandedPasswordChangeThenLoginWithTheNewPassword) {
     const raw_reply second = client_->get("/kpaapp/login.do",
                                           {{"accountId", "8880002"},
                                            {"addtionCode", s.code},
-                                           {"certLicence", "c2lnbmF0dXJl"},
+                                           {"certLicence", licence},
                                            {"checkType", "1"},
                                            {"pwd", encrypt_pair(s.modulus, "55556666")},
                                            {"type", "I"}},
