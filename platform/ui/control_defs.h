@@ -64,6 +64,7 @@ inline constexpr DWORD SS_CENTER = 0x0001u;
 inline constexpr DWORD SS_RIGHT = 0x0002u;
 inline constexpr DWORD SS_ETCHEDHORZ = 0x0010u;
 inline constexpr DWORD SS_TYPEMASK = 0x001Fu;
+inline constexpr DWORD SS_NOPREFIX = 0x0080u;  // "&" is shown, not a mnemonic mark
 inline constexpr DWORD SS_NOTIFY = 0x0100u;
 inline constexpr DWORD SS_CENTERIMAGE = 0x0200u;
 inline constexpr UINT STN_CLICKED = 0;

@@ -62,6 +62,9 @@ protected:
                       : (style & SS_TYPEMASK) == SS_RIGHT ? DT_RIGHT
                                                           : DT_LEFT;
         format |= (style & SS_CENTERIMAGE) ? DT_SINGLELINE | DT_VCENTER : DT_WORDBREAK;
+        if (style & SS_NOPREFIX) {
+            format |= DT_NOPREFIX;
+        }
         const std::string text = qstring_to_gbk(this->text());
         const QColor ink = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
                                            QPalette::WindowText);

@@ -1,7 +1,9 @@
 #pragma once
 
 // CStatic: a text label (SS_LEFT, SS_CENTER, SS_RIGHT; SS_CENTERIMAGE centres it vertically)
-// or an etched line (SS_ETCHEDHORZ). With SS_NOTIFY a press sends STN_CLICKED and a double
+// or an etched line (SS_ETCHEDHORZ). A "&" in its text marks the next character as a mnemonic
+// ("&&" shows one "&") unless SS_NOPREFIX is set, as for texts that come from elsewhere. With
+// SS_NOTIFY a press sends STN_CLICKED and a double
 // click STN_DBLCLK to the parent.
 //
 // While it paints, a text static asks for its colours the way statics always have: the

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QHelpEvent>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScrollBar>
@@ -338,6 +339,20 @@ TEST_F(ControlsBasic, StaticNotifiesClicksOnlyWithNotifyStyle) {
     QTest::mouseClick(notify.GetQWidget(), Qt::LeftButton);
     EXPECT_EQ(parent.log, (log_t{"STN_CLICKED"}));
     EXPECT_EQ(notify.GetWindowText(), "notify");
+}
+
+// Without SS_NOPREFIX "a&b" shows "ab" with the b underlined; with it, the text as it stands.
+TEST_F(ControlsBasic, StaticShowsAmpersandsWithNoPrefixStyle) {
+    CStatic plain, doubled, noprefix;
+    make(plain, kStatic, 0, CRect(0, 0, 80, 20), "a&b");
+    make(doubled, kStatic + 0, 0, CRect(0, 30, 80, 50), "a&&b");
+    make(noprefix, kStatic + 0, SS_NOPREFIX, CRect(0, 60, 80, 80), "a&b");
+    const QImage shown_plain = plain.GetQWidget()->grab().toImage();
+    const QImage shown_doubled = doubled.GetQWidget()->grab().toImage();
+    const QImage shown_noprefix = noprefix.GetQWidget()->grab().toImage();
+    EXPECT_EQ(shown_noprefix, shown_doubled);
+    EXPECT_NE(shown_noprefix, shown_plain);
+    EXPECT_EQ(noprefix.GetWindowText(), "a&b");
 }
 
 TEST_F(ControlsBasic, ComboSelectionByUserNotifiesAndCallsDoNot) {
