@@ -196,11 +196,15 @@ TEST_F(ReceiptPrinting, CancelledPrintDialogWritesNothingAndStillEndsWithOk) {
 
 // The worker waits in DoModal until its receipt closes, while the user-interface thread goes
 // on serving; two workers' receipts closed in reverse order each return to their own worker.
+// The first shows over a hidden trade dialog, which it disables while it runs.
 TEST(ReceiptWorker, WorkersWaitForTheirOwnReceipts) {
     ui::CPrintDialog::set_answer_hook([](QPrinter&) { return false; });
     const Json::Value first = reply_of({{"GDLSH", "first"}});
     const Json::Value second = reply_of({{"GDLSH", "second"}});
-    COrderCancleRetDlg a(nullptr), b(nullptr);
+    ui::CWnd trade_dialog;
+    ASSERT_TRUE(
+        trade_dialog.CreateEx(0, "trade", ui::WS_POPUP, ui::CRect(0, 0, 300, 200), nullptr, 0));
+    COrderCancleRetDlg a(&trade_dialog), b(nullptr);
     a.set_reply(&first);
     b.set_reply(&second);
     std::atomic<ui::INT_PTR> result_a{0}, result_b{0};
@@ -225,6 +229,7 @@ TEST(ReceiptWorker, WorkersWaitForTheirOwnReceipts) {
     QTimer::singleShot(0, [&] { served = true; });
     EXPECT_TRUE(ui_test::serve_until([&] { return served; }));
     EXPECT_FALSE(done_a || done_b);
+    EXPECT_FALSE(trade_dialog.IsWindowEnabled());
 
     click(b, ui::IDOK);  // prints (the dialog is cancelled) and ends with OK
     EXPECT_TRUE(ui_test::serve_until([&] { return done_b.load(); }));
@@ -237,6 +242,8 @@ TEST(ReceiptWorker, WorkersWaitForTheirOwnReceipts) {
     ui::CPrintDialog::set_answer_hook({});
     EXPECT_EQ(result_a, ui::IDCANCEL);
     EXPECT_EQ(result_b, ui::IDOK);
+    EXPECT_TRUE(trade_dialog.IsWindowEnabled());
+    EXPECT_FALSE(trade_dialog.IsWindowVisible());
     ui_test::flush_deferred();
 }
 
