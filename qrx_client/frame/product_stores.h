@@ -1,0 +1,51 @@
+#pragma once
+
+// The market-data store of every product the client knows, by code (byte order). The map
+// owns one reference of each store and releases them when it is emptied or destroyed.
+//
+// Threads: the map's own lock guards its structure only. It is never held while a store's
+// lock is taken, so the quote parser may lock a store it found while the user-interface
+// thread looks up another. Callers read a found store's record without its lock.
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "include/interface/istock_mgr.h"
+
+// Creates one market-data object of the given type id (MKST_TYPE_*) with one reference owned
+// by the caller; null when the market-data module cannot.
+using market_data_factory = std::function<vex::mkst::interface_base*(unsigned type_id)>;
+
+// The factory that asks the host object of the loaded plug-ins ("idll.mktstore.dll").
+market_data_factory host_market_data_factory();
+
+class product_stores {
+public:
+    product_stores() = default;
+    product_stores(const product_stores&) = delete;
+    product_stores& operator=(const product_stores&) = delete;
+    ~product_stores() { clear(); }
+
+    // The store of that code, or null.
+    vex::mkst::istock_mgr* find(const char* code) const;
+    // Adds `store` under `code`, taking over the caller's reference. A code already held keeps
+    // its store, and the new one is released.
+    void insert(const std::string& code, vex::mkst::istock_mgr* store);
+    // The number of products held.
+    int size() const;
+    // Every store whose record is listed, by showorder ascending (equal keys in no order).
+    std::vector<vex::mkst::istock_mgr*> listed_by_showorder() const;
+    // Calls `visit` with each code and store in code order, under the map's lock: `visit`
+    // must not take a store's lock nor call back into the map.
+    void for_each(
+        const std::function<void(const std::string&, vex::mkst::istock_mgr*)>& visit) const;
+    // Releases every store and empties the map.
+    void clear();
+
+private:
+    mutable std::mutex mutex_;
+    std::map<std::string, vex::mkst::istock_mgr*> stores_;
+};

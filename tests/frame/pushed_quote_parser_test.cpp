@@ -1,0 +1,327 @@
+// The quote parser without windows: the framing of pushed texts, the prices it writes into the
+// market-data stores of the real plug-in, the trading date, the minute cap, the queue and the
+// parser thread.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ui/ui_thread.h"
+#include "qrx_client/foundation/config/cfg_mgr.h"
+#include "qrx_client/frame/pushed_quote_parser.h"
+#include "tests/frame/frame_test_support.h"
+
+namespace {
+
+using vex::mkst::istock_mgr;
+using vex::mkst::istock_t;
+
+// What the parser handed on, in order.
+class recording_listener : public pushed_quote_listener {
+public:
+    virtual ~recording_listener() = default;
+
+    void on_instant_rates(const std::string& code, const std::string& sell,
+                          const std::string& buy) override {
+        std::lock_guard lock(mutex);
+        instant.push_back(code + " " + sell + " " + buy);
+    }
+    void on_bottom_quote(const std::string& code, double, double, int) override {
+        std::lock_guard lock(mutex);
+        bottom.push_back(code);
+    }
+    void on_quotes_updated(const std::vector<std::string>& codes) override {
+        std::lock_guard lock(mutex);
+        updated.push_back(codes);
+    }
+    void on_trading_date_moved_on(int date) override {
+        std::lock_guard lock(mutex);
+        dates.push_back(date);
+    }
+
+    std::mutex mutex;
+    std::vector<std::string> instant;
+    std::vector<std::string> bottom;
+    std::vector<std::vector<std::string>> updated;
+    std::vector<int> dates;
+};
+
+class QuoteParser : public ::testing::Test {
+protected:
+    void SetUp() override {
+        frame_test::load_plugins_once();
+        settings.load_product_codes("XAUCNY|XAGCNY");
+        ASSERT_TRUE(settings.load_product_table(
+            R"({"XAUCNY": "0.5|1000", "XAGCNY": "0.01|1000", "EURUSD": "0.0002|100000"})"));
+        add_known("XAUCNY");
+        add_known("XAGCNY");
+    }
+
+    void add_known(const char* code) {
+        auto* store = static_cast<istock_mgr*>(create(vex::mkst::MKST_TYPE_STOCK_MGR));
+        ASSERT_NE(store, nullptr);
+        store->set_code(stores.size(), code);
+        stores.insert(code, store);
+    }
+
+    const istock_t* stock(const char* code) {
+        istock_mgr* store = stores.find(code);
+        return store == nullptr ? nullptr : store->get_stock();
+    }
+
+    std::vector<std::string> codes() {
+        std::vector<std::string> held;
+        stores.for_each([&](const std::string& code, istock_mgr*) { held.push_back(code); });
+        return held;
+    }
+
+    market_data_factory create = host_market_data_factory();
+    product_stores stores;
+    cfg_mgr settings;
+    recording_listener listener;
+    std::atomic<bool> logged_in{true};
+};
+
+// One product's record after a text.
+struct expected_quote {
+    const char* code;
+    double sell;
+    double buy;
+    int decimals;
+    int date;
+};
+
+struct framing_case {
+    const char* name;
+    const char* text;
+    bool parsed;
+    std::vector<expected_quote> quotes;
+    std::vector<std::string> codes;  // every product held afterwards
+};
+
+class QuoteFraming : public QuoteParser, public ::testing::WithParamInterface<framing_case> {};
+
+TEST_P(QuoteFraming, WritesThePricesOfEachRecord) {
+    const framing_case& c = GetParam();
+    pushed_quote_parser parser(stores, create, settings, listener, logged_in);
+    EXPECT_EQ(parser.parse(c.text), c.parsed);
+    for (const expected_quote& q : c.quotes) {
+        SCOPED_TRACE(q.code);
+        const istock_t* s = stock(q.code);
+        ASSERT_NE(s, nullptr);
+        EXPECT_DOUBLE_EQ(s->sell_price[0], q.sell);
+        EXPECT_DOUBLE_EQ(s->buy_price[0], q.buy);
+        EXPECT_EQ(s->priceDecimal, q.decimals);
+        EXPECT_EQ(s->quote_date, q.date);
+        EXPECT_EQ(s->hasprice, 1);
+    }
+    EXPECT_EQ(codes(), c.codes);
+}
+
+const std::vector<std::string> known{"XAGCNY", "XAUCNY"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, QuoteFraming,
+    ::testing::Values(
+        framing_case{"SpreadMovesBothPrices",
+                     "20090501XAUCNY|342.50|343.10|345.00|340.00|1^",
+                     true,
+                     {{"XAUCNY", 342.00, 343.60, 2, 20090501}},
+                     known},
+        framing_case{"ReplyHeaderSkipped",
+                     "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n"
+                     "20090501XAUCNY|342.50|343.10|345.00|340.00|1^",
+                     true,
+                     {{"XAUCNY", 342.00, 343.60, 2, 20090501}},
+                     known},
+        framing_case{"BadDateBeforeAGoodOne",
+                     "x2009050XAUCNY|20090501XAUCNY|342.50|343.10|345.00|340.00|1^",
+                     true,
+                     {{"XAUCNY", 342.00, 343.60, 2, 20090501}},
+                     known},
+        framing_case{"IntegerPriceCountsWhole",
+                     "20090501XAGCNY|1234|1235|1240|1230|0^",
+                     true,
+                     {{"XAGCNY", 1233.99, 1235.01, 4, 20090501}},
+                     known},
+        framing_case{"ShortAndHollowRecordsSkipped",
+                     "20090501XAUCNY|342.50|343.10|345.00|340.00^XAGCNY|5.812||5.9|5.7|1^"
+                     "XAGCNY|5.812|5.832|5.900|5.700|1^",
+                     true,
+                     {{"XAGCNY", 5.802, 5.842, 3, 20090501}},
+                     known},
+        framing_case{
+            "TwoFramesInOneText",
+            "20090501XAUCNY|342.50|343.10|345.00|340.00|1^"
+            "20090502XAGCNY|5.812|5.832|5.900|5.700|1^",
+            true,
+            {{"XAUCNY", 342.00, 343.60, 2, 20090501}, {"XAGCNY", 5.802, 5.842, 3, 20090502}},
+            known},
+        framing_case{
+            "KeepAliveGluedBeforeAFrame",
+            "20090501XAUCNY|342.50|343.10|345.00|340.00|1^"
+            "wait20090501XAGCNY|5.812|5.832|5.900|5.700|1^wait",
+            true,
+            {{"XAUCNY", 342.00, 343.60, 2, 20090501}, {"XAGCNY", 5.802, 5.842, 3, 20090501}},
+            known},
+        framing_case{"KeepAliveAlone", "wait", false, {}, known},
+        framing_case{"NoFrameAtAll", "HTTP/1.1 200 OK|no|frame|here|at|all^", false, {}, known},
+        framing_case{
+            "NoRecordEnd", "20090501XAUCNY|342.50|343.10|345.00|340.00|1", false, {}, known},
+        framing_case{"UnknownCodeGetsAStore",
+                     "20090501EURUSD|1.0921|1.0923|1.0950|1.0900|1^",
+                     true,
+                     {{"EURUSD", 1.0919, 1.0925, 4, 20090501}},
+                     {"EURUSD", "XAGCNY", "XAUCNY"}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(QuoteParser, KnownProductForwardsItsRatesAndAMinutePoint) {
+    pushed_quote_parser parser(stores, create, settings, listener, logged_in);
+    ASSERT_TRUE(parser.parse("20090501XAUCNY|342.50|343.10|345.00|340.00|1^"));
+    const istock_t* s = stock("XAUCNY");
+    EXPECT_DOUBLE_EQ(s->high, 345.0);
+    EXPECT_DOUBLE_EQ(s->low, 340.0);
+    EXPECT_EQ(s->trend, 1);
+    EXPECT_FLOAT_EQ(s->new_price, 342.0f);
+    EXPECT_EQ(listener.instant, std::vector<std::string>{"XAUCNY 342.00 343.60"});
+    EXPECT_EQ(listener.bottom, std::vector<std::string>{"XAUCNY"});
+    EXPECT_EQ(listener.updated, std::vector<std::vector<std::string>>{{"XAUCNY"}});
+    EXPECT_EQ(stores.find("XAUCNY")->get_minute_list()->size(), 1u);
+}
+
+TEST_F(QuoteParser, FirstQuoteOfANewCodeTruncatesAndTheNextRounds) {
+    pushed_quote_parser parser(stores, create, settings, listener, logged_in);
+    // 1.0009 lies just below its decimal value as a double: truncation loses the last unit.
+    ASSERT_TRUE(parser.parse("20090501GBPUSD|1.0009|1.0009|1.0100|1.0000|0^"));
+    const istock_t* s = stock("GBPUSD");
+    ASSERT_NE(s, nullptr);
+    EXPECT_DOUBLE_EQ(s->sell_price[0], 1.0008);
+    EXPECT_DOUBLE_EQ(s->buy_price[0], 1.0008);
+    EXPECT_EQ(s->trend, 1);
+    EXPECT_FALSE(s->listed);
+    EXPECT_EQ(s->market, 2);
+    EXPECT_TRUE(listener.updated.empty());
+    EXPECT_TRUE(listener.bottom.empty());
+
+    ASSERT_TRUE(parser.parse("20090501GBPUSD|1.0009|1.0009|1.0100|1.0000|0^"));
+    EXPECT_DOUBLE_EQ(s->sell_price[0], 1.0009);
+    EXPECT_EQ(s->trend, 0);
+    EXPECT_EQ(listener.updated, std::vector<std::vector<std::string>>{{"GBPUSD"}});
+}
+
+TEST_F(QuoteParser, NewerDateChecksTheSessionOnceAfterTheStoreIsFree) {
+    struct locking_listener : recording_listener {
+        void on_trading_date_moved_on(int date) override {
+            // The session check may take long: no store may be held meanwhile.
+            std::thread other([&] {
+                free = store->lock();
+                store->unlock();
+            });
+            other.join();
+            recording_listener::on_trading_date_moved_on(date);
+        }
+        istock_mgr* store = nullptr;
+        bool free = false;
+    } dated;
+    dated.store = stores.find("XAUCNY");
+    pushed_quote_parser parser(stores, create, settings, dated, logged_in);
+    const auto quote = [](const char* date) {
+        return std::string(date) +
+               "XAUCNY|342.50|343.10|345.00|340.00|1^XAUCNY|342.50|343.10|345.00|340.00|1^";
+    };
+    ASSERT_TRUE(parser.parse(quote("20090501")));
+    EXPECT_EQ(settings.values()->trading_date, 20090501);
+    EXPECT_TRUE(dated.dates.empty());  // the first date is taken as it is
+
+    ASSERT_TRUE(parser.parse(quote("20090502")));
+    EXPECT_EQ(dated.dates, std::vector<int>{20090502});
+    EXPECT_TRUE(dated.free);
+    ASSERT_TRUE(parser.parse(quote("20090502")));
+    ASSERT_TRUE(parser.parse(quote("20090430")));
+    EXPECT_EQ(dated.dates, std::vector<int>{20090502});
+    EXPECT_EQ(settings.values()->trading_date, 20090502);
+}
+
+TEST_F(QuoteParser, MinuteSeriesStartsAgainAfterAThousandPoints) {
+    pushed_quote_parser parser(stores, create, settings, listener, logged_in);
+    const std::string quote = "20090501XAUCNY|342.50|343.10|345.00|340.00|1^";
+    for (unsigned i = 0; i < pushed_quote_parser::minute_cap; ++i)
+        ASSERT_TRUE(parser.parse(quote));
+    auto* minutes = stores.find("XAUCNY")->get_minute_list();
+    EXPECT_EQ(minutes->size(), 1000u);
+    ASSERT_TRUE(parser.parse(quote));
+    EXPECT_EQ(minutes->size(), 1u);
+}
+
+TEST_F(QuoteParser, NothingIsQueuedOrParsedWhileLoggedOut) {
+    logged_in = false;
+    pushed_quote_parser parser(stores, create, settings, listener, logged_in);
+    parser.enqueue("20090501XAUCNY|342.50|343.10|345.00|340.00|1^");
+    EXPECT_EQ(parser.queued(), 0u);
+    EXPECT_FALSE(parser.parse("20090501XAUCNY|342.50|343.10|345.00|340.00|1^"));
+    EXPECT_EQ(stock("XAUCNY")->hasprice, 0);
+}
+
+TEST_F(QuoteParser, TextsWaitForTheStartAndAFullQueueDropsTheOldest) {
+    pushed_quote_parser parser(stores, create, settings, listener, logged_in, 2);
+    parser.enqueue("20090501AUDUSD|0.7001|0.7003|0.7100|0.6900|1^");
+    parser.enqueue("20090501NZDUSD|0.6001|0.6003|0.6100|0.5900|1^");
+    parser.enqueue("20090501XAUCNY|342.50|343.10|345.00|340.00|1^");
+    EXPECT_EQ(parser.queued(), 2u);
+    parser.start();
+    ASSERT_TRUE(ui::wait_serving([&] { return stock("XAUCNY")->hasprice == 1; }, 5000));
+    EXPECT_EQ(stores.find("AUDUSD"), nullptr);
+    EXPECT_NE(stores.find("NZDUSD"), nullptr);
+}
+
+TEST_F(QuoteParser, ParserWakesAtAnEnqueue) {
+    // With an hour as its longest wait, only the enqueue's wake-up can bring the quote in.
+    pushed_quote_parser parser(stores, create, settings, listener, logged_in,
+                               pushed_quote_parser::default_queue_limit, std::chrono::hours(1));
+    parser.start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let it settle in its wait
+    parser.enqueue("20090501XAUCNY|342.50|343.10|345.00|340.00|1^");
+    EXPECT_TRUE(ui::wait_serving([&] { return stock("XAUCNY")->hasprice == 1; }, 5000));
+    parser.stop();  // and the stop wakes it as well
+}
+
+TEST_F(QuoteParser, StoppingWhileQuotesStreamEndsEveryThread) {
+    auto parser =
+        std::make_unique<pushed_quote_parser>(stores, create, settings, listener, logged_in);
+    parser->start();
+    std::atomic<bool> streaming{true};
+    std::thread push([&] {
+        for (int i = 0; streaming; ++i) {
+            parser->enqueue("20090501XAUCNY|342.50|343.10|345.00|340.00|1^20090501GBP" +
+                            std::to_string(100 + i % 50) + "|1.0009|1.0009|1.0100|1.0000|0^");
+        }
+    });
+    ASSERT_TRUE(ui::wait_serving([&] { return stores.size() > 10; }, 5000));
+    parser->stop();
+    streaming = false;
+    push.join();
+    parser.reset();
+    stores.clear();
+}
+
+TEST_F(QuoteParser, ListedStoresComeInShowOrder) {
+    settings.load_product_codes("XAUCNY|XAGCNY|EURUSD");
+    add_known("EURUSD");
+    stores.find("XAUCNY")->get_stock()->showorder = 3;
+    stores.find("XAGCNY")->get_stock()->showorder = 1;
+    stores.find("EURUSD")->get_stock()->showorder = 2;
+    stores.find("XAUCNY")->get_stock()->listed = true;
+    stores.find("XAGCNY")->get_stock()->listed = true;
+    const std::vector<istock_mgr*> listed = stores.listed_by_showorder();
+    EXPECT_EQ(listed, (std::vector<istock_mgr*>{stores.find("XAGCNY"), stores.find("XAUCNY")}));
+    EXPECT_EQ(stores.find("NONE"), nullptr);
+    EXPECT_EQ(stores.find(nullptr), nullptr);
+}
+
+}  // namespace
