@@ -1,0 +1,14 @@
+#pragma once
+
+// Reloading the per-currency fund records from "/queryAccountInfo.do".
+
+#include <functional>
+
+#include <json/value.h>
+
+#include "qrx_client/net/txn/session_account_info.h"
+
+// Asks `query` for the account reply; when it answered, the reply is accepted and holds an
+// "array", the records replace those of `funds` and the result is true. Otherwise nothing
+// changes and nothing is shown.
+bool refresh_account_funds(const std::function<bool(Json::Value&)>& query, fund_book& funds);
