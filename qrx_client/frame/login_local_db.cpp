@@ -89,8 +89,6 @@ void log_database_failure(const char* operation, const char* what) {
 
 }  // namespace
 
-CLoginDlg::CLoginDlg(ui::CWnd* pParent) : ui::CDialog(IDD, pParent) {}
-
 bool CLoginDlg::run_database(const char* operation, bool failed,
                              const std::function<bool(isqlite3_db&)>& work) {
     sqlite_db_holder db;

@@ -350,11 +350,12 @@ TEST_F(ModifyPwd, RefusalsShowTheServersTextAndTransportFailuresTheirOwn) {
 
     // The server's text is plain text inside the box's markup.
     server().faults().set("changePasssword.do",
-                          {qrx::testserver::fault_kind::refuse, "<b>暂停</b>", {}, 1});
+                          {qrx::testserver::fault_kind::refuse, "<b>暂停</b>", {}, {}, 1});
     EXPECT_EQ(run.attempt("11112222", "ab123456", "ab123456"),
               std::vector<std::string>{boxed("&lt;b&gt;暂停&lt;/b&gt;")});
 
-    server().faults().set("changePasssword.do", {qrx::testserver::fault_kind::reset, "", {}, 1});
+    server().faults().set("changePasssword.do",
+                          {qrx::testserver::fault_kind::reset, "", {}, {}, 1});
     const auto boxes = run.attempt("11112222", "ab123456", "ab123456");
     ASSERT_EQ(boxes.size(), 1u);
     const std::string shown = boxes[0];
@@ -439,8 +440,9 @@ TEST_F(ModifyPwd, WithoutACommunicationPasswordTheMenuEndsAfterTheLoginPassword)
 TEST_F(ModifyPwd, TheCloseBoxWaitsWhileAChangeRuns) {
     ASSERT_NO_FATAL_FAILURE(log_in_first());
     dialog_run run(false, 0);
-    server().faults().set("changePasssword.do", {qrx::testserver::fault_kind::delay, "",
-                                                 std::chrono::milliseconds(600), 1});
+    server().faults().set(
+        "changePasssword.do",
+        {qrx::testserver::fault_kind::delay, "", std::chrono::milliseconds(600), {}, 1});
     run.type("11112222", "ab123456", "ab123456");
     run.click(ui::IDOK);
     ASSERT_TRUE(

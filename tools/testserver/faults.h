@@ -18,7 +18,8 @@ struct fault {
     fault_kind kind = fault_kind::refuse;
     std::string text;  // jsoninfo of a refusal or session end (GBK)
     std::chrono::milliseconds delay{0};
-    int count = 0;  // replies still to be spoiled; 0 = until cleared
+    std::chrono::milliseconds hold{0};  // a spoiled reply is held back this long, then sent
+    int count = 0;                      // replies still to be spoiled; 0 = until cleared
 };
 
 std::optional<fault_kind> parse_fault_kind(const std::string& name);

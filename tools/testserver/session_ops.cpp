@@ -53,6 +53,8 @@ Json::Value trade_service::login(call& c) {
     v["CERTCN"] = cu->cert_identity;
     if (c.s->change_pending)
         v["MMXG"] = cu->must_change;
+    if (!cu->login_notice.empty())
+        v["ZQTS"] = cu->login_notice;
     cu->last_login = now_text();
     return v;
 }

@@ -147,8 +147,11 @@ trade_service::trade_service(quote_book& quotes, fault_switches& faults, std::st
 reply trade_service::handle(const request_head& request) {
     const std::string op = request.path.substr(std::string(context_path).size() + 1);
     std::optional<fault> spoiled = faults_.take(op);
-    if (spoiled && spoiled->kind != fault_kind::delay)
-        return fault_reply(*spoiled);
+    if (spoiled && spoiled->kind != fault_kind::delay) {
+        reply r = fault_reply(*spoiled);
+        r.delay = spoiled->hold;
+        return r;
+    }
     reply r;
     if (op == "AddInYard/AddInImage") {
         r = picture(request);
@@ -273,6 +276,17 @@ void trade_service::set_notice(const std::string& xtgg, const std::string& qpxx)
     std::lock_guard lock(mutex_);
     notice_ = xtgg;
     forced_close_ = qpxx;
+}
+
+void trade_service::set_login_demands(const std::string& number, const std::string& must_change,
+                                      const std::string& login_notice,
+                                      const std::string& verify_mode) {
+    std::lock_guard lock(mutex_);
+    if (customer* c = find_customer(number)) {
+        c->must_change = must_change;
+        c->login_notice = login_notice;
+        c->verify_mode = verify_mode;
+    }
 }
 
 }  // namespace qrx::testserver

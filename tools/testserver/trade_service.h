@@ -47,6 +47,10 @@ public:
     // subscription's check).
     std::optional<std::string> logged_in_customer(const std::string& login_no);
     void set_notice(const std::string& xtgg, const std::string& qpxx);
+    // The password-change text ("MMXG", "" for none), the login notice ("ZQTS", "" for none)
+    // and the verification mode ("YZFS") that the logins of customer `number` receive.
+    void set_login_demands(const std::string& number, const std::string& must_change,
+                           const std::string& login_notice, const std::string& verify_mode);
     const password_key& key() const { return key_; }
 
 private:

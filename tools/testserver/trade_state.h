@@ -81,6 +81,7 @@ struct customer {
     std::string cert_identity;  // CERTCN
     std::string verify_mode;    // YZFS
     std::string must_change;    // MMXG text while a password change is demanded
+    std::string login_notice;   // ZQTS of the login reply; none when empty
     std::string name, phone, id_type, id_number;
     std::string type = "I";
     bool delivery_enabled = true;
