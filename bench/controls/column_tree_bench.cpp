@@ -10,13 +10,12 @@
 #include <QImage>
 #include <QWidget>
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <random>
 #include <string>
-#include <thread>
 
+#include "bench/ui/worker_fill_probe.h"
 #include "platform/ui/control_notify.h"
 #include "platform/ui/ui_thread.h"
 #include "qrx_client/controls/column_tree_ctrl.h"
@@ -29,19 +28,8 @@ using clock_type = std::chrono::steady_clock;
 
 constexpr int kRows = 10000;
 constexpr int kColumns = 8;
-constexpr UINT WM_PROBE = WM_USER + 1;
 // "平仓" in GBK: the close-price button cells.
 const std::string kClose = "\xC6\xBD\xB2\xD6";
-
-class CProbe : public CWnd {
-protected:
-    LRESULT OnProbe(WPARAM, LPARAM) { return 1; }
-    DECLARE_MESSAGE_MAP()
-};
-
-BEGIN_MESSAGE_MAP(CProbe, CWnd)
-ON_MESSAGE(WM_PROBE, &CProbe::OnProbe)
-END_MESSAGE_MAP()
 
 void application() {
     static int argc = 1;
@@ -111,27 +99,10 @@ void BM_ColumnTreeRefillFromWorker(benchmark::State& state) {
     double worst_wait = 0;
     int round = 0;
     for (auto _ : state) {
-        CProbe probe;
-        probe.CreateEx(0, "probe", WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0);
-        const HWND target = probe.GetSafeHwnd();
-        std::atomic<bool> filling{true};
-        double longest = 0;
-        std::thread prober([&] {
-            while (filling) {
-                const auto start = clock_type::now();
-                SendMessage(target, WM_PROBE);
-                longest = std::max(longest, ms_since(start));
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        });
-        const auto start = clock_type::now();
-        std::thread worker([&] { w.refill(++round); });
-        join_serving(worker);
-        worst_s = std::max(worst_s, ms_since(start) / 1000.0);
-        filling = false;
-        join_serving(prober);
-        worst_wait = std::max(worst_wait, longest);
-        probe.DestroyWindow();
+        const bench_ui::fill_figures figures =
+            bench_ui::fill_from_worker([&] { w.refill(++round); });
+        worst_s = std::max(worst_s, figures.seconds);
+        worst_wait = std::max(worst_wait, figures.longest_wait_ms);
     }
     state.counters["refill_s"] = worst_s;
     state.counters["longest_unserved_ms"] = worst_wait;

@@ -11,13 +11,11 @@
 
 #include <QApplication>
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
+#include "bench/ui/worker_fill_probe.h"
 #include "platform/ui/list_ctrl.h"
 #include "platform/ui/tree_ctrl.h"
 #include "platform/ui/wnd.h"
@@ -25,20 +23,8 @@
 namespace {
 
 using namespace ui;
-using clock_type = std::chrono::steady_clock;
 
 constexpr int kRows = 10000;
-constexpr UINT WM_PROBE = WM_USER + 1;
-
-class CProbe : public CWnd {
-protected:
-    LRESULT OnProbe(WPARAM, LPARAM) { return 1; }
-    DECLARE_MESSAGE_MAP()
-};
-
-BEGIN_MESSAGE_MAP(CProbe, CWnd)
-ON_MESSAGE(WM_PROBE, &CProbe::OnProbe)
-END_MESSAGE_MAP()
 
 void application() {
     static int argc = 1;
@@ -47,37 +33,8 @@ void application() {
     static QApplication app(argc, argv);
 }
 
-// Runs `fill` on a worker while a prober asks the user-interface thread for an answer every
-// millisecond; returns the fill's seconds and the longest wait of the prober.
-struct fill_figures {
-    double seconds = 0;
-    double longest_wait_ms = 0;
-};
-
-fill_figures fill_from_worker(const std::function<void()>& fill) {
-    CProbe probe;
-    probe.CreateEx(0, "probe", WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0);
-    const HWND target = probe.GetSafeHwnd();
-    std::atomic<bool> filling{true};
-    double longest = 0;
-    std::thread prober([&] {
-        while (filling) {
-            const auto start = clock_type::now();
-            SendMessage(target, WM_PROBE);
-            longest = std::max(
-                longest,
-                std::chrono::duration<double, std::milli>(clock_type::now() - start).count());
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    });
-    const auto start = clock_type::now();
-    std::thread worker(fill);
-    join_serving(worker);
-    const double seconds = std::chrono::duration<double>(clock_type::now() - start).count();
-    filling = false;
-    join_serving(prober);
-    return {seconds, longest};
-}
+using bench_ui::fill_figures;
+using bench_ui::fill_from_worker;
 
 std::unique_ptr<CWnd> visible_frame() {
     application();

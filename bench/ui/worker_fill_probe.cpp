@@ -1,0 +1,58 @@
+#include "bench/ui/worker_fill_probe.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "platform/ui/ui_thread.h"
+#include "platform/ui/wnd.h"
+
+namespace bench_ui {
+namespace {
+
+using namespace ui;
+using clock_type = std::chrono::steady_clock;
+
+constexpr UINT WM_PROBE = WM_USER + 1;
+
+class CProbe : public CWnd {
+protected:
+    LRESULT OnProbe(WPARAM, LPARAM) { return 1; }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CProbe, CWnd)
+ON_MESSAGE(WM_PROBE, &CProbe::OnProbe)
+END_MESSAGE_MAP()
+
+double ms_since(clock_type::time_point start) {
+    return std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
+}
+
+}  // namespace
+
+fill_figures fill_from_worker(const std::function<void()>& fill) {
+    CProbe probe;
+    probe.CreateEx(0, "probe", WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0);
+    const HWND target = probe.GetSafeHwnd();
+    std::atomic<bool> filling{true};
+    double longest = 0;
+    std::thread prober([&] {
+        while (filling) {
+            const auto start = clock_type::now();
+            SendMessage(target, WM_PROBE);
+            longest = std::max(longest, ms_since(start));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const auto start = clock_type::now();
+    std::thread worker(fill);
+    join_serving(worker);
+    const double seconds = ms_since(start) / 1000.0;
+    filling = false;
+    join_serving(prober);
+    return {seconds, longest};
+}
+
+}  // namespace bench_ui
