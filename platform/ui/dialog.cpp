@@ -109,24 +109,15 @@ BOOL CDialog::create_from_template(CWnd* parent) {
         return FALSE;
     }
     GetQWidget()->setFont(font);
+    if (!create_template_controls(*t, m_units, *this, m_template_children)) {
+        DestroyWindow();
+        return FALSE;
+    }
     m_default_id = IDOK;
     for (const dialog_item& item : t->items) {
-        std::unique_ptr<CWnd> control = make_control(item.kind, item.style);
-        if (control == nullptr) {
-            DestroyWindow();
-            return FALSE;
-        }
-        const CRect r =
-            map_dialog_rect(RECT{item.x, item.y, item.x + item.cx, item.y + item.cy}, m_units);
-        if (!control->CreateEx(0, item.text, item.style | WS_CHILD, r, this,
-                               static_cast<UINT>(item.id))) {
-            DestroyWindow();
-            return FALSE;
-        }
         if (item.kind == "Button" && (item.style & 0x0F) == BS_DEFPUSHBUTTON) {
             m_default_id = static_cast<UINT>(item.id);
         }
-        m_template_children.push_back(std::move(control));
     }
     if (t->style & DS_CENTER) {
         CenterWindow();

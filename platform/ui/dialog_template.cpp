@@ -16,6 +16,7 @@
 #include "platform/ui/range_controls.h"
 #include "platform/ui/static_ctrl.h"
 #include "platform/ui/gbk_text.h"
+#include "platform/ui/wnd.h"
 
 namespace ui {
 namespace {
@@ -108,6 +109,24 @@ dialog_base_units base_units_of(const QFont& font) {
 CRect map_dialog_rect(const RECT& dialog_units, dialog_base_units units) {
     return {mul_div(dialog_units.left, units.x, 4), mul_div(dialog_units.top, units.y, 8),
             mul_div(dialog_units.right, units.x, 4), mul_div(dialog_units.bottom, units.y, 8)};
+}
+
+bool create_template_controls(const dialog_template& t, dialog_base_units units, CWnd& parent,
+                              std::vector<std::unique_ptr<CWnd>>& made) {
+    for (const dialog_item& item : t.items) {
+        std::unique_ptr<CWnd> control = make_control(item.kind, item.style);
+        if (control == nullptr) {
+            return false;
+        }
+        const CRect r =
+            map_dialog_rect(RECT{item.x, item.y, item.x + item.cx, item.y + item.cy}, units);
+        if (!control->CreateEx(0, item.text, item.style | WS_CHILD, r, &parent,
+                               static_cast<UINT>(item.id))) {
+            return false;
+        }
+        made.push_back(std::move(control));
+    }
+    return true;
 }
 
 }  // namespace ui

@@ -58,4 +58,9 @@ QFont dialog_font(const dialog_template& t);
 dialog_base_units base_units_of(const QFont& font);
 CRect map_dialog_rect(const RECT& dialog_units, dialog_base_units units);
 
+// Makes the controls of `t` as children of `parent` (sizes in `units`) and appends them to
+// `made`, the parent's list of template children; false as soon as one cannot be made.
+bool create_template_controls(const dialog_template& t, dialog_base_units units, CWnd& parent,
+                              std::vector<std::unique_ptr<CWnd>>& made);
+
 }  // namespace ui

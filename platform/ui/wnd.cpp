@@ -102,7 +102,7 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, const std::string& windowName, DWORD dwStyl
         if (parent == nullptr || parent->m_widget == nullptr) {
             return FALSE;
         }
-        parent_widget = parent->m_widget;
+        parent_widget = parent->ClientWidget();
     }
     const bool child = (cs.style & WS_CHILD) != 0;
     if (child && parent_widget == nullptr) {
@@ -313,7 +313,7 @@ int CWnd::GetDlgItemText(int nID, std::string& text) const {
 // ---- family ----
 
 CWnd* CWnd::child_by_id(int id) const {
-    for (QObject* child : m_widget->children()) {
+    for (QObject* child : ClientWidget()->children()) {
         if (auto* cw = qobject_cast<QWidget*>(child)) {
             CWnd* w = detail::owner_of(cw);
             if (w != nullptr && static_cast<int>(w->m_id.load()) == id) {
@@ -326,6 +326,28 @@ CWnd* CWnd::child_by_id(int id) const {
 
 CWnd* CWnd::GetDlgItem(int nID) const {
     return OnUiThread([nID](CWnd& w) { return w.child_by_id(nID); }, static_cast<CWnd*>(nullptr));
+}
+
+void CWnd::SendMessageToDescendants(UINT message, WPARAM wParam, LPARAM lParam, BOOL bDeep) {
+    OnUiThread(
+        [=](CWnd& w) {
+            std::vector<CWnd*> tree;
+            collect_tree(w.m_widget, tree);
+            std::vector<HWND> targets;
+            for (CWnd* d : tree) {
+                if (d != &w && (bDeep || d->GetParent() == &w)) {
+                    targets.push_back(d->GetSafeHwnd());
+                }
+            }
+            // By handle: a handler may destroy windows further down the list.
+            for (HWND h : targets) {
+                if (CWnd* d = FromHandle(h)) {
+                    deliver_message(*d, message, wParam, lParam);
+                }
+            }
+            return true;
+        },
+        false);
 }
 
 CWnd* CWnd::GetParent() const {
@@ -479,6 +501,8 @@ BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
 int CWnd::TopLevelKind() const { return Qt::Window; }
 
 QWidget* CWnd::CreateWidget(QWidget* parent) { return new wnd_widget<QWidget>(this, parent); }
+
+QWidget* CWnd::ClientWidget() const { return m_widget.data(); }
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     LRESULT result = 0;

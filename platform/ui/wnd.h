@@ -126,6 +126,10 @@ public:
     int GetDlgCtrlID() const { return static_cast<int>(m_id.load()); }
     CWnd* GetDlgItem(int nID) const;
     CWnd* GetParent() const;  // a child's parent, a top-level window's owner
+    // Sends `message` to each child window, and with bDeep to their children too, parents
+    // before children.
+    void SendMessageToDescendants(UINT message, WPARAM wParam = 0, LPARAM lParam = 0,
+                                  BOOL bDeep = TRUE);
     void SetDlgItemText(int nID, const std::string& text);
     int GetDlgItemText(int nID, std::string& text) const;
 
@@ -172,6 +176,9 @@ protected:
 
     // The widget this class of window is made of (a detail::wnd_widget<...>).
     virtual QWidget* CreateWidget(QWidget* parent);
+    // The widget that holds the window's child windows and whose rectangle is its client
+    // area: the window's own widget, or the viewport of a scrolling view.
+    virtual QWidget* ClientWidget() const;
     // Top-level widgets only: the Qt window kind (Qt::Window, Qt::Dialog, ...).
     virtual int TopLevelKind() const;
     // Controls keep their text in their widget; plain windows keep it here.

@@ -114,7 +114,7 @@ void CWnd::MoveWindow(const RECT& rect, BOOL bRepaint) {
 }
 
 void CWnd::GetClientRect(RECT* rect) const {
-    *rect = OnUiThread([](CWnd& w) { return to_rect(w.m_widget->rect()); }, CRect());
+    *rect = OnUiThread([](CWnd& w) { return to_rect(w.ClientWidget()->rect()); }, CRect());
 }
 
 void CWnd::GetWindowRect(RECT* rect) const {
