@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "qrx_client/foundation/config/cfg_mgr.h"
 #include "qrx_client/frame/account_panel.h"
+#include "tests/frame/frame_test_support.h"
 
 namespace {
 
@@ -37,11 +37,7 @@ class AccountPanel : public ::testing::Test {
 protected:
     void SetUp() override {
         // Forced close at 100 %, warning at 150 %, margin call at 200 %.
-        get_cfg_mgr().update([](cfg_values& v) {
-            v.liquidation_ratio = 100;
-            v.warning_ratio = 150;
-            v.margin_call_ratio = 200;
-        });
+        frame_test::set_risk_thresholds(100, 150, 200);
         funds.replace({{"CNY", record(600, 400)}});
     }
 

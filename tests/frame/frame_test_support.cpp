@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTimer>
 #include <QWidget>
 #include <atomic>
 #include <cstdlib>
@@ -93,6 +94,37 @@ void set_proxy(int kind, const std::string& host, int port, const std::string& u
     });
 }
 
+void set_risk_thresholds(double liquidation, double warning, double margin_call) {
+    get_cfg_mgr().update([&](cfg_values& v) {
+        v.liquidation_ratio = liquidation;
+        v.warning_ratio = warning;
+        v.margin_call_ratio = margin_call;
+    });
+}
+
+namespace {
+
+// Answers the first box on screen that was not answered yet, noting what it showed.
+void answer_next_box(std::set<ui::HWND>& answered, std::vector<shown_box>& boxes, int answer) {
+    CMsgDlg* box = visible_box(answered);
+    if (box == nullptr) {
+        return;
+    }
+    answered.insert(box->GetSafeHwnd());
+    shown_box seen;
+    seen.text = box->GetDlgItem(CMsgDlg::IDC_MESSAGE)->GetWindowText();
+    for (int id : {ui::IDOK, ui::IDCANCEL}) {
+        ui::CWnd* button = box->GetDlgItem(id);
+        if (button->IsWindowVisible()) {
+            seen.buttons += (seen.buttons.empty() ? "" : "|") + button->GetWindowText();
+        }
+    }
+    boxes.push_back(seen);
+    box->EndDialog(answer);
+}
+
+}  // namespace
+
 std::vector<shown_box> run_answering(const std::function<void()>& work, int answer) {
     std::vector<shown_box> boxes;
     std::set<ui::HWND> answered;
@@ -103,24 +135,23 @@ std::vector<shown_box> run_answering(const std::function<void()>& work, int answ
     });
     const bool ended = ui_test::serve_until(
         [&] {
-            if (CMsgDlg* box = visible_box(answered)) {
-                answered.insert(box->GetSafeHwnd());
-                shown_box seen;
-                seen.text = box->GetDlgItem(CMsgDlg::IDC_MESSAGE)->GetWindowText();
-                for (int id : {ui::IDOK, ui::IDCANCEL}) {
-                    ui::CWnd* button = box->GetDlgItem(id);
-                    if (button->IsWindowVisible()) {
-                        seen.buttons += (seen.buttons.empty() ? "" : "|") + button->GetWindowText();
-                    }
-                }
-                boxes.push_back(seen);
-                box->EndDialog(answer);
-            }
+            answer_next_box(answered, boxes, answer);
             return done.load();
         },
         20000);
     EXPECT_TRUE(ended);
     worker.join();
+    return boxes;
+}
+
+std::vector<shown_box> run_answering_here(const std::function<void()>& work, int answer) {
+    std::vector<shown_box> boxes;
+    std::set<ui::HWND> answered;
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout,
+                     [&] { answer_next_box(answered, boxes, answer); });
+    answerer.start(10);
+    work();
     return boxes;
 }
 

@@ -39,6 +39,9 @@ void load_plugins_once();
 void set_proxy(int kind, const std::string& host, int port, const std::string& user,
                const std::string& password);
 
+// Puts the risk thresholds (percentages) into cfg_mgr.
+void set_risk_thresholds(double liquidation, double warning, double margin_call);
+
 // A message box the code under test showed: its text as the box shows it (wrapped markup).
 struct shown_box {
     std::string text;
@@ -48,6 +51,9 @@ struct shown_box {
 // Runs `work` on a worker thread while this (user-interface) thread answers each message box
 // it shows with `answer` (IDOK, IDCANCEL; IDOK means Yes on a Yes/No box). The boxes shown.
 std::vector<shown_box> run_answering(const std::function<void()>& work, int answer = 1);
+// Runs `work` on this (user-interface) thread, answering each message box it shows modally
+// with `answer`. The boxes shown.
+std::vector<shown_box> run_answering_here(const std::function<void()>& work, int answer = 1);
 
 // A catalogue text with its prefix, formatted with `argument` when given, wrapped as a
 // message box shows it.

@@ -1,0 +1,22 @@
+#pragma once
+
+// The main frame's connections as the windows inside it ask about them: whether the trade
+// connection is up, and the readiness gate with its message. The frame installs its calls
+// while it exists and removes them when it goes; without them there is no frame. Any thread.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+struct frame_trade_state {
+    // The frame's trade-connection flag.
+    std::function<bool()> is_trade_online;
+    // True when both connections are up; otherwise false with the gate's message ("0201",
+    // "0202" or "0203", with its prefix) in `text`.
+    std::function<bool(std::string& text)> check_trade_ready;
+};
+
+// Null removes the frame's calls.
+void set_frame_trade_state(std::shared_ptr<const frame_trade_state> state);
+// Null while no frame has installed its calls.
+std::shared_ptr<const frame_trade_state> get_frame_trade_state();
