@@ -10,6 +10,7 @@
 #include <QStylePainter>
 
 #include "platform/ui/control_notify.h"
+#include "platform/ui/dispatch.h"
 #include "platform/ui/gbk_text.h"
 #include "platform/ui/item_strings.h"
 #include "platform/ui/owner_draw.h"
@@ -401,6 +402,17 @@ int CComboBox::GetItemHeight(int nIndex) const {
 BOOL CComboBox::GetDroppedState() const {
     return OnUiThread([](CWnd& w) { return static_cast<CComboBox&>(w).m_dropped ? TRUE : FALSE; },
                       FALSE);
+}
+
+LRESULT CComboBox::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    const detail::dispatch_frame* frame = detail::current_frame();
+    const bool synthesized = frame != nullptr && frame->wnd == this && !frame->from_input;
+    if (message == WM_LBUTTONDOWN && synthesized && (GetStyle() & 0x3u) == CBS_DROPDOWNLIST) {
+        SetFocus();
+        ShowDropDown(m_dropped ? FALSE : TRUE);
+        return 0;
+    }
+    return CWnd::DefWindowProc(message, wParam, lParam);
 }
 
 void CComboBox::ShowDropDown(BOOL bShowIt) {

@@ -49,6 +49,9 @@ public:
     virtual void MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct);
 
 protected:
+    // A button-down that no input event brought (posted or sent by the program) drops or
+    // closes a drop-down list, as a click on it would.
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     QWidget* CreateWidget(QWidget* parent) override;
     QString WidgetText() const override;
     void SetWidgetText(const QString& text) override;

@@ -20,9 +20,10 @@ thread_local dispatch_frame* innermost = nullptr;
 
 class frame_scope {
 public:
-    frame_scope(CWnd& wnd, const MSG& msg) {
+    frame_scope(CWnd& wnd, const MSG& msg, bool from_input) {
         frame_.wnd = &wnd;
         frame_.msg = msg;
+        frame_.from_input = from_input;
         frame_.outer = innermost;
         innermost = &frame_;
     }
@@ -39,8 +40,8 @@ private:
 
 dispatch_frame* current_frame() { return innermost; }
 
-LRESULT dispatch(CWnd& wnd, const MSG& msg, bool* reached_default) {
-    frame_scope scope(wnd, msg);
+LRESULT dispatch(CWnd& wnd, const MSG& msg, bool* reached_default, bool from_input) {
+    frame_scope scope(wnd, msg, from_input);
     const LRESULT result = wnd.WindowProc(msg.message, msg.wParam, msg.lParam);
     if (reached_default != nullptr) {
         *reached_default = scope.reached_default();
@@ -59,7 +60,7 @@ void dispatch_unsent(CWnd& target, const MSG& msg) {
                   status == 0 && name ? name.get() : window_class.name(), what);
     };
     try {
-        dispatch_queued(target, msg);
+        dispatch_queued(target, msg, false);
     } catch (const std::exception& e) {
         report(e.what());
     } catch (...) {

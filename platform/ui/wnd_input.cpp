@@ -174,7 +174,7 @@ CWnd* nearest_owner(QWidget* widget) {
     return nullptr;
 }
 
-queued_outcome dispatch_queued(CWnd& target, MSG msg) {
+queued_outcome dispatch_queued(CWnd& target, MSG msg, bool from_input) {
     msg.hwnd = target.GetSafeHwnd();
     for (CWnd* w = &target; w != nullptr;) {
         if (w->PreTranslateMessage(&msg)) {
@@ -191,7 +191,7 @@ queued_outcome dispatch_queued(CWnd& target, MSG msg) {
         return {true, false};
     }
     queued_outcome outcome;
-    dispatch(*still, msg, &outcome.reached_default);
+    dispatch(*still, msg, &outcome.reached_default, from_input);
     return outcome;
 }
 
@@ -234,17 +234,20 @@ bool widget_bridge::handle_event(QWidget* self, QEvent* e, base_event base) {
                 return base(self, e);
             }
             const WPARAM flags = mouse_flags(me->buttons(), me->modifiers());
-            return base_if(dispatch_queued(*wnd, MSG{hwnd, message, flags,
-                                                     point_lparam(me->position().toPoint())})
-                               .reached_default);
+            return base_if(
+                dispatch_queued(
+                    *wnd, MSG{hwnd, message, flags, point_lparam(me->position().toPoint())}, true)
+                    .reached_default);
         }
         case QEvent::Wheel: {
             auto* we = static_cast<QWheelEvent*>(e);
             const WPARAM flags = mouse_flags(we->buttons(), we->modifiers());
             const WPARAM wp = MAKEWPARAM(static_cast<unsigned>(flags),
                                          static_cast<unsigned>(we->angleDelta().y()));
-            return base_if(dispatch_queued(*wnd, MSG{hwnd, WM_MOUSEWHEEL, wp,
-                                                     point_lparam(we->globalPosition().toPoint())})
+            return base_if(dispatch_queued(*wnd,
+                                           MSG{hwnd, WM_MOUSEWHEEL, wp,
+                                               point_lparam(we->globalPosition().toPoint())},
+                                           true)
                                .reached_default);
         }
         case QEvent::KeyPress:
@@ -266,7 +269,7 @@ bool widget_bridge::handle_event(QWidget* self, QEvent* e, base_event base) {
             if (vk != 0) {
                 const UINT message =
                     press ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
-                key = dispatch_queued(*wnd, MSG{hwnd, message, vk, lp});
+                key = dispatch_queued(*wnd, MSG{hwnd, message, vk, lp}, true);
             }
             bool pass = key.reached_default;
             // A key-down taken out of the loop is not translated into characters.
@@ -275,10 +278,10 @@ bool widget_bridge::handle_event(QWidget* self, QEvent* e, base_event base) {
                     if (owner_ != wnd) {
                         break;
                     }
-                    pass =
-                        dispatch_queued(*wnd, MSG{hwnd, WM_CHAR, static_cast<unsigned char>(c), lp})
-                            .reached_default &&
-                        pass;
+                    pass = dispatch_queued(
+                               *wnd, MSG{hwnd, WM_CHAR, static_cast<unsigned char>(c), lp}, true)
+                               .reached_default &&
+                           pass;
                 }
             }
             return base_if(pass);
@@ -290,7 +293,8 @@ bool widget_bridge::handle_event(QWidget* self, QEvent* e, base_event base) {
                 if (owner_ != wnd) {
                     break;
                 }
-                pass = dispatch_queued(*wnd, MSG{hwnd, WM_CHAR, static_cast<unsigned char>(c), 1})
+                pass = dispatch_queued(*wnd, MSG{hwnd, WM_CHAR, static_cast<unsigned char>(c), 1},
+                                       true)
                            .reached_default &&
                        pass;
             }
@@ -298,9 +302,10 @@ bool widget_bridge::handle_event(QWidget* self, QEvent* e, base_event base) {
         }
         case QEvent::ContextMenu: {
             auto* ce = static_cast<QContextMenuEvent*>(e);
-            return base_if(dispatch_queued(
-                               *wnd, MSG{hwnd, WM_CONTEXTMENU, hwnd, point_lparam(ce->globalPos())})
-                               .reached_default);
+            return base_if(
+                dispatch_queued(
+                    *wnd, MSG{hwnd, WM_CONTEXTMENU, hwnd, point_lparam(ce->globalPos())}, true)
+                    .reached_default);
         }
         case QEvent::Paint: {
             dispatch(*wnd, MSG{hwnd, WM_ERASEBKGND, 0, 0});
@@ -335,7 +340,7 @@ bool widget_bridge::handle_event(QWidget* self, QEvent* e, base_event base) {
             const bool result = base(self, e);
             if (owner_ == wnd && wnd->m_track_leave) {
                 wnd->m_track_leave = false;
-                dispatch_queued(*wnd, MSG{hwnd, WM_MOUSELEAVE, 0, 0});
+                dispatch_queued(*wnd, MSG{hwnd, WM_MOUSELEAVE, 0, 0}, true);
             }
             return result;
         }

@@ -198,9 +198,11 @@ ui::BOOL CLoginDlg::OnInitDialog() {
     CenterWindow();
     GetQWidget()->setWindowIcon(QIcon(":/bitmap/128"));
 
-    load_skin();
     create_fields();
+    // Laying out re-reads each button's caption from its window text, which the title
+    // buttons must not draw: their pictures come after.
     lay_out();
+    load_skin();
 
     for (const char* kind : {"个人客户", "公司管理员", "公司交易员"}) {
         m_customerKind.AddString(kind);

@@ -122,6 +122,7 @@ public:
 
     // A picture fetch is under way.
     bool picture_running() const { return picture_worker_.running.load(); }
+    bool login_worker_running() const { return login_worker_.running.load(); }
 
     // The last picture fetch delivered bytes.
     std::atomic<bool> picture_loaded{false};

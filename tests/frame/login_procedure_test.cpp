@@ -1,18 +1,24 @@
 // The login procedure against the test server: the picture request, the login form, the
 // failure table, the password-change kinds, the session record and the remembered users.
 
+#include <QTimer>
+#include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 
+#include "platform/com/signing_control.h"
 #include "platform/kits/html_drawer.h"
 #include "qrx_client/controls/message_wrap.h"
 #include "qrx_client/frame/dlg_modify_pwd.h"
 #include "tests/frame/dialog_script.h"
+#include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/foundation/texts/shared_constants.h"
 #include "qrx_client/net/txn/crypt_helper.h"
 #include "qrx_client/net/txn/session_account_info.h"
 #include "qrx_client/net/txn/simple_txn_adapter.h"
 #include "tests/frame/login_fixture.h"
+#include "tests/platform/com/signing_answers.h"
 #include "tests/platform/ui/ui_test_app.h"
 #include "tools/testserver/wire.h"
 
@@ -322,6 +328,98 @@ TEST_F(LoginDialog, CertificateSigning) {
         EXPECT_EQ(outcome.boxes[0].text, failure.message);
         EXPECT_FALSE(outcome.wait_shown);
         EXPECT_EQ(outcome.pictures_fetched, 0);
+    }
+}
+
+// "个人密匣" through the real signing control and the customers' PKCS#12 files in the user's
+// folder; the server checks the signature itself.
+TEST_F(LoginDialog, PersonalVaultSignsWithTheCustomersCertificate) {
+    ASSERT_TRUE(open());
+    const auto attempt_answering = [this](const signing_test::answers& answers) {
+        fill(first_customer, first_password, "", picture_code, 0);
+        signing_test::seen seen;
+        std::set<ui::HWND> answered;
+        QTimer signing_dialogs;
+        signing_dialogs.setInterval(1);
+        QObject::connect(&signing_dialogs, &QTimer::timeout,
+                         [&] { signing_test::answer_shown_dialog(answers, seen, answered); });
+        signing_dialogs.start();
+        return watch([this] { dlg_->run_login(); });
+    };
+
+    // No certificate at all: the control's own failure, before the code is looked at.
+    const attempt_outcome none = attempt_answering({});
+    ASSERT_EQ(none.boxes.size(), 1u);
+    EXPECT_EQ(none.boxes[0].text, box_text("0104"));
+    EXPECT_TRUE(requests_to(PATH_LOGIN).empty());
+
+    const std::filesystem::path certs = folders_.root() / "config" / "qrx" / "certs";
+    std::filesystem::create_directories(certs);
+    for (const auto& [customer, file] : server().pki().customer_cert_files) {
+        std::filesystem::copy_file(file, certs / file.filename());
+    }
+    signing_test::answers cancel;
+    cancel.pick = false;
+    const attempt_outcome cancelled = attempt_answering(cancel);
+    ASSERT_EQ(cancelled.boxes.size(), 1u);
+    EXPECT_EQ(cancelled.boxes[0].text,
+              message_text("0113", ui::html_escape(platform::com::SIGN_CANCELLED_TEXT).c_str()));
+    EXPECT_TRUE(requests_to(PATH_LOGIN).empty());
+
+    signing_test::answers pick;
+    pick.pick_index = 0;
+    pick.passphrase = server_->endpoints().customer_cert_passphrase;
+    const attempt_outcome accepted = attempt_answering(pick);
+    EXPECT_TRUE(accepted.boxes.empty());
+    ASSERT_EQ(requests_to(PATH_LOGIN).size(), 1u);
+    const auto fields = fields_of(requests_to(PATH_LOGIN).back().target);
+    EXPECT_EQ(fields.at("checkType"), "1");
+    EXPECT_EQ(fields.count("commPwd"), 0u);
+    const session_account_info& session = get_session_account_info();
+    EXPECT_EQ(session.customer_no, first_customer);
+    EXPECT_EQ(session.cert_selector, "CN=8880001,O=qrx test customers");
+}
+
+// A picture that does not come, or does not decode, asks whether to fetch another: OK fetches
+// again, Cancel leaves the dialog without a picture (or with the spoiled one).
+TEST_F(LoginDialog, PictureFailuresAskToRetry) {
+    const std::string asked = get_error_message().GetText("0116", true);
+    const struct {
+        const char* name;
+        ts::fault_kind kind;
+        int answer;
+        std::string tail;  // empty: the transport's error, not compared
+        int fetches;
+        bool loaded;
+    } rows[] = {
+        {"no reply, retried", ts::fault_kind::reset, ui::IDOK, "", 2, true},
+        {"no reply, given up", ts::fault_kind::reset, ui::IDCANCEL, "", 1, false},
+        {"not a picture, retried", ts::fault_kind::not_json, ui::IDOK,
+         "失败，请检查禾悦宝交易主站设置！", 2, true},
+        {"not a picture, given up", ts::fault_kind::not_json, ui::IDCANCEL,
+         "失败，请检查禾悦宝交易主站设置！", 1, true},
+    };
+    ASSERT_TRUE(open());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ts::fault f;
+        f.kind = row.kind;
+        f.count = 1;
+        server().faults().set("AddInYard/AddInImage", f);
+        const std::size_t before = requests_to(PATH_ADD_IN_IMAGE).size();
+        const attempt_outcome outcome = watch([this] { dlg_->refresh_verify_image(); }, row.answer);
+        ASSERT_EQ(outcome.boxes.size(), 1u);
+        const std::string& text = outcome.boxes[0].text;
+        if (row.tail.empty()) {
+            EXPECT_EQ(text.rfind(wrap_message_text(asked), 0), 0u) << text;
+            EXPECT_EQ(text.substr(text.size() - std::string("。").size()), "。");
+        } else {
+            EXPECT_EQ(text, box_text("0116", row.tail));
+        }
+        // OK and Cancel.
+        EXPECT_NE(outcome.boxes[0].buttons.find('|'), std::string::npos);
+        EXPECT_EQ(static_cast<int>(requests_to(PATH_ADD_IN_IMAGE).size() - before), row.fetches);
+        EXPECT_EQ(dlg_->picture_loaded.load(), row.loaded);
     }
 }
 

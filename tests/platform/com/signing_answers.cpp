@@ -62,6 +62,16 @@ void answer_prompt(platform::com::CPassphraseDlg& prompt, const answers& a, seen
 
 }  // namespace
 
+void answer_shown_dialog(const answers& a, seen& out, std::set<ui::HWND>& answered) {
+    if (auto* picker = ui_test::visible_dialog<platform::com::CCertPickerDlg>(answered)) {
+        answered.insert(picker->GetSafeHwnd());
+        answer_picker(*picker, a, out);
+    } else if (auto* prompt = ui_test::visible_dialog<platform::com::CPassphraseDlg>(answered)) {
+        answered.insert(prompt->GetSafeHwnd());
+        answer_prompt(*prompt, a, out);
+    }
+}
+
 seen run_answering(const std::function<void()>& work, const answers& a) {
     seen out;
     std::set<ui::HWND> answered;
@@ -72,13 +82,7 @@ seen run_answering(const std::function<void()>& work, const answers& a) {
     });
     const bool ended = ui_test::serve_until(
         [&] {
-            if (auto* picker = ui_test::visible_dialog<platform::com::CCertPickerDlg>(answered)) {
-                answered.insert(picker->GetSafeHwnd());
-                answer_picker(*picker, a, out);
-            } else if (auto* prompt = ui_test::visible_dialog<platform::com::CPassphraseDlg>(answered)) {
-                answered.insert(prompt->GetSafeHwnd());
-                answer_prompt(*prompt, a, out);
-            }
+            answer_shown_dialog(a, out, answered);
             return done.load();
         },
         20000);

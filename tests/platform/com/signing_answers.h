@@ -6,8 +6,11 @@
 #include <QImage>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
+
+#include "platform/ui/win_types.h"
 
 namespace signing_test {
 
@@ -27,6 +30,10 @@ struct seen {
 };
 
 seen run_answering(const std::function<void()>& work, const answers& a);
+
+// One look from the user-interface thread, for tests that answer other windows too: answers a
+// signing dialog that shows and is not in answered yet, and adds it there.
+void answer_shown_dialog(const answers& a, seen& out, std::set<ui::HWND>& answered);
 
 // True when der is a detached CMS SignedData over exactly data, with SHA-256, that verifies
 // against the CA (PEM) using only the certificates it carries; signer_subject := the signer's

@@ -388,6 +388,44 @@ TEST_F(ControlsBasic, ComboSelectionByUserNotifiesAndCallsDoNot) {
     EXPECT_EQ(parent.log, (log_t{"CBN_DROPDOWN"}));
 }
 
+// A button-down the program posts or sends acts as a click on a drop-down list; one that a
+// real click brings is left to the control, so the list opens once.
+TEST_F(ControlsBasic, ComboButtonDownFromTheProgramOrTheMouseDropsTheListOnce) {
+    struct row {
+        const char* how;
+        DWORD kind;
+        bool posted;
+        bool dropped;
+    };
+    for (const row& r : {row{"posted to a list", CBS_DROPDOWNLIST, true, true},
+                         row{"sent to a list", CBS_DROPDOWNLIST, false, true},
+                         row{"posted to an edit combo", CBS_DROPDOWN, true, false}}) {
+        SCOPED_TRACE(r.how);
+        CComboBox combo;
+        make(combo, kCombo, r.kind, CRect(0, 0, 120, 24));
+        combo.AddString("one");
+        if (r.posted) {
+            combo.PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, 0);
+            ui_test::serve_until([&combo] { return combo.GetDroppedState() != FALSE; }, 500);
+        } else {
+            combo.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, 0);
+        }
+        EXPECT_EQ(combo.GetDroppedState() != FALSE, r.dropped);
+        if (r.dropped) {
+            EXPECT_EQ(CWnd::GetFocus(), &combo);
+            // A second one closes it, as a second click does.
+            combo.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, 0);
+            EXPECT_FALSE(combo.GetDroppedState());
+        }
+    }
+    CComboBox clicked;
+    make(clicked, kCombo, CBS_DROPDOWNLIST, CRect(0, 0, 120, 24));
+    clicked.AddString("one");
+    QTest::mouseClick(clicked.GetQWidget(), Qt::LeftButton);
+    EXPECT_TRUE(clicked.GetDroppedState());
+    clicked.ShowDropDown(FALSE);
+}
+
 TEST_F(ControlsBasic, OwnerDrawnComboItemHeights) {
     CMeasuredCombo measured;
     make(measured, kCombo, CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED, CRect(0, 0, 120, 24));

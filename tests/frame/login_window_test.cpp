@@ -1,0 +1,255 @@
+// The login window offscreen: its layout and painting, its keys, the network button, and
+// closing it while its workers run.
+
+#include <QImage>
+#include <QTest>
+#include <QTimer>
+#include <string>
+
+#include "qrx_client/foundation/texts/shared_constants.h"
+#include "qrx_client/frame/proxy_dlg.h"
+#include "tests/frame/dialog_script.h"
+#include "tests/frame/login_fixture.h"
+#include "tests/platform/ui/ui_test_app.h"
+
+namespace frame_test {
+namespace {
+
+namespace ts = qrx::testserver;
+
+// The control's rectangle in the dialog's client coordinates.
+ui::CRect place_of(CLoginDlg& dlg, int id) {
+    ui::CRect r;
+    dlg.GetDlgItem(id)->GetWindowRect(&r);
+    dlg.ScreenToClient(&r);
+    return r;
+}
+
+bool dark(QRgb p) { return qRed(p) < 90 && qGreen(p) < 90 && qBlue(p) < 90; }
+
+// Keys go to the active window's focus, as they do for the modal login.
+void bring_forward(CLoginDlg& dlg) {
+    dlg.ShowWindow(ui::SW_SHOW);
+    dlg.SetForegroundWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.GetQWidget()));
+}
+
+TEST_F(LoginDialog, ControlsSitAtTheirRowsAndTheLabelsEndBeforeTheFields) {
+    ASSERT_TRUE(open());
+    for (int row = 0; row < 4; ++row) {
+        SCOPED_TRACE(row);
+        const int ids[] = {CLoginDlg::IDC_CUSTOMER_NO, CLoginDlg::IDC_LOGIN_PASSWORD,
+                           CLoginDlg::IDC_VERIFY_METHOD, CLoginDlg::IDC_COMM_PASSWORD};
+        const ui::CRect r = place_of(*dlg_, ids[row]);
+        EXPECT_EQ(r.left, 265);
+        EXPECT_EQ(r.top, 95 + 32 * row);
+        EXPECT_EQ(r.Width(), 180);
+        if (ids[row] != CLoginDlg::IDC_VERIFY_METHOD) {
+            EXPECT_EQ(r.Height(), 27);
+        }
+    }
+    auto* method = static_cast<ui::CComboBox*>(dlg_->GetDlgItem(CLoginDlg::IDC_VERIFY_METHOD));
+    EXPECT_EQ(method->GetItemHeight(-1), 21);
+
+    const ui::CRect picture = place_of(*dlg_, CLoginDlg::IDC_VERIFY_IMAGE);
+    const ui::CRect code = place_of(*dlg_, CLoginDlg::IDC_VERIFY_CODE);
+    EXPECT_EQ(picture.right, 445);
+    EXPECT_EQ(picture.top + picture.Height() / 2, 95 + 32 * 4 + 27 / 2);
+    EXPECT_EQ(code.left, 265);
+    EXPECT_EQ(code.top, 95 + 32 * 4);
+    EXPECT_EQ(code.Width(), 180 - picture.Width() - 5);
+    const ui::CRect login = place_of(*dlg_, CLoginDlg::IDC_LOGIN);
+    const ui::CRect net = place_of(*dlg_, CLoginDlg::IDC_NET_SETTINGS);
+    EXPECT_EQ(login.left, 265);
+    EXPECT_EQ(login.top, 260);
+    EXPECT_EQ(net.left, login.right + 10);
+    EXPECT_EQ(net.top, 260);
+    const ui::CRect close = place_of(*dlg_, ui::IDCANCEL);
+    const ui::CRect mini = place_of(*dlg_, CLoginDlg::IDC_MINIMIZE);
+    EXPECT_EQ(close.right, 547);
+    EXPECT_EQ(close.top, 0);
+    EXPECT_EQ(mini.right, close.left);
+    const ui::CRect remember = place_of(*dlg_, CLoginDlg::IDC_REMEMBER);
+    EXPECT_EQ(remember.left, 447);
+
+    ui::CRect client;
+    dlg_->GetClientRect(&client);
+    EXPECT_EQ(client.Width(), 547);
+    EXPECT_EQ(client.Height(), 350);
+    EXPECT_EQ(dlg_->GetWindowText(), "禾悦宝交易系统");
+
+    save_picture(*dlg_, "login_dlg");
+    const QImage image = picture_of(*dlg_);
+    // Each label is right-aligned to x 263: ink in the ten pixels before it, none from 264 to
+    // the field.
+    for (int row = 0; row < 5; ++row) {
+        SCOPED_TRACE(row);
+        const int top = 95 + 32 * row;
+        bool ink_before = false;
+        bool ink_after = false;
+        for (int y = top + 4; y < top + 23; ++y) {
+            for (int x = 253; x < 263; ++x) {
+                ink_before = ink_before || dark(image.pixel(x, y));
+            }
+            ink_after = ink_after || dark(image.pixel(264, y));
+        }
+        EXPECT_TRUE(ink_before);
+        EXPECT_FALSE(ink_after);
+    }
+    // The title buttons show their pictures only: a white glyph on the band, no caption ink.
+    for (const ui::CRect& box : {close, mini}) {
+        bool white = false;
+        for (int y = box.top; y < box.bottom; ++y) {
+            for (int x = box.left; x < box.right; ++x) {
+                const QRgb p = image.pixel(x, y);
+                EXPECT_FALSE(dark(p)) << x << "," << y;
+                white = white || (qRed(p) > 240 && qGreen(p) > 240 && qBlue(p) > 240);
+            }
+        }
+        EXPECT_TRUE(white);
+    }
+}
+
+struct tab_row {
+    int method;
+    int from;
+    int to;
+};
+
+TEST_F(LoginDialog, TabOrderFollowsTheVerificationMethod) {
+    ASSERT_TRUE(open());
+    bring_forward(*dlg_);
+    const tab_row rows[] = {
+        {1, CLoginDlg::IDC_CUSTOMER_NO, CLoginDlg::IDC_REMEMBER},
+        {1, CLoginDlg::IDC_REMEMBER, CLoginDlg::IDC_LOGIN_PASSWORD},
+        {1, CLoginDlg::IDC_LOGIN_PASSWORD, CLoginDlg::IDC_VERIFY_METHOD},
+        {1, CLoginDlg::IDC_VERIFY_METHOD, CLoginDlg::IDC_COMM_PASSWORD},
+        {0, CLoginDlg::IDC_VERIFY_METHOD, CLoginDlg::IDC_VERIFY_CODE},
+        {1, CLoginDlg::IDC_COMM_PASSWORD, CLoginDlg::IDC_VERIFY_CODE},
+        {1, CLoginDlg::IDC_VERIFY_CODE, CLoginDlg::IDC_LOGIN},
+        {1, CLoginDlg::IDC_LOGIN, CLoginDlg::IDC_NET_SETTINGS},
+        {1, CLoginDlg::IDC_NET_SETTINGS, CLoginDlg::IDC_CUSTOMER_NO},
+    };
+    auto* method = static_cast<ui::CComboBox*>(dlg_->GetDlgItem(CLoginDlg::IDC_VERIFY_METHOD));
+    for (const tab_row& row : rows) {
+        SCOPED_TRACE(row.from);
+        method->SetCurSel(row.method);
+        dlg_->SendMessage(ui::WM_COMMAND,
+                          ui::MAKEWPARAM(CLoginDlg::IDC_VERIFY_METHOD, ui::CBN_SELCHANGE),
+                          static_cast<ui::LPARAM>(method->GetSafeHwnd()));
+        ui::CWnd* from = dlg_->GetDlgItem(row.from);
+        from->SetFocus();
+        QTest::keyClick(from->GetQWidget(), Qt::Key_Tab);
+        ui::CWnd* focus = ui::CWnd::GetFocus();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_EQ(focus->GetDlgCtrlID(), row.to);
+    }
+    // "个人密匣" leaves the communication password disabled.
+    method->SetCurSel(0);
+    dlg_->SendMessage(ui::WM_COMMAND,
+                      ui::MAKEWPARAM(CLoginDlg::IDC_VERIFY_METHOD, ui::CBN_SELCHANGE),
+                      static_cast<ui::LPARAM>(method->GetSafeHwnd()));
+    EXPECT_FALSE(dlg_->GetDlgItem(CLoginDlg::IDC_COMM_PASSWORD)->IsWindowEnabled());
+}
+
+TEST_F(LoginDialog, EnterActsByFocus) {
+    ASSERT_TRUE(open());
+    bring_forward(*dlg_);
+    // On the remember box: it toggles.
+    auto* remember = static_cast<CCheckBoxIT*>(dlg_->GetDlgItem(CLoginDlg::IDC_REMEMBER));
+    const int before = remember->GetCheck();
+    remember->SetFocus();
+    QTest::keyClick(remember->GetQWidget(), Qt::Key_Return);
+    EXPECT_NE(remember->GetCheck(), before);
+
+    // On the verification method: its list drops down.
+    auto* method = static_cast<ui::CComboBox*>(dlg_->GetDlgItem(CLoginDlg::IDC_VERIFY_METHOD));
+    method->SetFocus();
+    QTest::keyClick(method->GetQWidget(), Qt::Key_Return);
+    EXPECT_TRUE(ui_test::serve_until([method] { return method->GetDroppedState() != 0; }));
+    method->ShowDropDown(ui::FALSE);
+    EXPECT_TRUE(requests_to(PATH_LOGIN).empty());
+
+    // On the network button: the settings, not the login.
+    dialog_script script;
+    bool settings_shown = false;
+    script.on_next<CProxyDlg>([&](CProxyDlg& d) {
+        settings_shown = true;
+        d.EndDialog(ui::IDCANCEL);
+    });
+    ui::CWnd* net = dlg_->GetDlgItem(CLoginDlg::IDC_NET_SETTINGS);
+    net->SetFocus();
+    QTest::keyClick(net->GetQWidget(), Qt::Key_Return);
+    EXPECT_TRUE(ui_test::serve_until([&] { return script.done(); }));
+    EXPECT_TRUE(settings_shown);
+    EXPECT_TRUE(requests_to(PATH_LOGIN).empty());
+    EXPECT_TRUE(dlg_->IsWindowVisible());
+
+    // Anywhere else: the login, which stops at the empty customer number.
+    const attempt_outcome outcome = watch([this] {
+        ui::call_on_ui(
+            [this] {
+                ui::CWnd* field = dlg_->GetDlgItem(CLoginDlg::IDC_VERIFY_CODE);
+                field->SetFocus();
+                QTest::keyClick(field->GetQWidget(), Qt::Key_Return);
+                return true;
+            },
+            false);
+        // The key starts the login's worker before it returns; the worker ends after the box.
+        while (dlg_->login_worker_running()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    ASSERT_EQ(outcome.boxes.size(), 1u);
+    EXPECT_EQ(outcome.boxes[0].text, box_text("0102"));
+}
+
+TEST_F(LoginDialog, EscapeEndsTheDialogWithCancel) {
+    observed_login_dlg dlg;
+    QTimer::singleShot(300, [&dlg] {
+        ui::CWnd* field = dlg.GetDlgItem(CLoginDlg::IDC_CUSTOMER_NO);
+        QTest::keyClick(field->GetQWidget(), Qt::Key_Escape);
+    });
+    EXPECT_EQ(dlg.DoModal(), ui::IDCANCEL);
+}
+
+TEST_F(LoginDialog, UpdateChecksCloseInTheMiddleOfALoginEndsWithCancel) {
+    ts::fault slow;
+    slow.kind = ts::fault_kind::delay;
+    slow.delay = std::chrono::milliseconds(600);
+    server().faults().set("login.do", slow);
+    observed_login_dlg dlg;
+    QTimer::singleShot(300, [&dlg] {
+        static_cast<CEditWnd*>(dlg.GetDlgItem(CLoginDlg::IDC_CUSTOMER_NO))->SetText("8880001");
+        static_cast<CEditWnd*>(dlg.GetDlgItem(CLoginDlg::IDC_LOGIN_PASSWORD))->SetText("11112222");
+        static_cast<CEditWnd*>(dlg.GetDlgItem(CLoginDlg::IDC_VERIFY_CODE))->SetText("1234");
+        dlg.SendMessage(ui::WM_COMMAND, ui::MAKEWPARAM(CLoginDlg::IDC_LOGIN, ui::BN_CLICKED), 0);
+        // As the update check does when it hands over to the updater.
+        QTimer::singleShot(150, [&dlg] { ui::PostMessage(dlg.GetSafeHwnd(), ui::WM_CLOSE); });
+    });
+    EXPECT_EQ(dlg.DoModal(), ui::IDCANCEL);
+    // The login still running ends with the dialog object, leaving the wait closed.
+}
+
+TEST_F(LoginDialog, ClosingWhileWorkersRunLeavesNoThread) {
+    ts::fault slow;
+    slow.kind = ts::fault_kind::delay;
+    slow.delay = std::chrono::milliseconds(400);
+    for (const char* op : {"AddInYard/AddInImage", "login.do"}) {
+        SCOPED_TRACE(op);
+        ASSERT_TRUE(open());
+        server().faults().set(op, slow);
+        dlg_->SendMessage(ui::WM_COMMAND,
+                          ui::MAKEWPARAM(CLoginDlg::IDC_VERIFY_IMAGE, ui::STN_CLICKED), 0);
+        fill("8880001", "11112222", "135790", "1234", 1);
+        dlg_->SendMessage(ui::WM_COMMAND, ui::MAKEWPARAM(CLoginDlg::IDC_LOGIN, ui::BN_CLICKED), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // The destructor returns only once every worker has ended.
+        dlg_.reset();
+        ui_test::flush_deferred();
+        server().faults().clear();
+    }
+}
+
+}  // namespace
+}  // namespace frame_test
