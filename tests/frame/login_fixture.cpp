@@ -1,9 +1,10 @@
 #include "tests/frame/login_fixture.h"
 
 #include <QApplication>
-#include <QTimer>
+#include <QEvent>
 #include <QWidget>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "platform/ui/wnd_widget.h"
@@ -22,6 +23,30 @@
 namespace frame_test {
 
 namespace ts = qrx::testserver;
+
+namespace {
+
+// Calls `seen` with each top-level window as it is shown, while it lives.
+class show_watch final : public QObject {
+public:
+    explicit show_watch(std::function<void(QWidget*)> seen) : seen_(std::move(seen)) {
+        QApplication::instance()->installEventFilter(this);
+    }
+    ~show_watch() override { QApplication::instance()->removeEventFilter(this); }
+
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::Show && object->isWidgetType() &&
+            static_cast<QWidget*>(object)->isWindow()) {
+            seen_(static_cast<QWidget*>(object));
+        }
+        return false;
+    }
+
+private:
+    std::function<void(QWidget*)> seen_;
+};
+
+}  // namespace
 
 void LoginDialog::SetUp() {
     load_plugins_once();
@@ -97,19 +122,13 @@ void LoginDialog::fill(const std::string& customer, const std::string& password,
 attempt_outcome LoginDialog::watch(const std::function<void()>& work, int answer) {
     attempt_outcome outcome;
     const std::size_t pictures_before = requests_to(PATH_ADD_IN_IMAGE).size();
-    QTimer look;
-    look.setInterval(1);
-    QObject::connect(&look, &QTimer::timeout, [&outcome] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (widget->isVisible() &&
-                dynamic_cast<CLoadingDlg*>(ui::detail::owner_of(widget)) != nullptr) {
-                outcome.wait_shown = true;
-            }
+    // Every show is seen, however briefly the window stays up on a loaded machine.
+    show_watch look([&outcome](QWidget* widget) {
+        if (dynamic_cast<CLoadingDlg*>(ui::detail::owner_of(widget)) != nullptr) {
+            outcome.wait_shown = true;
         }
     });
-    look.start();
     outcome.boxes = run_answering(work, answer);
-    look.stop();
     // A picture fetch the attempt started ends before the count.
     EXPECT_TRUE(ui_test::serve_until([this] { return !dlg_->picture_running(); }, 10000));
     outcome.pictures_fetched =
