@@ -16,8 +16,6 @@
 
 namespace ui {
 
-inline constexpr UINT AFX_IDW_PANE_FIRST = 0xE900;
-
 class CFlatSplitterWnd : public CWnd {
 public:
     // Width of the bars between panes, in pixels.

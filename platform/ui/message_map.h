@@ -154,6 +154,14 @@ msg_entry create(int (B::*fn)(CREATESTRUCT*)) {
 }
 
 template <class T, class B>
+msg_entry min_max_info(void (B::*fn)(MINMAXINFO*)) {
+    return raw(WM_GETMINMAXINFO, [fn](CWnd* w, WPARAM, LPARAM lp) {
+        (as<T, B>(w)->*fn)(reinterpret_cast<MINMAXINFO*>(lp));
+        return LRESULT{0};
+    });
+}
+
+template <class T, class B>
 msg_entry context_menu(void (B::*fn)(CWnd*, CPoint)) {
     return raw(WM_CONTEXTMENU, [fn](CWnd* w, WPARAM wp, LPARAM lp) {
         (as<T, B>(w)->*fn)(window_from_wparam(wp), point_from_lparam(lp));
@@ -220,5 +228,6 @@ protected:                                               \
 #define ON_WM_CLOSE() ::ui::map::void_msg<ThisClass>(::ui::WM_CLOSE, &ThisClass::OnClose),
 #define ON_WM_CREATE() ::ui::map::create<ThisClass>(&ThisClass::OnCreate),
 #define ON_WM_DESTROY() ::ui::map::void_msg<ThisClass>(::ui::WM_DESTROY, &ThisClass::OnDestroy),
+#define ON_WM_GETMINMAXINFO() ::ui::map::min_max_info<ThisClass>(&ThisClass::OnGetMinMaxInfo),
 #define ON_WM_CONTEXTMENU() ::ui::map::context_menu<ThisClass>(&ThisClass::OnContextMenu),
 #define ON_WM_GETDLGCODE() ::ui::map::dlg_code<ThisClass>(&ThisClass::OnGetDlgCode),

@@ -124,6 +124,8 @@ int CWinApp::Run() {
 
 int CWinApp::ExitInstance() { return m_exit_code; }
 
+BOOL CWinApp::OnCommand(UINT) { return FALSE; }
+
 CWinApp* AfxGetApp() { return the_app.load(); }
 
 CWnd* AfxGetMainWnd() {

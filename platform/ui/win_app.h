@@ -30,6 +30,9 @@ public:
     virtual int Run();
     // The exit code WM_QUIT carried.
     virtual int ExitInstance();
+    // The last stop of a menu command that no window of the top-level frame's route handled
+    // (frame_wnd.h); TRUE when the application handled it.
+    virtual BOOL OnCommand(UINT nID);
 
 protected:
     int m_exit_code = 0;

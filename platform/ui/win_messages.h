@@ -20,6 +20,7 @@ inline constexpr UINT WM_ERASEBKGND = 0x0014;
 inline constexpr UINT WM_SETTINGCHANGE = 0x001A;
 inline constexpr UINT WM_ACTIVATEAPP = 0x001C;
 inline constexpr UINT WM_CANCELMODE = 0x001F;
+inline constexpr UINT WM_GETMINMAXINFO = 0x0024;
 inline constexpr UINT WM_NOTIFY = 0x004E;
 inline constexpr UINT WM_CONTEXTMENU = 0x007B;
 inline constexpr UINT WM_STYLECHANGED = 0x007D;
@@ -54,6 +55,11 @@ inline constexpr int IDCANCEL = 2;
 inline constexpr int IDYES = 6;
 inline constexpr int IDNO = 7;
 
+// Ids of a frame window's parts: the first pane (the client window or a splitter) and the
+// status bar.
+inline constexpr UINT AFX_IDW_PANE_FIRST = 0xE900;
+inline constexpr UINT AFX_IDW_STATUS_BAR = 0xE801;
+
 // Window styles.
 inline constexpr DWORD WS_POPUP = 0x80000000u;
 inline constexpr DWORD WS_CHILD = 0x40000000u;
@@ -62,6 +68,11 @@ inline constexpr DWORD WS_DISABLED = 0x08000000u;
 inline constexpr DWORD WS_CAPTION = 0x00C00000u;
 inline constexpr DWORD WS_BORDER = 0x00800000u;
 inline constexpr DWORD WS_SYSMENU = 0x00080000u;
+inline constexpr DWORD WS_THICKFRAME = 0x00040000u;
+inline constexpr DWORD WS_MINIMIZEBOX = 0x00020000u;
+inline constexpr DWORD WS_MAXIMIZEBOX = 0x00010000u;
+inline constexpr DWORD WS_OVERLAPPEDWINDOW =
+    WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 inline constexpr DWORD WS_TABSTOP = 0x00010000u;
 inline constexpr DWORD WS_EX_LAYERED = 0x00080000u;
 inline constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080u;

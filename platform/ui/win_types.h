@@ -112,6 +112,15 @@ struct CREATESTRUCT {
     UINT id = 0;
 };
 
+// WM_GETMINMAXINFO: the sizes a window may take; a handler changes what it limits.
+struct MINMAXINFO {
+    POINT ptReserved;
+    POINT ptMaxSize;
+    POINT ptMaxPosition;
+    POINT ptMinTrackSize;
+    POINT ptMaxTrackSize;
+};
+
 struct TRACKMOUSEEVENT {
     DWORD cbSize = sizeof(TRACKMOUSEEVENT);
     DWORD dwFlags = 0;

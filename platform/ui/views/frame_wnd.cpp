@@ -1,0 +1,175 @@
+#include "platform/ui/views/frame_wnd.h"
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QWidget>
+#include <algorithm>
+
+#include "platform/ui/gbk_text.h"
+#include "platform/ui/string_table.h"
+#include "platform/ui/views/menu.h"
+#include "platform/ui/win_app.h"
+
+namespace ui {
+namespace {
+
+// Where a top-level frame first appears, before its owner shows it as it wants.
+constexpr CRect default_top_level_rect(0, 0, 1024, 768);
+// No limit on the largest size a frame may take.
+constexpr int unlimited_size = QWIDGETSIZE_MAX;
+
+void add_items(QMenu* menu, const std::vector<menu_item>& items, HWND frame) {
+    for (const menu_item& item : items) {
+        if (!item.popup.empty()) {
+            add_items(menu->addMenu(gbk_to_qstring(item.text)), item.popup, frame);
+        } else if (item.text.empty()) {
+            menu->addSeparator();
+        } else {
+            const UINT id = item.id;
+            QAction* action = menu->addAction(gbk_to_qstring(item.text));
+            // Posted: the command runs once the menu has closed, like any command.
+            QObject::connect(action, &QAction::triggered,
+                             [frame, id] { PostMessage(frame, WM_COMMAND, MAKEWPARAM(id, 0), 0); });
+        }
+    }
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
+ON_WM_CREATE()
+ON_WM_SIZE()
+ON_WM_CLOSE()
+END_MESSAGE_MAP()
+
+BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd,
+                          CCreateContext* pContext) {
+    if (!is_ui_thread()) {
+        return call_on_ui(
+            [&] { return LoadFrame(nIDResource, dwDefaultStyle, pParentWnd, pContext); }, FALSE);
+    }
+    CRect rect = default_top_level_rect;
+    if ((dwDefaultStyle & WS_CHILD) && pParentWnd != nullptr) {
+        pParentWnd->GetClientRect(&rect);
+    }
+    m_create_context = pContext;
+    const BOOL created = CreateEx(0, load_string(nIDResource), dwDefaultStyle, rect, pParentWnd, 0);
+    m_create_context = nullptr;
+    if (!created) {
+        return FALSE;
+    }
+    apply_min_max_info();
+    RecalcLayout();
+    return TRUE;
+}
+
+void CFrameWnd::apply_min_max_info() {
+    MINMAXINFO info;
+    info.ptMaxTrackSize = POINT{unlimited_size, unlimited_size};
+    SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    QWidget* w = GetQWidget();
+    if (w == nullptr || (info.ptMinTrackSize.x <= 0 && info.ptMinTrackSize.y <= 0)) {
+        return;
+    }
+    // The track sizes count the window's frame; Qt's minimum is the inner size.
+    const int frame_w = w->isWindow() ? w->frameGeometry().width() - w->geometry().width() : 0;
+    const int frame_h = w->isWindow() ? w->frameGeometry().height() - w->geometry().height() : 0;
+    w->setMinimumSize(std::max(0, info.ptMinTrackSize.x - frame_w),
+                      std::max(0, info.ptMinTrackSize.y - frame_h));
+}
+
+int CFrameWnd::OnCreate(CREATESTRUCT* lpcs) {
+    return OnCreateClient(lpcs, m_create_context) ? 0 : -1;
+}
+
+BOOL CFrameWnd::OnCreateClient(CREATESTRUCT*, CCreateContext*) { return TRUE; }
+
+void CFrameWnd::OnSize(UINT, int, int) { RecalcLayout(); }
+
+void CFrameWnd::OnClose() { DestroyWindow(); }
+
+BOOL CFrameWnd::SetMenu(CMenu* pMenu) {
+    QWidget* w = GetQWidget();
+    if (w == nullptr) {
+        return FALSE;
+    }
+    m_menu = pMenu;
+    build_menu_bar();
+    RecalcLayout();
+    return TRUE;
+}
+
+void CFrameWnd::build_menu_bar() {
+    delete m_menu_bar.data();
+    const menu_template* content = m_menu != nullptr ? m_menu->content() : nullptr;
+    if (content == nullptr) {
+        return;
+    }
+    auto* bar = new QMenuBar(GetQWidget());
+    // A window's menu bar belongs to the window, not to a global menu of the desktop.
+    bar->setNativeMenuBar(false);
+    const HWND frame = GetSafeHwnd();
+    for (const menu_item& item : content->items) {
+        if (item.popup.empty()) {
+            continue;
+        }
+        add_items(bar->addMenu(gbk_to_qstring(item.text)), item.popup, frame);
+    }
+    bar->show();
+    m_menu_bar = bar;
+}
+
+void CFrameWnd::SetActiveView(CWnd* pView) {
+    m_active_view = pView != nullptr ? pView->GetSafeHwnd() : 0;
+}
+
+CWnd* CFrameWnd::GetActiveView() const { return FromHandle(m_active_view); }
+
+void CFrameWnd::RecalcLayout() {
+    QWidget* w = GetQWidget();
+    if (w == nullptr) {
+        return;
+    }
+    CRect client;
+    GetClientRect(&client);
+    int top = 0;
+    int bottom = client.bottom;
+    if (m_menu_bar != nullptr) {
+        const int h = m_menu_bar->sizeHint().height();
+        m_menu_bar->setGeometry(0, 0, client.Width(), h);
+        top = h;
+    }
+    CWnd* status = GetDlgItem(AFX_IDW_STATUS_BAR);
+    if (status != nullptr && (status->GetStyle() & WS_VISIBLE)) {
+        const int h = status->GetQWidget()->sizeHint().height();
+        bottom = std::max(top, bottom - h);
+        status->MoveWindow(0, bottom, client.Width(), client.bottom - bottom);
+    }
+    if (CWnd* pane = GetDlgItem(AFX_IDW_PANE_FIRST)) {
+        pane->MoveWindow(0, top, client.Width(), bottom - top);
+    }
+}
+
+BOOL CFrameWnd::RouteCommand(WPARAM wParam) {
+    CWnd* view = GetActiveView();
+    if (view != nullptr && view->SendMessage(WM_COMMAND, wParam, 0) != 0) {
+        return TRUE;
+    }
+    return CWnd::OnCommand(wParam, 0);
+}
+
+BOOL CFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (lParam != 0) {
+        return CWnd::OnCommand(wParam, lParam);
+    }
+    if (RouteCommand(wParam)) {
+        return TRUE;
+    }
+    CWinApp* app = AfxGetApp();
+    if ((GetStyle() & WS_CHILD) == 0 && app != nullptr) {
+        return app->OnCommand(LOWORD(wParam));
+    }
+    return FALSE;
+}
+
+}  // namespace ui
