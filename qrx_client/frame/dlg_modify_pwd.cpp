@@ -17,6 +17,7 @@
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/foundation/texts/shared_constants.h"
 #include "qrx_client/foundation/util/thread_util.h"
+#include "qrx_client/frame/main_frame.h"
 #include "qrx_client/frame/modify_pwd_rules.h"
 #include "qrx_client/frame/window_messages.h"
 #include "qrx_client/net/txn/core_txn_sender.h"
@@ -232,6 +233,10 @@ void dlg_modify_pwd::empty_fields() {
 }
 
 void dlg_modify_pwd::run_change() {
+    if (!from_login && !pass_menu_gate()) {
+        empty_fields();
+        return;
+    }
     busy = true;
     enable_controls(false);
     begin_wait(this);
@@ -246,6 +251,19 @@ void dlg_modify_pwd::run_change() {
         return;
     }
     after_success();
+}
+
+bool dlg_modify_pwd::pass_menu_gate() {
+    CMainFrame* frame = g_main_frame;
+    if (frame != nullptr && frame->is_trade_online()) {
+        return true;
+    }
+    std::string why = "系统异常信息";
+    if (frame != nullptr) {
+        frame->check_trade_ready(why);
+    }
+    show_message({this, why, ui::MB_ICONINFORMATION});
+    return false;
 }
 
 bool dlg_modify_pwd::check_and_send(std::string& error) {

@@ -69,6 +69,8 @@ private:
 
     // Worker.
     void run_change();
+    // The menu's change needs the trade connection: false, with the message shown, without it.
+    bool pass_menu_gate();
     // The check and the exchange: true on success, else false with the text to show.
     bool check_and_send(std::string& error);
     void enable_controls(bool enable);

@@ -19,7 +19,6 @@
 
 namespace {
 
-using vex::tt::CSqliteException;
 using vex::tt::isqlite3_db;
 
 constexpr const char* kCreateUsers =
@@ -42,44 +41,16 @@ constexpr const char* kInsertProxy =
     "insert into proxy (proxy_host,proxy_port,proxy_user,proxy_pwd,proxy_type) "
     "values (?,?,?,?,?);";
 
-using row_values = std::vector<std::string>;
-
-void create_when_missing(isqlite3_db& db, const char* table, const char* create) {
-    if (!db.table_exists(table)) {
-        db.exec(create, nullptr, 0);
-    }
-}
-
-int insert_row(isqlite3_db& db, const char* insert, const row_values& row) {
-    std::vector<const char*> values;
-    values.reserve(row.size());
-    for (const std::string& value : row) {
-        values.push_back(value.c_str());
-    }
-    return db.exec(insert, values.data(), static_cast<int>(values.size()));
-}
-
-// Replaces every row of `table` by `rows` in one transaction; true when it was committed. A
-// failure rolls the transaction back, so that the rows stay as they were and a later
-// transaction can begin, and goes on to the caller.
+// Replaces every row of `table` by `rows` in one transaction; true when it was committed.
 bool replace_rows(isqlite3_db& db, const char* table, const char* create, const char* insert,
                   const std::vector<row_values>& rows) {
     create_when_missing(db, table, create);
-    db.exec("begin transaction;", nullptr, 0);
-    try {
+    return in_transaction(db, [&] {
         db.exec((std::string("delete from ") + table + ";").c_str(), nullptr, 0);
         for (const row_values& row : rows) {
-            insert_row(db, insert, row);
+            exec_bound(db, insert, row);
         }
-        return db.exec("commit transaction;", nullptr, 0) != 0;
-    } catch (...) {
-        try {
-            db.exec("rollback transaction;", nullptr, 0);
-        } catch (CSqliteException* e) {
-            e->release();  // the first failure is the one to report
-        }
-        throw;
-    }
+    });
 }
 
 void log_database_failure(const char* operation, const char* what) {
@@ -95,20 +66,8 @@ bool CLoginDlg::run_database(const char* operation, bool failed,
     if (!acquire_local_db(db)) {
         return false;
     }
-    try {
-        return work(*db.get());
-    } catch (CSqliteException* e) {
-        log_database_failure(operation, e->get_error_text());
-        const std::string format = get_error_message().GetText("2401", true);
-        show_message(
-            {this, string_format(format.c_str(), e->get_error_text()), ui::MB_ICONINFORMATION});
-        e->release();
-    } catch (const std::exception& e) {
-        log_database_failure(operation, e.what());
-    } catch (...) {
-        log_database_failure(operation, "unknown failure");
-    }
-    return failed;
+    const std::string function = std::string("CLoginDlg::") + operation;
+    return run_on_local_db(*db.get(), function.c_str(), failed, this, work);
 }
 
 bool CLoginDlg::open_local_db() {
@@ -133,7 +92,7 @@ bool CLoginDlg::open_local_db() {
     return run_database("open_local_db", true, [](isqlite3_db& opened) {
         if (!opened.table_exists("proxy")) {
             opened.exec(kCreateProxy, nullptr, 0);
-            insert_row(opened, kInsertProxy, {"", "0", "", "", "0"});
+            exec_bound(opened, kInsertProxy, {"", "0", "", "", "0"});
             get_cfg_mgr().update([](cfg_values& v) { v.proxy_type = 0; });
             return true;
         }

@@ -67,22 +67,5 @@ notice_poller::notice_poller(notice_transport& transport, notice_poll_host& host
     : transport_(transport), host_(host) {}
 
 bool notice_poller::start(bool first) {
-    if (busy_.exchange(true))
-        return false;
-    if (worker_.joinable())
-        worker_.join();  // the previous poll has ended
-    worker_ = std::thread([this, first] {
-        try {
-            poll_notice(first, transport_, host_);
-        } catch (...) {
-            log_write(get_logger(), LOG_LEVEL_ERROR, __FILE__, __LINE__, "notice poll failed");
-        }
-        busy_ = false;
-    });
-    return true;
-}
-
-void notice_poller::join() {
-    if (worker_.joinable())
-        ui::join_serving(worker_);
+    return worker_.start([this, first] { poll_notice(first, transport_, host_); });
 }

@@ -5,11 +5,11 @@
 // forced-close notice ("QPXX") that ends the session. Each poll re-arms the next one itself
 // (60 s after an answer, 5 s after a transport failure), so at most one poll runs at a time.
 
-#include <atomic>
 #include <string>
-#include <thread>
 
 #include <json/value.h>
+
+#include "qrx_client/frame/single_worker.h"
 
 // The trade server's side of a poll.
 class notice_transport {
@@ -64,18 +64,15 @@ public:
     notice_poller(notice_transport& transport, notice_poll_host& host);
     notice_poller(const notice_poller&) = delete;
     notice_poller& operator=(const notice_poller&) = delete;
-    // Waits for a poll still running.
-    ~notice_poller() { join(); }
 
-    // Starts one poll; false while the previous one still runs.
+    // Starts one poll; false while the previous one still runs, and after join.
     bool start(bool first);
     // Waits for the poll, serving the user-interface thread's queued calls meanwhile when
-    // called there.
-    void join();
+    // called there; no poll starts afterwards.
+    void join() { worker_.join(); }
 
 private:
     notice_transport& transport_;
     notice_poll_host& host_;
-    std::atomic<bool> busy_{false};
-    std::thread worker_;
+    single_worker worker_;
 };

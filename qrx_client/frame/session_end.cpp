@@ -29,6 +29,8 @@ bool session_end::on_session_error(const std::string& text, session_end_host& ho
 }
 
 void session_end::on_relogin(session_end_host& host) {
+    if (relogin_started_.exchange(true))
+        return;
     host.logout();
     try {
         const platform::start_result started = start_(get_module_path(nullptr), "RELOGIN");

@@ -42,7 +42,7 @@ public:
     // and a re-login follows while the frame lives; later ones are dropped. True for the first.
     bool on_session_error(const std::string& text, session_end_host& host);
     // WM_RELOGIN: logs out, starts this program with "RELOGIN" and closes the frame, also when
-    // the program could not be started (that is logged).
+    // the program could not be started (that is logged). Once: a later request does nothing.
     void on_relogin(session_end_host& host);
 
     static process_starter default_starter();
@@ -50,6 +50,7 @@ public:
 private:
     process_starter start_;
     std::atomic<bool> error_shown_{false};
+    std::atomic<bool> relogin_started_{false};
 };
 
 // The readiness gate: true when both connections are up; otherwise false with the message of

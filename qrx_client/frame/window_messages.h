@@ -4,6 +4,15 @@
 
 #include "platform/ui/win_messages.h"
 
+// To the main frame. The quote connection's state (lParam 1 up, 0 down).
+inline constexpr ui::UINT WM_QUOTE_NET_STATE = ui::WM_USER + 5;
+// To the main frame. The trade server's state, as the notice poll found it (lParam 1 / 0).
+inline constexpr ui::UINT WM_TRADE_NET_STATE = ui::WM_USER + 6;
+// To the main frame. Log out and start the client again for a new login.
+inline constexpr ui::UINT WM_RELOGIN = ui::WM_USER + 7;
+// To the main frame. wParam: a heap std::string, the server's session-ending text; the frame
+// frees it.
+inline constexpr ui::UINT WM_SESSION_ERROR = ui::WM_USER + 8;
 // A dialog's worker has finished its work: the dialog ends with IDOK.
 inline constexpr ui::UINT WM_WORKER_DONE = ui::WM_USER + 11;
 

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -21,6 +22,7 @@
 #include "qrx_client/controls/msg_dlg.h"
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/frame/dlg_modify_pwd.h"
+#include "qrx_client/frame/main_frame.h"
 #include "qrx_client/frame/modify_pwd_rules.h"
 #include "qrx_client/net/txn/session_account_info.h"
 #include "tests/integration/client_fixture.h"
@@ -270,7 +272,33 @@ protected:
         log_in();
         get_session_account_info().verify_mode = verify_mode;
     }
+
+    // A main frame whose trade connection is up: the menu's change passes its gate.
+    void SetUp() override {
+        integration_session::SetUp();
+        frame_ = std::make_unique<CMainFrame>();
+        frame_->set_trade_online(true);
+    }
+    void TearDown() override {
+        frame_.reset();
+        integration_session::TearDown();
+    }
+
+    std::unique_ptr<CMainFrame> frame_;
 };
+
+TEST_F(ModifyPwd, TheMenusChangeNeedsTheTradeConnection) {
+    ASSERT_NO_FATAL_FAILURE(log_in_first());
+    dialog_run run(false, 0);
+    frame_->set_trade_online(false);
+    EXPECT_EQ(run.attempt("11112222", "ab123456", "ab123456"),
+              std::vector<std::string>{boxed(text("0203"))});
+    frame_.reset();
+    EXPECT_EQ(run.attempt("11112222", "ab123456", "ab123456"),
+              std::vector<std::string>{boxed("系统异常信息")});
+    EXPECT_TRUE(run.fields_empty());
+    EXPECT_EQ(change_requests(), 0u);
+}
 
 TEST_F(ModifyPwd, RefusedTextsGiveTheirMessageAndNothingReachesTheServer) {
     ASSERT_NO_FATAL_FAILURE(log_in_first());

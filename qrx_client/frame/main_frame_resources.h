@@ -1,0 +1,11 @@
+#pragma once
+
+// The main frame's resources: its title and status-bar texts in the string table, and menu 128.
+
+#include "platform/ui/win_messages.h"
+
+// An overlapped window with the application's title.
+inline constexpr ui::DWORD MAIN_FRAME_STYLE = ui::WS_OVERLAPPEDWINDOW;
+
+// Registers them; later calls do nothing. Any thread.
+void register_main_frame_resources();

@@ -1,0 +1,238 @@
+// CMainFrame: the start of a session, the session check, the logout, the fund records and the
+// local tables.
+
+#include <exception>
+#include <thread>
+#include <utility>
+
+#include <json/value.h>
+
+#include "platform/kits/html_drawer.h"
+#include "platform/ui/ui_thread.h"
+#include "qrx_client/controls/show_message.h"
+#include "qrx_client/foundation/component/log_handle.h"
+#include "qrx_client/foundation/config/cfg_mgr.h"
+#include "qrx_client/foundation/config/json_reply.h"
+#include "qrx_client/foundation/config/price_band.h"
+#include "qrx_client/foundation/texts/error_message.h"
+#include "qrx_client/foundation/util/module_path.h"
+#include "qrx_client/frame/account_funds_refresh.h"
+#include "qrx_client/frame/main_frame.h"
+#include "qrx_client/frame/session_tables.h"
+#include "qrx_client/frame/session_views.h"
+#include "qrx_client/frame/sqlite_holders.h"
+#include "qrx_client/frame/window_messages.h"
+#include "qrx_client/net/txn/core_txn_sender.h"
+#include "qrx_client/net/txn/server_address.h"
+#include "qrx_client/net/txn/session_account_info.h"
+
+using namespace vex::tt;
+
+namespace {
+
+std::string customer_no() { return get_session_account_info().customer_no; }
+
+}  // namespace
+
+void CMainFrame::run_serving(const std::function<void()>& work) {
+    if (!ui::is_ui_thread()) {
+        work();
+        return;
+    }
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    ui::join_serving(worker);
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+// ---- start-up ----
+
+void CMainFrame::start_trading_session() {
+    logged_in_ = true;
+    switch (check_session_outcome()) {
+        case session_check::accepted: break;
+        case session_check::failed: PostMessage(WM_RELOGIN); return;
+        // The session-ending text is on its way to the frame, which restarts the client.
+        case session_check::ended: return;
+    }
+    const server_address servers = get_server_address();
+    push_->set_server(servers.quote_host, servers.quote_port);
+    push_->start();
+    // Texts the push hands over meanwhile wait in the parser's queue: the table load would
+    // replace the stores of products they added.
+    if (!load_stock_table()) {
+        return;
+    }
+    load_setting_table();
+    set_find_stock_hook([this](const char* code) { return find_stock(code); });
+    parser_->start();
+
+    const auto calls = get_session_views().calls();
+    if (calls->create_split_child) {
+        calls->create_split_child(*this);
+    }
+    m_wndStatusBar.SetPaneText(3, "上次登录时间：" + get_session_account_info().last_login_time);
+    if (calls->add_log) {
+        calls->add_log(1, customer_no() + "登录成功");
+    }
+    notice_poller_->start(true);
+    if (calls->rebuild_account_panels) {
+        calls->rebuild_account_panels(get_app_dir() + "pic/title.png");
+    }
+}
+
+bool CMainFrame::check_session() { return check_session_outcome() == session_check::accepted; }
+
+CMainFrame::session_check CMainFrame::check_session_outcome() {
+    std::string message;
+    session_check outcome = session_check::failed;
+    run_serving([&] { outcome = run_session_check(message); });
+    if (!message.empty()) {
+        show_message({this, message, ui::MB_ICONINFORMATION});
+    }
+    return outcome;
+}
+
+CMainFrame::session_check CMainFrame::run_session_check(std::string& message) {
+    core_txn_sender& sender = get_core_txn_sender();
+    const auto failed = [&message](const std::string& why) {
+        message = get_error_message().GetText("0118", true) + ui::html_escape(why) + "，请重新登录";
+        return session_check::failed;
+    };
+    Json::Value reply;
+    if (!sender.get_session(customer_no(), reply)) {
+        return failed(sender.get_last_txn_error().text);
+    }
+    std::string refusal;
+    if (!check_reply(reply, refusal)) {
+        std::string kind;
+        json_member_text(reply, "jsontype", kind);
+        if (kind == "9999" || kind == "9998") {
+            post_session_error(refusal);
+            return session_check::ended;
+        }
+        // A session without its products and limits cannot trade: a refusal fails the check.
+        message = ui::html_escape(refusal);
+        return session_check::failed;
+    }
+    std::string codes;
+    if (!json_member_text(reply, "sessioncplb", codes)) {
+        return failed(REPLY_UNREADABLE_TEXT);
+    }
+    cfg_mgr& settings = get_cfg_mgr();
+    settings.prepare_update();
+    settings.load_product_codes(codes);
+    if (!settings.load_product_table(reply["sessionPoint"].toStyledString()) ||
+        !settings.load_system_params(reply["sessionParameter"].toStyledString())) {
+        return failed(REPLY_UNREADABLE_TEXT);
+    }
+    return session_check::accepted;
+}
+
+// ---- the end of a session ----
+
+void CMainFrame::logout() {
+    logged_in_ = false;
+    run_serving([] {
+        Json::Value ignored;
+        get_core_txn_sender().log_out(ignored);
+    });
+}
+
+// ---- funds ----
+
+void CMainFrame::refresh_account_funds() {
+    ::refresh_account_funds(
+        [](Json::Value& reply) { return get_core_txn_sender().query_account_info(reply); },
+        get_session_account_info().funds);
+    const auto calls = get_session_views().calls();
+    if (calls->refresh_account_panels) {
+        calls->refresh_account_panels();
+    }
+}
+
+// ---- products ----
+
+vex::mkst::istock_mgr* CMainFrame::find_stock(const char* code) const {
+    try {
+        return stock_map_.find(code);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+bool CMainFrame::get_stock_list(std::vector<vex::mkst::istock_mgr*>& out) const {
+    try {
+        out = stock_map_.listed_by_showorder();
+        return true;
+    } catch (...) {
+        out.clear();
+        return false;
+    }
+}
+
+// ---- the local tables ----
+
+bool CMainFrame::run_tables(const char* function, bool fallback,
+                            const std::function<bool(isqlite3_db&)>& work) {
+    sqlite_db_holder db;
+    if (!acquire_local_db(db)) {
+        return false;
+    }
+    return run_on_local_db(*db.get(), function, fallback, this, work);
+}
+
+bool CMainFrame::load_stock_table() {
+    sqlite_db_holder probe;
+    if (!acquire_local_db(probe)) {
+        show_message({this, "程序不完整，请重新安装！", ui::MB_ICONINFORMATION});
+        logged_in_ = false;
+        PostMessage(ui::WM_CLOSE);
+        return false;
+    }
+    const market_data_factory create = options_.create_market_data
+                                           ? options_.create_market_data
+                                           : host_market_data_factory();
+    const std::string account = customer_no();
+    return run_tables("CMainFrame::load_stock_table", true, [&](isqlite3_db& db) {
+        return ::load_stock_table(db, account, stock_map_, create, get_cfg_mgr());
+    });
+}
+
+bool CMainFrame::load_db_data() {
+    if (!logged_in_) {
+        return false;
+    }
+    sqlite_db_holder probe;
+    if (!acquire_local_db(probe)) {
+        log_write(get_logger(), LOG_LEVEL_DB_ERROR, __FILE__, __LINE__,
+                  "CMainFrame::load_db_data(), %s", "数据库模块无法加载");
+        return false;
+    }
+    const std::string account = customer_no();
+    return run_tables("CMainFrame::load_db_data", false, [&](isqlite3_db& db) {
+        return save_stock_table(db, account, stock_map_);
+    });
+}
+
+bool CMainFrame::load_setting_table() {
+    const std::string account = customer_no();
+    return run_tables("CMainFrame::load_setting_table", true, [&](isqlite3_db& db) {
+        return ::load_setting_table(db, account, get_cfg_mgr());
+    });
+}
+
+bool CMainFrame::save_setting_table() {
+    const std::string account = customer_no();
+    return run_tables("CMainFrame::save_setting_table", false, [&](isqlite3_db& db) {
+        return ::save_setting_table(db, account, get_cfg_mgr());
+    });
+}

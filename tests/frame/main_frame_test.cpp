@@ -1,0 +1,487 @@
+// The main frame against the test server: the start of a session (settings, tables, lamps,
+// first poll), the session check's failures and the restart, a newer trading date, the close
+// and its question, the commands' gates and the order dialogs' presets through a test double,
+// the close-all questions, and the frame's end while quotes stream. Message boxes are answered
+// as they show; the restart goes to a starter that records it.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/string_table.h"
+#include "qrx_client/controls/message_wrap.h"
+#include "qrx_client/foundation/config/cfg_mgr.h"
+#include "qrx_client/foundation/texts/error_message.h"
+#include "qrx_client/foundation/util/string_util.h"
+#include "qrx_client/frame/main_frame.h"
+#include "qrx_client/frame/select_bottom_tab.h"
+#include "qrx_client/frame/session_views.h"
+#include "qrx_client/frame/sqlite_holders.h"
+#include "qrx_client/frame/window_messages.h"
+#include "qrx_client/net/txn/session_account_info.h"
+#include "tests/frame/box_answerer.h"
+#include "tests/frame/frame_test_support.h"
+#include "tests/integration/client_fixture.h"
+#include "tests/platform/ui/ui_test_app.h"
+
+namespace {
+
+using qrx::testserver::fault;
+using qrx::testserver::fault_kind;
+
+std::string text(const char* code) { return get_error_message().GetText(code, true); }
+std::string boxed(const std::string& s) { return wrap_message_text(s); }
+
+// The restarts the frame asks for.
+struct restart_log {
+    std::mutex mutex;
+    std::vector<std::string> arguments;
+    std::size_t count() {
+        std::lock_guard lock(mutex);
+        return arguments.size();
+    }
+};
+
+// The order dialogs and queries, as a test double.
+class recording_dialogs : public frame_dialogs {
+public:
+    class instant : public instant_open_dialog {
+    public:
+        explicit instant(recording_dialogs& owner) : owner_(owner) {}
+        std::string get_product() override { return owner_.instant_presets.products.front(); }
+        void set_rates(const std::string& sell, const std::string& buy) override {
+            owner_.instant_rates.push_back(sell + " " + buy);
+        }
+        int DoModal() override {
+            // Open while quotes stream: the frame hands this dialog's rates over.
+            ui_test::serve_until([this] { return !owner_.instant_rates.empty(); }, 3000);
+            return ui::IDCANCEL;
+        }
+
+    private:
+        recording_dialogs& owner_;
+    };
+
+    std::unique_ptr<instant_open_dialog> make_instant_open(ui::CWnd*,
+                                                           const order_presets& presets) override {
+        opened.push_back("instant");
+        instant_presets = presets;
+        return std::make_unique<instant>(*this);
+    }
+    void run_combo_order(const order_presets& presets) override {
+        opened.push_back("combo");
+        other_presets = presets;
+    }
+    void run_open_order(const order_presets& presets) override {
+        opened.push_back("open");
+        other_presets = presets;
+    }
+    void run_account_query() override { opened.push_back("account query"); }
+    void run_sys_cfg_query(ui::CWnd*) override { opened.push_back("system parameters"); }
+    void run_currency_showing(ui::CWnd*) override { opened.push_back("currency display"); }
+    void run_trade_settings(ui::CWnd*) override { opened.push_back("trade settings"); }
+    void run_transfer(ui::CWnd*) override { opened.push_back("transfer"); }
+
+    std::vector<std::string> opened;
+    order_presets instant_presets;
+    order_presets other_presets;
+    std::vector<std::string> instant_rates;
+};
+
+// A window standing for the bottom view: counts its tab requests.
+class bottom_stand_in : public ui::CWnd {
+public:
+    std::vector<std::string> captions;
+
+protected:
+    ui::LRESULT OnSelectTab(ui::WPARAM wParam, ui::LPARAM) {
+        captions.push_back(*take_bottom_tab_caption(wParam));
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(bottom_stand_in, ui::CWnd)
+ON_MESSAGE(WM_SELECT_BOTTOM_TAB, &bottom_stand_in::OnSelectTab)
+END_MESSAGE_MAP()
+
+class MainFrame : public qrx::integration::integration_session {
+protected:
+    void SetUp() override {
+        integration_session::SetUp();
+        frame_test::load_plugins_once();
+        std::filesystem::create_directories(folders_.data_folder());
+        ASSERT_TRUE(acquire_local_db(db_));
+        ASSERT_TRUE(db_->open(folders_.database().c_str()));
+        get_cfg_mgr().update([](cfg_values& v) { v.trading_date = 0; });
+        get_session_views().update([](session_view_calls& calls) { calls = {}; });
+        set_frame_dialogs(&dialogs_);
+    }
+    void TearDown() override {
+        frame_.reset();
+        set_frame_dialogs(nullptr);
+        get_session_views().update([](session_view_calls& calls) { calls = {}; });
+        ui_test::flush_deferred();
+        integration_session::TearDown();
+    }
+
+    main_frame_options options(int start_delay_ms = 10) {
+        main_frame_options o;
+        o.start_session_delay_ms = start_delay_ms;
+        o.notice_poll_ms = 200;
+        o.notice_retry_ms = 100;
+        o.parser_longest_wait = std::chrono::milliseconds(20);
+        o.push_waits = {std::chrono::milliseconds(50), std::chrono::milliseconds(100)};
+        o.start_process = [this](const std::string&, const std::optional<std::string>& argument) {
+            std::lock_guard lock(restarts_.mutex);
+            restarts_.arguments.push_back(argument.value_or(""));
+            platform::start_result started;
+            started.pid = 1;  // as if started
+            return started;
+        };
+        return o;
+    }
+
+    CMainFrame& make_frame(main_frame_options o) {
+        frame_ = std::make_unique<CMainFrame>(std::move(o));
+        EXPECT_TRUE(frame_->LoadFrame(CMainFrame::IDR_MAINFRAME, ui::WS_OVERLAPPEDWINDOW));
+        frame_->ShowWindow(ui::SW_SHOW);
+        frame_->MoveWindow(0, 0, 1024, 700);
+        return *frame_;
+    }
+
+    // A frame whose session has started, with both lamps lit.
+    CMainFrame& started_frame() {
+        CMainFrame& frame = make_frame(options());
+        EXPECT_TRUE(ui_test::serve_until([&] {
+            return frame.is_logged_in() && frame.is_quote_online() && frame.is_trade_online();
+        }));
+        return frame;
+    }
+
+    std::size_t requests_to(const std::string& op) {
+        std::size_t n = 0;
+        for (const std::string& target : request_targets()) {
+            n += target.substr(0, target.find('?')).ends_with("/" + op) ? 1 : 0;
+        }
+        return n;
+    }
+
+    bool frame_gone() { return frame_->GetSafeHwnd() == 0; }
+
+    int stock_rows(const std::string& account) {
+        sqlite3* raw = nullptr;
+        EXPECT_EQ(sqlite3_open(folders_.database().c_str(), &raw), SQLITE_OK);
+        sqlite3_stmt* stmt = nullptr;
+        const std::string sql = "select count(*) from stock where userid = '" + account + "';";
+        int n = -1;
+        if (sqlite3_prepare_v2(raw, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW) {
+            n = sqlite3_column_int(stmt, 0);
+        }
+        sqlite3_finalize(stmt);
+        sqlite3_close(raw);
+        return n;
+    }
+
+    // Whether the lamp over pane `pane` shows green text.
+    bool lamp_green(CMainFrame& frame, int pane) {
+        ui::CRect rect;
+        frame.status_bar().GetItemRect(pane, &rect);
+        QWidget* bar = frame.status_bar().GetQWidget();
+        QImage picture(bar->size(), QImage::Format_RGB32);
+        bar->render(&picture);
+        for (int x = rect.left; x < rect.right; ++x) {
+            for (int y = rect.top; y < rect.bottom; ++y) {
+                const QColor c = picture.pixelColor(x, y);
+                if (c.green() > 150 && c.red() < 100 && c.blue() < 100) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    frame_test::user_folders folders_;
+    sqlite_db_holder db_;
+    recording_dialogs dialogs_;
+    restart_log restarts_;
+    std::unique_ptr<CMainFrame> frame_;
+};
+
+TEST_F(MainFrame, TheSessionStartFillsTheSettingsAndTheLampsFollowTheConnections) {
+    ASSERT_NO_FATAL_FAILURE(log_in());
+    frame_test::box_answerer boxes;
+    CMainFrame& frame = started_frame();
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_EQ(g_main_frame.load(), &frame);
+    EXPECT_EQ(frame.GetWindowText(), "禾悦宝交易系统");
+
+    // The session check filled the settings; the table load made a store per listed product.
+    const auto settings = get_cfg_mgr().values();
+    EXPECT_FALSE(settings->product_codes.empty());
+    EXPECT_DOUBLE_EQ(get_cfg_mgr().get_product_spread("XAUCNY"), 0.5);
+    EXPECT_EQ(settings->max_lots > 0, true);
+    for (const std::string& code : settings->product_codes) {
+        EXPECT_NE(frame.find_stock(code.c_str()), nullptr) << code;
+    }
+    std::vector<vex::mkst::istock_mgr*> listed;
+    EXPECT_TRUE(frame.get_stock_list(listed));
+    EXPECT_EQ(listed.size(), settings->product_codes.size());
+
+    // Both lamps are green with their texts; the last login shows in its pane.
+    EXPECT_EQ(frame.status_bar().GetPaneText(1), "交易网络：网络正常");
+    EXPECT_EQ(frame.status_bar().GetPaneText(2), "报价网络：网络正常");
+    EXPECT_EQ(frame.quote_lamp().GetWindowText(), "报价网络：网络正常");
+    EXPECT_TRUE(lamp_green(frame, 1));
+    EXPECT_TRUE(lamp_green(frame, 2));
+    EXPECT_EQ(frame.status_bar().GetPaneText(3),
+              "上次登录时间：" + get_session_account_info().last_login_time);
+
+    // The picture of the running frame.
+    ui_test::serve_until([] { return false; }, 100);
+    QImage picture(frame.GetQWidget()->size(), QImage::Format_RGB32);
+    frame.GetQWidget()->render(&picture);
+    const std::filesystem::path pictures = std::filesystem::current_path() / "pictures";
+    std::filesystem::create_directories(pictures);
+    picture.save(QString::fromStdString((pictures / "main_frame.png").string()));
+
+    // The same state again repaints nothing.
+    ui_test::event_counter paints(frame.status_bar().GetQWidget(), ui_test::is_paint);
+    frame.set_quote_online(true);
+    frame.set_trade_online(true);
+    ui_test::serve_until([] { return false; }, 50);
+    EXPECT_EQ(paints.count, 0);
+
+    // The push connection drops: the quote lamp turns red.
+    server().push().set_mode(qrx::testserver::push_mode::drop);
+    EXPECT_TRUE(ui_test::serve_until([&] { return !frame.is_quote_online(); }));
+    EXPECT_EQ(frame.status_bar().GetPaneText(2), "报价网络：网络故障");
+    EXPECT_FALSE(lamp_green(frame, 2));
+    EXPECT_TRUE(lamp_green(frame, 1));
+
+    // The frame goes while the parser and the poll run: every thread ends.
+    frame_.reset();
+    EXPECT_EQ(g_main_frame.load(), nullptr);
+}
+
+TEST_F(MainFrame, ANewerTradingDateGivesOneSessionCheckAndOneHoldingsTab) {
+    ASSERT_NO_FATAL_FAILURE(log_in());
+    bottom_stand_in bottom;
+    ASSERT_TRUE(bottom.CreateEx(0, "", ui::WS_POPUP, ui::CRect(0, 0, 10, 10), nullptr, 0));
+    const ui::HWND bottom_window = bottom.GetSafeHwnd();
+    get_session_views().update(
+        [bottom_window](session_view_calls& calls) {
+            calls.bottom_view_window = [bottom_window] { return bottom_window; };
+        });
+    frame_test::box_answerer boxes;
+    CMainFrame& frame = started_frame();
+    ASSERT_TRUE(ui_test::serve_until([] { return get_cfg_mgr().values()->trading_date != 0; }));
+    const std::size_t checks = requests_to("getSession.do");
+    EXPECT_EQ(checks, 1u);
+
+    const int today = get_cfg_mgr().values()->trading_date;
+    server().push().set_date(std::to_string(today + 1));
+    EXPECT_TRUE(ui_test::serve_until([&] { return bottom.captions.size() == 1; }));
+    ui_test::serve_until([] { return false; }, 300);
+    EXPECT_EQ(bottom.captions, std::vector<std::string>{"持仓管理"});
+    EXPECT_EQ(requests_to("getSession.do"), 2u);
+    EXPECT_EQ(get_cfg_mgr().values()->trading_date, today + 1);
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_TRUE(frame.is_logged_in());
+}
+
+TEST_F(MainFrame, AFailedSessionCheckShowsItsMessageAndRestartsTheClient) {
+    struct row {
+        const char* name;
+        fault f;
+        std::string shown;
+    };
+    const row rows[] = {
+        {"transport", {fault_kind::reset}, ""},
+        {"refusal", {fault_kind::refuse, "会话无效"}, boxed("会话无效")},
+        {"session end", {fault_kind::session_9999, "会话已结束"}, boxed("会话已结束")},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_NO_FATAL_FAILURE(log_in());
+        restarts_.arguments.clear();
+        server().faults().set("getSession.do", r.f);
+        frame_test::box_answerer boxes;
+        CMainFrame& frame = make_frame(options());
+        EXPECT_TRUE(ui_test::serve_until([&] { return frame_gone(); }));
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        if (r.shown.empty()) {
+            EXPECT_EQ(boxes.texts[0].rfind(boxed(text("0118")).substr(0, 12), 0), 0u)
+                << boxes.texts[0];
+            EXPECT_NE(boxes.texts[0].find("请重新登录"), std::string::npos);
+        } else {
+            EXPECT_EQ(boxes.texts[0], r.shown);
+        }
+        EXPECT_EQ(restarts_.arguments, std::vector<std::string>{"RELOGIN"});
+        EXPECT_FALSE(frame.is_logged_in());
+        server().faults().clear();
+        frame_.reset();
+    }
+}
+
+TEST_F(MainFrame, ClosingAsksOnlyInASessionAndCancelKeepsItWithTheTableSaved) {
+    ASSERT_NO_FATAL_FAILURE(log_in());
+    const std::string account = get_session_account_info().customer_no;
+    {
+        // Before the start-up timer: nothing asked, nothing saved, no logout.
+        frame_test::box_answerer boxes;
+        CMainFrame& early = make_frame(options(3600000));
+        early.SendMessage(ui::WM_CLOSE);
+        EXPECT_TRUE(frame_gone());
+        EXPECT_TRUE(boxes.texts.empty());
+        frame_.reset();
+        EXPECT_EQ(requests_to("logOut.do"), 0u);
+    }
+
+    frame_test::box_answerer boxes;
+    CMainFrame& frame = started_frame();
+    boxes.answers = {ui::IDCANCEL};
+    frame.SendMessage(ui::WM_CLOSE);
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{boxed(text("2301"))});
+    EXPECT_FALSE(frame_gone());
+    EXPECT_TRUE(frame.is_logged_in());
+    EXPECT_EQ(stock_rows(account), static_cast<int>(get_cfg_mgr().values()->product_codes.size()));
+    EXPECT_EQ(requests_to("logOut.do"), 0u);
+
+    // The exit command asks again; OK logs out and ends the frame.
+    frame.SendMessage(ui::WM_COMMAND, CMainFrame::ID_APP_EXIT);
+    EXPECT_EQ(boxes.texts.size(), 2u);
+    EXPECT_TRUE(frame_gone());
+    EXPECT_FALSE(frame.is_logged_in());
+    EXPECT_EQ(requests_to("logOut.do"), 1u);
+}
+
+TEST_F(MainFrame, GatesTellWhatIsDown) {
+    ASSERT_NO_FATAL_FAILURE(log_in());
+    frame_test::box_answerer boxes;
+    CMainFrame& frame = make_frame(options(3600000));
+    struct row {
+        bool quote, trade;
+        const char* code;  // null: ready
+    } rows[] = {{true, true, nullptr}, {true, false, "0202"}, {false, true, "0201"},
+                {false, false, "0203"}};
+    for (const row& r : rows) {
+        frame.set_quote_online(r.quote);
+        frame.set_trade_online(r.trade);
+        std::string why = "stale";
+        EXPECT_EQ(frame.check_trade_ready(why), r.code == nullptr);
+        EXPECT_EQ(why, r.code == nullptr ? "" : text(r.code));
+        EXPECT_EQ(frame.is_trade_online(), r.trade);
+    }
+
+    // The instant open needs both connections; the account query the trade connection alone.
+    frame.set_quote_online(false);
+    frame.set_trade_online(true);
+    frame.OnInstantOpen();
+    frame.OnAccountQuery();
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{boxed(text("0201"))});
+    EXPECT_EQ(dialogs_.opened, std::vector<std::string>{"account query"});
+}
+
+TEST_F(MainFrame, OrderDialogsStartOnTheFirstListedProductWithAStore) {
+    ASSERT_NO_FATAL_FAILURE(log_in());
+    frame_test::box_answerer boxes;
+    CMainFrame& frame = started_frame();
+    get_cfg_mgr().update([](cfg_values& v) {
+        v.amout = "2";
+        v.point = "3";
+        v.xau_amout = "4";
+        v.xau_point = "5";
+        v.xag_amout = "6";
+        v.xag_point = "7";
+    });
+    vex::mkst::istock_t* gold = frame.find_stock("XAUCNY")->get_stock();
+
+    // "AAAAAA" has no store: the dialog starts on the gold, with the gold's defaults.
+    get_cfg_mgr().load_product_codes("AAAAAA|XAUCNY");
+    frame.OnInstantOpen();
+    ASSERT_EQ(dialogs_.opened, std::vector<std::string>{"instant"});
+    const order_presets& p = dialogs_.instant_presets;
+    EXPECT_EQ(p.products, std::vector<std::string>{"XAUCNY"});
+    EXPECT_EQ(p.lots, "4");
+    EXPECT_EQ(p.points, "5");
+    EXPECT_EQ(p.direction, 1);
+    EXPECT_TRUE(p.free_choice);
+    const int decimals = gold->priceDecimal;
+    EXPECT_EQ(p.sell_rate, string_format("%.*f", decimals, gold->sell_price[0]));
+    EXPECT_EQ(p.buy_rate, string_format("%.*f", decimals, gold->buy_price[0]));
+    EXPECT_EQ(p.sell_rate.size() - p.sell_rate.find('.') - 1, static_cast<std::size_t>(decimals));
+    // While it was open the parser's rates for its product reached it.
+    EXPECT_FALSE(dialogs_.instant_rates.empty());
+
+    // The silver first: its defaults; the products from it to the end of the list.
+    get_cfg_mgr().load_product_codes("XAGCNY|XAUCNY|ZZZZZZ");
+    frame.OnComboOrder();
+    EXPECT_EQ(dialogs_.other_presets.products, (std::vector<std::string>{"XAGCNY", "XAUCNY"}));
+    EXPECT_EQ(dialogs_.other_presets.lots, "6");
+    get_cfg_mgr().load_product_codes("EURUSD|XAUCNY");
+    frame.OnOpenOrder();
+    EXPECT_EQ(dialogs_.other_presets.lots, "2");
+    EXPECT_FALSE(dialogs_.other_presets.buy_rate.empty());
+
+    // No listed product has a store: "0601" / "0801", no dialog.
+    get_cfg_mgr().load_product_codes("AAAAAA|BBBBBB");
+    frame.OnInstantOpen();
+    frame.OnComboOrder();
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>{boxed(text("0601")), boxed(text("0801"))}));
+    EXPECT_EQ(dialogs_.opened, (std::vector<std::string>{"instant", "combo", "open"}));
+}
+
+TEST_F(MainFrame, CloseAllAsksTwiceAndChecksTheConnectionsBeforeEachStep) {
+    ASSERT_NO_FATAL_FAILURE(log_in());
+    std::atomic<int> usd_rows{0};
+    std::vector<std::string> closed;
+    CMainFrame* frame_ptr = nullptr;
+    get_session_views().update([&](session_view_calls& calls) {
+        calls.count_usd_positions = [&] { return usd_rows.load(); };
+        calls.count_rmb_positions = [] { return -1; };
+        calls.close_all_usd = [&] { closed.push_back("usd"); };
+        calls.close_all_rmb = [&] { closed.push_back("rmb"); };
+    });
+    frame_test::box_answerer boxes;
+    CMainFrame& frame = make_frame(options(3600000));
+    frame_ptr = &frame;
+    frame.set_quote_online(true);
+    frame.set_trade_online(true);
+
+    frame.close_all_usd();  // no rows
+    frame.close_all_rmb();  // no holdings page
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>{boxed(text("1403")), boxed(text("1406"))}));
+
+    usd_rows = 2;
+    boxes.texts.clear();
+    boxes.answers = {ui::IDOK, ui::IDCANCEL};
+    frame.close_all_usd();
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>{boxed(text("1401")), boxed(text("1402"))}));
+    EXPECT_TRUE(closed.empty());
+
+    // The trade connection drops while the first question is open.
+    boxes.texts.clear();
+    QTimer::singleShot(1, [frame_ptr] { frame_ptr->set_trade_online(false); });
+    frame.close_all_usd();
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>{boxed(text("1401")), boxed(text("0202"))}));
+    EXPECT_TRUE(closed.empty());
+
+    frame.set_trade_online(true);
+    boxes.texts.clear();
+    frame.close_all_usd();
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>{boxed(text("1401")), boxed(text("1402"))}));
+    EXPECT_EQ(closed, std::vector<std::string>{"usd"});
+}
+
+}  // namespace
