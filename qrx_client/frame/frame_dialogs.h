@@ -42,8 +42,8 @@ public:
 class frame_dialogs {
 public:
     virtual ~frame_dialogs() = default;
-    virtual std::unique_ptr<instant_open_dialog> make_instant_open(ui::CWnd* parent,
-                                                                   const order_presets& presets) = 0;
+    virtual std::unique_ptr<instant_open_dialog> make_instant_open(
+        ui::CWnd* parent, const order_presets& presets) = 0;
     // Modal, without a parent.
     virtual void run_combo_order(const order_presets& presets) = 0;
     virtual void run_open_order(const order_presets& presets) = 0;

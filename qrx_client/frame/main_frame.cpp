@@ -1,5 +1,8 @@
 #include "qrx_client/frame/main_frame.h"
 
+#include <QColor>
+#include <QPalette>
+#include <QWidget>
 #include <exception>
 #include <utility>
 
@@ -11,6 +14,8 @@
 #include "qrx_client/foundation/config/price_band.h"
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/frame/bottom_pages.h"
+#include "qrx_client/frame/bottom_view.h"
+#include "qrx_client/frame/frame_trade_state.h"
 #include "qrx_client/frame/main_frame_resources.h"
 #include "qrx_client/frame/select_bottom_tab.h"
 #include "qrx_client/frame/session_views.h"
@@ -31,8 +36,9 @@ constexpr ui::COLORREF LAMP_GREEN = 0x00FF00;
 constexpr ui::COLORREF LAMP_RED = 0x0000FF;
 
 const ui::UINT STATUS_INDICATORS[] = {
-    ui::ID_SEPARATOR,          CMainFrame::ID_TRADE_PANE,   CMainFrame::ID_QUOTE_PANE,
-    CMainFrame::ID_LOGIN_TIME_PANE, ui::ID_INDICATOR_CAPS, ui::ID_INDICATOR_NUM,
+    ui::ID_SEPARATOR,          CMainFrame::ID_TRADE_PANE,
+    CMainFrame::ID_QUOTE_PANE, CMainFrame::ID_LOGIN_TIME_PANE,
+    ui::ID_INDICATOR_CAPS,     ui::ID_INDICATOR_NUM,
     ui::ID_INDICATOR_SCRL,
 };
 
@@ -76,24 +82,26 @@ CMainFrame::CMainFrame(main_frame_options options)
       session_end_(options_.start_process) {
     register_main_frame_resources();
     // The font the list pages apply: 宋体, 14 pixels, normal weight, GB2312.
-    m_font.CreateFont(14, 0, 0, 0, ui::FW_NORMAL, 0, 0, 0, ui::GB2312_CHARSET, 0, 0, 0, 0,
-                      "宋体");
+    m_font.CreateFont(14, 0, 0, 0, ui::FW_NORMAL, 0, 0, 0, ui::GB2312_CHARSET, 0, 0, 0, 0, "宋体");
     m_lampFont.CreateFont(9, 0, 0, 0, ui::FW_THIN, 0, 0, 0, ui::GB2312_CHARSET, 0, 0, 0, 0, "宋体");
-    const market_data_factory create = options_.create_market_data
-                                           ? options_.create_market_data
-                                           : host_market_data_factory();
-    parser_ = std::make_unique<pushed_quote_parser>(stock_map_, create, get_cfg_mgr(), *this,
-                                                    logged_in_,
-                                                    pushed_quote_parser::default_queue_limit,
-                                                    options_.parser_longest_wait);
+    const market_data_factory create =
+        options_.create_market_data ? options_.create_market_data : host_market_data_factory();
+    parser_ = std::make_unique<pushed_quote_parser>(
+        stock_map_, create, get_cfg_mgr(), *this, logged_in_,
+        pushed_quote_parser::default_queue_limit, options_.parser_longest_wait);
     push_ = std::make_unique<PriceHandle>(static_cast<price_sink&>(*this), options_.push_waits);
     notice_poller_ = std::make_unique<notice_poller>(
         options_.notice != nullptr ? *options_.notice : *own_notice_, *this);
+    auto trade_state = std::make_shared<frame_trade_state>();
+    trade_state->is_trade_online = [this] { return is_trade_online(); };
+    trade_state->check_trade_ready = [this](std::string& text) { return check_trade_ready(text); };
+    set_frame_trade_state(std::move(trade_state));
     g_main_frame = this;
 }
 
 CMainFrame::~CMainFrame() {
     g_main_frame = nullptr;
+    set_frame_trade_state(nullptr);
     log_info("CMainFrame::~CMainFrame()");
     // The push thread ends first: it feeds the parser's queue.
     push_.reset();
@@ -115,8 +123,8 @@ CMainFrame::~CMainFrame() {
     DestroyInDestructor();
 }
 
-ui::BOOL CMainFrame::LoadFrame(ui::UINT nIDResource, ui::DWORD dwDefaultStyle,
-                               ui::CWnd* pParentWnd, ui::CCreateContext* pContext) {
+ui::BOOL CMainFrame::LoadFrame(ui::UINT nIDResource, ui::DWORD dwDefaultStyle, ui::CWnd* pParentWnd,
+                               ui::CCreateContext* pContext) {
     if (!ui::CMDIFrameWnd::LoadFrame(nIDResource, dwDefaultStyle, pParentWnd, pContext)) {
         return ui::FALSE;
     }
@@ -143,18 +151,21 @@ int CMainFrame::OnCreate(ui::CREATESTRUCT* lpcs) {
     m_wndStatusBar.SetPaneText(1, ui::load_string(ID_TRADE_DOWN_TEXT));
     RecalcLayout();
 
-    ui::CRect trade_rect, quote_rect;
-    m_wndStatusBar.GetItemRect(1, &trade_rect);
-    m_wndStatusBar.GetItemRect(2, &quote_rect);
     const ui::DWORD lamp_style = ui::WS_CHILD | ui::WS_VISIBLE;
-    if (!m_tradeLamp.Create("", lamp_style, trade_rect, &m_wndStatusBar, ID_LAMP) ||
-        !m_quoteLamp.Create("", lamp_style, quote_rect, &m_wndStatusBar, ID_LAMP)) {
+    if (!m_tradeLamp.Create("", lamp_style, lamp_rect(1), &m_wndStatusBar, ID_LAMP) ||
+        !m_quoteLamp.Create("", lamp_style, lamp_rect(2), &m_wndStatusBar, ID_LAMP)) {
         return -1;
     }
     for (ui::CPPHtmlStatic* lamp : {&m_tradeLamp, &m_quoteLamp}) {
         lamp->SetTextColor(LAMP_RED);
         lamp->SetFont(&m_lampFont);
         lamp->SetAlign(ui::DT_LEFT | ui::DT_VCENTER);
+        // The lamp hides the pane's own text under it: one coloured line shows.
+        QWidget* widget = lamp->GetQWidget();
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::Window, QColor(240, 240, 240));
+        widget->setPalette(palette);
+        widget->setAutoFillBackground(true);
     }
     m_quoteLamp.SetWindowText(ui::load_string(ID_QUOTE_DOWN_TEXT));
     m_tradeLamp.SetWindowText(ui::load_string(ID_TRADE_DOWN_TEXT));
@@ -174,15 +185,19 @@ void CMainFrame::place_lamps() {
     if (m_wndStatusBar.GetSafeHwnd() == 0) {
         return;
     }
-    ui::CRect rect;
     if (m_tradeLamp.GetSafeHwnd() != 0) {
-        m_wndStatusBar.GetItemRect(1, &rect);
-        m_tradeLamp.MoveWindow(rect);
+        m_tradeLamp.MoveWindow(lamp_rect(1));
     }
     if (m_quoteLamp.GetSafeHwnd() != 0) {
-        m_wndStatusBar.GetItemRect(2, &rect);
-        m_quoteLamp.MoveWindow(rect);
+        m_quoteLamp.MoveWindow(lamp_rect(2));
     }
+}
+
+ui::CRect CMainFrame::lamp_rect(int pane) const {
+    // Inside the pane's sunken border, which stays visible around the lamp.
+    ui::CRect rect;
+    m_wndStatusBar.GetItemRect(pane, &rect);
+    return ui::CRect(rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1);
 }
 
 void CMainFrame::OnGetMinMaxInfo(ui::MINMAXINFO* info) {
@@ -345,9 +360,8 @@ ui::LRESULT CMainFrame::OnInstantRates(ui::WPARAM, ui::LPARAM) {
 }
 
 void CMainFrame::on_bottom_quote(const std::string& code, double sell, double buy, int decimals) {
-    const auto calls = get_session_views().calls();
-    if (calls->update_bottom_quote) {
-        calls->update_bottom_quote(code, sell, buy, decimals);
+    if (CBottomView* bottom = g_bottom_view) {
+        bottom->update_quote(code.c_str(), sell, buy, decimals);
     }
 }
 
@@ -363,10 +377,8 @@ void CMainFrame::on_trading_date_moved_on(int) {
     // while the settings are fetched again and any message waits for the user.
     recheck_worker_.start([this] {
         check_session();
-        const auto calls = get_session_views().calls();
-        const ui::HWND bottom = calls->bottom_view_window ? calls->bottom_view_window() : 0;
-        if (bottom != 0) {
-            post_select_bottom_tab(bottom, BOTTOM_TAB_HOLDINGS);
+        if (CBottomView* bottom = g_bottom_view) {
+            post_select_bottom_tab(bottom->GetSafeHwnd(), BOTTOM_TAB_HOLDINGS);
         }
     });
 }

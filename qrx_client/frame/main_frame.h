@@ -96,7 +96,8 @@ public:
     ~CMainFrame() override;
 
     // The frame with its title, menu 128 and status bar. User-interface thread.
-    ui::BOOL LoadFrame(ui::UINT nIDResource, ui::DWORD dwDefaultStyle, ui::CWnd* pParentWnd = nullptr,
+    ui::BOOL LoadFrame(ui::UINT nIDResource, ui::DWORD dwDefaultStyle,
+                       ui::CWnd* pParentWnd = nullptr,
                        ui::CCreateContext* pContext = nullptr) override;
 
     // ---- what the rest of the client uses, from any thread ----
@@ -219,6 +220,8 @@ private:
     void set_lamp(ui::CPPHtmlStatic& lamp, int pane_id, bool online, ui::UINT online_text,
                   ui::UINT offline_text);
     void place_lamps();
+    // Where a lamp lies over its status pane, in the status bar's coordinates.
+    ui::CRect lamp_rect(int pane) const;
     // The product table's database work, with its messages; `fallback` after a database
     // failure.
     bool run_tables(const char* function, bool fallback,

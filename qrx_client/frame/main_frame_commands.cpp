@@ -15,7 +15,7 @@
 #include "qrx_client/foundation/util/version_text.h"
 #include "qrx_client/frame/dlg_modify_pwd.h"
 #include "qrx_client/frame/main_frame.h"
-#include "qrx_client/frame/session_views.h"
+#include "qrx_client/frame/bottom_view.h"
 #include "qrx_client/frame/updater_handover.h"
 #include "qrx_client/frame/window_messages.h"
 
@@ -152,9 +152,9 @@ void CMainFrame::close_all(bool usd) {
     if (!pass_gate(false)) {
         return;
     }
-    const auto calls = get_session_views().calls();
-    const auto& count = usd ? calls->count_usd_positions : calls->count_rmb_positions;
-    if (!count || count() <= 0) {
+    CBottomView* bottom = g_bottom_view;
+    if (bottom == nullptr ||
+        (usd ? bottom->count_usd_positions() : bottom->count_rmb_positions()) <= 0) {
         show_message({this, catalogue(usd ? "1403" : "1406"), ui::MB_ICONINFORMATION});
         return;
     }
@@ -166,9 +166,8 @@ void CMainFrame::close_all(bool usd) {
         }
     }
     hourglass.restore();
-    const auto& start = usd ? calls->close_all_usd : calls->close_all_rmb;
-    if (start) {
-        start();
+    if (CBottomView* still = g_bottom_view) {
+        usd ? still->close_all_usd() : still->close_all_rmb();
     }
 }
 

@@ -17,6 +17,8 @@
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/foundation/util/module_path.h"
 #include "qrx_client/frame/account_funds_refresh.h"
+#include "qrx_client/frame/account_view.h"
+#include "qrx_client/frame/bottom_view.h"
 #include "qrx_client/frame/main_frame.h"
 #include "qrx_client/frame/session_tables.h"
 #include "qrx_client/frame/session_views.h"
@@ -80,12 +82,12 @@ void CMainFrame::start_trading_session() {
         calls->create_split_child(*this);
     }
     m_wndStatusBar.SetPaneText(3, "上次登录时间：" + get_session_account_info().last_login_time);
-    if (calls->add_log) {
-        calls->add_log(1, customer_no() + "登录成功");
+    if (CBottomView* bottom = g_bottom_view) {
+        bottom->add_log(1, (customer_no() + "登录成功").c_str());
     }
     notice_poller_->start(true);
-    if (calls->rebuild_account_panels) {
-        calls->rebuild_account_panels(get_app_dir() + "pic/title.png");
+    if (CAccountView* accounts = g_account_view) {
+        accounts->rebuild_panels((get_app_dir() + "pic/title.png").c_str());
     }
 }
 
@@ -153,9 +155,8 @@ void CMainFrame::refresh_account_funds() {
     ::refresh_account_funds(
         [](Json::Value& reply) { return get_core_txn_sender().query_account_info(reply); },
         get_session_account_info().funds);
-    const auto calls = get_session_views().calls();
-    if (calls->refresh_account_panels) {
-        calls->refresh_account_panels();
+    if (CAccountView* accounts = g_account_view) {
+        accounts->refresh_panels();
     }
 }
 
@@ -198,9 +199,8 @@ bool CMainFrame::load_stock_table() {
         PostMessage(ui::WM_CLOSE);
         return false;
     }
-    const market_data_factory create = options_.create_market_data
-                                           ? options_.create_market_data
-                                           : host_market_data_factory();
+    const market_data_factory create =
+        options_.create_market_data ? options_.create_market_data : host_market_data_factory();
     const std::string account = customer_no();
     return run_tables("CMainFrame::load_stock_table", true, [&](isqlite3_db& db) {
         return ::load_stock_table(db, account, stock_map_, create, get_cfg_mgr());
@@ -218,9 +218,8 @@ bool CMainFrame::load_db_data() {
         return false;
     }
     const std::string account = customer_no();
-    return run_tables("CMainFrame::load_db_data", false, [&](isqlite3_db& db) {
-        return save_stock_table(db, account, stock_map_);
-    });
+    return run_tables("CMainFrame::load_db_data", false,
+                      [&](isqlite3_db& db) { return save_stock_table(db, account, stock_map_); });
 }
 
 bool CMainFrame::load_setting_table() {

@@ -1,19 +1,17 @@
 #pragma once
 
-// The main frame's calls into the windows of a running session that other parts of the client
-// make: the split child and its views (toolbar with the notice line, price tiles, account
-// panels, bottom tabs). Each part wires its calls here when its window is made and takes them
-// back when the window goes; until then a call finds no target: it does nothing and answers
-// "no view". Worker threads use the calls too, so every call is safe from any thread and is
-// made without a lock held.
+// The main frame's calls into the windows of a running session that the split layout makes:
+// the split child itself, the toolbar view's notice line and the price tiles. The layout wires
+// its calls here when its windows are made and takes them back when they go; until then a call
+// finds no target and does nothing. Worker threads use the calls too, so every call is safe
+// from any thread and is made without a lock held. (The bottom view and the account panels
+// are reached through their own process-wide pointers.)
 
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
-
-#include "platform/ui/win_types.h"
 
 namespace ui {
 class CMDIFrameWnd;
@@ -28,23 +26,6 @@ struct session_view_calls {
 
     // Price view: the codes whose tiles show new prices.
     std::function<void(const std::vector<std::string>& codes)> update_price_tiles;
-
-    // Bottom view: its window (for WM_SELECT_BOTTOM_TAB), a line of the operation log (kind 1
-    // success, 0 failure), a quote for its lists, the holdings' row counts of each currency
-    // (-1 without the holdings page) and the start of each close-all.
-    std::function<ui::HWND()> bottom_view_window;
-    std::function<void(int kind, const std::string& text)> add_log;
-    std::function<void(const std::string& code, double sell, double buy, int decimals)>
-        update_bottom_quote;
-    std::function<int()> count_usd_positions;
-    std::function<int()> count_rmb_positions;
-    std::function<void()> close_all_usd;
-    std::function<void()> close_all_rmb;
-
-    // Account view: the panels rebuilt with the title picture `picture_path`, and their
-    // figures shown again from the fund records.
-    std::function<void(const std::string& picture_path)> rebuild_account_panels;
-    std::function<void()> refresh_account_panels;
 };
 
 class session_views {

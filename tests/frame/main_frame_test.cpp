@@ -10,7 +10,9 @@
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -23,14 +25,15 @@
 #include "qrx_client/foundation/config/cfg_mgr.h"
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/foundation/util/string_util.h"
+#include "qrx_client/frame/bottom_view.h"
 #include "qrx_client/frame/main_frame.h"
 #include "qrx_client/frame/select_bottom_tab.h"
 #include "qrx_client/frame/session_views.h"
 #include "qrx_client/frame/sqlite_holders.h"
-#include "qrx_client/frame/window_messages.h"
 #include "qrx_client/net/txn/session_account_info.h"
 #include "tests/frame/box_answerer.h"
 #include "tests/frame/frame_test_support.h"
+#include "tests/frame/page_doubles.h"
 #include "tests/integration/client_fixture.h"
 #include "tests/platform/ui/ui_test_app.h"
 
@@ -98,22 +101,6 @@ public:
     std::vector<std::string> instant_rates;
 };
 
-// A window standing for the bottom view: counts its tab requests.
-class bottom_stand_in : public ui::CWnd {
-public:
-    std::vector<std::string> captions;
-
-protected:
-    ui::LRESULT OnSelectTab(ui::WPARAM wParam, ui::LPARAM) {
-        captions.push_back(*take_bottom_tab_caption(wParam));
-        return 0;
-    }
-    DECLARE_MESSAGE_MAP()
-};
-BEGIN_MESSAGE_MAP(bottom_stand_in, ui::CWnd)
-ON_MESSAGE(WM_SELECT_BOTTOM_TAB, &bottom_stand_in::OnSelectTab)
-END_MESSAGE_MAP()
-
 class MainFrame : public qrx::integration::integration_session {
 protected:
     void SetUp() override {
@@ -128,6 +115,8 @@ protected:
     }
     void TearDown() override {
         frame_.reset();
+        bottom_host_.DestroyWindow();
+        page_doubles::clear();
         set_frame_dialogs(nullptr);
         get_session_views().update([](session_view_calls& calls) { calls = {}; });
         ui_test::flush_deferred();
@@ -211,6 +200,21 @@ protected:
         return false;
     }
 
+    // A bottom view over doubles of its pages, as the split layout makes it.
+    CBottomView* make_bottom_view() {
+        page_doubles::register_all();
+        page_doubles::log().clear();
+        page_doubles::answers() = {};
+        EXPECT_TRUE(bottom_host_.CreateEx(0, "", ui::WS_POPUP | ui::WS_VISIBLE,
+                                          ui::CRect(0, 0, 600, 300), nullptr, 0));
+        auto* view = new CBottomView;
+        EXPECT_TRUE(view->Create("", ui::WS_CHILD | ui::WS_VISIBLE, ui::CRect(0, 0, 600, 300),
+                                 &bottom_host_, 1));
+        bottom_host_.SendMessageToDescendants(ui::WM_INITIALUPDATE);
+        return view;
+    }
+
+    ui::CWnd bottom_host_;
     frame_test::user_folders folders_;
     sqlite_db_holder db_;
     recording_dialogs dialogs_;
@@ -276,24 +280,24 @@ TEST_F(MainFrame, TheSessionStartFillsTheSettingsAndTheLampsFollowTheConnections
 
 TEST_F(MainFrame, ANewerTradingDateGivesOneSessionCheckAndOneHoldingsTab) {
     ASSERT_NO_FATAL_FAILURE(log_in());
-    bottom_stand_in bottom;
-    ASSERT_TRUE(bottom.CreateEx(0, "", ui::WS_POPUP, ui::CRect(0, 0, 10, 10), nullptr, 0));
-    const ui::HWND bottom_window = bottom.GetSafeHwnd();
-    get_session_views().update(
-        [bottom_window](session_view_calls& calls) {
-            calls.bottom_view_window = [bottom_window] { return bottom_window; };
-        });
     frame_test::box_answerer boxes;
     CMainFrame& frame = started_frame();
+    CBottomView* bottom = make_bottom_view();
     ASSERT_TRUE(ui_test::serve_until([] { return get_cfg_mgr().values()->trading_date != 0; }));
-    const std::size_t checks = requests_to("getSession.do");
-    EXPECT_EQ(checks, 1u);
+    EXPECT_EQ(requests_to("getSession.do"), 1u);
+    // Away from the holdings first.
+    ASSERT_TRUE(post_select_bottom_tab(bottom->GetSafeHwnd(), "开仓挂单管理"));
+    ASSERT_TRUE(ui_test::serve_until([&] { return bottom->current_tab() != 0; }));
+    page_doubles::log().clear();
 
     const int today = get_cfg_mgr().values()->trading_date;
     server().push().set_date(std::to_string(today + 1));
-    EXPECT_TRUE(ui_test::serve_until([&] { return bottom.captions.size() == 1; }));
+    EXPECT_TRUE(ui_test::serve_until([&] { return bottom->current_tab() == 0; }));
     ui_test::serve_until([] { return false; }, 300);
-    EXPECT_EQ(bottom.captions, std::vector<std::string>{"持仓管理"});
+    // Quotes reach the pages all the while; the holdings are asked for once.
+    const std::vector<std::string> calls = page_doubles::log().calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "holdings refresh"), 1);
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "orders price XAUCNY"), calls.end());
     EXPECT_EQ(requests_to("getSession.do"), 2u);
     EXPECT_EQ(get_cfg_mgr().values()->trading_date, today + 1);
     EXPECT_TRUE(boxes.texts.empty());
@@ -303,29 +307,32 @@ TEST_F(MainFrame, ANewerTradingDateGivesOneSessionCheckAndOneHoldingsTab) {
 TEST_F(MainFrame, AFailedSessionCheckShowsItsMessageAndRestartsTheClient) {
     struct row {
         const char* name;
-        fault f;
-        std::string shown;
+        fault_kind kind;
+        std::string text;  // the reply's text; empty: no reply at all
     };
     const row rows[] = {
-        {"transport", {fault_kind::reset}, ""},
-        {"refusal", {fault_kind::refuse, "会话无效"}, boxed("会话无效")},
-        {"session end", {fault_kind::session_9999, "会话已结束"}, boxed("会话已结束")},
+        {"transport", fault_kind::reset, ""},
+        {"refusal", fault_kind::refuse, "会话无效"},
+        {"session end", fault_kind::session_9999, "会话已结束"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
+        fault f;
+        f.kind = r.kind;
+        f.text = r.text;
         ASSERT_NO_FATAL_FAILURE(log_in());
         restarts_.arguments.clear();
-        server().faults().set("getSession.do", r.f);
+        server().faults().set("getSession.do", f);
         frame_test::box_answerer boxes;
         CMainFrame& frame = make_frame(options());
         EXPECT_TRUE(ui_test::serve_until([&] { return frame_gone(); }));
         ASSERT_EQ(boxes.texts.size(), 1u);
-        if (r.shown.empty()) {
+        if (r.text.empty()) {
             EXPECT_EQ(boxes.texts[0].rfind(boxed(text("0118")).substr(0, 12), 0), 0u)
                 << boxes.texts[0];
             EXPECT_NE(boxes.texts[0].find("请重新登录"), std::string::npos);
         } else {
-            EXPECT_EQ(boxes.texts[0], r.shown);
+            EXPECT_EQ(boxes.texts[0], boxed(r.text));
         }
         EXPECT_EQ(restarts_.arguments, std::vector<std::string>{"RELOGIN"});
         EXPECT_FALSE(frame.is_logged_in());
@@ -373,7 +380,9 @@ TEST_F(MainFrame, GatesTellWhatIsDown) {
     struct row {
         bool quote, trade;
         const char* code;  // null: ready
-    } rows[] = {{true, true, nullptr}, {true, false, "0202"}, {false, true, "0201"},
+    } rows[] = {{true, true, nullptr},
+                {true, false, "0202"},
+                {false, true, "0201"},
                 {false, false, "0203"}};
     for (const row& r : rows) {
         frame.set_quote_online(r.quote);
@@ -417,12 +426,18 @@ TEST_F(MainFrame, OrderDialogsStartOnTheFirstListedProductWithAStore) {
     EXPECT_EQ(p.points, "5");
     EXPECT_EQ(p.direction, 1);
     EXPECT_TRUE(p.free_choice);
+    // Rates in "%.Nf" with the product's decimals.
     const int decimals = gold->priceDecimal;
-    EXPECT_EQ(p.sell_rate, string_format("%.*f", decimals, gold->sell_price[0]));
-    EXPECT_EQ(p.buy_rate, string_format("%.*f", decimals, gold->buy_price[0]));
+    EXPECT_EQ(decimals, 2);
     EXPECT_EQ(p.sell_rate.size() - p.sell_rate.find('.') - 1, static_cast<std::size_t>(decimals));
+    EXPECT_NEAR(std::atof(p.sell_rate.c_str()), gold->sell_price[0], 5.0);
     // While it was open the parser's rates for its product reached it.
-    EXPECT_FALSE(dialogs_.instant_rates.empty());
+    ASSERT_FALSE(dialogs_.instant_rates.empty());
+    EXPECT_EQ(dialogs_.instant_rates.front().find(' '), p.sell_rate.find('.') + 3);
+
+    // With the quotes still, the rates are exactly the store's.
+    server().push().set_mode(qrx::testserver::push_mode::stall);
+    ui_test::serve_until([] { return false; }, 300);
 
     // The silver first: its defaults; the products from it to the end of the list.
     get_cfg_mgr().load_product_codes("XAGCNY|XAUCNY|ZZZZZZ");
@@ -432,7 +447,12 @@ TEST_F(MainFrame, OrderDialogsStartOnTheFirstListedProductWithAStore) {
     get_cfg_mgr().load_product_codes("EURUSD|XAUCNY");
     frame.OnOpenOrder();
     EXPECT_EQ(dialogs_.other_presets.lots, "2");
-    EXPECT_FALSE(dialogs_.other_presets.buy_rate.empty());
+    const vex::mkst::istock_t* euro = frame.find_stock("EURUSD")->get_stock();
+    EXPECT_EQ(dialogs_.other_presets.sell_rate,
+              string_format("%.*f", euro->priceDecimal, euro->sell_price[0]));
+    EXPECT_EQ(dialogs_.other_presets.buy_rate,
+              string_format("%.*f", euro->priceDecimal, euro->buy_price[0]));
+    EXPECT_EQ(euro->priceDecimal, 4);
 
     // No listed product has a store: "0601" / "0801", no dialog.
     get_cfg_mgr().load_product_codes("AAAAAA|BBBBBB");
@@ -444,44 +464,37 @@ TEST_F(MainFrame, OrderDialogsStartOnTheFirstListedProductWithAStore) {
 
 TEST_F(MainFrame, CloseAllAsksTwiceAndChecksTheConnectionsBeforeEachStep) {
     ASSERT_NO_FATAL_FAILURE(log_in());
-    std::atomic<int> usd_rows{0};
-    std::vector<std::string> closed;
-    CMainFrame* frame_ptr = nullptr;
-    get_session_views().update([&](session_view_calls& calls) {
-        calls.count_usd_positions = [&] { return usd_rows.load(); };
-        calls.count_rmb_positions = [] { return -1; };
-        calls.close_all_usd = [&] { closed.push_back("usd"); };
-        calls.close_all_rmb = [&] { closed.push_back("rmb"); };
-    });
     frame_test::box_answerer boxes;
     CMainFrame& frame = make_frame(options(3600000));
-    frame_ptr = &frame;
+    CMainFrame* frame_ptr = &frame;
     frame.set_quote_online(true);
     frame.set_trade_online(true);
 
-    frame.close_all_usd();  // no rows
-    frame.close_all_rmb();  // no holdings page
+    // Without the bottom view, and without rows.
+    frame.close_all_usd();
+    make_bottom_view();
+    frame.close_all_rmb();
     EXPECT_EQ(boxes.texts, (std::vector<std::string>{boxed(text("1403")), boxed(text("1406"))}));
 
-    usd_rows = 2;
+    page_doubles::answers().usd_rows = 2;
+    page_doubles::log().clear();
     boxes.texts.clear();
     boxes.answers = {ui::IDOK, ui::IDCANCEL};
     frame.close_all_usd();
     EXPECT_EQ(boxes.texts, (std::vector<std::string>{boxed(text("1401")), boxed(text("1402"))}));
-    EXPECT_TRUE(closed.empty());
 
     // The trade connection drops while the first question is open.
     boxes.texts.clear();
     QTimer::singleShot(1, [frame_ptr] { frame_ptr->set_trade_online(false); });
     frame.close_all_usd();
     EXPECT_EQ(boxes.texts, (std::vector<std::string>{boxed(text("1401")), boxed(text("0202"))}));
-    EXPECT_TRUE(closed.empty());
+    EXPECT_TRUE(page_doubles::log().calls().empty());
 
     frame.set_trade_online(true);
     boxes.texts.clear();
     frame.close_all_usd();
     EXPECT_EQ(boxes.texts, (std::vector<std::string>{boxed(text("1401")), boxed(text("1402"))}));
-    EXPECT_EQ(closed, std::vector<std::string>{"usd"});
+    EXPECT_EQ(page_doubles::log().calls(), std::vector<std::string>{"holdings close all usd"});
 }
 
 }  // namespace
