@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/ui/string_table.h"
@@ -93,12 +94,22 @@ public:
     void run_sys_cfg_query(ui::CWnd*) override { opened.push_back("system parameters"); }
     void run_currency_showing(ui::CWnd*) override { opened.push_back("currency display"); }
     void run_trade_settings(ui::CWnd*) override { opened.push_back("trade settings"); }
-    void run_transfer(ui::CWnd*) override { opened.push_back("transfer"); }
+    void run_transfer(ui::CWnd*) override {
+        // On the transfer's own worker.
+        std::lock_guard lock(transfer_mutex);
+        transfers.push_back(std::this_thread::get_id());
+    }
+    std::size_t transfer_count() {
+        std::lock_guard lock(transfer_mutex);
+        return transfers.size();
+    }
 
     std::vector<std::string> opened;
     order_presets instant_presets;
     order_presets other_presets;
     std::vector<std::string> instant_rates;
+    std::mutex transfer_mutex;
+    std::vector<std::thread::id> transfers;
 };
 
 class MainFrame : public qrx::integration::integration_session {
@@ -276,6 +287,51 @@ TEST_F(MainFrame, TheSessionStartFillsTheSettingsAndTheLampsFollowTheConnections
     // The frame goes while the parser and the poll run: every thread ends.
     frame_.reset();
     EXPECT_EQ(g_main_frame.load(), nullptr);
+}
+
+TEST_F(MainFrame, AFailedNoticePollTurnsTheTradeLampRedAndIsRetriedSoon) {
+    ASSERT_NO_FATAL_FAILURE(log_in());
+    frame_test::box_answerer boxes;
+    fault down;
+    down.kind = fault_kind::reset;
+    server().faults().set("sys.do", down);
+    // After an answer the next poll would wait a minute: only the failure's short retry
+    // (100 ms here) can light the lamp within the test.
+    main_frame_options o = options();
+    o.notice_poll_ms = 60000;
+    CMainFrame& frame = make_frame(std::move(o));
+    ASSERT_TRUE(ui_test::serve_until([&] { return frame.is_quote_online(); }));
+    ui_test::serve_until([] { return false; }, 300);
+    EXPECT_FALSE(frame.is_trade_online());
+    EXPECT_EQ(frame.status_bar().GetPaneText(1), "交易网络：网络故障");
+    EXPECT_FALSE(lamp_green(frame, 1));
+    server().faults().clear();
+    EXPECT_TRUE(ui_test::serve_until([&] { return frame.is_trade_online(); }, 3000));
+    EXPECT_TRUE(lamp_green(frame, 1));
+    EXPECT_TRUE(boxes.texts.empty());
+}
+
+TEST_F(MainFrame, TheTransferReloadsTheFundsAndRunsItsDialogOnAWorker) {
+    ASSERT_NO_FATAL_FAILURE(log_in());
+    frame_test::box_answerer boxes;
+    CMainFrame& frame = started_frame();
+    get_session_account_info().funds.replace({});
+    const std::size_t queries = requests_to("queryAccountInfo.do");
+    frame.SendMessage(ui::WM_COMMAND, CMainFrame::ID_TRANSFER);
+    ASSERT_TRUE(ui_test::serve_until([this] { return dialogs_.transfer_count() == 1; }));
+    EXPECT_EQ(requests_to("queryAccountInfo.do"), queries + 1);
+    EXPECT_FALSE(get_session_account_info().funds.snapshot().empty());
+    EXPECT_NE(dialogs_.transfers.front(), std::this_thread::get_id());
+
+    // Without the trade connection the gate's text shows and nothing runs.
+    fault down;
+    down.kind = fault_kind::reset;
+    server().faults().set("sys.do", down);
+    ASSERT_TRUE(ui_test::serve_until([&] { return !frame.is_trade_online(); }));
+    frame.SendMessage(ui::WM_COMMAND, CMainFrame::ID_TRANSFER);
+    ASSERT_TRUE(ui_test::serve_until([&] { return boxes.texts.size() == 1; }));
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{boxed(text("0202"))});
+    EXPECT_EQ(dialogs_.transfer_count(), 1u);
 }
 
 TEST_F(MainFrame, ANewerTradingDateGivesOneSessionCheckAndOneHoldingsTab) {

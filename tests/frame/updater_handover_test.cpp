@@ -3,7 +3,12 @@
 
 #include <regex>
 
+#include "qrx_client/controls/message_wrap.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
+#include "qrx_client/foundation/texts/error_message.h"
+#include "qrx_client/foundation/util/string_util.h"
+#include "qrx_client/frame/main_frame.h"
+#include "tests/frame/box_answerer.h"
 #include "tests/frame/handover_fixture.h"
 
 namespace {
@@ -93,6 +98,34 @@ TEST_F(Handover, NoNewerVersionStartsNothingAndLeavesTheDialogOpen) {
     }
     EXPECT_FALSE(std::filesystem::exists(record_ / "count"));
     EXPECT_EQ(opened_address(false), "");
+}
+
+// The main frame's update command: the newest version says so with the running version; a
+// newer one starts the updater and closes the frame at once, without a question.
+TEST_F(Handover, TheFramesUpdateCommandClosesTheFrameForTheUpdater) {
+    main_frame_options options;
+    options.start_session_delay_ms = 3600000;  // no session starts
+    frame_test::box_answerer boxes;
+    {
+        publish(own_version());
+        CMainFrame frame(options);
+        ASSERT_TRUE(frame.LoadFrame(CMainFrame::IDR_MAINFRAME, ui::WS_OVERLAPPEDWINDOW));
+        frame.SendMessage(ui::WM_COMMAND, CMainFrame::ID_SOFTWARE_UPDATE);
+        const std::string newest = get_error_message().GetText("2101", true);
+        EXPECT_EQ(boxes.texts, std::vector<std::string>{wrap_message_text(
+                                   string_format(newest.c_str(), own_version().c_str()))});
+        EXPECT_NE(frame.GetSafeHwnd(), 0u);
+    }
+    boxes.texts.clear();
+    publish(newer_version());
+    CMainFrame frame(options);
+    ASSERT_TRUE(frame.LoadFrame(CMainFrame::IDR_MAINFRAME, ui::WS_OVERLAPPEDWINDOW));
+    frame.SendMessage(ui::WM_COMMAND, CMainFrame::ID_SOFTWARE_UPDATE);
+    ASSERT_TRUE(wait_for_updater());
+    EXPECT_EQ(recorded("count"), "1");
+    EXPECT_EQ(frame.GetSafeHwnd(), 0u);
+    EXPECT_FALSE(frame.is_logged_in());
+    EXPECT_TRUE(boxes.texts.empty());
 }
 
 }  // namespace
