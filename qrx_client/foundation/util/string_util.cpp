@@ -52,6 +52,24 @@ bool assign_format(std::string& out, const char* format, ...) {
     return true;
 }
 
+int split_string(const std::string& text, std::vector<std::string>& out,
+                 const std::string& separator) {
+    // An empty separator occurs nowhere, rather than everywhere.
+    if (separator.empty() || text.find(separator) == std::string::npos) {
+        return 0;
+    }
+    std::size_t start = 0;
+    for (std::size_t found = text.find(separator); found != std::string::npos;
+         found = text.find(separator, start)) {
+        out.push_back(text.substr(start, found - start));
+        start = found + separator.size();
+    }
+    if (start < text.size()) {
+        out.push_back(text.substr(start));
+    }
+    return static_cast<int>(out.size());
+}
+
 std::vector<std::string> split_tokens(const std::string& text, const std::string& separators,
                                       int max_splits) {
     std::vector<std::string> pieces;

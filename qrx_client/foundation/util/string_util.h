@@ -21,6 +21,13 @@ bool assign_format(std::string& out, const char* format, ...) __attribute__((for
 std::vector<std::string> split_tokens(const std::string& text, const std::string& separators,
                                       int max_splits);
 
+// The companion programs' argument fields: each piece of text before an occurrence of
+// separator (possibly empty) is appended to out, then what follows the last occurrence when
+// it is not empty. A text without the separator is no field at all, even when it is not
+// empty. Returns the size of out. "a|b|c|d|e|f||" and "a|b|c|d|e|f|g" both give seven.
+int split_string(const std::string& text, std::vector<std::string>& out,
+                 const std::string& separator);
+
 // The text read as a decimal int: leading blanks skipped, reading stops at the first character
 // that does not fit, 0 when nothing fits; values beyond int are held at its limits.
 int to_int(const std::string& text);

@@ -39,6 +39,37 @@ INSTANTIATE_TEST_SUITE_P(
                     split_case{"a-b/c--d", "-/", 0, {"a", "b", "c", "d"}},
                     split_case{"1^2^", "^", 0, {"1", "2"}}));
 
+TEST(SplitString, GivesTheFieldsOfAnArgumentLine) {
+    const struct {
+        std::string text;
+        std::string separator;
+        std::vector<std::string> fields;
+    } cases[] = {
+        {"a|b|c|d|e|f||", "|", {"a", "b", "c", "d", "e", "f", ""}},
+        {"a|b|c|d|e|f|g", "|", {"a", "b", "c", "d", "e", "f", "g"}},
+        {"abc", "|", {}},
+        {"", "|", {}},
+        {"|", "|", {""}},
+        {"||", "|", {"", ""}},
+        {"a::b::", "::", {"a", "b"}},
+        {"a|b", "", {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> out;
+        EXPECT_EQ(split_string(c.text, out, c.separator), static_cast<int>(c.fields.size()))
+            << c.text;
+        EXPECT_EQ(out, c.fields) << c.text;
+    }
+}
+
+TEST(SplitString, CountsWhatOutHeldBefore) {
+    std::vector<std::string> out{"kept"};
+    EXPECT_EQ(split_string("x|y", out, "|"), 3);
+    EXPECT_EQ(out, (std::vector<std::string>{"kept", "x", "y"}));
+    EXPECT_EQ(split_string("none", out, "|"), 0);
+    EXPECT_EQ(out.size(), 3u);
+}
+
 TEST(StringFormat, FormatsShortTexts) {
     EXPECT_EQ(string_format("%s://%s:%d", "https", "127.0.0.1", 443), "https://127.0.0.1:443");
     EXPECT_EQ(string_format("%.2f", 1.005 + 2), "3.00");
