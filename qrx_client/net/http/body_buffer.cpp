@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+body_buffer::body_buffer(int limit) : limit_(std::clamp(limit, 0, LARGEST_LIMIT)) {}
+
 bool body_buffer::append(const char* data, std::size_t size) {
     for (std::size_t done = 0; done < size;) {
         const std::size_t piece = std::min(PIECE_SIZE, size - done);
@@ -16,7 +18,7 @@ bool body_buffer::append(const char* data, std::size_t size) {
 }
 
 bool body_buffer::append_piece(const char* piece, std::size_t size) {
-    if (size > static_cast<std::size_t>(MAX_LENGTH - length_)) {
+    if (size > static_cast<std::size_t>(limit_ - length_)) {
         return false;
     }
     const int needed = length_ + static_cast<int>(size);
@@ -29,7 +31,8 @@ bool body_buffer::append_piece(const char* piece, std::size_t size) {
     if (needed > capacity_) {
         int grown = capacity_;
         while (grown < needed) {
-            grown = std::min(grown * 2, MAX_LENGTH);
+            // grown stays below needed <= limit_ <= LARGEST_LIMIT, so doubling it fits an int.
+            grown = std::min(grown * 2, limit_);
         }
         std::unique_ptr<char[]> larger(new (std::nothrow) char[grown]());
         if (!larger) {

@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 
 template <class Stream>
 class http_client_core {
@@ -43,6 +44,9 @@ public:
     void set_recv_handler(CHttpRecvHandler* handler) { recv_handler_ = handler; }
     // The time each step may take; 60 seconds unless changed.
     void set_deadline(std::chrono::milliseconds length) { deadline_length_ = length; }
+    // The most body bytes taken (see body_buffer); body_buffer::MAX_LENGTH unless changed.
+    // Before start.
+    void set_body_limit(int bytes) { body_ = body_buffer(bytes); }
 
     // Starts the exchange; false when it fails at once (result and message set, stopped).
     bool start();
@@ -56,6 +60,8 @@ public:
     const std::string& get_body_text() const { return body_.text(); }
     const char* get_body() const { return body_.data(); }
     int get_body_length() const { return body_.length(); }
+    // Hands the body over without a copy; the client holds none after it.
+    body_buffer take_body() { return std::exchange(body_, body_buffer(body_.limit())); }
 
 protected:
     template <class... StreamArgs>

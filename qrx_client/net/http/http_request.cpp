@@ -61,6 +61,7 @@ bool http_request::run(Client& client, boost::asio::io_context& io) {
                       proxy_password_);
     client.set_path(path_);
     client.set_deadline(deadline_);
+    client.set_body_limit(body_limit_);
     if (recv_handler_) {
         client.set_recv_handler(recv_handler_);
     }
@@ -83,8 +84,6 @@ bool http_request::run(Client& client, boost::asio::io_context& io) {
         return false;
     }
     cookie_ = client.get_cookie();
-    body_text_ = client.get_body_text();
-    const char* bytes = client.get_body();
-    body_.assign(bytes, bytes + client.get_body_length());
+    body_ = client.take_body();
     return true;
 }

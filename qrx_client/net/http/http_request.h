@@ -5,6 +5,7 @@
 // set the cookie when there is one, add header pairs and query fields, execute once, read the
 // outcome, destroy.
 
+#include "qrx_client/net/http/body_buffer.h"
 #include "qrx_client/net/http/http_recv_handler.h"
 
 #include <chrono>
@@ -40,13 +41,16 @@ public:
     void set_recv_handler(CHttpRecvHandler* handler) { recv_handler_ = handler; }
     // The time each step of the exchange may take; 60 seconds unless changed.
     void set_deadline(std::chrono::milliseconds length) { deadline_ = length; }
+    // The largest reply body taken: the client's replies keep body_buffer::MAX_LENGTH, a
+    // download may ask for up to body_buffer::LARGEST_LIMIT. A larger body fails the request.
+    void set_body_limit(int bytes) { body_limit_ = bytes; }
 
     // True when the server answered with status 200.
     bool execute();
 
-    std::string get_body_text() const { return body_text_; }
-    const char* get_body() const { return body_.empty() ? nullptr : body_.data(); }
-    int get_body_length() const { return static_cast<int>(body_.size()); }
+    std::string get_body_text() const { return body_.text(); }
+    const char* get_body() const { return body_.length() == 0 ? nullptr : body_.data(); }
+    int get_body_length() const { return body_.length(); }
 
 private:
     template <class Client>
@@ -63,8 +67,8 @@ private:
     std::string proxy_user_;
     std::string proxy_password_;
     std::string cookie_;
-    std::string body_text_;
-    std::vector<char> body_;
+    body_buffer body_;
+    int body_limit_ = body_buffer::MAX_LENGTH;
     std::string scheme_;
     CHttpRecvHandler* recv_handler_ = nullptr;
     std::chrono::milliseconds deadline_ = std::chrono::seconds(60);
