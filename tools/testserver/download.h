@@ -1,6 +1,9 @@
 // The download server's files for the updater: the version file and the installer, which it
 // serves signed by the test publisher; "/testctl/installer?variant=NAME" serves the installer in
-// one of the forms of installer_variant ("signed" when no variant is named).
+// one of the forms of installer_variant ("signed" when no variant is named), and its other
+// fields choose how the body travels: "length=no" names no Content-Length, "piece=N" and
+// "pace_ms=M" send N bytes at a time M ms apart, "end=cut" ends the connection after the head
+// and "end=stall" sends nothing after it.
 #pragma once
 
 #include "tools/testserver/installer_variants.h"
@@ -8,6 +11,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace qrx::testserver {
@@ -25,6 +29,9 @@ public:
                    const cert_authority& ca, const installer_signer& publisher);
 
     static bool is_download_path(const std::string& path);
+    // How the fields of a variant request (its "variant" aside) want the body sent; nullopt
+    // for a field it does not know.
+    static std::optional<body_delivery> parse_delivery(const query_fields& fields);
     reply handle(const request_head& request) const;
 
 private:

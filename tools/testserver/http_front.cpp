@@ -6,6 +6,7 @@
 #include <boost/asio/streambuf.hpp>
 #include <boost/asio/write.hpp>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <type_traits>
@@ -97,14 +98,54 @@ private:
             stream_.lowest_layer().set_option(tcp::socket::linger(true, 0), ignored);
             return drop();
         }
-        out_ = render_reply_head(r) + r.body;
+        const body_delivery& how = r.delivery;
+        if (how.end == body_delivery::ending::complete && how.piece == 0) {
+            out_ = render_reply_head(r) + r.body;
+            write_then([](connection& c) { c.finish(); });
+            return;
+        }
+        out_ = render_reply_head(r);
+        body_ = r.body;
+        delivery_ = how;
+        write_then([](connection& c) {
+            switch (c.delivery_.end) {
+                case body_delivery::ending::cut_after_head: return c.finish();
+                case body_delivery::ending::stall_after_head: return;  // until the deadline
+                case body_delivery::ending::complete: return c.send_piece();
+            }
+        });
+    }
+
+    // Writes out_, then goes on with next.
+    void write_then(void (*next)(connection&)) {
         auto self = this->shared_from_this();
         asio::async_write(stream_, asio::buffer(out_),
-                          [self](boost::system::error_code ec, std::size_t) {
+                          [self, next](boost::system::error_code ec, std::size_t) {
                               if (ec)
                                   return self->drop();
-                              self->finish();
+                              next(*self);
                           });
+    }
+
+    // The next piece of body_ after sent_, then the pause and the one after it.
+    void send_piece() {
+        if (sent_ >= body_.size())
+            return finish();
+        const std::size_t size = delivery_.piece == 0
+                                     ? body_.size() - sent_
+                                     : std::min(delivery_.piece, body_.size() - sent_);
+        out_ = body_.substr(sent_, size);
+        sent_ += size;
+        write_then([](connection& c) {
+            if (c.sent_ >= c.body_.size() || c.delivery_.pace.count() == 0)
+                return c.send_piece();
+            auto self = c.shared_from_this();
+            c.delay_.expires_after(c.delivery_.pace);
+            c.delay_.async_wait([self](boost::system::error_code ec) {
+                if (!ec)
+                    self->send_piece();
+            });
+        });
     }
 
     void finish() {
@@ -131,6 +172,9 @@ private:
     asio::steady_timer deadline_;
     asio::steady_timer delay_;
     std::string out_;
+    std::string body_;  // a body sent in pieces, and how far it went
+    std::size_t sent_ = 0;
+    body_delivery delivery_;
 };
 
 }  // namespace

@@ -44,6 +44,20 @@ std::string session_id_from_cookie(const std::string& cookie_value, const std::s
 // quote, the backslash and control bytes are escaped).
 std::string to_gbk_json(const Json::Value& value);
 
+// How a reply's body travels: as the client's server sends it (whole, its length named), or in
+// the forms a download test asks for.
+struct body_delivery {
+    enum class ending {
+        complete,          // every byte, then the end of the connection
+        cut_after_head,    // the head, then the end of the connection
+        stall_after_head,  // the head, then nothing until the client leaves
+    };
+    bool content_length = true;         // the head names the body's length
+    std::size_t piece = 0;              // bytes per write; 0: the whole body in one
+    std::chrono::milliseconds pace{0};  // the pause before each piece but the first
+    ending end = ending::complete;
+};
+
 // What the front does with a request once its reply is decided.
 struct reply {
     enum class kind { send, reset };
@@ -54,6 +68,7 @@ struct reply {
     std::string set_cookie;  // sent as "Set-Cookie: <value>" when not empty
     std::string body;
     std::chrono::milliseconds delay{0};
+    body_delivery delivery;
 };
 
 reply json_reply(const Json::Value& value);
