@@ -64,6 +64,29 @@ TEST(HttpRequest, KeepsTheCookieTextAndBytesOfASuccessfulReply) {
     EXPECT_EQ(request.message, "");
 }
 
+TEST(HttpRequest, TakesTheBodyLimitItIsGiven) {
+    const std::string large(body_buffer::MAX_LENGTH + 1, 'b');
+    {
+        scripted_server server(answer("HTTP/1.1 200 OK\r\n\r\n" + large));
+        http_request request = make_request("http", server.port());
+        request.set_body_limit(body_buffer::MAX_LENGTH + 1);
+        ASSERT_TRUE(request.execute());
+        EXPECT_EQ(request.get_body_length(), body_buffer::MAX_LENGTH + 1);
+    }
+    {
+        scripted_server server(answer("HTTP/1.1 200 OK\r\n\r\n" + large));
+        http_request request = make_request("http", server.port());
+        EXPECT_FALSE(request.execute()) << "the client's own limit";
+    }
+    {
+        scripted_server server(answer("HTTP/1.1 200 OK\r\n\r\n12345678901"));
+        http_request request = make_request("http", server.port());
+        request.set_body_limit(10);
+        EXPECT_FALSE(request.execute());
+        EXPECT_EQ(request.get_body_length(), 0);
+    }
+}
+
 TEST(HttpRequest, AnEmptyBodyIsStillASuccess) {
     scripted_server server(answer("HTTP/1.1 200 OK\r\n\r\n"));
     http_request request = make_request("http", server.port());

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 TEST(BodyBuffer, CutsTheTextOfEachPieceAtItsFirstNul) {
@@ -36,6 +38,16 @@ TEST(BodyBuffer, RefusesBytesPastTheLimitAndKeepsWhatItHeld) {
     EXPECT_FALSE(body.append("cd", 2));
     EXPECT_EQ(body.length(), body_buffer::MAX_LENGTH - 1);
     EXPECT_TRUE(body.append("c", 1));
+}
+
+TEST(BodyBuffer, ALimitOfItsOwnWithinTheLargest) {
+    body_buffer small(100);
+    const std::string bytes(100, 'b');
+    ASSERT_TRUE(small.append(bytes.data(), bytes.size()));
+    EXPECT_FALSE(small.append("c", 1));
+    EXPECT_EQ(body_buffer(-1).limit(), 0);
+    EXPECT_EQ(body_buffer(INT_MAX).limit(), body_buffer::LARGEST_LIMIT);
+    EXPECT_EQ(body_buffer().limit(), body_buffer::MAX_LENGTH);
 }
 
 struct status_line_case {
