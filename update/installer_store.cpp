@@ -145,7 +145,8 @@ installer_start installer_store::store_and_start(const std::string& target,
     }
     if (after_check_)
         after_check_(installer);
-    const platform::start_result started = platform::start_descriptor(fd, installer.string());
+    const start_call start = [&] { return platform::start_descriptor(fd, installer.string()); };
+    const platform::start_result started = start_gate_ ? start_gate_(start) : start();
     close(fd);
     if (!started.ok()) {
         folder.remove(name);

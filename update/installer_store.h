@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/process.h"
 #include "update/installer_signature.h"
 
 struct installer_start {
@@ -47,7 +48,14 @@ public:
     using check_hook = std::function<void(const std::filesystem::path& installer)>;
     void set_after_check(check_hook hook) { after_check_ = std::move(hook); }
 
+    // Runs the start it is given, or refuses it with an error number (the owner has gone, say);
+    // whoever starts nothing after a point holds the gate's lock around the start.
+    using start_call = std::function<platform::start_result()>;
+    using start_gate = std::function<platform::start_result(const start_call& start)>;
+    void set_start_gate(start_gate gate) { start_gate_ = std::move(gate); }
+
 private:
     installer_signature signature_;
     check_hook after_check_;
+    start_gate start_gate_;
 };

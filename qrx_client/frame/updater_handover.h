@@ -11,10 +11,12 @@
 //   started by platform::start_process, shown normally, and not awaited; nothing comes back.
 // - Its one argument is seven fields, each followed by "|":
 //     0  where to write the installer: the user's XDG templates folder (the data folder when
-//        that is unset or missing) + "/" + make_guid_name() + ".run";
+//        that is unset or missing) + "/" + make_guid_name() + ".run", in the file system's
+//        bytes, which the updater uses as they stand (no code-page conversion);
 //     1  the installer's download address (server_defaults::setup_url);
 //     2  the proxy kind: "NO", "HTTP" or "SOCKS";
 //     3  proxy host, 4 proxy port ("%d"), 5 proxy user: for "HTTP" and "SOCKS", else empty;
+//        GBK bytes, which the updater sends to the proxy as they are (so is the password);
 //     6  the proxy password: always empty, it never goes on a command line.
 //   A field is passed as it stands: a "|" inside one (a proxy user, say) makes more fields,
 //   and the updater refuses the line.
