@@ -34,41 +34,36 @@ update_seams::update_seams()
     : open_address(open_in_browser),
       publisher(server_defaults_from_environment().installer_publisher) {}
 
-// Keeps the latest progress and tells the dialog once per batch: the download never waits for
+// Keeps the latest progress and wakes the dialog once per batch: the download never waits for
 // the window, and the window never falls behind by more than one message.
 class update_job::window_view final : public progress_view {
 public:
-    window_view(ui::HWND dialog, ui::UINT message) : dialog_(dialog), message_(message) {}
+    window_view(ui::HWND dialog, ui::UINT message) : wake_(dialog, message) {}
 
     void set_pos(int percent) override {
-        std::lock_guard lock(lock_);
-        pending_.pos = percent;
-        notify();
+        {
+            std::lock_guard lock(lock_);
+            pending_.pos = percent;
+        }
+        wake_.post();
     }
     void set_text(const std::string& gbk) override {
-        std::lock_guard lock(lock_);
-        pending_.text = gbk;
-        notify();
+        {
+            std::lock_guard lock(lock_);
+            pending_.text = gbk;
+        }
+        wake_.post();
     }
     pending_progress take() {
+        wake_.handled();
         std::lock_guard lock(lock_);
-        told_ = false;
         return std::exchange(pending_, pending_progress{});
     }
 
 private:
-    // Under lock_.
-    void notify() {
-        if (!told_) {
-            told_ = ui::PostMessage(dialog_, message_) != 0;
-        }
-    }
-
-    ui::HWND dialog_;
-    ui::UINT message_;
+    ui::coalesced_post wake_;
     std::mutex lock_;
     pending_progress pending_;
-    bool told_ = false;
 };
 
 update_job::update_job(ui::HWND dialog, ui::UINT progress_message, std::optional<std::string> line,
