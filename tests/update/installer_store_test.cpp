@@ -168,5 +168,18 @@ TEST_F(InstallerStore, AnInstallerThatCannotStartIsReportedAndRemoved) {
     EXPECT_TRUE(folder_names(downloads).empty());
 }
 
+TEST_F(InstallerStore, AGateThatRefusesStartsNothingAndLeavesNothing) {
+    int gate_calls = 0;
+    store.set_start_gate([&gate_calls](const installer_store::start_call&) {
+        ++gate_calls;
+        return platform::start_result{0, ECANCELED};
+    });
+    const installer_start result =
+        store.store_and_start(target.string(), sign(script_installer(work.path(), "verified")));
+    EXPECT_EQ(gate_calls, 1);
+    EXPECT_EQ(result.result, installer_start::outcome::not_started);
+    EXPECT_TRUE(folder_names(downloads).empty()) << "the checked installer went with its folder";
+}
+
 }  // namespace
 }  // namespace update_testing
