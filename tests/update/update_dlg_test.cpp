@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <vector>
@@ -112,7 +113,7 @@ private:
 TEST_F(UpdateDialog, ShowsThePacedDownloadInOrderAndStartsTheInstaller) {
     for (const bool secure : {false, true}) {
         SCOPED_TRACE(secure ? "https" : "http");
-        const std::string target = "/testctl/installer?piece=16384&pace_ms=20";
+        const std::string target = "/testctl/installer?piece=16384&pace_ms=100";
         recording_dlg dlg(line_for(installer, secure ? server.https(target) : server.http(target)),
                           seams());
         dlg.on_progress = [](recording_dlg& d) {
@@ -123,9 +124,11 @@ TEST_F(UpdateDialog, ShowsThePacedDownloadInOrderAndStartsTheInstaller) {
         EXPECT_EQ(wait_for_file(server.marker()), "ran");
         EXPECT_TRUE(boxes().empty());
         // Texts the window had no time to show before a newer one are skipped, never shown
-        // late.
-        ASSERT_GE(dlg.texts.size(), 3u);
+        // late; the pieces come far enough apart for some between the first and the last.
+        ASSERT_GE(dlg.texts.size(), 2u);
         EXPECT_EQ(dlg.texts.back(), "已完成：100%");
+        EXPECT_TRUE(std::any_of(dlg.positions.begin(), dlg.positions.end(),
+                                [](int pos) { return pos > 0 && pos < 100; }));
         for (std::size_t i = 1; i < dlg.positions.size(); ++i)
             EXPECT_LE(dlg.positions[i - 1], dlg.positions[i]);
         EXPECT_EQ(dlg.positions.back(), 100);
