@@ -9,7 +9,9 @@ namespace update_testing {
 
 download_server::download_server(const std::filesystem::path& folder)
     : marker_(folder / "installer-ran") {
-    installer_ = "#!/bin/sh\nprintf ran > '" + marker_.string() + "'\nexit 0\n# " +
+    // Written aside and moved in, so that whoever sees the marker sees it whole.
+    installer_ = "#!/bin/sh\nprintf ran > '" + marker_.string() + ".tmp' && mv '" +
+                 marker_.string() + ".tmp' '" + marker_.string() + "'\nexit 0\n# " +
                  std::string(70000, 'p') + "\n";
     write_file(folder / "setup.sh", installer_);
     qrx::testserver::server_options options;
