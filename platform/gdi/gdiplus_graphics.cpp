@@ -150,15 +150,15 @@ Status Graphics::DrawImage(Image* image, const Rect& destRect, INT srcx, INT src
 
 Status Graphics::DrawString(const WCHAR* string, INT length, const Font* font, const PointF& origin,
                             const Brush* brush) {
-    if (string == nullptr || font == nullptr || hdc_ == nullptr) {
+    if (string == nullptr || font == nullptr || brush == nullptr || hdc_ == nullptr) {
         return result(InvalidParameter);
     }
-    const QSizeF size =
-        text_size(QFontMetricsF(font->qfont(), hdc_->metrics_device()), text_of(string, length));
-    return DrawString(string, length, font,
-                      RectF(origin.X, origin.Y, static_cast<REAL>(size.width()),
-                            static_cast<REAL>(size.height())),
-                      nullptr, brush);
+    const QString text = text_of(string, length);
+    const QSizeF size = text_size(QFontMetricsF(font->qfont(), hdc_->metrics_device()), text);
+    // Text drawn from a point is never wrapped, even where the painter's measure of a line
+    // comes out a fraction narrower than the measure above.
+    return draw_text(text, font, QRectF(QPointF(origin.X, origin.Y), size), Qt::TextDontClip,
+                     brush);
 }
 
 Status Graphics::DrawString(const WCHAR* string, INT length, const Font* font,
@@ -167,13 +167,18 @@ Status Graphics::DrawString(const WCHAR* string, INT length, const Font* font,
     if (string == nullptr || font == nullptr || brush == nullptr) {
         return result(InvalidParameter);
     }
-    const QString text = text_of(string, length);
-    const QRectF area(layoutRect.X, layoutRect.Y, layoutRect.Width, layoutRect.Height);
     int flags = Qt::TextWordWrap;
     if (stringFormat != nullptr) {
         flags |=
             horizontal(stringFormat->GetAlignment()) | vertical(stringFormat->GetLineAlignment());
     }
+    return draw_text(text_of(string, length), font,
+                     QRectF(layoutRect.X, layoutRect.Y, layoutRect.Width, layoutRect.Height), flags,
+                     brush);
+}
+
+Status Graphics::draw_text(const QString& text, const Font* font, const QRectF& area, int flags,
+                           const Brush* brush) {
     return draw([&](QPainter& p) {
         // Text is placed by its layout box, which is not moved to pixel centres.
         if (p.renderHints().testFlag(QPainter::Antialiasing)) {

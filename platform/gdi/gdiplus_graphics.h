@@ -4,6 +4,9 @@
 // GDI and GDI+ calls on one off-screen bitmap mix in the order they are made. Coordinates
 // name pixel centres, as in GDI+: a one-pixel line along y = 0 covers the first pixel row.
 
+#include <QRectF>
+#include <QString>
+
 #include "platform/gdi/dc.h"
 #include "platform/gdi/gdiplus_drawing.h"
 #include "platform/gdi/gdiplus_image.h"
@@ -55,6 +58,8 @@ public:
 private:
     template <class F>
     Status draw(F&& f);
+    Status draw_text(const QString& text, const Font* font, const QRectF& area, int flags,
+                     const Brush* brush);
     Status result(Status s) const;
 
     HDC hdc_;

@@ -23,8 +23,19 @@ public:
     }
 
     void set_total(QSize total) {
+        const QSize before = viewport()->size();
         total_ = total;
         update_bars();
+        // Bars that came or went change the client area, which the view hears of as the
+        // system tells it: with WM_SIZE of the new client size.
+        const QSize after = viewport()->size();
+        CWnd* view = owner();
+        if (after != before && view != nullptr && !resizing_) {
+            resizing_ = true;
+            deliver_message(*view, WM_SIZE, SIZE_RESTORED,
+                            MAKELPARAM(after.width(), after.height()));
+            resizing_ = false;
+        }
     }
     QSize total() const { return total_; }
 
@@ -71,6 +82,7 @@ private:
     }
 
     bool updating_ = false;
+    bool resizing_ = false;
     QSize total_;
 };
 
