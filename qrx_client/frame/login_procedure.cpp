@@ -28,16 +28,6 @@ namespace {
 
 std::string prefixed(const char* code) { return get_error_message().GetText(code, true); }
 
-// The catalogue text `code` (one "%s") with `argument` in it.
-std::string prefixed_with(const char* code, const std::string& argument) {
-    const std::string format = prefixed(code);
-    const auto at = format.find("%s");
-    if (at == std::string::npos) {
-        return format;
-    }
-    return format.substr(0, at) + argument + format.substr(at + 2);
-}
-
 std::string trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(' ');
     if (first == std::string::npos) {
@@ -183,9 +173,9 @@ int CLoginDlg::do_login(std::string& message) {
             return 0;
         } catch (const std::string& error) {
             const std::string description = trimmed(error);
-            message = prefixed_with("0113", description.empty()
-                                                ? get_error_message().GetText("0104", false)
-                                                : ui::html_escape(description));
+            message = prefixed_text_with("0113", description.empty()
+                                                     ? get_error_message().GetText("0104", false)
+                                                     : ui::html_escape(description));
             return 0;
         } catch (...) {
             message = prefixed("0104");
@@ -386,7 +376,7 @@ void CLoginDlg::report_login_result(int result, const std::string& message) {
         return;
     }
     if (!session.login_notice.empty()) {
-        show_message({this, prefixed_with("0114", ui::html_escape(session.login_notice)),
+        show_message({this, prefixed_text_with("0114", ui::html_escape(session.login_notice)),
                       ui::MB_ICONINFORMATION});
     }
     ui::PostMessage(dialog, WM_WORKER_DONE, 0, 0);

@@ -47,3 +47,7 @@ bool is_digits(const std::string& value) {
 }
 
 double to_double(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+
+std::string fixed_point_text(double value, int decimals) {
+    return string_format("%.*f", decimals, value);
+}

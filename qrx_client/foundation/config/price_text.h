@@ -15,6 +15,10 @@
 // out.
 std::string& format_price(std::string& out, double value, int digits);
 
+// The value printed by printf's "%.Nf" with N = `decimals` (as the price screens show a
+// product's prices, with the product's decimals).
+std::string fixed_point_text(double value, int decimals);
+
 // The rate text read as a number and printed with the decimals the server takes for the pair:
 // 2 for the yen pairs and "XAUUSD", 4 for every other product. Returns out.
 std::string& format_rate(std::string& out, const std::string& pair, const std::string& rate_text);

@@ -254,3 +254,12 @@ const CErrorMessage& get_error_message() {
     static const CErrorMessage catalogue_instance;
     return catalogue_instance;
 }
+
+std::string prefixed_text_with(const char* code, const std::string& argument) {
+    const std::string format = get_error_message().GetText(code, true);
+    const auto at = format.find("%s");
+    if (at == std::string::npos) {
+        return format;
+    }
+    return format.substr(0, at) + argument + format.substr(at + 2);
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+// The texts every price tile shows, kept apart from the tile windows so that the quote parser
+// writes prices without touching a window: the parser stores a product's new texts under the
+// board's small lock and wakes the view once per batch; the view then repaints the tiles that
+// changed. Rebuilding the tiles replaces the board's entries under the same lock, so the
+// parser never writes to a tile that is being destroyed, and neither thread waits for the
+// other beyond a few map operations.
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/ui/win_types.h"
+#include "qrx_client/frame/price_panel_host.h"
+
+struct price_tile_texts {
+    int trend = 1;
+    std::string low = "--";
+    std::string high = "--";
+    std::string sell = "----";
+    std::string buy = "----";
+};
+
+class price_quote_board {
+public:
+    // The view handle that wake-ups go to; 0 stops them.
+    void set_view(ui::HWND view);
+
+    // User-interface thread: the tiles are rebuilt.
+    void clear();
+    void add(const std::string& code, const price_tile_texts& texts, ui::HWND tile);
+
+    // A tile's texts; the defaults for a code without a tile.
+    price_tile_texts texts(const std::string& code) const;
+    // The tile window of a code, 0 without one.
+    ui::HWND tile_of(const std::string& code) const;
+
+    // Stores new texts of a tile and marks it for repainting; forwards the prices to the
+    // tile's open instant-open dialog outside the lock. False when the code has no tile.
+    bool store(const std::string& code, const price_tile_texts& texts);
+    // Wakes the view once for everything stored since its last take_changed; any thread.
+    void wake_view();
+    // The tiles whose texts changed since the last call.
+    std::vector<ui::HWND> take_changed();
+
+    // The dialog a tile's click runs, while it runs.
+    void set_open_dialog(const std::string& code, std::shared_ptr<instant_open_dialog> dialog);
+    // Clears it again, unless another dialog took its place meanwhile.
+    void clear_open_dialog(const std::string& code, const instant_open_dialog* dialog);
+
+    // Posted to the view when tiles changed.
+    static constexpr ui::UINT WM_PRICE_TILES_CHANGED = ui::WM_USER + 40;
+
+private:
+    struct slot {
+        price_tile_texts texts;
+        ui::HWND tile = 0;
+        bool changed = false;
+        std::shared_ptr<instant_open_dialog> open_dialog;
+    };
+
+    mutable std::mutex mutex_;
+    std::map<std::string, slot> slots_;
+    ui::HWND view_ = 0;
+    bool wake_pending_ = false;
+};
