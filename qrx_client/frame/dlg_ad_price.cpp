@@ -14,6 +14,7 @@
 #include "qrx_client/foundation/config/price_text.h"
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/foundation/util/text_codec.h"
+#include "qrx_client/frame/frame_trade_state.h"
 #include "qrx_client/frame/product_trade_defaults.h"
 
 namespace {
@@ -183,10 +184,13 @@ void dlg_ad_price::OnMouseMove(ui::UINT, ui::CPoint point) {
 }
 
 void dlg_ad_price::OnLButtonDown(ui::UINT, ui::CPoint point) {
-    std::string refusal;
-    if (!m_host.check_trade_ready(refusal)) {
-        show_message({this, refusal, ui::MB_ICONINFORMATION});
-        return;
+    // The gate applies while the main frame exists.
+    if (const auto frame = get_frame_trade_state(); frame != nullptr && frame->check_trade_ready) {
+        std::string refusal;
+        if (!frame->check_trade_ready(refusal)) {
+            show_message({this, refusal, ui::MB_ICONINFORMATION});
+            return;
+        }
     }
     const int direction = direction_at(point);
     if (direction != 0) {

@@ -1,7 +1,8 @@
 #pragma once
 
-// What the price panels ask of the main frame and of the order screens: the products, the
-// trading gate and the instant-open dialog that a tile's click opens.
+// What the price panels ask of the main frame and of the order screens: the products and the
+// instant-open dialog that a tile's click opens. The trading gate is the frame's
+// (frame_trade_state.h).
 
 #include <memory>
 #include <string>
@@ -39,8 +40,6 @@ public:
     virtual std::vector<vex::mkst::istock_mgr*> stock_list() = 0;
     // The store of a product, or null. Any thread.
     virtual vex::mkst::istock_mgr* find_stock(const std::string& code) = 0;
-    // The trading gate, while the main frame's window exists: false with the text to show.
-    virtual bool check_trade_ready(std::string& text) = 0;
     // The instant-open dialog over `parent`, not shown yet.
     virtual std::shared_ptr<instant_open_dialog> make_instant_open(
         const instant_open_preset& preset, ui::CWnd* parent) = 0;

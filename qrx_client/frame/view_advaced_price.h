@@ -65,6 +65,8 @@ public:
     void refresh_tile_defaults();
 
     const std::vector<dlg_ad_price*>& tiles() const { return m_tiles; }
+    // The texts the product's tile shows; the dashes without a tile.
+    price_tile_texts texts_of(const std::string& code) const { return m_board->texts(code); }
     const price_tile_grid& grid() const { return m_grid; }
 
 protected:

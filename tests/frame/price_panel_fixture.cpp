@@ -30,11 +30,6 @@ vex::mkst::istock_mgr* fake_price_host::find_stock(const std::string& code) {
     return stores_.find(code.c_str());
 }
 
-bool fake_price_host::check_trade_ready(std::string& text) {
-    text = refusal;
-    return refusal.empty();
-}
-
 std::shared_ptr<instant_open_dialog> fake_price_host::make_instant_open(
     const instant_open_preset& preset, ui::CWnd*) {
     presets.push_back(preset);

@@ -39,11 +39,9 @@ public:
 
     std::vector<vex::mkst::istock_mgr*> stock_list() override;
     vex::mkst::istock_mgr* find_stock(const std::string& code) override;
-    bool check_trade_ready(std::string& text) override;
     std::shared_ptr<instant_open_dialog> make_instant_open(const instant_open_preset& preset,
                                                            ui::CWnd* parent) override;
 
-    std::string refusal;  // non-empty: the gate refuses with this text
     std::vector<instant_open_preset> presets;
     std::shared_ptr<recording_instant_open> last_dialog;
     std::function<void(recording_instant_open&)> prepare_dialog;

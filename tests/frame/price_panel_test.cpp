@@ -13,6 +13,7 @@
 #include "qrx_client/controls/msg_dlg.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
 #include "qrx_client/foundation/util/module_path.h"
+#include "qrx_client/frame/frame_trade_state.h"
 #include "tests/frame/dialog_script.h"
 #include "tests/frame/frame_test_support.h"
 #include "tests/frame/price_panel_fixture.h"
@@ -219,12 +220,18 @@ protected:
 
 TEST_F(PriceTileClick, ARefusedGateShowsItsTextEvenOutsideTheAreas) {
     make_view();
-    host.refusal = "KPA.0202:trade down";
+    auto frame_state = std::make_shared<frame_trade_state>();
+    frame_state->check_trade_ready = [](std::string& text) {
+        text = "KPA.0202:trade down";
+        return false;
+    };
+    set_frame_trade_state(frame_state);
     for (const auto& [x, y] : {std::pair{95, 100}, std::pair{90, 50}}) {
         const auto shown = click("XAUCNY", x, y);
         ASSERT_EQ(shown.size(), 1U);
         EXPECT_NE(shown[0].find("trade down"), std::string::npos);
     }
+    set_frame_trade_state(nullptr);
     EXPECT_TRUE(host.presets.empty());
 }
 
