@@ -1,0 +1,105 @@
+// The split layout: the MDI child keeps the toolbar row at 38 px and the middle row at
+// 368 px, the price column at 825 px while the account column has at least 384 px, through
+// widening, narrowing and minimising the main frame; the price view is the active view and
+// every view got its initial update.
+
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include "platform/kits/flat_splitter_wnd.h"
+#include "platform/ui/view.h"
+#include "platform/ui/views/mdi_wnd.h"
+#include "qrx_client/frame/frame_splitter.h"
+#include "tests/platform/ui/ui_test_app.h"
+
+namespace {
+
+constexpr int bar = ui::CFlatSplitterWnd::bar_size;
+
+// A pane that counts its initial updates.
+class counted_view : public ui::CView {
+public:
+    explicit counted_view(int& updates) : updates_(updates) {}
+    void OnInitialUpdate() override { ++updates_; }
+
+private:
+    int& updates_;
+};
+
+class FrameSplitter : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(frame.LoadFrame(1, ui::WS_OVERLAPPEDWINDOW));
+        frame.MoveWindow(0, 0, 1400, 900);
+        frame.ShowWindow(ui::SW_SHOW);
+        child = new frame_splitter(frame_splitter::view_makers{
+            [this] { return toolbar = new counted_view(updates); },
+            [this] { return prices = new counted_view(updates); },
+            [this] { return accounts = new counted_view(updates); },
+            [this] { return bottom = new counted_view(updates); },
+        });
+        ASSERT_TRUE(child->LoadFrame(frame_splitter::IDR, ui::WS_OVERLAPPEDWINDOW, &frame));
+        child->ShowWindow(ui::SW_SHOWMAXIMIZED);
+    }
+    void TearDown() override {
+        frame.DestroyWindow();
+        ui_test::flush_deferred();
+    }
+
+    static QRect place(ui::CWnd* w) { return w->GetQWidget()->geometry(); }
+    int client_width() {
+        ui::CRect r;
+        child->GetClientRect(&r);
+        return r.Width();
+    }
+    void expect_layout() {
+        const int width = client_width();
+        const int left = width - 825 > 384 ? 825 : width - 384;
+        EXPECT_EQ(place(toolbar).height(), 38);
+        EXPECT_EQ(place(prices).height(), 368);
+        EXPECT_EQ(place(prices).width(), left);
+        EXPECT_EQ(place(accounts).width(), width - left - bar);
+        EXPECT_EQ(place(bottom).top(), 38 + 368 + 2 * bar);
+    }
+
+    ui::CMDIFrameWnd frame;
+    frame_splitter* child = nullptr;
+    int updates = 0;
+    ui::CWnd* toolbar = nullptr;
+    ui::CWnd* prices = nullptr;
+    ui::CWnd* accounts = nullptr;
+    ui::CWnd* bottom = nullptr;
+};
+
+TEST_F(FrameSplitter, MakesItsFourViewsWithThePriceViewActive) {
+    EXPECT_TRUE(child->created());
+    EXPECT_EQ(updates, 4);
+    EXPECT_EQ(child->GetActiveView(), prices);
+    EXPECT_EQ(child->GetStyle() & (ui::WS_SYSMENU | ui::WS_MINIMIZEBOX | ui::WS_MAXIMIZEBOX), 0U);
+    expect_layout();
+}
+
+TEST_F(FrameSplitter, KeepsItsRowsAndColumnsThroughResizes) {
+    for (const int width : {1600, 1300, 1000, 700, 1400}) {
+        SCOPED_TRACE(width);
+        frame.MoveWindow(0, 0, width, 900);
+        expect_layout();
+    }
+
+    frame.GetQWidget()->showMinimized();
+    ui_test::serve_until([] { return false; }, 20);
+    frame.GetQWidget()->showNormal();
+    ui_test::serve_until([] { return false; }, 20);
+    expect_layout();
+}
+
+TEST_F(FrameSplitter, ANarrowFrameKeepsTheAccountColumnAt384) {
+    frame.MoveWindow(0, 0, 1000, 900);
+    // 384 px with the bar between the columns.
+    EXPECT_EQ(place(accounts).width(), 384 - bar);
+    EXPECT_EQ(place(prices).width(), client_width() - 384);
+    EXPECT_EQ(child->left_width(), client_width() - 384);
+}
+
+}  // namespace
