@@ -67,10 +67,6 @@ public:
     vex::mkst::istock_mgr* find_stock(const std::string& code) override {
         return stores_.find(code.c_str());
     }
-    std::shared_ptr<instant_open_dialog> make_instant_open(const instant_open_preset&,
-                                                           ui::CWnd*) override {
-        return nullptr;
-    }
 
 private:
     product_stores& stores_;

@@ -204,7 +204,7 @@ std::string dlg_ad_price::lots_text() {
 }
 
 void dlg_ad_price::open_instant(int direction) {
-    instant_open_preset preset;
+    order_presets preset;
     preset.lots = lots_text();
     preset.points = trade_defaults_of(m_code, *get_cfg_mgr().values()).points;
 
@@ -226,15 +226,16 @@ void dlg_ad_price::open_instant(int direction) {
     preset.direction = direction;
     preset.free_choice = false;
 
-    const std::shared_ptr<instant_open_dialog> dialog = m_host.make_instant_open(preset, this);
-    if (dialog == nullptr) {
+    frame_dialogs* dialogs = frame_dialogs_for("price tile");
+    if (dialogs == nullptr) {
         return;
     }
-    // The board, not the tile, holds the dialog for the parser: the tile may be gone when
+    const std::unique_ptr<instant_open_dialog> dialog = dialogs->make_instant_open(this, preset);
+    // The board, not the tile, holds the dialog for the new prices: the tile may be gone when
     // the dialog ends.
     price_quote_board& board = m_board;
     const std::string code = m_code;
-    board.set_open_dialog(code, dialog);
-    dialog->run();
+    board.set_open_dialog(code, dialog.get());
+    dialog->DoModal();
     board.clear_open_dialog(code, dialog.get());
 }

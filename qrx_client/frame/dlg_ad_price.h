@@ -14,6 +14,7 @@
 #include "platform/gdi/gdiplus_image.h"
 #include "platform/ui/dialog.h"
 #include "qrx_client/controls/num_edit.h"
+#include "qrx_client/frame/price_panel_host.h"
 #include "qrx_client/frame/price_quote_board.h"
 
 // The pictures the view shares with its tiles; each may be null.

@@ -60,3 +60,6 @@ public:
 void set_frame_dialogs(frame_dialogs* dialogs);
 // Null until one is registered.
 frame_dialogs* get_frame_dialogs();
+// get_frame_dialogs for `command`; while none are registered, null with a log line naming the
+// command.
+frame_dialogs* frame_dialogs_for(const char* command);

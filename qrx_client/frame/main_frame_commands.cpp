@@ -28,16 +28,6 @@ constexpr int max_rate_decimals = 10;
 
 std::string catalogue(const char* code) { return get_error_message().GetText(code, true); }
 
-// The dialogs of the other parts; null, logged, while none are registered.
-frame_dialogs* dialogs_for(const char* command) {
-    frame_dialogs* dialogs = get_frame_dialogs();
-    if (dialogs == nullptr) {
-        log_write(get_logger(), LOG_LEVEL_WARNING, __FILE__, __LINE__,
-                  "%s: no dialog is available for this command", command);
-    }
-    return dialogs;
-}
-
 // Shows the hourglass while it lives, unless given back earlier.
 class wait_cursor {
 public:
@@ -108,7 +98,7 @@ void CMainFrame::OnInstantOpen() {
     if (!pass_gate(false) || !make_order_presets(presets, "0601")) {
         return;
     }
-    frame_dialogs* dialogs = dialogs_for("instant open");
+    frame_dialogs* dialogs = frame_dialogs_for("instant open");
     if (dialogs == nullptr) {
         return;
     }
@@ -127,7 +117,7 @@ void CMainFrame::OnComboOrder() {
     }
     presets.buy_rate.clear();
     presets.points.clear();
-    if (frame_dialogs* dialogs = dialogs_for("combined order")) {
+    if (frame_dialogs* dialogs = frame_dialogs_for("combined order")) {
         dialogs->run_combo_order(presets);
     }
 }
@@ -138,7 +128,7 @@ void CMainFrame::OnOpenOrder() {
         return;
     }
     presets.points.clear();
-    if (frame_dialogs* dialogs = dialogs_for("pending order")) {
+    if (frame_dialogs* dialogs = frame_dialogs_for("pending order")) {
         dialogs->run_open_order(presets);
     }
 }
@@ -181,7 +171,7 @@ void CMainFrame::OnTransfer() {
         begin_wait(this);
         refresh_account_funds();
         end_wait();
-        if (frame_dialogs* dialogs = dialogs_for("fund transfer")) {
+        if (frame_dialogs* dialogs = frame_dialogs_for("fund transfer")) {
             dialogs->run_transfer(this);
         }
     });
@@ -191,13 +181,13 @@ void CMainFrame::OnAccountQuery() {
     if (!pass_gate(true)) {
         return;
     }
-    if (frame_dialogs* dialogs = dialogs_for("account query")) {
+    if (frame_dialogs* dialogs = frame_dialogs_for("account query")) {
         dialogs->run_account_query();
     }
 }
 
 void CMainFrame::OnSysCfgQuery() {
-    if (frame_dialogs* dialogs = dialogs_for("system parameters")) {
+    if (frame_dialogs* dialogs = frame_dialogs_for("system parameters")) {
         dialogs->run_sys_cfg_query(this);
     }
 }
@@ -214,14 +204,14 @@ void CMainFrame::OnModifyPassword() {
 }
 
 void CMainFrame::OnCurrencyShowing() {
-    if (frame_dialogs* dialogs = dialogs_for("currency display")) {
+    if (frame_dialogs* dialogs = frame_dialogs_for("currency display")) {
         dialogs->run_currency_showing(this);
     }
     load_db_data();
 }
 
 void CMainFrame::OnTradeSettings() {
-    if (frame_dialogs* dialogs = dialogs_for("trade settings")) {
+    if (frame_dialogs* dialogs = frame_dialogs_for("trade settings")) {
         dialogs->run_trade_settings(this);
     }
     save_setting_table();

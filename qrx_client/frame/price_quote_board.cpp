@@ -9,11 +9,8 @@ void price_quote_board::set_view(ui::HWND view) {
 }
 
 void price_quote_board::clear() {
-    // Declared before the lock, so that an open dialog object ends after its release: its
-    // end may call the window layer.
-    std::map<std::string, slot> gone;
     std::lock_guard<std::mutex> hold(mutex_);
-    gone.swap(slots_);
+    slots_.clear();
 }
 
 void price_quote_board::add(const std::string& code, const price_tile_texts& texts, ui::HWND tile) {
@@ -34,21 +31,13 @@ ui::HWND price_quote_board::tile_of(const std::string& code) const {
 }
 
 bool price_quote_board::store(const std::string& code, const price_tile_texts& texts) {
-    std::shared_ptr<instant_open_dialog> dialog;
-    {
-        std::lock_guard<std::mutex> hold(mutex_);
-        const auto it = slots_.find(code);
-        if (it == slots_.end()) {
-            return false;
-        }
-        it->second.texts = texts;
-        it->second.changed = true;
-        dialog = it->second.open_dialog;
+    std::lock_guard<std::mutex> hold(mutex_);
+    const auto it = slots_.find(code);
+    if (it == slots_.end()) {
+        return false;
     }
-    // The dialog object stays alive through this pointer even when its window has ended.
-    if (dialog != nullptr) {
-        dialog->set_rates(texts.sell, texts.buy);
-    }
+    it->second.texts = texts;
+    it->second.changed = true;
     return true;
 }
 
@@ -68,34 +57,32 @@ void price_quote_board::wake_view() {
     }
 }
 
-std::vector<ui::HWND> price_quote_board::take_changed() {
+std::vector<price_quote_board::changed_tile> price_quote_board::take_changed() {
     std::lock_guard<std::mutex> hold(mutex_);
     wake_pending_ = false;
-    std::vector<ui::HWND> changed;
+    std::vector<changed_tile> changed;
     for (auto& [code, s] : slots_) {
         if (s.changed) {
             s.changed = false;
-            changed.push_back(s.tile);
+            changed.push_back({s.tile, s.open_dialog, s.texts.sell, s.texts.buy});
         }
     }
     return changed;
 }
 
-void price_quote_board::set_open_dialog(const std::string& code,
-                                        std::shared_ptr<instant_open_dialog> dialog) {
+void price_quote_board::set_open_dialog(const std::string& code, instant_open_dialog* dialog) {
     std::lock_guard<std::mutex> hold(mutex_);
     const auto it = slots_.find(code);
     if (it != slots_.end()) {
-        it->second.open_dialog = std::move(dialog);
+        it->second.open_dialog = dialog;
     }
 }
 
 void price_quote_board::clear_open_dialog(const std::string& code,
                                           const instant_open_dialog* dialog) {
-    std::shared_ptr<instant_open_dialog> ended;  // ends after the lock, as in clear()
     std::lock_guard<std::mutex> hold(mutex_);
     const auto it = slots_.find(code);
-    if (it != slots_.end() && it->second.open_dialog.get() == dialog) {
-        ended = std::move(it->second.open_dialog);
+    if (it != slots_.end() && it->second.open_dialog == dialog) {
+        it->second.open_dialog = nullptr;
     }
 }

@@ -3,9 +3,10 @@
 // The texts every price tile shows, kept apart from the tile windows so that the quote parser
 // writes prices without touching a window: the parser stores a product's new texts under the
 // board's small lock and wakes the view once per batch; the view then repaints the tiles that
-// changed. Rebuilding the tiles replaces the board's entries under the same lock, so the
-// parser never writes to a tile that is being destroyed, and neither thread waits for the
-// other beyond a few map operations.
+// changed and hands the new prices to a tile's open instant-open dialog, both on the
+// user-interface thread. Rebuilding the tiles replaces the board's entries under the same
+// lock, so the parser never writes to a tile that is being destroyed, and neither thread
+// waits for the other beyond a few map operations.
 
 #include <map>
 #include <memory>
@@ -13,8 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/win_messages.h"
 #include "platform/ui/win_types.h"
-#include "qrx_client/frame/price_panel_host.h"
+#include "qrx_client/frame/frame_dialogs.h"
 
 struct price_tile_texts {
     int trend = 1;
@@ -38,16 +40,23 @@ public:
     // The tile window of a code, 0 without one.
     ui::HWND tile_of(const std::string& code) const;
 
-    // Stores new texts of a tile and marks it for repainting; forwards the prices to the
-    // tile's open instant-open dialog outside the lock. False when the code has no tile.
+    // Stores new texts of a tile and marks it changed. False when the code has no tile.
     bool store(const std::string& code, const price_tile_texts& texts);
     // Wakes the view once for everything stored since its last take_changed; any thread.
     void wake_view();
-    // The tiles whose texts changed since the last call.
-    std::vector<ui::HWND> take_changed();
 
-    // The dialog a tile's click runs, while it runs.
-    void set_open_dialog(const std::string& code, std::shared_ptr<instant_open_dialog> dialog);
+    struct changed_tile {
+        ui::HWND tile = 0;
+        // The tile's open instant-open dialog, null for none; user-interface thread.
+        instant_open_dialog* open_dialog = nullptr;
+        std::string sell;
+        std::string buy;
+    };
+    // The tiles whose texts changed since the last call.
+    std::vector<changed_tile> take_changed();
+
+    // The dialog a tile's click runs, while it runs; user-interface thread.
+    void set_open_dialog(const std::string& code, instant_open_dialog* dialog);
     // Clears it again, unless another dialog took its place meanwhile.
     void clear_open_dialog(const std::string& code, const instant_open_dialog* dialog);
 
@@ -59,7 +68,7 @@ private:
         price_tile_texts texts;
         ui::HWND tile = 0;
         bool changed = false;
-        std::shared_ptr<instant_open_dialog> open_dialog;
+        instant_open_dialog* open_dialog = nullptr;
     };
 
     mutable std::mutex mutex_;

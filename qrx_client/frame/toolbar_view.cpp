@@ -52,12 +52,13 @@ std::unique_ptr<Gdiplus::Image> load_picture(const std::string& path) {
 
 }  // namespace
 
-void set_toolbar_notice(const std::string& text) {
-    ui::call_on_ui(
+bool set_toolbar_notice(const std::string& text) {
+    return ui::call_on_ui(
         [&text] {
-            if (g_toolbar_view != nullptr && g_toolbar_view->notice_line().GetSafeHwnd() != 0) {
-                g_toolbar_view->notice_line().SetScrollText(text);
+            if (g_toolbar_view == nullptr || g_toolbar_view->notice_line().GetSafeHwnd() == 0) {
+                return false;
             }
+            g_toolbar_view->notice_line().SetScrollText(text);
             return true;
         },
         false);

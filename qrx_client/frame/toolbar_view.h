@@ -19,9 +19,9 @@ class CToolbarView;
 // The toolbar view, from its construction to its destruction; user-interface thread only.
 extern CToolbarView* g_toolbar_view;
 
-// Scrolls `text` (GBK) in the toolbar's notice line when the view and the line exist; any
-// thread (the notice poll's).
-void set_toolbar_notice(const std::string& text);
+// Scrolls `text` (GBK) in the toolbar's notice line when the view and the line exist; false
+// when they do not. Any thread (the notice poll's).
+bool set_toolbar_notice(const std::string& text);
 
 class CToolbarView : public ui::CFormView {
 public:

@@ -198,9 +198,14 @@ void view_advaced_price::OnPaint() {
 }
 
 ui::LRESULT view_advaced_price::OnTilesChanged(ui::WPARAM, ui::LPARAM) {
-    for (const ui::HWND tile : m_board->take_changed()) {
-        if (ui::CWnd* w = ui::CWnd::FromHandle(tile)) {
+    for (const price_quote_board::changed_tile& changed : m_board->take_changed()) {
+        if (ui::CWnd* w = ui::CWnd::FromHandle(changed.tile)) {
             w->Invalidate(ui::FALSE);
+        }
+        // Here, on the user-interface thread, the dialog is the one its tile's click runs
+        // now: the click withdraws it before the dialog goes.
+        if (changed.open_dialog != nullptr) {
+            changed.open_dialog->set_rates(changed.sell, changed.buy);
         }
     }
     return 0;

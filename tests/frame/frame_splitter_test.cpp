@@ -1,7 +1,8 @@
 // The split layout: the MDI child keeps the toolbar row at 38 px and the middle row at
 // 368 px, the price column at 825 px while the account column has at least 384 px, through
 // widening, narrowing and minimising the main frame; the price view is the active view and
-// every view got its initial update.
+// every view got its initial update. The layout installed into the main frame's session calls
+// makes the session's real views and reaches them only while they exist.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,13 @@
 #include "platform/kits/flat_splitter_wnd.h"
 #include "platform/ui/view.h"
 #include "platform/ui/views/mdi_wnd.h"
+#include "qrx_client/frame/account_view.h"
+#include "qrx_client/frame/bottom_view.h"
 #include "qrx_client/frame/frame_splitter.h"
+#include "qrx_client/frame/session_views.h"
+#include "qrx_client/frame/split_layout.h"
+#include "qrx_client/frame/toolbar_view.h"
+#include "qrx_client/frame/view_advaced_price.h"
 #include "tests/platform/ui/ui_test_app.h"
 
 namespace {
@@ -100,6 +107,42 @@ TEST_F(FrameSplitter, ANarrowFrameKeepsTheAccountColumnAt384) {
     EXPECT_EQ(place(accounts).width(), 384 - bar);
     EXPECT_EQ(place(prices).width(), client_width() - 384);
     EXPECT_EQ(child->left_width(), client_width() - 384);
+}
+
+TEST(SplitLayout, TheSessionCallsMakeTheViewsAndReachThemWhileTheyExist) {
+    install_split_layout();
+    ui::CMDIFrameWnd frame;
+    ASSERT_TRUE(frame.LoadFrame(1, ui::WS_OVERLAPPEDWINDOW));
+    frame.MoveWindow(0, 0, 1400, 900);
+    frame.ShowWindow(ui::SW_SHOW);
+    auto calls = get_session_views().calls();
+    ASSERT_TRUE(calls->create_split_child);
+    calls->create_split_child(frame);
+    ASSERT_NE(g_toolbar_view, nullptr);
+    ASSERT_NE(g_price_view, nullptr);
+    EXPECT_NE(g_bottom_view.load(), nullptr);
+    EXPECT_NE(g_account_view.load(), nullptr);
+    EXPECT_EQ(g_price_view->GetQWidget()->width(), frame_splitter::price_width);
+    EXPECT_TRUE(g_price_view->tiles().empty()) << "no main frame: no products";
+
+    bool shown = false;
+    ui_test::run_worker([&] { shown = calls->set_notice_line("notice"); });
+    EXPECT_TRUE(shown);
+    calls->update_price_tiles({"XAUCNY"});
+    for (int i = 0; i < 5; ++i) {
+        run_toolbar_action(i);  // no main frame: nothing
+    }
+
+    frame.DestroyWindow();
+    ui_test::flush_deferred();
+    EXPECT_EQ(g_toolbar_view, nullptr);
+    EXPECT_EQ(g_price_view, nullptr);
+    EXPECT_EQ(g_bottom_view.load(), nullptr);
+    EXPECT_EQ(g_account_view.load(), nullptr);
+    ui_test::run_worker([&] { shown = calls->set_notice_line("after"); });
+    EXPECT_FALSE(shown);
+    calls->update_price_tiles({"XAUCNY"});
+    get_session_views().update([](session_view_calls& c) { c = session_view_calls{}; });
 }
 
 }  // namespace

@@ -5,21 +5,30 @@
 
 namespace frame_test {
 
-void recording_instant_open::run() {
-    ran = true;
+std::string recording_instant_open::get_product() { return product; }
+
+void recording_instant_open::set_rates(const std::string& sell, const std::string& buy) {
+    rates.emplace_back(sell, buy);
+}
+
+int recording_instant_open::DoModal() {
+    ++*runs;
     if (on_run) {
         on_run();
     }
+    return ui::IDOK;
 }
 
-void recording_instant_open::set_rates(const std::string& sell, const std::string& buy) {
-    std::lock_guard<std::mutex> hold(mutex_);
-    rates_.emplace_back(sell, buy);
-}
-
-std::vector<std::pair<std::string, std::string>> recording_instant_open::rates() const {
-    std::lock_guard<std::mutex> hold(mutex_);
-    return rates_;
+std::unique_ptr<instant_open_dialog> recording_dialogs::make_instant_open(
+    ui::CWnd*, const order_presets& order) {
+    presets.push_back(order);
+    auto dialog = std::make_unique<recording_instant_open>();
+    dialog->product = order.products.empty() ? std::string() : order.products.front();
+    dialog->runs = &runs;
+    if (prepare_dialog) {
+        prepare_dialog(*dialog);
+    }
+    return dialog;
 }
 
 std::vector<vex::mkst::istock_mgr*> fake_price_host::stock_list() {
@@ -30,23 +39,15 @@ vex::mkst::istock_mgr* fake_price_host::find_stock(const std::string& code) {
     return stores_.find(code.c_str());
 }
 
-std::shared_ptr<instant_open_dialog> fake_price_host::make_instant_open(
-    const instant_open_preset& preset, ui::CWnd*) {
-    presets.push_back(preset);
-    last_dialog = std::make_shared<recording_instant_open>();
-    if (prepare_dialog) {
-        prepare_dialog(*last_dialog);
-    }
-    return last_dialog;
-}
-
 void PriceViewTest::SetUp() {
     load_plugins_once();
+    set_frame_dialogs(&dialogs);
     ASSERT_TRUE(frame.CreateEx(0, "frame", ui::WS_POPUP | ui::WS_VISIBLE,
                                ui::CRect(0, 0, 1000, 600), nullptr, 0));
 }
 
 void PriceViewTest::TearDown() {
+    set_frame_dialogs(nullptr);
     frame.DestroyWindow();
     ui_test::flush_deferred();
     EXPECT_EQ(g_price_view, nullptr);

@@ -1,12 +1,11 @@
 #pragma once
 
-// The price view's tests: products in real market-data stores, a stand-in for the main
-// frame's side (the gate and the instant-open dialog, which records what reached it), and a
-// price view in a window of its own.
+// The price view's tests: products in real market-data stores, stand-ins for the main frame's
+// products and for the order dialogs (an instant-open dialog that records what reached it),
+// and a price view in a window of its own.
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,16 +20,33 @@ namespace frame_test {
 // An instant-open dialog that records the rates it is sent; running it calls `on_run`.
 class recording_instant_open final : public instant_open_dialog {
 public:
-    void run() override;
+    std::string get_product() override;
     void set_rates(const std::string& sell, const std::string& buy) override;
-    std::vector<std::pair<std::string, std::string>> rates() const;
+    int DoModal() override;
 
+    std::vector<std::pair<std::string, std::string>> rates;
     std::function<void()> on_run;
-    bool ran = false;
+    int* runs = nullptr;  // counts DoModal
+    std::string product;
+};
 
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::pair<std::string, std::string>> rates_;
+// The order dialogs: each instant-open dialog is recorded, with its presets.
+class recording_dialogs final : public frame_dialogs {
+public:
+    std::unique_ptr<instant_open_dialog> make_instant_open(ui::CWnd* parent,
+                                                           const order_presets& presets) override;
+    void run_combo_order(const order_presets&) override {}
+    void run_open_order(const order_presets&) override {}
+    void run_account_query() override {}
+    void run_sys_cfg_query(ui::CWnd*) override {}
+    void run_currency_showing(ui::CWnd*) override {}
+    void run_trade_settings(ui::CWnd*) override {}
+    void run_transfer(ui::CWnd*) override {}
+
+    std::vector<order_presets> presets;
+    int runs = 0;
+    // Called with each dialog made, which lives until the click that runs it ends.
+    std::function<void(recording_instant_open&)> prepare_dialog;
 };
 
 class fake_price_host final : public price_panel_host {
@@ -39,12 +55,6 @@ public:
 
     std::vector<vex::mkst::istock_mgr*> stock_list() override;
     vex::mkst::istock_mgr* find_stock(const std::string& code) override;
-    std::shared_ptr<instant_open_dialog> make_instant_open(const instant_open_preset& preset,
-                                                           ui::CWnd* parent) override;
-
-    std::vector<instant_open_preset> presets;
-    std::shared_ptr<recording_instant_open> last_dialog;
-    std::function<void(recording_instant_open&)> prepare_dialog;
 
 private:
     product_stores& stores_;
@@ -74,6 +84,7 @@ protected:
     market_data_factory create = host_market_data_factory();
     product_stores stores;
     fake_price_host host{stores};
+    recording_dialogs dialogs;
     ui::CWnd frame;
     view_advaced_price* view = nullptr;
 };

@@ -232,7 +232,7 @@ TEST_F(PriceTileClick, ARefusedGateShowsItsTextEvenOutsideTheAreas) {
         EXPECT_NE(shown[0].find("trade down"), std::string::npos);
     }
     set_frame_trade_state(nullptr);
-    EXPECT_TRUE(host.presets.empty());
+    EXPECT_TRUE(dialogs.presets.empty());
 }
 
 TEST_F(PriceTileClick, NoQuoteOrABadPriceOpensNothing) {
@@ -247,7 +247,7 @@ TEST_F(PriceTileClick, NoQuoteOrABadPriceOpensNothing) {
         ASSERT_EQ(shown.size(), 1U);
         EXPECT_EQ(shown[0], frame_test::message_text("2501", "XAUCNY"));
     }
-    EXPECT_TRUE(host.presets.empty());
+    EXPECT_TRUE(dialogs.presets.empty());
     EXPECT_TRUE(click("XAUCNY", 95, 100).empty()) << "outside the areas: nothing at all";
 }
 
@@ -275,10 +275,10 @@ TEST_F(PriceTileClick, TheDialogGetsTheTilesProductDirectionLotsAndPoints) {
         if (c.typed != nullptr) {
             tile(c.code)->GetDlgItem(dlg_ad_price::IDC_LOTS)->SetWindowText(c.typed);
         }
-        const std::size_t before = host.presets.size();
+        const std::size_t before = dialogs.presets.size();
         EXPECT_TRUE(click(c.code, c.x, c.y).empty());
-        ASSERT_EQ(host.presets.size(), before + 1);
-        const instant_open_preset& p = host.presets.back();
+        ASSERT_EQ(dialogs.presets.size(), before + 1);
+        const order_presets& p = dialogs.presets.back();
         EXPECT_EQ(p.products, std::vector<std::string>{c.code});
         EXPECT_EQ(p.direction, c.direction);
         EXPECT_EQ(p.lots, c.lots);
@@ -286,7 +286,7 @@ TEST_F(PriceTileClick, TheDialogGetsTheTilesProductDirectionLotsAndPoints) {
         EXPECT_EQ(p.sell_rate, c.sell);
         EXPECT_EQ(p.buy_rate, c.buy);
         EXPECT_FALSE(p.free_choice);
-        EXPECT_TRUE(host.last_dialog->ran);
+        EXPECT_EQ(dialogs.runs, static_cast<int>(before) + 1);
     }
 }
 
@@ -312,20 +312,23 @@ TEST_F(PriceTileClick, EnterAndEscapeInTheLotsFieldNeverEndTheTile) {
 TEST_F(PriceTileClick, TheOpenDialogGetsNewRatesOnlyWhileItRuns) {
     quote("XAUCNY", 356.1, 356.9);
     make_view();
-    host.prepare_dialog = [this](frame_test::recording_instant_open& dialog) {
-        dialog.on_run = [this] {
+    std::vector<std::pair<std::string, std::string>> while_open;
+    dialogs.prepare_dialog = [&](frame_test::recording_instant_open& dialog) {
+        dialog.on_run = [&] {
             quote("XAUCNY", 357.25, 358.5);
-            std::thread parser([] { current_price_quotes()->update_quotes({"XAUCNY"}); });
-            parser.join();
+            // The parser thread stores the prices; the view hands them to the dialog on this
+            // thread while the dialog runs.
+            ui_test::run_worker([] { current_price_quotes()->update_quotes({"XAUCNY"}); });
+            ui_test::serve_until([&] { return !dialog.rates.empty(); }, 2000);
+            while_open = dialog.rates;
         };
     };
     EXPECT_TRUE(click("XAUCNY", 90, 50).empty());
-    const auto dialog = host.last_dialog;
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->rates(),
-              (std::vector<std::pair<std::string, std::string>>{{"357.25", "358.50"}}));
-    current_price_quotes()->update_quotes({"XAUCNY"});
-    EXPECT_EQ(dialog->rates().size(), 1U) << "the ended dialog is no longer called";
+    EXPECT_EQ(while_open, (std::vector<std::pair<std::string, std::string>>{{"357.25", "358.50"}}));
+    EXPECT_EQ(dialogs.presets.size(), 1U);
+    // The dialog has gone with its click: later prices only repaint the tile.
+    ui_test::run_worker([] { current_price_quotes()->update_quotes({"XAUCNY"}); });
+    ui_test::serve_until([] { return false; }, 30);
 }
 
 TEST_F(PriceViewTest, UnknownCodesAndMissingTilesAreReported) {

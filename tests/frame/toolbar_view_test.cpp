@@ -135,9 +135,12 @@ TEST_P(ToolbarView, HoverTakesTheCaptureAndAClickRunsTheButtonsAction) {
 }
 
 TEST_P(ToolbarView, TheNoticeLineTakesTextFromAnyThreadWhileTheViewLives) {
-    ui_test::run_worker([] { set_toolbar_notice("notice"); });
+    bool shown = false;
+    ui_test::run_worker([&] { shown = set_toolbar_notice("notice"); });
+    EXPECT_TRUE(shown);
     frame.DestroyWindow();
-    ui_test::run_worker([] { set_toolbar_notice("after the view went"); });
+    ui_test::run_worker([&] { shown = set_toolbar_notice("after the view went"); });
+    EXPECT_FALSE(shown);
     EXPECT_EQ(g_toolbar_view, nullptr);
 }
 
