@@ -197,6 +197,12 @@ bool is_web_address(const std::string& address) {
     return false;
 }
 
+bool is_local_file_or_folder(const std::string& path) {
+    struct stat info {};
+    return !path.empty() && path[0] == '/' && stat(path.c_str(), &info) == 0 &&
+           (S_ISDIR(info.st_mode) || S_ISREG(info.st_mode));
+}
+
 bool is_local_folder(const std::string& address) {
     struct stat info {};
     return !address.empty() && address[0] == '/' && stat(address.c_str(), &info) == 0 &&
@@ -232,13 +238,28 @@ start_result start_descriptor(int fd, const std::string& name) {
     return start_detached({nullptr, fd}, argv, no_stdin);
 }
 
-start_result open_address(const std::string& address) {
-    if (!is_web_address(address) && !is_local_folder(address))
-        return {0, EINVAL};
+namespace {
+
+// Hands the target to "xdg-open"; ENOENT when there is none in PATH.
+start_result open_in_user_programs(const std::string& target) {
     const std::string opener = find_in_path("xdg-open");
     if (opener.empty())
         return {0, ENOENT};
-    return start_process(opener, address);
+    return start_process(opener, target);
+}
+
+}  // namespace
+
+start_result open_address(const std::string& address) {
+    if (!is_web_address(address) && !is_local_folder(address))
+        return {0, EINVAL};
+    return open_in_user_programs(address);
+}
+
+start_result open_local_path(const std::string& path) {
+    if (!is_local_file_or_folder(path))
+        return {0, EINVAL};
+    return open_in_user_programs(path);
 }
 
 }  // namespace platform

@@ -34,4 +34,9 @@ start_result start_descriptor(int fd, const std::string& name);
 // means no "xdg-open" was found in PATH.
 start_result open_address(const std::string& address);
 
+// Opens an existing local file or folder (an absolute path) in the user's programs through
+// "xdg-open"; anything else is refused with EINVAL, and ENOENT means no "xdg-open" was found
+// in PATH.
+start_result open_local_path(const std::string& path);
+
 }  // namespace platform

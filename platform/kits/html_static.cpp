@@ -1,6 +1,7 @@
 #include "platform/kits/html_static.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
@@ -40,7 +41,11 @@ std::optional<QString> openable(const QString& address) {
 }
 
 void open_in_user_programs(const QString& address) {
-    const platform::start_result started = platform::open_address(address.toStdString());
+    const QUrl url(address);
+    const platform::start_result started =
+        url.isLocalFile()
+            ? platform::open_local_path(QFile::encodeName(url.toLocalFile()).toStdString())
+            : platform::open_address(address.toStdString());
     if (!started.ok()) {
         qWarning("The link %s was not opened: %s", qUtf8Printable(address),
                  std::strerror(started.error));
@@ -61,6 +66,7 @@ public:
 
     CPPHtmlDrawer drawer;
     QString markup;
+    QStringList local_links;
 
 protected:
     void changeEvent(QEvent* e) override {
@@ -85,8 +91,10 @@ protected:
         if (e->button() != Qt::LeftButton || !pressed || link_at(e) != pressed) {
             return;
         }
-        if (const std::optional<QString> address = openable(*pressed)) {
-            const html_link_hook hook = link_hook();
+        const html_link_hook hook = link_hook();
+        if (local_links.contains(*pressed)) {
+            hook(QUrl::fromLocalFile(*pressed).toString());
+        } else if (const std::optional<QString> address = openable(*pressed)) {
             hook(*address);
         }
     }
@@ -138,6 +146,19 @@ void CPPHtmlStatic::SetAlign(UINT nAlign) {
             auto* widget = static_cast<html_widget*>(w.GetQWidget());
             widget->drawer.SetAlign(nAlign);
             widget->update();
+            return true;
+        },
+        false);
+}
+
+void CPPHtmlStatic::SetLocalLinks(const std::vector<std::string>& paths) {
+    QStringList links;
+    for (const std::string& path : paths) {
+        links.push_back(QFile::decodeName(QByteArray::fromStdString(path)));
+    }
+    OnUiThread(
+        [links](CWnd& w) {
+            static_cast<html_widget*>(w.GetQWidget())->local_links = links;
             return true;
         },
         false);

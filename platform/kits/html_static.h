@@ -6,10 +6,11 @@
 //
 // A click on a link hands the link's address to the one link hook of the process, and only
 // when the address is an http or https address or an absolute path of an existing local
-// folder ("\" or "/" between folders; the hook gets it with "/"). Any other link (javascript:,
-// file:, a file, a relative path) does nothing. The default hook opens the address in the
-// user's programs (platform::open_address); a failure to start them is written to the
-// program's warning output.
+// folder ("\" or "/" between folders; the hook gets it with "/"), or exactly one of the local
+// paths the control was given (SetLocalLinks; the hook gets its file URL). Any other link
+// (javascript:, file:, another file, a relative path) does nothing. The default hook opens
+// the address in the user's programs (platform::open_address, and platform::open_local_path
+// for a file URL); a failure to start them is written to the program's warning output.
 //
 // A text from outside (a server's message) must pass through html_escape (html_drawer.h)
 // before it becomes part of the markup.
@@ -19,6 +20,8 @@
 
 #include <QString>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/gdi/gdi_objects.h"
 #include "platform/kits/html_drawer.h"
@@ -35,6 +38,9 @@ public:
     // DT_LEFT, DT_CENTER or DT_RIGHT with DT_TOP, DT_VCENTER or DT_BOTTOM; DT_LEFT | DT_TOP
     // at first.
     void SetAlign(UINT nAlign);
+    // The local paths (the file system's bytes, "/" between folders) this control's links may
+    // open, each matched exactly; none at first.
+    void SetLocalLinks(const std::vector<std::string>& paths);
 
 protected:
     QWidget* CreateWidget(QWidget* parent) override;

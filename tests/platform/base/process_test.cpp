@@ -219,6 +219,22 @@ TEST_F(OpenAddress, RefusesEverythingElse) {
         EXPECT_EQ(platform::open_address(address).error, EINVAL) << address;
 }
 
+TEST_F(OpenAddress, OpensLocalFilesAndFoldersOnlyByOpenLocalPath) {
+    test_folder place;
+    const auto file = place.path() / "a'b<c&d.zip";
+    std::ofstream(file) << "zip";
+    for (const std::string& path : {file.string(), place.slash()}) {
+        std::filesystem::remove(bin.path() / "opened");
+        const auto started = platform::open_local_path(path);
+        ASSERT_TRUE(started.ok()) << path << ": " << started.error;
+        EXPECT_EQ(wait_for_file(bin.path() / "opened", "1|" + path), "1|" + path);
+    }
+    EXPECT_EQ(platform::open_address(file.string()).error, EINVAL) << "a file is no address";
+    for (const char* path : {"relative.zip", "/nonexistent/file", "", "file:///etc/hostname",
+                             "https://h.example/", "/dev/null"})
+        EXPECT_EQ(platform::open_local_path(path).error, EINVAL) << path;
+}
+
 TEST(OpenAddressWithoutOpener, ReportsTheMissingProgram) {
     test_folder empty;
     scoped_env path("PATH", empty.path().string());

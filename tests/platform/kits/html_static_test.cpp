@@ -2,6 +2,9 @@
 // reach the one link hook only with addresses it may open, and texts from outside escaped.
 
 #include <gtest/gtest.h>
+#include <QUrl>
+#include <fstream>
+#include <filesystem>
 
 #include <QApplication>
 #include <QDir>
@@ -171,6 +174,44 @@ TEST_F(HtmlStatic, OnlyWebAddressesAndFoldersReachTheLinkHook) {
     QTest::mousePress(html.GetQWidget(), Qt::LeftButton, {}, link.center());
     QTest::mouseRelease(html.GetQWidget(), Qt::LeftButton, {}, beside);
     EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(HtmlStatic, ItsLocalLinksReachTheHookAsFileUrlsOfExactlyThosePaths) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const std::string folder = root.path().toStdString() + "/a'b<c&d/";
+    std::filesystem::create_directories(folder);
+    const std::string archive = folder + "20130101-120000.zip";
+    const std::string other = folder + "other.zip";
+    std::ofstream(archive) << "zip";
+    std::ofstream(other) << "zip";
+    html.SetLocalLinks({archive, folder});
+    const auto url = [](const std::string& path) {
+        return QUrl::fromLocalFile(QString::fromStdString(path)).toString().toStdString();
+    };
+    struct row {
+        std::string href;
+        std::string reaches;  // empty: the hook is not called
+    };
+    const row rows[] = {
+        {html_escape(archive), url(archive)},
+        {html_escape(folder), url(folder)},
+        {html_escape(other), ""},                                // a file nobody listed
+        {html_escape(archive + "x"), ""},                        // not exactly a listed path
+        {html_escape("file://" + archive), ""},                  // the listed path as a file URL
+    };
+    for (const row& r : rows) {
+        html.SetWindowText("before <a href='" + r.href + "'>WWWWWWWW</a> " + html_escape(folder));
+        const QRect link = box_of(picture(), bluish);
+        ASSERT_FALSE(link.isNull()) << r.href << ": drawn as a link";
+        opened.clear();
+        QTest::mouseClick(html.GetQWidget(), Qt::LeftButton, {}, link.center());
+        std::vector<QString> expected;
+        if (!r.reaches.empty()) {
+            expected.push_back(QString::fromStdString(r.reaches));
+        }
+        EXPECT_EQ(opened, expected) << r.href;
+    }
 }
 
 TEST_F(HtmlStatic, EscapedOutsideTextShowsAsTextWithoutLinks) {
