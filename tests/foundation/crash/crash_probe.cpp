@@ -34,7 +34,7 @@ int* volatile g_null = nullptr;
 volatile int g_zero = 0;
 volatile int g_sink = 0;
 
-enum class fault { null_write, abort, divide, uncaught_exception, overflow };
+enum class fault { null_write, protected_write, abort, divide, uncaught_exception, overflow };
 
 // Each call keeps a page of its own on the stack until the stack runs out.
 __attribute__((noinline)) int probe_recurse(int depth) {
@@ -51,6 +51,14 @@ __attribute__((noinline)) int probe_recurse(int depth) {
 __attribute__((noinline, no_sanitize("address", "undefined"))) void probe_inner(fault kind) {
     switch (kind) {
         case fault::null_write: *g_null = 1; break;
+        case fault::protected_write: {
+            // A page the process may read but not write.
+            void* page = ::mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (page != MAP_FAILED) {
+                *static_cast<volatile int*>(page) = 1;
+            }
+            break;
+        }
         case fault::abort: std::abort();
         case fault::divide: g_sink = 7 / g_zero; break;
         case fault::uncaught_exception: throw std::runtime_error("nobody catches this");
@@ -131,6 +139,8 @@ int main(int argc, char** argv) {
     }
     if (kind == "null-write") {
         probe_outer(fault::null_write);
+    } else if (kind == "protected-write") {
+        probe_outer(fault::protected_write);
     } else if (kind == "abort") {
         probe_outer(fault::abort);
     } else if (kind == "divide") {
