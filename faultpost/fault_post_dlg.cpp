@@ -1,6 +1,5 @@
 #include "faultpost/fault_post_dlg.h"
 
-#include <QLabel>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -100,13 +99,8 @@ void CFaultPostDlg::DoDataExchange(ui::CDataExchange* pDX) {
 
 ui::BOOL CFaultPostDlg::OnInitDialog() {
     ui::CDialog::OnInitDialog();
-    GetQWidget()->setWindowIcon(fault_post_icon());
-    ui::RECT place = icon_place;
-    MapDialogRect(&place);
-    auto* icon = new QLabel(GetQWidget());
-    icon->setGeometry(place.left, place.top, place.right - place.left, place.bottom - place.top);
-    icon->setPixmap(fault_post_icon_pixmap(place.right - place.left));
-    icon->show();
+    GetQWidget()->setWindowIcon(ui::drawn_icon(paint_fault_post_icon));
+    ui::show_drawn_icon(*this, icon_place, paint_fault_post_icon);
     m_restart.SetCheck(ui::BST_CHECKED);
     file_report();
     return ui::TRUE;

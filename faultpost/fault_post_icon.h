@@ -1,10 +1,7 @@
 #pragma once
 
-// The error report's program icon (icon 128): drawn here, at the sizes it is shown in.
+// The error report's program icon (icon 128): a red round tile with a white exclamation mark.
 
-#include <QIcon>
-#include <QPixmap>
+#include "platform/ui/drawn_icon.h"
 
-// A red round tile with a white exclamation mark.
-QPixmap fault_post_icon_pixmap(int size);
-QIcon fault_post_icon();
+void paint_fault_post_icon(QPainter& painter);

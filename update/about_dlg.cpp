@@ -1,6 +1,5 @@
 #include "update/about_dlg.h"
 
-#include <QLabel>
 #include <mutex>
 
 #include "platform/ui/control_defs.h"
@@ -41,11 +40,6 @@ CAboutDlg::CAboutDlg(ui::CWnd* pParent) : ui::CDialog(IDD, pParent) { register_t
 
 ui::BOOL CAboutDlg::OnInitDialog() {
     ui::CDialog::OnInitDialog();
-    ui::RECT place = icon_place;
-    MapDialogRect(&place);
-    auto* icon = new QLabel(GetQWidget());
-    icon->setGeometry(place.left, place.top, place.right - place.left, place.bottom - place.top);
-    icon->setPixmap(update_icon_pixmap(place.right - place.left));
-    icon->show();
+    ui::show_drawn_icon(*this, icon_place, paint_update_icon);
     return ui::TRUE;
 }

@@ -65,7 +65,7 @@ void CUpdateDlg::DoDataExchange(ui::CDataExchange* pDX) {
 
 ui::BOOL CUpdateDlg::OnInitDialog() {
     ui::CDialog::OnInitDialog();
-    GetQWidget()->setWindowIcon(update_icon());
+    GetQWidget()->setWindowIcon(ui::drawn_icon(paint_update_icon));
     m_progress.SetRange(0, 100);
     // One download per start; the worker is not waited for (see OnCancel).
     m_job = std::make_shared<update_job>(GetSafeHwnd(), WM_DOWNLOAD_PROGRESS, m_line, m_seams);

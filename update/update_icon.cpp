@@ -1,15 +1,8 @@
 #include "update/update_icon.h"
 
-#include <QPainter>
 #include <QPainterPath>
 
-QPixmap update_icon_pixmap(int size) {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(size / 32.0, size / 32.0);
-    painter.setPen(Qt::NoPen);
+void paint_update_icon(QPainter& painter) {
     painter.setBrush(QColor(0x1e, 0x6f, 0xc8));
     painter.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
     painter.setBrush(Qt::white);
@@ -24,13 +17,4 @@ QPixmap update_icon_pixmap(int size) {
     arrow.closeSubpath();
     painter.drawPath(arrow);
     painter.drawRect(QRectF(6, 24, 20, 3));
-    return pixmap;
-}
-
-QIcon update_icon() {
-    QIcon icon;
-    for (int size : {16, 32, 48}) {
-        icon.addPixmap(update_icon_pixmap(size));
-    }
-    return icon;
 }

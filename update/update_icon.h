@@ -1,10 +1,7 @@
 #pragma once
 
-// The updater's program icon (icon 128): drawn here, at the sizes a window icon is shown in.
+// The updater's program icon (icon 128): a blue tile with a white arrow down into a tray.
 
-#include <QIcon>
-#include <QPixmap>
+#include "platform/ui/drawn_icon.h"
 
-// A blue tile with a white arrow down into a tray.
-QPixmap update_icon_pixmap(int size);
-QIcon update_icon();
+void paint_update_icon(QPainter& painter);

@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <QTest>
 #include <chrono>
@@ -21,6 +20,7 @@
 #include "qrx_client/foundation/util/string_util.h"
 #include "tests/frame/dialog_script.h"
 #include "tests/platform/base/test_folder.h"
+#include "tests/plugins/zip/archive_entries.h"
 #include "tests/platform/ui/ui_test_app.h"
 
 namespace {
@@ -43,25 +43,6 @@ void write_recorder(const fs::path& program, const fs::path& record) {
     write(program, "#!/bin/sh\nprintf '%s' \"$1\" > '" + record.string() + ".tmp' && mv '" +
                        record.string() + ".tmp' '" + record.string() + "'\n");
     fs::permissions(program, fs::perms::owner_all);
-}
-
-std::map<std::string, std::string> entries_of(const fs::path& archive) {
-    std::map<std::string, std::string> entries;
-    int error = 0;
-    zip_t* zip = zip_open(archive.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
-    if (zip == nullptr)
-        return entries;
-    for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
-        zip_stat_t info;
-        zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &info);
-        std::string bytes(info.size, '\0');
-        zip_file_t* file = zip_fopen_index(zip, static_cast<zip_uint64_t>(i), 0);
-        zip_fread(file, bytes.data(), info.size);
-        zip_fclose(file);
-        entries[info.name] = bytes;
-    }
-    zip_close(zip);
-    return entries;
 }
 
 std::vector<std::string> fields_of(const std::string& line) {
@@ -157,7 +138,7 @@ TEST_F(FaultPost, FilesTheCrashOfAProtectedPageWrite) {
     });
     const std::string stem = dump.stem().string();
     const fs::path archive = crashes / "ErrorReport" / stem.substr(0, 8) / (stem + ".zip");
-    const auto entries = entries_of(archive);
+    const auto entries = archive_entries(archive);
     ASSERT_EQ(entries.size(), 2u) << archive;
     EXPECT_EQ(entries.at(dump.filename().string()), dump_bytes);
     EXPECT_EQ(entries.at(text.filename().string()), text_bytes);
@@ -189,7 +170,7 @@ TEST_F(FaultPost, AnOlderArchiveIsReplaced) {
     fs::create_directories(target.parent_path());
     write(target, "an older archive");
     run(line, [](CFaultPostDlg& d) { d.EndDialog(ui::IDCANCEL); });
-    const auto entries = entries_of(target);
+    const auto entries = archive_entries(target);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries.at("20130101-120000.txt"), "crash text\n");
 }
@@ -231,7 +212,7 @@ TEST_F(FaultPost, AFilingThatFailsLeavesTheArchiveBesideTheDump) {
     const std::string line = made_line(crashes, "");
     const shown_report shown = run(line, [](CFaultPostDlg& d) { d.EndDialog(ui::IDCANCEL); });
     EXPECT_NE(shown.markup.find("ErrorReport/20130101/20130101-120000.zip"), std::string::npos);
-    EXPECT_EQ(entries_of(crashes / "20130101-120000.zip").size(), 2u);
+    EXPECT_EQ(archive_entries(crashes / "20130101-120000.zip").size(), 2u);
     EXPECT_FALSE(fs::exists(crashes / "20130101-120000.dmp"));
     EXPECT_FALSE(fs::exists(crashes / "20130101-120000.txt"));
 }

@@ -2,7 +2,6 @@
 // the archive and deletes the crash files; the test ends it by its process id.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <zip.h>
 
 #include <chrono>
 #include <thread>
@@ -10,6 +9,7 @@
 #include "platform/base/folders.h"
 #include "platform/base/process.h"
 #include "tests/platform/base/test_folder.h"
+#include "tests/plugins/zip/archive_entries.h"
 
 namespace {
 
@@ -34,11 +34,7 @@ TEST(FaultPostProgram, FilesTheArchiveAndDeletesTheCrashFiles) {
     }
     kill(started.pid, SIGTERM);
     ASSERT_TRUE(filed);
-    int error = 0;
-    zip_t* zip = zip_open(archive.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
-    ASSERT_NE(zip, nullptr);
-    EXPECT_EQ(zip_get_num_entries(zip, 0), 2);
-    zip_close(zip);
+    EXPECT_EQ(archive_entries(archive).size(), 2u);
 }
 
 }  // namespace

@@ -4,39 +4,18 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <zip.h>
 
 #include <map>
 #include <string>
 #include <vector>
 
 #include "tests/platform/base/test_folder.h"
+#include "tests/plugins/zip/archive_entries.h"
 
 namespace {
 
 void write(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// Every entry of the archive, read back with libzip: name -> bytes. Empty when it cannot be
-// opened.
-std::map<std::string, std::string> entries_of(const std::filesystem::path& archive) {
-    std::map<std::string, std::string> entries;
-    int error = 0;
-    zip_t* zip = zip_open(archive.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
-    if (zip == nullptr)
-        return entries;
-    for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
-        zip_stat_t info;
-        zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &info);
-        std::string bytes(info.size, '\0');
-        zip_file_t* file = zip_fopen_index(zip, static_cast<zip_uint64_t>(i), 0);
-        EXPECT_EQ(zip_fread(file, bytes.data(), info.size), static_cast<zip_int64_t>(info.size));
-        zip_fclose(file);
-        entries[info.name] = bytes;
-    }
-    zip_close(zip);
-    return entries;
 }
 
 class ZipFilesTest : public ::testing::Test {
@@ -56,7 +35,7 @@ TEST_F(ZipFilesTest, PacksEachFileUnderItsNameForItsOwnerAlone) {
     ASSERT_TRUE(ZipFiles({{dump.string(), ""}, {text.string(), "notes/crash.txt"}},
                          archive.string(), 0, 1,
                          [&told](int packed, int total) { told.emplace_back(packed, total); }));
-    const auto entries = entries_of(archive);
+    const auto entries = archive_entries(archive);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries.at("20130101-120000.dmp"), read_file(dump));
     EXPECT_EQ(entries.at("notes/crash.txt"), read_file(text));
@@ -69,19 +48,19 @@ TEST_F(ZipFilesTest, PacksEachFileUnderItsNameForItsOwnerAlone) {
 TEST_F(ZipFilesTest, CompressionLevelsKeepTheBytes) {
     for (const int level : {1, 9}) {
         ASSERT_TRUE(ZipFiles({{dump.string(), ""}}, archive.string(), level, 1, nullptr)) << level;
-        EXPECT_EQ(entries_of(archive).at("20130101-120000.dmp"), read_file(dump));
+        EXPECT_EQ(archive_entries(archive).at("20130101-120000.dmp"), read_file(dump));
     }
 }
 
 TEST_F(ZipFilesTest, AnOlderArchiveIsReplaced) {
     write(archive, "an older archive");
     ASSERT_TRUE(ZipFiles({{text.string(), ""}}, archive.string(), 0, 1, nullptr));
-    const auto entries = entries_of(archive);
+    const auto entries = archive_entries(archive);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries.begin()->first, "20130101-120000.txt");
     // Without replace it stays.
     EXPECT_FALSE(ZipFiles({{dump.string(), ""}}, archive.string(), 0, 0, nullptr));
-    EXPECT_EQ(entries_of(archive).size(), 1u);
+    EXPECT_EQ(archive_entries(archive).size(), 1u);
 }
 
 TEST_F(ZipFilesTest, WhatCannotBePackedGivesFalseAndNoArchive) {
