@@ -57,6 +57,18 @@ int CImageList::Add(CBitmap* pbmImage, COLORREF crMask) {
     return first;
 }
 
+int CImageList::AddIcon(const CBitmap& icon) {
+    if (!created_ || !icon.image() || icon.image()->isNull()) {
+        return -1;
+    }
+    QImage picture = icon.image()->convertToFormat(QImage::Format_ARGB32);
+    if (picture.size() != size_) {
+        picture = picture.scaled(size_, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    images_.push_back(std::move(picture));
+    return GetImageCount() - 1;
+}
+
 COLORREF CImageList::SetBkColor(COLORREF cr) { return std::exchange(bk_, cr); }
 
 BOOL CImageList::GetImageInfo(int nImage, IMAGEINFO* pImageInfo) const {

@@ -34,6 +34,9 @@ public:
     // Cuts the bitmap into pictures of the list's width, left to right. Returns the index of
     // the first, -1 on failure.
     int Add(CBitmap* pbmImage, COLORREF crMask);
+    // Adds one picture that carries its own alpha channel (an icon), scaled smoothly to the
+    // list's size; no mask colour applies. Returns its index, -1 on failure.
+    int AddIcon(const CBitmap& icon);
     int GetImageCount() const { return static_cast<int>(images_.size()); }
     // FALSE for an index the list does not hold.
     BOOL GetImageInfo(int nImage, IMAGEINFO* pImageInfo) const;

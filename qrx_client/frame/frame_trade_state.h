@@ -1,8 +1,9 @@
 #pragma once
 
 // The main frame's connections as the windows inside it ask about them: whether the trade
-// connection is up, and the readiness gate with its message. The frame installs its calls
-// while it exists and removes them when it goes; without them there is no frame. Any thread.
+// connection is up, and the readiness gate with its message; and where a window hands a
+// session-ending reply. The frame installs its calls while it exists and removes them when it
+// goes; without them there is no frame. Any thread.
 
 #include <functional>
 #include <memory>
@@ -14,6 +15,9 @@ struct frame_trade_state {
     // True when both connections are up; otherwise false with the gate's message ("0201",
     // "0202" or "0203", with its prefix) in `text`.
     std::function<bool(std::string& text)> check_trade_ready;
+    // Hands the server's session-ending text to the frame (WM_SESSION_ERROR), which shows it
+    // and starts a new login. May be empty.
+    std::function<void(const std::string& text)> post_session_error;
 };
 
 // Null removes the frame's calls.

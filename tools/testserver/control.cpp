@@ -1,6 +1,6 @@
 // Requests for tests only, under "/testctl/" on the trade port: how a test learns the code of
-// its verification picture, switches faults, steers the push channel and the notices, and
-// reads back the requests the trade server received.
+// its verification picture, switches faults, steers the push channel and the notices, seeds a
+// customer's records, and reads back the requests the trade server received.
 #include "tools/testserver/test_server.h"
 
 #include <algorithm>
@@ -74,6 +74,13 @@ reply test_server::control(const request_head& request) {
         const std::string* xtgg = field(*fields, "xtgg");
         const std::string* qpxx = field(*fields, "qpxx");
         trade_->set_notice(xtgg ? *xtgg : std::string(), qpxx ? *qpxx : std::string());
+    } else if (op == "seed") {
+        const std::string* number = field(*fields, "customer");
+        const std::string* kind = field(*fields, "kind");
+        const std::string* n = field(*fields, "count");
+        const int count = n ? std::clamp(std::atoi(n->c_str()), 0, 100000) : 0;
+        if (!number || !kind || !n || !trade_->seed(*number, *kind, count))
+            return control_error("need a known customer, a kind (flows) and a count");
     } else if (op == "requests") {
         Json::Value list(Json::arrayValue);
         for (const auto& r : request_log()) {

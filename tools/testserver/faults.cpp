@@ -1,5 +1,7 @@
 #include "tools/testserver/faults.h"
 
+#include <cstdlib>
+
 namespace qrx::testserver {
 
 std::optional<fault_kind> parse_fault_kind(const std::string& name) {
@@ -7,6 +9,7 @@ std::optional<fault_kind> parse_fault_kind(const std::string& name) {
         {"refuse", fault_kind::refuse},     {"9999", fault_kind::session_9999},
         {"9998", fault_kind::session_9998}, {"notjson", fault_kind::not_json},
         {"delay", fault_kind::delay},       {"reset", fault_kind::reset},
+        {"noarray", fault_kind::no_array},  {"nontext", fault_kind::non_text},
     };
     const auto it = kinds.find(name);
     if (it == kinds.end())
@@ -54,16 +57,39 @@ reply fault_reply(const fault& f) {
             r.body = "<html>service unavailable</html>";
             return r;
         }
+        case fault_kind::no_array:
+            v["jsontype"] = "1";
+            v["jsoninfo"] = "";
+            return json_reply(v);
         case fault_kind::reset: {
             reply r;
             r.action = reply::kind::reset;
             return r;
         }
-        case fault_kind::delay: break;
+        case fault_kind::delay:
+        case fault_kind::non_text: break;
     }
     reply r;
     r.delay = f.delay;
     return r;
+}
+
+}  // namespace qrx::testserver
+
+namespace qrx::testserver {
+
+Json::Value numbered_records(Json::Value reply) {
+    if (!reply.isMember("array") || !reply["array"].isArray())
+        return reply;
+    for (Json::Value& record : reply["array"]) {
+        if (!record.isObject())
+            continue;
+        for (const std::string& name : record.getMemberNames()) {
+            const Json::Value& member = record[name];
+            record[name] = member.isString() ? std::atof(member.asCString()) : 0.0;
+        }
+    }
+    return reply;
 }
 
 }  // namespace qrx::testserver

@@ -1,5 +1,6 @@
 // Fault switches for tests: per operation, instead of the normal reply, a refusal ("0" with a
-// text), a session end ("9999" / "9998"), a body that is not JSON, a delay, or a reset.
+// text), a session end ("9999" / "9998"), a body that is not JSON, an acceptance without
+// "array", the normal reply with its records' members as numbers, a delay, or a reset.
 #pragma once
 
 #include "tools/testserver/wire.h"
@@ -12,7 +13,16 @@
 
 namespace qrx::testserver {
 
-enum class fault_kind { refuse, session_9999, session_9998, not_json, delay, reset };
+enum class fault_kind {
+    refuse,
+    session_9999,
+    session_9998,
+    not_json,
+    no_array,
+    non_text,
+    delay,
+    reset
+};
 
 struct fault {
     fault_kind kind = fault_kind::refuse;
@@ -38,6 +48,10 @@ private:
 };
 
 // The reply a fault stands for; a delay is given back as the delay with no reply of its own.
+// non_text spoils the normal reply instead (numbered_records).
 reply fault_reply(const fault& f);
+
+// The reply with every member of the records in its "array" turned into a number.
+Json::Value numbered_records(Json::Value reply);
 
 }  // namespace qrx::testserver

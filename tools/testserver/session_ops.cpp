@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 
 namespace qrx::testserver {
 Json::Value trade_service::get_pvk(call&) {
@@ -239,6 +240,31 @@ Json::Value trade_service::transfer_history(call& c) {
     }
     Json::Value v = c.paged(all);
     return v;
+}
+
+bool trade_service::seed(const std::string& number, const std::string& kind, int count) {
+    std::lock_guard lock(mutex_);
+    customer* cu = find_customer(number);
+    if (cu == nullptr || kind != "flows")
+        return false;
+    const std::time_t now = std::time(nullptr);
+    for (int i = 0; i < count; ++i) {
+        // Today and the 60 days before it in turn, during the business hours of the day.
+        const std::time_t day = now - static_cast<std::time_t>(i % 61) * 86400;
+        std::tm local{};
+        localtime_r(&day, &local);
+        local.tm_hour = 9 + (i / 61) % 8;
+        local.tm_min = (i * 7) % 60;
+        local.tm_sec = i % 60;
+        char time[32];
+        std::strftime(time, sizeof time, "%Y-%m-%d %H:%M:%S", &local);
+        cu->flows.push_back({i % 3 == 0 ? "USD" : "CNY", i % 2 == 0 ? "钞" : "汇",
+                             i % 4 == 1 ? "转出" : "转入", time, 100.0 + 25.5 * i});
+    }
+    // The history lists the newest last, as transfers append them.
+    std::stable_sort(cu->flows.begin(), cu->flows.end(),
+                     [](const fund_flow& a, const fund_flow& b) { return a.time < b.time; });
+    return true;
 }
 
 }  // namespace qrx::testserver

@@ -147,7 +147,7 @@ trade_service::trade_service(quote_book& quotes, fault_switches& faults, std::st
 reply trade_service::handle(const request_head& request) {
     const std::string op = request.path.substr(std::string(context_path).size() + 1);
     std::optional<fault> spoiled = faults_.take(op);
-    if (spoiled && spoiled->kind != fault_kind::delay) {
+    if (spoiled && spoiled->kind != fault_kind::delay && spoiled->kind != fault_kind::non_text) {
         reply r = fault_reply(*spoiled);
         r.delay = spoiled->hold;
         return r;
@@ -183,7 +183,10 @@ reply trade_service::handle(const request_head& request) {
                 r = json_reply(v);
             } else {
                 try {
-                    r = json_reply((this->*route_it->second.op)(c));
+                    Json::Value v = (this->*route_it->second.op)(c);
+                    r = spoiled && spoiled->kind == fault_kind::non_text
+                            ? json_reply_keeping_numbers(numbered_records(std::move(v)))
+                            : json_reply(v);
                 } catch (const refusal& e) {
                     r = json_reply(refused(e.text));
                 }

@@ -52,6 +52,10 @@ public:
     void set_login_demands(const std::string& number, const std::string& must_change,
                            const std::string& login_notice, const std::string& verify_mode);
     const password_key& key() const { return key_; }
+    // Adds `count` realistic records of `kind` to customer `number`, the same for the same
+    // arguments. Kinds: "flows" (fund movements spread over today and the 60 days before).
+    // False for an unknown customer or kind.
+    bool seed(const std::string& number, const std::string& kind, int count);
 
 private:
     enum class access { none, picture_session, password_change, logged_in };

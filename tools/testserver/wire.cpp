@@ -45,7 +45,7 @@ std::optional<std::string> percent_decode(const std::string& s) {
     return out;
 }
 
-void write_json(const Json::Value& v, std::string& out) {
+void write_json(const Json::Value& v, std::string& out, bool keep_numbers = false) {
     switch (v.type()) {
         case Json::objectValue: {
             out += '{';
@@ -54,9 +54,9 @@ void write_json(const Json::Value& v, std::string& out) {
                 if (!first)
                     out += ',';
                 first = false;
-                write_json(Json::Value(name), out);
+                write_json(Json::Value(name), out, keep_numbers);
                 out += ':';
-                write_json(v[name], out);
+                write_json(v[name], out, keep_numbers);
             }
             out += '}';
             break;
@@ -66,12 +66,20 @@ void write_json(const Json::Value& v, std::string& out) {
             for (Json::ArrayIndex i = 0; i < v.size(); ++i) {
                 if (i)
                     out += ',';
-                write_json(v[i], out);
+                write_json(v[i], out, keep_numbers);
             }
             out += ']';
             break;
         }
         case Json::nullValue: out += "null"; break;
+        case Json::intValue:
+        case Json::uintValue:
+        case Json::realValue:
+            if (keep_numbers) {
+                out += v.asString();
+                break;
+            }
+            [[fallthrough]];
         default: {
             // Every scalar travels as a text, as the client reads them.
             out += '"';
@@ -195,6 +203,12 @@ std::string to_gbk_json(const Json::Value& value) {
 reply json_reply(const Json::Value& value) {
     reply r;
     r.body = to_gbk_json(value);
+    return r;
+}
+
+reply json_reply_keeping_numbers(const Json::Value& value) {
+    reply r;
+    write_json(value, r.body, true);
     return r;
 }
 

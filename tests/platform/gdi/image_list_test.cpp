@@ -40,6 +40,38 @@ TEST(gdi_image_list, masked_glyphs_leave_the_mask_colour_undrawn) {
     EXPECT_FALSE(list.Draw(&c.dc, 2, POINT{0, 0}, ILD_NORMAL));
 }
 
+// A 32 x 32 icon: opaque red left half, transparent right half, into a 16 x 16 list.
+TEST(gdi_image_list, icons_are_scaled_to_the_list_and_keep_their_alpha) {
+    QImage picture(32, 32, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            picture.setPixel(x, y, qRgba(255, 0, 0, 255));
+        }
+    }
+    CBitmap icon;
+    ASSERT_TRUE(icon.Attach(new bitmap_handle{std::make_shared<QImage>(picture)}));
+
+    CImageList list;
+    ASSERT_TRUE(list.Create(16, 16, ILC_COLOR32 | ILC_MASK, 1, 100));
+    EXPECT_EQ(list.AddIcon(icon), 0);
+    EXPECT_EQ(list.AddIcon(icon), 1);
+    IMAGEINFO info;
+    ASSERT_TRUE(list.GetImageInfo(1, &info));
+    EXPECT_EQ(info.rcImage.right - info.rcImage.left, 16);
+
+    canvas c(20, 20);
+    c.dc.FillSolidRect(0, 0, 20, 20, RGB(0, 0, 255));
+    ASSERT_TRUE(list.Draw(&c.dc, 0, POINT{2, 2}, ILD_TRANSPARENT));
+    EXPECT_EQ(c.at(3, 8), rgb(255, 0, 0));
+    EXPECT_EQ(c.at(16, 8), rgb(0, 0, 255)) << "the transparent half shows what lies below";
+    EXPECT_EQ(c.at(19, 8), rgb(0, 0, 255)) << "scaled to 16 pixels, nothing drawn beyond";
+
+    CImageList unmade;
+    EXPECT_EQ(unmade.AddIcon(icon), -1);
+    EXPECT_EQ(list.AddIcon(CBitmap()), -1);
+}
+
 TEST(gdi_image_list, missing_bitmaps_load_nothing) {
     CBitmap none;
     EXPECT_FALSE(none.LoadBitmap(9999));
