@@ -95,6 +95,7 @@ CMainFrame::CMainFrame(main_frame_options options)
     auto trade_state = std::make_shared<frame_trade_state>();
     trade_state->is_trade_online = [this] { return is_trade_online(); };
     trade_state->check_trade_ready = [this](std::string& text) { return check_trade_ready(text); };
+    trade_state->post_session_error = [this](const std::string& text) { post_session_error(text); };
     set_frame_trade_state(std::move(trade_state));
     g_main_frame = this;
 }

@@ -22,6 +22,9 @@ namespace {
 
 // Sent by the worker: wParam points to the rows that replace the list's.
 constexpr ui::UINT WM_SHOW_MOVEMENTS = ui::WM_USER + 172;
+// Sent by the worker when it ends: the controls take input again. A dialog already closed by
+// a session end gets nothing.
+constexpr ui::UINT WM_QUERY_ENDED = ui::WM_USER + 173;
 
 const char* const NO_WORKER_TEXT = "无法启动查询，请稍后再试！";
 const char* const MOVEMENT_KEYS[] = {"BZ", "CHBZ", "JYJE", "JYZL", "ZHJYSJ"};
@@ -45,7 +48,7 @@ void register_template() {
              9,
              {
                  {"Static", -1, "时间类别", 8, 10, 34, 10, label},
-                 {"ComboBox", dlg_account_query::IDC_MODE, "", 44, 8, 50, 60,
+                 {"ComboBox", dlg_account_query::IDC_MODE, "", 44, 8, 50, 13,
                   ui::WS_VISIBLE | ui::WS_TABSTOP | ui::CBS_DROPDOWNLIST},
                  {"Static", dlg_account_query::IDC_BEGIN_LABEL, "起始日期", 104, 10, 34, 10, label},
                  {"SysDateTimePick32", dlg_account_query::IDC_BEGIN_DATE, "", 140, 8, 70, 13,
@@ -81,6 +84,7 @@ BEGIN_MESSAGE_MAP(dlg_account_query, ui::CDialog)
 ON_CBN_SELCHANGE(IDC_MODE, &dlg_account_query::OnModeChange)
 ON_BN_CLICKED(IDC_QUERY, &dlg_account_query::OnQuery)
 ON_MESSAGE(WM_SHOW_MOVEMENTS, &dlg_account_query::OnShowMovements)
+ON_MESSAGE(WM_QUERY_ENDED, &dlg_account_query::OnQueryEnded)
 END_MESSAGE_MAP()
 
 dlg_account_query::dlg_account_query(ui::CWnd* pParent)
@@ -151,6 +155,11 @@ void dlg_account_query::enable_controls(bool enable) {
     }
 }
 
+ui::LRESULT dlg_account_query::OnQueryEnded(ui::WPARAM, ui::LPARAM) {
+    enable_controls(true);
+    return 0;
+}
+
 void dlg_account_query::OnQuery() {
     if (is_working()) {
         return;
@@ -187,7 +196,7 @@ void dlg_account_query::OnQuery() {
             } catch (...) {
                 // The worker reports its own failures; nothing may leave the thread.
             }
-            enable_controls(true);
+            SendMessage(WM_QUERY_ENDED);
             return 0u;
         },
         platform::thread_priority::unchanged, error);

@@ -50,6 +50,7 @@ protected:
     void OnModeChange();
     void OnQuery();
     ui::LRESULT OnShowMovements(ui::WPARAM wParam, ui::LPARAM lParam);
+    ui::LRESULT OnQueryEnded(ui::WPARAM wParam, ui::LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:

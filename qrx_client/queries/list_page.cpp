@@ -1,0 +1,418 @@
+#include "qrx_client/queries/list_page.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+#include "platform/gdi/window_dc.h"
+#include "platform/kits/html_drawer.h"
+#include "platform/ui/control_defs.h"
+#include "platform/ui/ui_thread.h"
+#include "qrx_client/controls/control_messages.h"
+#include "qrx_client/controls/show_message.h"
+#include "qrx_client/controls/wait_indicator.h"
+#include "qrx_client/foundation/component/log_handle.h"
+#include "qrx_client/foundation/config/json_reply.h"
+#include "qrx_client/foundation/texts/error_message.h"
+#include "qrx_client/foundation/util/thread_util.h"
+#include "qrx_client/frame/account_funds_refresh.h"
+#include "qrx_client/frame/bottom_view.h"
+#include "qrx_client/frame/frame_trade_state.h"
+#include "qrx_client/net/txn/core_txn_sender.h"
+#include "qrx_client/net/txn/session_account_info.h"
+#include "qrx_client/queries/list_page_font.h"
+
+namespace {
+
+// From the page's workers: wParam a batch of rows for the tree.
+constexpr ui::UINT WM_SHOW_ROWS = ui::WM_USER + 150;
+// From the page's workers: wParam a marker_change.
+constexpr ui::UINT WM_SHOW_MARKER = ui::WM_USER + 151;
+
+struct marker_change {
+    int old_column = -1;  // loses its marker; -1 none
+    int new_column = -1;  // gets the marker of `ascending`; -1 none
+    bool ascending = false;
+};
+
+// Rows the user-interface thread inserts per batch, well inside 100 ms of its time.
+constexpr std::size_t rows_a_batch = 300;
+
+const ui::COLORREF page_grey = ui::RGB(242, 242, 242);
+
+std::string catalogue(const std::string& code) {
+    return get_error_message().GetText(code.c_str(), true);
+}
+
+void log_failure(const char* what) {
+    vex::tt::log_write(vex::tt::get_logger(), vex::tt::LOG_LEVEL_ERROR, __FILE__, __LINE__,
+                       "list page: %s", what);
+}
+
+// Starts `body` on `handle` unless the thread it holds still runs; false when it runs or the
+// thread could not be made (logged).
+bool start_one(platform::thread_handle& handle, std::function<void()> body) {
+    if (is_thread_alive(&handle)) {
+        return false;
+    }
+    handle.close();
+    std::error_code error;
+    handle = platform::create_thread(
+        [body = std::move(body)] {
+            try {
+                body();
+            } catch (const std::exception& e) {
+                log_failure(e.what());
+            } catch (...) {
+                log_failure("unknown exception on a worker");
+            }
+            return 1u;
+        },
+        platform::thread_priority::unchanged, error);
+    if (!handle.valid()) {
+        log_failure("a worker could not be started");
+        return false;
+    }
+    return true;
+}
+
+std::string row_text(const list_row& row) {
+    std::string text;
+    for (const std::string& cell : row.cells) {
+        text += cell;
+        text += '\t';
+    }
+    return text;
+}
+
+}  // namespace
+
+struct list_page::batch {
+    std::vector<std::pair<int, const list_row*>> rows;  // (root, row)
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+BEGIN_MESSAGE_MAP(list_page, ui::CDialog)
+ON_WM_PAINT()
+ON_MESSAGE(ui::WM_ERASEBKGND, &list_page::OnEraseBkgnd)
+ON_MESSAGE(WM_COLUMNTREE_HEADERCLICK, &list_page::OnHeaderClick)
+ON_MESSAGE(WM_SHOW_ROWS, &list_page::OnShowRows)
+ON_MESSAGE(WM_SHOW_MARKER, &list_page::OnShowMarker)
+END_MESSAGE_MAP()
+
+list_page::list_page(ui::UINT template_id, list_page_setup setup)
+    : ui::CDialog(template_id), m_setup(std::move(setup)) {}
+
+list_page::~list_page() {
+    // The window goes first, so that the workers' calls find no window; then they end.
+    DestroyWindow();
+    const auto idle = [this] {
+        std::lock_guard lock(m_worker_lock);
+        return !is_thread_alive(&m_load_worker) && !is_thread_alive(&m_sort_worker);
+    };
+    if (ui::is_ui_thread()) {
+        ui::wait_serving(idle, 120000);
+    }
+    std::lock_guard lock(m_worker_lock);
+    m_load_worker.wait(120000);
+    m_sort_worker.wait(120000);
+}
+
+void list_page::DoDataExchange(ui::CDataExchange* pDX) {
+    ui::CDialog::DoDataExchange(pDX);
+    ui::DDX_Control(pDX, m_setup.tree_id, m_tree);
+}
+
+ui::BOOL list_page::OnInitDialog() {
+    ui::CDialog::OnInitDialog();
+    CCustomTreeChildCtrl& rows = m_tree.GetTreeCtrl();
+    rows.ModifyStyle(0, ui::TVS_HASBUTTONS | ui::TVS_LINESATROOT | ui::TVS_FULLROWSELECT);
+    for (std::size_t i = 0; i < m_setup.columns.size(); ++i) {
+        const list_column& c = m_setup.columns[i];
+        m_tree.InsertColumn(static_cast<int>(i), c.title, c.format, c.width, c.minimum_width, -1);
+    }
+    create_list_page_font(m_font);
+    m_tree.ApplyFont(&m_font, ui::TRUE);
+    if (m_setup.account_roots) {
+        m_roots[0] = rows.InsertItem(ROOT_CNY);
+        m_roots[1] = rows.InsertItem(ROOT_USD);
+        rows.Expand(m_roots[0], ui::TVE_EXPAND);
+        rows.Expand(m_roots[1], ui::TVE_EXPAND);
+    }
+    return ui::TRUE;
+}
+
+ui::BOOL list_page::PreTranslateMessage(ui::MSG* pMsg) {
+    if (pMsg->message == ui::WM_KEYDOWN &&
+        (pMsg->wParam == ui::VK_RETURN || pMsg->wParam == ui::VK_ESCAPE)) {
+        return ui::TRUE;
+    }
+    return ui::CDialog::PreTranslateMessage(pMsg);
+}
+
+void list_page::OnPaint() {
+    ui::CPaintDC dc(this);
+    ui::CRect client;
+    GetClientRect(&client);
+    dc.FillSolidRect(&client, page_grey);
+}
+
+// The page's grey is filled where it paints.
+ui::LRESULT list_page::OnEraseBkgnd(ui::WPARAM, ui::LPARAM) {
+    if (m_tree.GetSafeHwnd() != 0) {
+        m_tree.Invalidate();
+    }
+    return ui::TRUE;
+}
+
+bool list_page::is_loading() const {
+    std::lock_guard lock(m_worker_lock);
+    return is_thread_alive(&m_load_worker);
+}
+
+root_rows list_page::rows() {
+    std::lock_guard lock(m_row_lock);
+    return m_rows;
+}
+
+sort_state list_page::sorting() const {
+    std::lock_guard lock(m_sort_lock);
+    return m_sort;
+}
+
+void list_page::start_load(int page) {
+    std::lock_guard lock(m_worker_lock);
+    start_one(m_load_worker, [this, page] { load(page); });
+}
+
+void list_page::show_failure(const std::string& text) {
+    show_message({this, text, ui::MB_ICONINFORMATION});
+}
+
+void list_page::load(int page) {
+    if (m_setup.busy_while_loading) {
+        m_busy = true;
+    }
+    const int shown = m_page.exchange(page);
+    begin_wait(this);
+    core_txn_sender& sender = get_core_txn_sender();
+    Json::Value reply;
+    std::string message;
+    std::string info;
+    bool ok = false;
+    if (!query(page, reply)) {
+        message = catalogue(m_setup.failure_code) +
+                  ui::html_escape(sender.get_last_txn_error().text) + "。";
+    } else if (!check_reply(reply, info)) {
+        std::string kind;
+        json_member_text(reply, "jsontype", kind);
+        const auto frame = get_frame_trade_state();
+        if ((kind == "9999" || kind == "9998") && frame != nullptr) {
+            if (frame->post_session_error) {
+                frame->post_session_error(info);
+            }
+        } else {
+            message = ui::html_escape(info);
+        }
+    } else {
+        ok = true;
+        if (m_setup.page_size > 0) {
+            std::string total;
+            json_member_text(reply, "ZTS", total);
+            const paging_view view = paging_of(std::atoi(total.c_str()), m_setup.page_size, page);
+            m_last_page = view.last_page;
+            show_paging(view);
+        }
+        if (reply.isMember("array")) {
+            root_rows fresh;
+            if (!read_rows(reply["array"], fresh)) {
+                ok = false;
+                message = catalogue(m_setup.failure_code) + REPLY_UNREADABLE_TEXT + "。";
+            } else {
+                root_rows shown_rows;
+                marker_change change;
+                {
+                    std::lock_guard lock(m_row_lock);
+                    m_rows = std::move(fresh);
+                    shown_rows = m_rows;
+                    std::lock_guard sort_lock(m_sort_lock);
+                    change.old_column = m_sort.column;
+                    m_sort = sort_state{};
+                }
+                show_rows(shown_rows);
+                SendMessage(WM_SHOW_MARKER, reinterpret_cast<ui::WPARAM>(&change));
+                if (m_setup.refresh_funds_after_refill) {
+                    refresh_account_funds(
+                        [&sender](Json::Value& r) { return sender.query_account_info(r); },
+                        get_session_account_info().funds);
+                    if (CBottomView* view = g_bottom_view.load()) {
+                        view->invalidate_pages(true);
+                    }
+                }
+            }
+        }
+    }
+    if (!ok) {
+        m_page = shown;
+    }
+    end_wait();
+    m_busy = false;
+    if (!message.empty()) {
+        show_failure(message);
+    }
+}
+
+bool list_page::read_rows(const Json::Value& array, root_rows& rows) {
+    if (!array.isArray()) {
+        return false;
+    }
+    for (const Json::Value& record : array) {
+        list_row row;
+        int root = 0;
+        if (!record.isObject() || !make_row(record, row, root)) {
+            return false;
+        }
+        rows[m_setup.account_roots && root == 1 ? 1 : 0].push_back(std::move(row));
+    }
+    return true;
+}
+
+ui::LRESULT list_page::OnHeaderClick(ui::WPARAM, ui::LPARAM lParam) {
+    const auto* header = reinterpret_cast<const ui::NMHEADER*>(lParam);
+    if (header == nullptr) {
+        return 0;
+    }
+    const int column = header->iItem;
+    if (m_setup.sortable.count(column) == 0) {
+        return 0;
+    }
+    std::lock_guard workers(m_worker_lock);
+    if (is_thread_alive(&m_sort_worker)) {
+        return 0;
+    }
+    // The sort state's lock is held for a moment only, never while anything else is waited
+    // for; the rows' lock is not taken here.
+    sort_state next;
+    int old_column = 0;
+    {
+        std::lock_guard lock(m_sort_lock);
+        old_column = m_sort.column;
+        next = next_sort(m_sort, column);
+        m_sort = next;
+    }
+    start_one(m_sort_worker, [this, next, old_column] { sort_rows(next, old_column); });
+    return 0;
+}
+
+bool list_page::row_before(const list_row& a, const list_row& b, int column, sort_kind kind,
+                           bool ascending) {
+    const std::size_t at = static_cast<std::size_t>(column);
+    const std::string& x = at < a.cells.size() ? a.cells[at] : std::string();
+    const std::string& y = at < b.cells.size() ? b.cells[at] : std::string();
+    int order = 0;
+    switch (kind) {
+        case sort_kind::text: order = std::strcmp(x.c_str(), y.c_str()); break;
+        case sort_kind::whole: {
+            const int p = std::atoi(x.c_str());
+            const int q = std::atoi(y.c_str());
+            order = p < q ? -1 : (p > q ? 1 : 0);
+            break;
+        }
+        case sort_kind::decimal: {
+            const double p = std::strtod(x.c_str(), nullptr);
+            const double q = std::strtod(y.c_str(), nullptr);
+            order = p < q ? -1 : (p > q ? 1 : 0);
+            break;
+        }
+    }
+    return ascending ? order < 0 : order > 0;
+}
+
+void list_page::sort_rows(sort_state state, int old_column) {
+    begin_wait(this);
+    const sort_kind kind = m_setup.sortable.at(state.column);
+    root_rows shown_rows;
+    {
+        std::lock_guard lock(m_row_lock);
+        for (std::vector<list_row>& rows : m_rows) {
+            std::sort(rows.begin(), rows.end(), [&](const list_row& a, const list_row& b) {
+                return row_before(a, b, state.column, kind, state.ascending);
+            });
+        }
+        shown_rows = m_rows;
+    }
+    show_rows(shown_rows);
+    marker_change change{old_column, state.column, state.ascending};
+    SendMessage(WM_SHOW_MARKER, reinterpret_cast<ui::WPARAM>(&change));
+    end_wait();
+}
+
+void list_page::show_rows(const root_rows& rows) {
+    batch b;
+    for (int root = 0; root < 2; ++root) {
+        for (const list_row& row : rows[static_cast<std::size_t>(root)]) {
+            b.rows.emplace_back(root, &row);
+        }
+    }
+    do {
+        b.end = std::min(b.rows.size(), b.begin + rows_a_batch);
+        if (SendMessage(WM_SHOW_ROWS, reinterpret_cast<ui::WPARAM>(&b)) == 0) {
+            return;  // the window has gone
+        }
+        b.begin = b.end;
+    } while (b.begin < b.rows.size());
+}
+
+ui::LRESULT list_page::OnShowRows(ui::WPARAM wParam, ui::LPARAM) {
+    const batch& b = *reinterpret_cast<const batch*>(wParam);
+    CCustomTreeChildCtrl& tree = m_tree.GetTreeCtrl();
+    if (b.begin == 0) {
+        tree.SetRedraw(ui::FALSE);
+        if (m_setup.account_roots) {
+            m_tree.DeleteChildItems(m_roots[1], ui::FALSE);
+            m_tree.DeleteChildItems(m_roots[0], ui::FALSE);
+        } else {
+            while (ui::HTREEITEM item = tree.GetRootItem()) {
+                m_tree.DeleteChildItems(item, ui::TRUE);
+            }
+        }
+    }
+    for (std::size_t i = b.begin; i < b.end; ++i) {
+        const auto& [root, row] = b.rows[i];
+        const ui::HTREEITEM parent =
+            m_setup.account_roots ? m_roots[static_cast<std::size_t>(root)] : ui::TVI_ROOT;
+        const ui::HTREEITEM item = tree.InsertItem(row_text(*row), parent);
+        for (const int column : row->buttons) {
+            m_tree.SetButtonCell(item, column, ui::TRUE);
+        }
+    }
+    if (b.end == b.rows.size()) {
+        if (m_setup.account_roots) {
+            tree.Expand(m_roots[1], ui::TVE_EXPAND);
+            tree.Expand(m_roots[0], ui::TVE_EXPAND);
+        }
+        tree.SetRedraw(ui::TRUE);
+        tree.Invalidate();
+    }
+    return 1;
+}
+
+ui::LRESULT list_page::OnShowMarker(ui::WPARAM wParam, ui::LPARAM) {
+    const marker_change& change = *reinterpret_cast<const marker_change*>(wParam);
+    CColumnTreeHeaderCtrl& header = m_tree.GetHeaderCtrl();
+    if (change.old_column >= 0 && change.old_column != change.new_column) {
+        header.SetColumnTitle(change.old_column,
+                              title_without_marker(header.GetColumnTitle(change.old_column)));
+    }
+    if (change.new_column >= 0) {
+        header.SetColumnTitle(
+            change.new_column,
+            title_with_marker(header.GetColumnTitle(change.new_column), change.ascending));
+    }
+    header.Invalidate();
+    m_tree.GetTreeCtrl().Invalidate();
+    return 0;
+}

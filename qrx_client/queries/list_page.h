@@ -1,0 +1,133 @@
+#pragma once
+
+// list_page: what the bottom view's data pages (holdings, pending orders, closed history,
+// deliveries) share. A page is a child dialog whose rows show in a column tree, under the two
+// account roots 人民币账户 / 美元账户 or at the top level; it loads them from one server query on
+// a worker, sorts them on a header click on another, and hands them to the export.
+//
+// Threads: the rows live in a model under the row lock. Workers build a reply's rows without
+// the lock, replace the model under it, and hand the tree a copy, whole rows in batches the
+// user-interface thread inserts one at a time (painting after the last); the lock is never
+// held while a window is called, and the user-interface thread never takes it. Each action
+// has one worker at a time: a second load while one runs, or a header click while a sort
+// runs, is dropped. The destructor ends the page's window first, then waits, serving the
+// user-interface thread, for its workers.
+
+#include <array>
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <json/value.h>
+
+#include "platform/base/thread.h"
+#include "platform/gdi/gdi_objects.h"
+#include "platform/ui/dialog.h"
+#include "qrx_client/controls/column_tree_ctrl.h"
+#include "qrx_client/queries/list_page_rules.h"
+
+enum class sort_kind { text, whole, decimal };
+
+struct list_row {
+    std::vector<std::string> cells;
+    std::vector<int> buttons;  // columns shown as button cells
+};
+
+// The rows of each root: 0 人民币账户, 1 美元账户 (a page without roots uses 0 only).
+using root_rows = std::array<std::vector<list_row>, 2>;
+
+struct list_column {
+    std::string title;
+    int format = 0;  // HDF_LEFT, HDF_CENTER or HDF_RIGHT
+    int width = 0;
+    int minimum_width = 0;
+};
+
+struct list_page_setup {
+    int tree_id = 1138;
+    std::vector<list_column> columns;
+    bool account_roots = true;                // the fixed roots of holdings and pending orders
+    std::map<int, sort_kind> sortable;        // columns sorted by a header click
+    std::string failure_code;                 // the query's catalogue code ("1701")
+    bool refresh_funds_after_refill = false;  // holdings and pending orders
+    bool busy_while_loading = true;           // the delivery list keeps no busy flag
+    int page_size = 0;                        // rows a page; 0 without paging
+};
+
+class list_page : public ui::CDialog {
+public:
+    list_page(ui::UINT template_id, list_page_setup setup);
+    ~list_page() override;
+
+    // Starts the load of `page` unless a load runs. Any thread.
+    void start_load(int page);
+    // True while the load worker has not returned.
+    bool is_loading() const;
+    // Set while a load runs (pages with a busy flag).
+    bool is_busy() const { return m_busy; }
+    // The rows as they stand, copied under the row lock. Any thread.
+    root_rows rows();
+    // The rows of both roots under the lock: holdings and pending orders export while they
+    // hold it.
+    template <class F>
+    auto with_rows(F&& read) {
+        std::lock_guard lock(m_row_lock);
+        return read(static_cast<const root_rows&>(m_rows));
+    }
+    sort_state sorting() const;
+    int current_page() const { return m_page; }
+    int last_page() const { return m_last_page; }
+    CColumnTreeCtrl& tree() { return m_tree; }
+    ui::HTREEITEM root_item(int root) const { return m_roots[root]; }
+
+protected:
+    // The page's query of `page`: false on a transport failure.
+    virtual bool query(int page, Json::Value& reply) = 0;
+    // One row from a reply record and its root; false when the record cannot be read.
+    virtual bool make_row(const Json::Value& record, list_row& row, int& root) = 0;
+    // After a successful reply of a paging page, on the load's worker.
+    virtual void show_paging(const paging_view&) {}
+    // The message of a failed load, shown by the worker with the page as owner; empty for
+    // none.
+    virtual void show_failure(const std::string& text);
+
+    void DoDataExchange(ui::CDataExchange* pDX) override;
+    ui::BOOL OnInitDialog() override;
+    ui::BOOL PreTranslateMessage(ui::MSG* pMsg) override;
+    void OnOK() override {}
+    void OnCancel() override {}
+    void OnPaint();
+    ui::LRESULT OnEraseBkgnd(ui::WPARAM wParam, ui::LPARAM lParam);
+    ui::LRESULT OnHeaderClick(ui::WPARAM wParam, ui::LPARAM lParam);
+    ui::LRESULT OnShowRows(ui::WPARAM wParam, ui::LPARAM lParam);
+    ui::LRESULT OnShowMarker(ui::WPARAM wParam, ui::LPARAM lParam);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    struct batch;
+    void load(int page);
+    // False with the message when the reply's rows cannot be read.
+    bool read_rows(const Json::Value& array, root_rows& rows);
+    void sort_rows(sort_state state, int old_column);
+    // Hands the tree `rows` in batches from a worker.
+    void show_rows(const root_rows& rows);
+    static bool row_before(const list_row& a, const list_row& b, int column, sort_kind kind,
+                           bool ascending);
+
+    const list_page_setup m_setup;
+    CColumnTreeCtrl m_tree;
+    ui::CFont m_font;
+    std::array<ui::HTREEITEM, 2> m_roots{};
+    std::mutex m_row_lock;  // guards m_rows; workers only
+    root_rows m_rows;
+    mutable std::mutex m_sort_lock;  // guards m_sort, held for a moment only
+    sort_state m_sort;
+    std::atomic<bool> m_busy{false};
+    std::atomic<int> m_page{0};
+    std::atomic<int> m_last_page{0};
+    mutable std::mutex m_worker_lock;  // guards the handles
+    platform::thread_handle m_load_worker;
+    platform::thread_handle m_sort_worker;
+};

@@ -1,0 +1,320 @@
+// The list pages' shared machinery on a small page over canned replies: the account roots and
+// the root rule, the refill, sorting by header clicks with the title markers, the failures of
+// a load, a second load dropped while one runs, and paging.
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/ui/dialog_template.h"
+#include "qrx_client/controls/control_messages.h"
+#include "qrx_client/controls/message_wrap.h"
+#include "qrx_client/foundation/config/json_reply.h"
+#include "qrx_client/frame/frame_trade_state.h"
+#include "qrx_client/queries/list_page.h"
+#include "tests/frame/dialog_script.h"
+#include "tests/frame/frame_test_support.h"
+#include "tests/platform/ui/ui_test_app.h"
+
+namespace {
+
+constexpr ui::UINT test_template = 60159;
+
+void register_template() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ui::register_dialog_template({test_template,
+                                      "",
+                                      ui::WS_CHILD,
+                                      0,
+                                      0,
+                                      0,
+                                      400,
+                                      150,
+                                      "宋体",
+                                      9,
+                                      {{"Static", 1138, "", 0, 0, 400, 150, ui::WS_VISIBLE}}});
+    });
+}
+
+list_page_setup orders_setup(int page_size = 0) {
+    list_page_setup setup;
+    setup.tree_id = 1138;
+    setup.columns = {{"挂单流水号", ui::HDF_LEFT, 90, 40},
+                     {"挂单时间", ui::HDF_LEFT, 120, 40},
+                     {"货币对", ui::HDF_LEFT, 70, 40},
+                     {"交易数量", ui::HDF_RIGHT, 70, 40},
+                     {"开仓汇率", ui::HDF_RIGHT, 80, 40}};
+    setup.sortable = {
+        {0, sort_kind::text}, {1, sort_kind::text}, {3, sort_kind::whole}, {4, sort_kind::decimal}};
+    setup.failure_code = "1701";
+    setup.page_size = page_size;
+    return setup;
+}
+
+// A page whose query answers what the test put in `reply` (false: a transport failure).
+class test_page : public list_page {
+public:
+    explicit test_page(int page_size = 0) : list_page(test_template, orders_setup(page_size)) {
+        register_template();
+    }
+    ~test_page() override = default;
+
+    std::function<bool(int page, Json::Value& reply)> answer;
+    std::atomic<int> queries{0};
+    std::vector<paging_view> pagings;
+
+protected:
+    bool query(int page, Json::Value& reply) override {
+        ++queries;
+        return answer(page, reply);
+    }
+    bool make_row(const Json::Value& record, list_row& row, int& root) override {
+        std::string pair_first, pair_second;
+        for (const char* key : {"GPLSH", "GPSJ"}) {
+            std::string cell;
+            if (!json_member_text(record, key, cell)) {
+                return false;
+            }
+            row.cells.push_back(cell);
+        }
+        if (!json_member_text(record, "DYHB", pair_first) ||
+            !json_member_text(record, "DEHB", pair_second)) {
+            return false;
+        }
+        row.cells.push_back(pair_first + pair_second);
+        for (const char* key : {"JYSL", "KPHL"}) {
+            std::string cell;
+            if (!json_member_text(record, key, cell)) {
+                return false;
+            }
+            row.cells.push_back(cell);
+        }
+        row.buttons = {4};
+        root = is_cny_pair(row.cells[2]) ? 0 : 1;
+        return true;
+    }
+    void show_paging(const paging_view& view) override { pagings.push_back(view); }
+};
+
+Json::Value order(const std::string& no, const std::string& pair, const std::string& lots,
+                  const std::string& rate) {
+    Json::Value r(Json::objectValue);
+    r["GPLSH"] = no;
+    r["GPSJ"] = "2026-01-0" + no.substr(no.size() - 1) + " 10:00:00";
+    r["DYHB"] = pair.substr(0, 3);
+    r["DEHB"] = pair.substr(3);
+    r["JYSL"] = lots;
+    r["KPHL"] = rate;
+    return r;
+}
+
+Json::Value accepted(std::vector<Json::Value> records, const std::string& total = "") {
+    Json::Value v(Json::objectValue);
+    v["jsontype"] = "1";
+    v["array"] = Json::Value(Json::arrayValue);
+    for (Json::Value& r : records) {
+        v["array"].append(r);
+    }
+    if (!total.empty()) {
+        v["ZTS"] = total;
+    }
+    return v;
+}
+
+class ListPage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(parent.CreateEx(0, "bottom", ui::WS_POPUP | ui::WS_VISIBLE,
+                                    ui::CRect(0, 0, 600, 300), nullptr, 0));
+        make_page();
+        auto state = std::make_shared<frame_trade_state>();
+        state->post_session_error = [this](const std::string& text) {
+            std::lock_guard lock(errors_lock);
+            session_errors.push_back(text);
+        };
+        set_frame_trade_state(state);
+    }
+    void make_page(int page_size = 0) {
+        page = std::make_unique<test_page>(page_size);
+        ASSERT_TRUE(page->Create(test_template, &parent));
+        page->MoveWindow(0, 0, 600, 300);
+        page->ShowWindow(ui::SW_SHOW);
+    }
+    void TearDown() override {
+        page.reset();
+        parent.DestroyWindow();
+        ui_test::flush_deferred();
+        set_frame_trade_state(nullptr);
+    }
+    // Loads `page_no` with the reply and waits for the load to end; the boxes it showed.
+    std::vector<frame_test::shown_box> load(const Json::Value& reply, int page_no = 0) {
+        page->answer = [reply](int, Json::Value& r) {
+            r = reply;
+            return true;
+        };
+        return run_load(page_no);
+    }
+    std::vector<frame_test::shown_box> run_load(int page_no = 0) {
+        return frame_test::run_answering([&] {
+            page->start_load(page_no);
+            while (page->is_loading()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+    }
+    // The first cells of a root's rows in the tree, top to bottom.
+    std::vector<std::string> shown(int root) {
+        std::vector<std::string> out;
+        CCustomTreeChildCtrl& tree = page->tree().GetTreeCtrl();
+        for (ui::HTREEITEM item = tree.GetChildItem(page->root_item(root)); item != nullptr;
+             item = tree.GetNextSiblingItem(item)) {
+            out.push_back(page->tree().GetItemText(item, 0));
+        }
+        return out;
+    }
+    // Clicks a sortable title and waits until the sort has moved its marker.
+    void click_header(int column) {
+        const std::string before = title(column);
+        ui::NMHEADER header{};
+        header.iItem = column;
+        page->SendMessage(WM_COLUMNTREE_HEADERCLICK, 0, reinterpret_cast<ui::LPARAM>(&header));
+        ASSERT_TRUE(ui_test::serve_until([&] { return title(column) != before; }));
+        QTest::qWait(10);
+    }
+    std::string title(int column) { return page->tree().GetHeaderCtrl().GetColumnTitle(column); }
+
+    ui::CWnd parent;
+    std::unique_ptr<test_page> page;
+    std::mutex errors_lock;
+    std::vector<std::string> session_errors;
+};
+
+TEST_F(ListPage, AnEmptyReplyLeavesBothRootsExpandedWithoutChildren) {
+    EXPECT_TRUE(load(accepted({})).empty());
+    CCustomTreeChildCtrl& tree = page->tree().GetTreeCtrl();
+    EXPECT_EQ(tree.GetItemText(page->root_item(0)), "人民币账户");
+    EXPECT_EQ(tree.GetItemText(page->root_item(1)), "美元账户");
+    EXPECT_EQ(tree.GetChildItem(page->root_item(0)), nullptr);
+    EXPECT_EQ(tree.GetChildItem(page->root_item(1)), nullptr);
+    EXPECT_EQ(tree.GetCount(), 2u);
+}
+
+TEST_F(ListPage, RowsGoUnderTheRootOfTheirPairWithTheirButtonCells) {
+    load(accepted({order("1", "XAUCNY", "2", "300.5"), order("2", "XAUUSD", "1", "1900.1"),
+                   order("3", "XAGCNY", "5", "6.2"), order("4", "EURUSD", "3", "1.0925")}));
+    EXPECT_EQ(shown(0), (std::vector<std::string>{"1", "3"}));
+    EXPECT_EQ(shown(1), (std::vector<std::string>{"2", "4"}));
+    const ui::HTREEITEM first = page->tree().GetTreeCtrl().GetChildItem(page->root_item(0));
+    EXPECT_TRUE(page->tree().IsButtonCell(first, 4));
+    EXPECT_FALSE(page->tree().IsButtonCell(first, 3));
+    EXPECT_TRUE(page->tree().GetTreeCtrl().GetItemState(page->root_item(0), ui::TVIS_EXPANDED));
+    frame_test::save_picture(*page, "list_page_rows");
+}
+
+TEST_F(ListPage, HeaderClicksSortAndMoveTheMarker) {
+    load(accepted({order("1", "EURUSD", "2", "1.5"), order("3", "GBPUSD", "10", "1.25"),
+                   order("2", "AUDUSD", "9", "0.75")}));
+    click_header(0);
+    EXPECT_EQ(title(0), "挂单流水号▼");
+    EXPECT_EQ(shown(1), (std::vector<std::string>{"3", "2", "1"}));
+    click_header(0);
+    EXPECT_EQ(title(0), "挂单流水号▲");
+    EXPECT_EQ(shown(1), (std::vector<std::string>{"1", "2", "3"}));
+    click_header(0);
+    EXPECT_EQ(title(0), "挂单流水号▼");
+    click_header(3);  // whole numbers: 10 above 9 and 2
+    EXPECT_EQ(title(0), "挂单流水号");
+    EXPECT_EQ(title(3), "交易数量▼");
+    EXPECT_EQ(shown(1), (std::vector<std::string>{"3", "2", "1"}));
+    click_header(4);
+    EXPECT_EQ(shown(1), (std::vector<std::string>{"1", "3", "2"})) << "decimals: 1.5, 1.25, 0.75";
+
+    // A column that is not sortable changes nothing.
+    ui::NMHEADER header{};
+    header.iItem = 2;
+    page->SendMessage(WM_COLUMNTREE_HEADERCLICK, 0, reinterpret_cast<ui::LPARAM>(&header));
+    QTest::qWait(30);
+    EXPECT_EQ(title(2), "货币对");
+    EXPECT_EQ(title(4), "开仓汇率▼");
+    EXPECT_EQ(page->sorting().column, 4);
+
+    // A refill drops the marker and the sort: column 1 descending, so column 1 next ascends.
+    load(accepted({order("5", "EURUSD", "1", "1.1")}));
+    EXPECT_EQ(title(4), "开仓汇率");
+    EXPECT_EQ(page->sorting().column, 1);
+    EXPECT_FALSE(page->sorting().ascending);
+    click_header(1);
+    EXPECT_EQ(title(1), "挂单时间▲");
+}
+
+TEST_F(ListPage, FailedLoadsKeepTheRowsAndSayWhy) {
+    load(accepted({order("1", "EURUSD", "2", "1.5")}));
+    page->answer = [](int, Json::Value&) { return false; };
+    auto boxes = run_load();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.rfind("KPA.1701:", 0), 0u) << "the query's failure code first";
+
+    Json::Value spoiled = accepted({order("2", "EURUSD", "2", "1.5")});
+    spoiled["array"][0]["JYSL"] = 2;
+    boxes = load(spoiled);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, wrap_message_text("KPA.1701:开仓挂单管理刷新数据解析异常！。"));
+    EXPECT_EQ(shown(1), std::vector<std::string>{"1"});
+
+    Json::Value refused(Json::objectValue);
+    refused["jsontype"] = "0";
+    refused["jsoninfo"] = "无<权限>";
+    boxes = load(refused);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, wrap_message_text("无&lt;权限&gt;"));
+
+    Json::Value ended(Json::objectValue);
+    ended["jsontype"] = "9999";
+    ended["jsoninfo"] = "会话超时";
+    EXPECT_TRUE(load(ended).empty());
+    EXPECT_EQ(session_errors, std::vector<std::string>{"会话超时"});
+
+    Json::Value no_array(Json::objectValue);
+    no_array["jsontype"] = "1";
+    EXPECT_TRUE(load(no_array).empty());
+    EXPECT_EQ(shown(1), std::vector<std::string>{"1"});
+    EXPECT_FALSE(page->is_busy());
+}
+
+TEST_F(ListPage, ALoadAskedForWhileOneRunsIsDropped) {
+    std::atomic<bool> release{false};
+    page->answer = [&](int, Json::Value& r) {
+        while (!release) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        r = accepted({});
+        return true;
+    };
+    page->start_load(0);
+    ASSERT_TRUE(ui_test::serve_until([&] { return page->is_busy(); }));
+    page->start_load(0);
+    page->start_load(0);
+    release = true;
+    ASSERT_TRUE(ui_test::serve_until([&] { return !page->is_loading(); }));
+    EXPECT_EQ(page->queries.load(), 1);
+}
+
+TEST_F(ListPage, PagingFiguresComeFromTheTotalAndAFailedLoadRestoresThePage) {
+    make_page(50);
+    load(accepted({order("1", "EURUSD", "2", "1.5")}, "101"), 1);
+    ASSERT_EQ(page->pagings.size(), 1u);
+    EXPECT_EQ(page->pagings[0].last_page, 2);
+    EXPECT_EQ(page->pagings[0].count_text, "共3页");
+    EXPECT_EQ(page->current_page(), 1);
+    page->answer = [](int, Json::Value&) { return false; };
+    run_load(2);
+    EXPECT_EQ(page->current_page(), 1);
+}
+
+}  // namespace
