@@ -1,0 +1,299 @@
+// The fund transfer dialog against the test server: the field checks, the questions, what
+// travels (encrypted password, amount, flag, currency, type), refusals, transport failures,
+// the session's end, closing while a transfer runs, and the account figures it shows.
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ui/combo_box.h"
+#include "platform/ui/wnd_widget.h"
+#include "qrx_client/controls/message_wrap.h"
+#include "qrx_client/controls/msg_dlg.h"
+#include "qrx_client/foundation/texts/error_message.h"
+#include "qrx_client/frame/dlg_transfer.h"
+#include "qrx_client/frame/main_frame.h"
+#include "qrx_client/net/txn/session_account_info.h"
+#include "tests/integration/client_fixture.h"
+#include "tests/platform/ui/ui_test_app.h"
+#include "tests/platform/ui/visible_dialog.h"
+#include "tools/testserver/wire.h"
+
+namespace {
+
+std::string text(const char* code) { return get_error_message().GetText(code, true); }
+std::string boxed(const std::string& s) { return wrap_message_text(s); }
+// A box's text without the breaks the box put in.
+std::string unwrapped(std::string s) {
+    for (auto at = s.find(" <p>"); at != std::string::npos; at = s.find(" <p>")) {
+        s.erase(at, 4);
+    }
+    return s;
+}
+
+// The dialog run modally from a thread of its own, driven from here as a user would.
+class dialog_run {
+public:
+    dialog_run() {
+        runner_ = std::thread([this] {
+            run_transfer_dialog(nullptr);
+            ended = true;
+        });
+        EXPECT_TRUE(ui_test::serve_until([this] { return (dlg = find()) != nullptr; }));
+    }
+    ~dialog_run() {
+        if (!ended && dlg != nullptr) {
+            EXPECT_TRUE(ui_test::serve_until([this] { return !dlg->is_working(); }));
+            dlg->EndDialog(ui::IDCANCEL);
+        }
+        EXPECT_TRUE(ui_test::serve_until([this] { return ended.load(); }));
+        runner_.join();
+    }
+
+    // Types the amount and password, clicks the button and answers the boxes with `answers`
+    // (IDYES once they run out); the boxes' texts once the worker has returned.
+    std::vector<std::string> transfer(int button, const std::string& amount,
+                                      const std::string& password, std::vector<int> answers = {}) {
+        dlg->GetDlgItem(dlg_transfer::IDC_AMOUNT)->SetWindowText(amount);
+        dlg->GetDlgItem(dlg_transfer::IDC_PASSWORD)->SetWindowText(password);
+        std::atomic<bool> clicked{false};
+        QTimer::singleShot(0, [&] {
+            QTest::mouseClick(dlg->GetDlgItem(button)->GetQWidget(), Qt::LeftButton);
+            clicked = true;
+        });
+        return answer_until([&] { return clicked.load() && !dlg->is_working(); },
+                            std::move(answers));
+    }
+
+    std::vector<std::string> answer_until(const std::function<bool()>& done,
+                                          std::vector<int> answers) {
+        std::vector<std::string> seen;
+        std::size_t next = 0;
+        QTimer answering;
+        QObject::connect(&answering, &QTimer::timeout, [&] {
+            if (CMsgDlg* box = ui_test::visible_dialog<CMsgDlg>(answered_)) {
+                answered_.insert(box->GetSafeHwnd());
+                seen.push_back(box->GetDlgItem(CMsgDlg::IDC_MESSAGE)->GetWindowText());
+                box->EndDialog(next < answers.size() ? answers[next++] : ui::IDYES);
+            }
+        });
+        answering.start(5);
+        EXPECT_TRUE(ui_test::serve_until(done, 20000));
+        answering.stop();
+        return seen;
+    }
+
+    void select(int id, int index) {
+        auto* combo = static_cast<ui::CComboBox*>(dlg->GetDlgItem(id));
+        combo->SetCurSel(index);
+        dlg->SendMessage(ui::WM_COMMAND, ui::MAKEWPARAM(id, ui::CBN_SELCHANGE),
+                         static_cast<ui::LPARAM>(combo->GetSafeHwnd()));
+    }
+    std::string item(int id) const { return dlg->GetDlgItem(id)->GetWindowText(); }
+    std::size_t answered() const { return answered_.size(); }
+
+    dlg_transfer* dlg = nullptr;
+    std::atomic<bool> ended{false};
+
+private:
+    static dlg_transfer* find() {
+        return ui_test::visible_dialog<dlg_transfer>(std::set<ui::HWND>{});
+    }
+    std::thread runner_;
+    std::set<ui::HWND> answered_;
+};
+
+class Transfer : public qrx::integration::integration_session {
+protected:
+    std::vector<qrx::testserver::query_fields> transfers() {
+        std::vector<qrx::testserver::query_fields> out;
+        for (const std::string& target : request_targets()) {
+            const auto question = target.find('?');
+            if (target.substr(0, question).ends_with("/fundTransform.do")) {
+                out.push_back(qrx::testserver::parse_query(target.substr(question + 1)).value());
+            }
+        }
+        return out;
+    }
+    std::string decrypt(const std::string& hex) {
+        return server().trade().key().decrypt_single(hex).value_or("(not a block)");
+    }
+
+    void SetUp() override {
+        integration_session::SetUp();
+        ASSERT_NO_FATAL_FAILURE(log_in());
+        frame_ = std::make_unique<CMainFrame>();
+        frame_->set_trade_online(true);
+        frame_->refresh_account_funds();
+    }
+    void TearDown() override {
+        frame_.reset();
+        integration_session::TearDown();
+    }
+
+    std::unique_ptr<CMainFrame> frame_;
+};
+
+TEST_F(Transfer, FieldChecksAndTheGateSendNothing) {
+    dialog_run run;
+    struct row {
+        const char *amount, *password, *code;
+    } rows[] = {
+        {"", "246810", "1901"}, {"0", "246810", "1901"}, {"0.00", "246810", "1901"},
+        {"12", "", "1902"},     {"12", "24681", "1903"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(std::string(r.amount) + "/" + r.password);
+        for (int button : {dlg_transfer::IDC_TRANSFER_IN, dlg_transfer::IDC_TRANSFER_OUT}) {
+            EXPECT_EQ(run.transfer(button, r.amount, r.password),
+                      std::vector<std::string>{boxed(text(r.code))});
+        }
+    }
+    frame_->set_trade_online(false);
+    EXPECT_EQ(run.transfer(dlg_transfer::IDC_TRANSFER_IN, "12", "246810"),
+              std::vector<std::string>{boxed(text("0203"))});
+    EXPECT_TRUE(transfers().empty());
+    EXPECT_FALSE(run.ended);
+}
+
+TEST_F(Transfer, InSendsTheEncryptedPasswordAndTheRewrittenAmount) {
+    dialog_run run;
+    EXPECT_EQ(run.item(dlg_transfer::IDC_CUSTOMER_NO), "8880001");
+    EXPECT_EQ(run.item(dlg_transfer::IDC_CURRENCY), "CNY");
+    const auto boxes = run.transfer(dlg_transfer::IDC_TRANSFER_IN, "12.3", "246810");
+    EXPECT_EQ(boxes, (std::vector<std::string>{boxed(prefixed_text_with("1905", "12.30")),
+                                               boxed(text("1910"))}));
+    const auto sent = transfers();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(decrypt(sent[0].at("PWD")), "246810");
+    EXPECT_EQ(sent[0].at("amount"), "12.30");
+    EXPECT_EQ(sent[0].at("flag"), "C");
+    EXPECT_EQ(sent[0].at("currency"), "CNY");
+    EXPECT_EQ(sent[0].at("type"), "1");
+    EXPECT_EQ(sent[0].at("accountIdE"), "");
+    EXPECT_EQ(run.item(dlg_transfer::IDC_AMOUNT), "");
+    EXPECT_EQ(run.item(dlg_transfer::IDC_PASSWORD), "");
+    EXPECT_EQ(run.dlg->GetWindowText(), "个人客户转账");
+    EXPECT_TRUE(run.dlg->GetDlgItem(dlg_transfer::IDC_TRANSFER_IN)->IsWindowEnabled());
+}
+
+TEST_F(Transfer, OutAsksTwiceAndNoToEitherSendsNothing) {
+    dialog_run run;
+    const std::string first = boxed(prefixed_text_with("1908", "1.00"));
+    const std::string second = boxed(prefixed_text_with("1909", "1.00"));
+    EXPECT_EQ(run.transfer(dlg_transfer::IDC_TRANSFER_OUT, "1", "246810", {ui::IDNO}),
+              std::vector<std::string>{first});
+    EXPECT_EQ(run.transfer(dlg_transfer::IDC_TRANSFER_OUT, "1", "246810", {ui::IDYES, ui::IDNO}),
+              (std::vector<std::string>{first, second}));
+    EXPECT_TRUE(transfers().empty());
+    EXPECT_EQ(run.transfer(dlg_transfer::IDC_TRANSFER_OUT, "1", "246810"),
+              (std::vector<std::string>{first, second, boxed(text("1910"))}));
+    const auto sent = transfers();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].at("type"), "2");
+}
+
+TEST_F(Transfer, TheUsdExchangeSideTravelsWithK) {
+    dialog_run run;
+    run.select(dlg_transfer::IDC_PRODUCT, 1);
+    run.select(dlg_transfer::IDC_CASH_EXCHANGE, 1);
+    EXPECT_EQ(run.item(dlg_transfer::IDC_STATUS_LABEL), "汇户状态：");
+    EXPECT_EQ(run.item(dlg_transfer::IDC_BALANCE_LABEL), "交易账户余额(现汇)：");
+    const auto boxes = run.transfer(dlg_transfer::IDC_TRANSFER_IN, "5", "246810");
+    ASSERT_FALSE(boxes.empty());
+    std::string question = text("1904");
+    question.replace(question.find("%s"), 2, "汇");
+    question.replace(question.find("%s"), 2, "5.00");
+    EXPECT_EQ(boxes[0], boxed(question));
+    const auto sent = transfers();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].at("flag"), "K");
+    EXPECT_EQ(sent[0].at("currency"), "USD");
+}
+
+TEST_F(Transfer, RefusalsAndTransportFailuresAreShown) {
+    dialog_run run;
+    server().faults().set("fundTransform.do",
+                          {qrx::testserver::fault_kind::refuse, "<b>暂停</b>", {}, {}, 1});
+    EXPECT_EQ(run.transfer(dlg_transfer::IDC_TRANSFER_IN, "1", "246810"),
+              (std::vector<std::string>{boxed(prefixed_text_with("1905", "1.00")),
+                                        boxed("&lt;b&gt;暂停&lt;/b&gt;")}));
+    server().faults().set("fundTransform.do", {qrx::testserver::fault_kind::reset, "", {}, {}, 1});
+    const auto boxes = run.transfer(dlg_transfer::IDC_TRANSFER_IN, "1", "246810");
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[1].find("KPA.1911:"), std::string::npos) << boxes[1];
+    EXPECT_NE(unwrapped(boxes[1]).find("请稍后查询！"), std::string::npos) << boxes[1];
+    EXPECT_EQ(run.item(dlg_transfer::IDC_PASSWORD), "");
+    EXPECT_FALSE(run.ended);
+}
+
+TEST_F(Transfer, SigningErrorsSendNothing) {
+    get_session_account_info().verify_mode = "3";
+    get_session_account_info().cert_selector = "no such certificate";
+    dialog_run run;
+    const auto boxes = run.transfer(dlg_transfer::IDC_TRANSFER_IN, "1", "246810");
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(transfers().empty());
+    get_session_account_info().verify_mode = "2";
+}
+
+TEST_F(Transfer, TheSessionsEndClosesTheDialog) {
+    dialog_run run;
+    server().faults().set("fundTransform.do",
+                          {qrx::testserver::fault_kind::session_9998, "异地登录", {}, {}, 1});
+    EXPECT_EQ(run.transfer(dlg_transfer::IDC_TRANSFER_IN, "1", "246810"),
+              std::vector<std::string>{boxed(prefixed_text_with("1905", "1.00"))});
+    EXPECT_TRUE(ui_test::serve_until([&] { return run.ended.load(); }));
+}
+
+TEST_F(Transfer, ClosingWhileWorkingIsRefused) {
+    dialog_run run;
+    server().faults().set(
+        "fundTransform.do",
+        {qrx::testserver::fault_kind::delay, "", std::chrono::milliseconds(600), {}, 1});
+    run.dlg->GetDlgItem(dlg_transfer::IDC_AMOUNT)->SetWindowText("1");
+    run.dlg->GetDlgItem(dlg_transfer::IDC_PASSWORD)->SetWindowText("246810");
+    QTimer::singleShot(0, [&] {
+        QTest::mouseClick(run.dlg->GetDlgItem(dlg_transfer::IDC_TRANSFER_IN)->GetQWidget(),
+                          Qt::LeftButton);
+    });
+    run.answer_until([&] { return run.dlg->busy.load(); }, {});
+    run.dlg->PostMessage(ui::WM_CLOSE);
+    const std::size_t before = run.answered();
+    const auto while_busy = run.answer_until([&] { return run.answered() > before; }, {});
+    ASSERT_FALSE(while_busy.empty());
+    EXPECT_EQ(while_busy[0], boxed(text("1912")));
+    run.answer_until([&] { return !run.dlg->is_working(); }, {});
+    EXPECT_FALSE(run.ended);
+}
+
+TEST_F(Transfer, AMissingRecordShowsDashes) {
+    fund_record_map only_cny;
+    only_cny["CNY"] = get_session_account_info().funds.find("CNY").value_or(account_fund_record{});
+    get_session_account_info().funds.replace(only_cny);
+    frame_->set_trade_online(false);
+    dialog_run run;
+    run.select(dlg_transfer::IDC_PRODUCT, 1);
+    for (int id :
+         {dlg_transfer::IDC_FUND_CUSTOMER_NO, dlg_transfer::IDC_CURRENCY, dlg_transfer::IDC_STATUS,
+          dlg_transfer::IDC_BALANCE, dlg_transfer::IDC_TRANSFERABLE, dlg_transfer::IDC_INTEREST}) {
+        EXPECT_EQ(run.item(id), "--") << id;
+    }
+    EXPECT_TRUE(run.dlg->GetDlgItem(dlg_transfer::IDC_CASH_EXCHANGE)->IsWindowEnabled());
+    const std::filesystem::path pictures = std::filesystem::current_path() / "pictures";
+    std::filesystem::create_directories(pictures);
+    run.dlg->GetQWidget()->grab().toImage().save(
+        QString::fromStdString((pictures / "transfer_dialog.png").string()));
+}
+
+}  // namespace
