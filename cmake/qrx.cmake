@@ -42,6 +42,9 @@ if(QRX_TSAN)
   set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
   set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  # Boost.Asio uses standalone atomic fences, which the sanitizer does not model; GCC warns
+  # of that at every use. Its reports still cover the accesses around them.
+  add_compile_options(-Wno-tsan)
   add_link_options(-fsanitize=thread)
 endif()
 
