@@ -22,6 +22,10 @@ namespace ui {
 
 class CMenu;
 
+// Frame style: the open document's name goes into the title. This program opens no
+// documents, so the frame's title is its resource string alone.
+inline constexpr DWORD FWS_ADDTOTITLE = 0x00008000u;
+
 // What a frame's creation hands to OnCreateClient. The frames of this program make their
 // views themselves, so it carries nothing.
 struct CCreateContext {};
