@@ -13,7 +13,7 @@
 namespace {
 
 TEST(MarketDataThroughTheLoader, CreatesEveryTypeIdAndRefusesTheOthers) {
-    program_folder folder;
+    program_folder folder(QRX_LOADER_PROBE, "loader_probe");
     folder.add_plugin(QRX_LOG_PLUGIN, "log");
     folder.add_plugin(QRX_TAGTREE_PLUGIN, "tagtree");
     folder.add_plugin(QRX_MKTSTORE_PLUGIN, "mktstore");

@@ -13,6 +13,11 @@
 
 namespace {
 
+// A program folder around the loader probe.
+struct probe_folder : program_folder {
+    probe_folder() : program_folder(QRX_LOADER_PROBE, "loader_probe") {}
+};
+
 using ::testing::Contains;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
@@ -51,7 +56,7 @@ class loader_logging : public ::testing::TestWithParam<loading_case> {};
 
 TEST_P(loader_logging, logs_the_outcome_of_every_entry) {
     const loading_case& c = GetParam();
-    program_folder folder;
+    probe_folder folder;
     folder.add_plugin(QRX_LOG_PLUGIN, "log");
     if (c.with_tagtree) {
         folder.add_plugin(QRX_TAGTREE_PLUGIN, "tagtree");
@@ -139,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<loading_case>& param) { return param.param.what; });
 
 TEST(loader, a_missing_modules_xml_is_logged_with_its_path) {
-    program_folder folder;
+    probe_folder folder;
     folder.add_plugin(QRX_LOG_PLUGIN, "log");
     folder.add_plugin(QRX_TAGTREE_PLUGIN, "tagtree");
     std::vector<std::string> output;
@@ -151,7 +156,7 @@ TEST(loader, a_missing_modules_xml_is_logged_with_its_path) {
 }
 
 TEST(loader, names_that_are_paths_are_refused_and_logged) {
-    program_folder folder;
+    probe_folder folder;
     folder.add_plugin(QRX_LOG_PLUGIN, "log");
     folder.add_plugin(QRX_TAGTREE_PLUGIN, "tagtree");
     // The library exists where each path points; none of them may be loaded.
@@ -176,7 +181,7 @@ TEST(loader, names_that_are_paths_are_refused_and_logged) {
 }
 
 TEST(loader, without_the_log_plugin_components_still_load) {
-    program_folder folder;
+    probe_folder folder;
     folder.add_plugin(QRX_TAGTREE_PLUGIN, "tagtree");
     folder.add_plugin(QRX_TEST_RECORDER, "test_recorder");
     folder.add_plugin(QRX_TEST_RECORDER, "second");
@@ -195,7 +200,7 @@ TEST(loader, the_log_module_id_is_looked_up_among_the_components_first) {
     // second object (number 2) is a component and the first (number 1) a system module.
     for (const bool listed : {false, true}) {
         SCOPED_TRACE(listed ? "log.dll listed as a component" : "log.dll only a system module");
-        program_folder folder;
+        probe_folder folder;
         folder.add_plugin(QRX_TEST_RECORDER, "log");
         folder.add_plugin(QRX_TAGTREE_PLUGIN, "tagtree");
         folder.write_file("modules.xml",
@@ -209,7 +214,7 @@ TEST(loader, the_log_module_id_is_looked_up_among_the_components_first) {
 }
 
 TEST(loader, shutdown_releases_then_unloads_in_reverse_and_never_logs_into_an_unloaded_library) {
-    program_folder folder;
+    probe_folder folder;
     folder.add_plugin(QRX_TEST_RECORDER, "log");  // records what reaches the log
     folder.add_plugin(QRX_TAGTREE_PLUGIN, "tagtree");
     folder.add_plugin(QRX_TEST_RECORDER, "test_recorder");
@@ -253,7 +258,7 @@ TEST(loader, shutdown_releases_then_unloads_in_reverse_and_never_logs_into_an_un
 }
 
 TEST(loader, modules_are_not_released_while_an_event_delivery_runs_inside_one) {
-    program_folder folder;
+    probe_folder folder;
     folder.add_plugin(QRX_LOG_PLUGIN, "log");
     folder.add_plugin(QRX_TAGTREE_PLUGIN, "tagtree");
     folder.add_plugin(QRX_TEST_RECORDER, "test_recorder");
@@ -275,7 +280,7 @@ TEST(loader, modules_are_not_released_while_an_event_delivery_runs_inside_one) {
 
 TEST(loader, the_shipped_modules_xml_loads_the_database_plugin_for_the_host) {
     // The market-data plug-in is left out: this is about the list and the database.
-    program_folder folder;
+    probe_folder folder;
     folder.add_plugin(QRX_LOG_PLUGIN, "log");
     folder.add_plugin(QRX_TAGTREE_PLUGIN, "tagtree");
     folder.add_plugin(QRX_DATA_PLUGIN, "data");

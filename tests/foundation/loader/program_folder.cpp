@@ -25,14 +25,15 @@ std::vector<std::string> read_lines(const std::filesystem::path& file) {
 
 }  // namespace
 
-program_folder::program_folder() {
+program_folder::program_folder(const char* built_program, const std::string& name)
+    : program_(name) {
     std::string pattern = (std::filesystem::temp_directory_path() / "qrx-loader-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("cannot make a temporary folder");
     }
     dir_ = pattern;
     // A copy, not a link: the program folder is where the program file really is.
-    std::filesystem::copy_file(QRX_LOADER_PROBE, dir_ / "loader_probe");
+    std::filesystem::copy_file(built_program, dir_ / program_);
     // The folder is its own data folder, so the log plug-in writes its file here and not
     // into the user's data folder, where every run would add to one shared file.
     write_file("data.ini", "[DataPath]\nDataPath=.\n");
@@ -54,7 +55,7 @@ void program_folder::write_file(const std::string& name, const std::string& text
 }
 
 int program_folder::run(const std::vector<std::string>& args, std::vector<std::string>& output) {
-    const std::string program = (dir_ / "loader_probe").string();
+    const std::string program = (dir_ / program_).string();
     const std::string out_file = (dir_ / "probe.out").string();
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& arg : args) {

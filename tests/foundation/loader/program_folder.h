@@ -1,6 +1,6 @@
 #pragma once
 
-// A temporary program folder holding the loader probe and whatever plug-ins and files a test
+// A temporary program folder holding a probe program and whatever plug-ins and files a test
 // puts beside it; the probe runs there as the client would. A "data.ini" makes the folder its
 // own data folder, so the log file lands in its "log" folder.
 
@@ -10,7 +10,8 @@
 
 class program_folder {
 public:
-    program_folder();
+    // The program is a copy of `built_program`, named `name` in the folder.
+    program_folder(const char* built_program, const std::string& name);
     ~program_folder();
     program_folder(const program_folder&) = delete;
     program_folder& operator=(const program_folder&) = delete;
@@ -32,4 +33,5 @@ public:
 
 private:
     std::filesystem::path dir_;
+    std::string program_;
 };

@@ -1,0 +1,73 @@
+// The client's application object with its login and main frame stood in for, so a test can
+// watch start-up and shutdown from outside. It prints one line per event on standard output:
+//   "login <argument line>"  the login dialog would open here;
+//   "frame"                  the stand-in main window opened (minimised);
+//   "restored"               something brought that window back to its normal state; the
+//                            probe then closes it;
+//   "exit"                   ExitInstance runs.
+// QRX_PROBE_LOGIN=ok lets the login succeed (otherwise it is cancelled); QRX_PROBE_TITLE
+// names the stand-in window (otherwise it carries the client's title).
+
+#include <QTimer>
+#include <string>
+
+#include "platform/ui/wnd.h"
+#include "qrx_client/app/qrx_client_app.h"
+#include "tests/app/probe_lines.h"
+
+namespace {
+
+class probe_app final : public Cqrx_clientApp {
+public:
+    probe_app(int& argc, char** argv) : Cqrx_clientApp(argc, argv), argc_(argc), argv_(argv) {}
+
+    int ExitInstance() override {
+        say("exit");
+        return Cqrx_clientApp::ExitInstance();
+    }
+
+protected:
+    ui::INT_PTR run_login() override {
+        say("login " + command_line(argc_, argv_));
+        return env_or("QRX_PROBE_LOGIN", "") == "ok" ? ui::IDOK : ui::IDCANCEL;
+    }
+
+    std::unique_ptr<ui::CWnd> create_main_frame() override {
+        auto window = std::make_unique<ui::CWnd>();
+        if (!window->CreateEx(0, env_or("QRX_PROBE_TITLE", main_window_title),
+                              ui::WS_OVERLAPPEDWINDOW, ui::CRect(0, 0, 400, 300), nullptr, 0)) {
+            return nullptr;
+        }
+        ui::CWnd* shown = window.get();
+        // Once start-up has shown it, the window goes to the task bar; from then on the
+        // probe waits for it to come back.
+        QTimer::singleShot(0, [shown] {
+            shown->ShowWindow(ui::SW_MINIMIZE);
+            say("frame");
+            auto* watch = new QTimer(shown->GetQWidget());
+            QObject::connect(watch, &QTimer::timeout, [shown, watch] {
+                if (!shown->GetQWidget()->isMinimized()) {
+                    watch->stop();
+                    say("restored");
+                    shown->DestroyWindow();
+                }
+            });
+            watch->start(10);
+        });
+        return window;
+    }
+
+private:
+    int& argc_;
+    char** argv_;
+};
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    probe_app app(argc, argv);
+    if (!app.InitInstance()) {
+        return app.ExitInstance();
+    }
+    return app.Run();
+}

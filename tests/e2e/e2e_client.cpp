@@ -1,0 +1,198 @@
+// The client as a person drives it, for the end-to-end tests and the headless demo: the real
+// start-up, login dialog and main frame, with a driver on the user-interface thread that fills
+// in the login (the verification code learnt from the test server), answers every message
+// box with OK and reports what it sees, one line each, on standard output:
+//   "login shown", "login submitted", "frame maximised", "quotes online",
+//   "message <text>"   a message box and its text (GBK), answered with OK;
+//   "exit"             the program's shutdown runs.
+// Environment:
+//   QRX_E2E_CUSTOMER, QRX_E2E_PASSWORD, QRX_E2E_COMM_PASSWORD  the login (default: fixture
+//                      customer 8880001);
+//   QRX_E2E_CLOSE      once quotes are online, close the main window as the user would: "1"
+//                      always, "relogin" only in a client started again with "RELOGIN";
+//   QRX_E2E_PICTURES   a folder: "login.png" and "frame.png" (after quotes arrived) go there;
+//   QRX_E2E_NOTICE_MS  the notice poll's interval (default the client's own).
+// The shipped client has none of this: only this program, built with the tests, drives it.
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+#include <set>
+#include <string>
+
+#include <json/json.h>
+
+#include "platform/ui/combo_box.h"
+#include "platform/ui/wnd_widget.h"
+#include "qrx_client/app/qrx_client_app.h"
+#include "tests/app/probe_lines.h"
+#include "qrx_client/controls/edit_wnd.h"
+#include "qrx_client/controls/msg_dlg.h"
+#include "qrx_client/frame/login_dlg.h"
+#include "qrx_client/frame/main_frame.h"
+#include "qrx_client/net/txn/server_address.h"
+#include "qrx_client/net/txn/simple_txn_adapter.h"
+
+namespace {
+
+void save_picture(ui::CWnd& wnd, const char* name) {
+    const std::string folder = env_or("QRX_E2E_PICTURES", "");
+    if (!folder.empty()) {
+        wnd.GetQWidget()->grab().save(QString::fromStdString(folder + "/" + name));
+    }
+}
+
+// The code of the picture the dialog shows: the test server tells it for the session whose
+// cookie the picture request started.
+std::string learn_code() {
+    const server_address where = get_server_address();
+    std::string text;
+    if (!get_simple_txn_adapter().get_text("https", where.trade_host, where.trade_port,
+                                           "/testctl/code", text)) {
+        return "";
+    }
+    Json::Value reply;
+    Json::Reader reader;
+    if (!reader.parse(text, reply) || !reply.isObject()) {
+        return "";
+    }
+    return reply.get("code", "").asString();
+}
+
+class driver {
+public:
+    explicit driver(bool restarted) : restarted_(restarted) {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
+        timer_.start();
+    }
+
+private:
+    void look() {
+        answer_boxes();
+        drive_login();
+        watch_frame();
+    }
+
+    void answer_boxes() {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = dynamic_cast<CMsgDlg*>(ui::detail::owner_of(widget));
+            if (box != nullptr && widget->isVisible() &&
+                answered_.insert(box->GetSafeHwnd()).second) {
+                say("message " + box->GetDlgItem(CMsgDlg::IDC_MESSAGE)->GetWindowText());
+                box->EndDialog(ui::IDOK);
+            }
+        }
+    }
+
+    void drive_login() {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* dlg = dynamic_cast<CLoginDlg*>(ui::detail::owner_of(widget));
+            if (dlg == nullptr || !widget->isVisible() || !dlg->picture_loaded ||
+                dlg->picture_running() || dlg->login_worker_running() ||
+                submitted_.count(dlg->GetSafeHwnd()) != 0) {
+                continue;
+            }
+            submitted_.insert(dlg->GetSafeHwnd());
+            say("login shown");
+            const auto text = [dlg](int id, const std::string& value) {
+                static_cast<CEditWnd*>(dlg->GetDlgItem(id))->SetText(value);
+            };
+            text(CLoginDlg::IDC_CUSTOMER_NO, env_or("QRX_E2E_CUSTOMER", "8880001"));
+            text(CLoginDlg::IDC_LOGIN_PASSWORD, env_or("QRX_E2E_PASSWORD", "11112222"));
+            auto* method =
+                static_cast<ui::CComboBox*>(dlg->GetDlgItem(CLoginDlg::IDC_VERIFY_METHOD));
+            method->SetCurSel(1);  // "通讯密码"
+            dlg->SendMessage(ui::WM_COMMAND,
+                             ui::MAKEWPARAM(CLoginDlg::IDC_VERIFY_METHOD, ui::CBN_SELCHANGE),
+                             static_cast<ui::LPARAM>(method->GetSafeHwnd()));
+            text(CLoginDlg::IDC_COMM_PASSWORD, env_or("QRX_E2E_COMM_PASSWORD", "135790"));
+            text(CLoginDlg::IDC_VERIFY_CODE, learn_code());
+            save_picture(*dlg, "login.png");
+            dlg->SendMessage(ui::WM_COMMAND, ui::MAKEWPARAM(CLoginDlg::IDC_LOGIN, ui::BN_CLICKED),
+                             0);
+            say("login submitted");
+        }
+    }
+
+    void watch_frame() {
+        auto* frame = dynamic_cast<CMainFrame*>(ui::AfxGetMainWnd());
+        if (frame == nullptr) {
+            return;
+        }
+        if (!maximised_ && frame->GetQWidget()->isMaximized()) {
+            maximised_ = true;
+            say("frame maximised");
+        }
+        if (maximised_ && !online_ && frame->is_quote_online()) {
+            online_ = true;
+            say("quotes online");
+            // Time for the first quotes to reach the window.
+            const std::string close = env_or("QRX_E2E_CLOSE", "");
+            const bool closing = close == "1" || (close == "relogin" && restarted_);
+            QTimer::singleShot(1500, [closing] {
+                if (auto* shown = dynamic_cast<CMainFrame*>(ui::AfxGetMainWnd())) {
+                    save_picture(*shown, "frame.png");
+                    if (closing) {
+                        shown->PostMessage(ui::WM_CLOSE);
+                    }
+                }
+            });
+        }
+    }
+
+    const bool restarted_;
+    QTimer timer_;
+    std::set<ui::HWND> answered_;
+    std::set<ui::HWND> submitted_;
+    bool maximised_ = false;
+    bool online_ = false;
+};
+
+class driven_app final : public Cqrx_clientApp {
+public:
+    driven_app(int& argc, char** argv)
+        : Cqrx_clientApp(argc, argv), restarted_(command_line(argc, argv) == relogin_line) {}
+
+    int ExitInstance() override {
+        say("exit");
+        const int code = Cqrx_clientApp::ExitInstance();
+        drive_.reset();
+        return code;
+    }
+
+protected:
+    // The driver needs the Qt application, which start-up has made by now.
+    ui::INT_PTR run_login() override {
+        drive_ = std::make_unique<driver>(restarted_);
+        return Cqrx_clientApp::run_login();
+    }
+
+    std::unique_ptr<ui::CWnd> create_main_frame() override {
+        main_frame_options options;
+        if (const std::string ms = env_or("QRX_E2E_NOTICE_MS", ""); !ms.empty()) {
+            options.notice_poll_ms = std::atoi(ms.c_str());
+        }
+        auto frame = std::make_unique<CMainFrame>(options);
+        if (!frame->LoadFrame(CMainFrame::IDR_MAINFRAME,
+                              ui::WS_OVERLAPPEDWINDOW | ui::FWS_ADDTOTITLE)) {
+            return nullptr;
+        }
+        return frame;
+    }
+
+private:
+    const bool restarted_;
+    std::unique_ptr<driver> drive_;
+};
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    driven_app app(argc, argv);
+    if (!app.InitInstance()) {
+        return app.ExitInstance();
+    }
+    return app.Run();
+}

@@ -1,0 +1,191 @@
+// The client end to end: its own start-up, login dialog and main frame, run as a separate
+// process offscreen against a child test server and driven as a user would (e2e_client).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <json/json.h>
+
+#include "qrx_client/foundation/texts/shared_constants.h"
+#include "qrx_client/foundation/util/version_text.h"
+#include "qrx_client/net/txn/simple_txn_adapter.h"
+#include "tests/app/probe_process.h"
+#include "tools/testserver/testserver_support.h"
+
+namespace {
+
+namespace ts = qrx::testserver;
+using std::chrono::milliseconds;
+
+constexpr milliseconds patience{60000};
+
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = ts::make_temp_dir("qrx-e2e-");
+        // The server publishes the client's own version: the update check finds nothing.
+        server_ = std::make_unique<ts::child_testserver>(
+            folder_ / "server",
+            std::vector<std::string>{"--version", get_file_version_text(nullptr),
+                                     "--quote-interval-ms", "200"},
+            QRX_TESTSERVER);
+        ts::trust_test_ca(server_->endpoints().ca_file);
+    }
+
+    void TearDown() override {
+        server_.reset();
+        std::filesystem::remove_all(folder_);
+    }
+
+    std::map<std::string, std::string> env(const std::map<std::string, std::string>& more) {
+        const ts::testserver_endpoints& at = server_->endpoints();
+        std::map<std::string, std::string> all{
+            {"QRX_TRADE_SERVER_HOST", "127.0.0.1"},
+            {"QRX_TRADE_SERVER_PORT", std::to_string(at.trade)},
+            {"QRX_QUOTE_SERVER_HOST", "127.0.0.1"},
+            {"QRX_QUOTE_SERVER_PORT", std::to_string(at.quote)},
+            {"QRX_DOWNLOAD_SCHEME", "http"},
+            {"QRX_DOWNLOAD_HOST", "127.0.0.1"},
+            {"QRX_DOWNLOAD_PORT", std::to_string(at.download)},
+            {"SSL_CERT_FILE", at.ca_file.string()},
+            {"XDG_RUNTIME_DIR", (folder_ / "run").string()},
+            {"XDG_DATA_HOME", (folder_ / "data").string()},
+            {"XDG_CONFIG_HOME", (folder_ / "config").string()},
+            {"QT_QPA_PLATFORM", "offscreen"},
+        };
+        std::filesystem::create_directories(folder_ / "run");
+        std::filesystem::permissions(folder_ / "run", std::filesystem::perms::owner_all);
+        for (const auto& [name, value] : more) {
+            all[name] = value;
+        }
+        return all;
+    }
+
+    // A request to the server's test controls; its reply.
+    Json::Value control(const std::string& path) {
+        std::vector<char> bytes;
+        EXPECT_TRUE(get_simple_txn_adapter().get_bytes(
+            "https", "127.0.0.1", std::to_string(server_->endpoints().trade), path, {}, bytes));
+        Json::Value reply;
+        const std::string text(bytes.begin(), bytes.end());
+        EXPECT_TRUE(Json::Reader().parse(text, reply)) << path << ": " << text;
+        return reply;
+    }
+
+    std::vector<std::string> requested() {
+        std::vector<std::string> targets;
+        const Json::Value reply = control("/testctl/requests");
+        for (const Json::Value& item : reply["array"]) {
+            targets.push_back(item["target"].asString());
+        }
+        return targets;
+    }
+
+    bool requested(const std::string& path) {
+        const std::vector<std::string> all = requested();
+        return std::any_of(all.begin(), all.end(),
+                           [&](const std::string& t) { return t.rfind(path, 0) == 0; });
+    }
+
+    // Reads the client's lines until it and everything it started have ended.
+    static std::vector<std::string> all_lines(probe_process& client) {
+        while (client.next_line(patience)) {
+        }
+        EXPECT_EQ(client.finish(patience), 0);
+        return client.lines();
+    }
+
+    static bool in_order(const std::vector<std::string>& lines,
+                         const std::vector<std::string>& wanted) {
+        auto at = lines.begin();
+        for (const std::string& w : wanted) {
+            at = std::find_if(at, lines.end(),
+                              [&](const std::string& line) { return line.rfind(w, 0) == 0; });
+            if (at == lines.end()) {
+                return false;
+            }
+            ++at;
+        }
+        return true;
+    }
+
+    static int count_of(const std::vector<std::string>& lines, const std::string& text) {
+        return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const auto& line) {
+            return line.find(text) != std::string::npos;
+        }));
+    }
+
+    std::filesystem::path folder_;
+    std::unique_ptr<ts::child_testserver> server_;
+};
+
+TEST_F(EndToEnd, LogInSeeQuotesAndCloseTheSession) {
+    probe_process client(QRX_E2E_CLIENT, {}, env({{"QRX_E2E_CLOSE", "1"}}));
+    const std::vector<std::string> lines = all_lines(client);
+    EXPECT_TRUE(in_order(lines, {"login shown", "login submitted", "frame maximised",
+                                 "quotes online", "message", "exit"}))
+        << ::testing::PrintToString(lines);
+    // The closing question was asked and the session ended at the server.
+    EXPECT_EQ(count_of(lines, "2301"), 1);
+    EXPECT_TRUE(requested(PATH_LOG_OUT));
+}
+
+TEST_F(EndToEnd, AForcedCloseIsShownTwiceThenTheClientLogsOutAndEnds) {
+    control("/testctl/notice?qpxx=closing");
+    probe_process client(QRX_E2E_CLIENT, {}, env({{"QRX_E2E_NOTICE_MS", "500"}}));
+    const std::vector<std::string> lines = all_lines(client);
+    EXPECT_EQ(count_of(lines, "2201"), 2) << ::testing::PrintToString(lines);
+    EXPECT_EQ(count_of(lines, "login shown"), 1);
+    EXPECT_TRUE(requested(PATH_VALIDATE_CLOSE));
+    EXPECT_TRUE(requested(PATH_LOG_OUT));
+}
+
+TEST_F(EndToEnd, ASessionEndedByTheServerRestartsTheClientForANewLogin) {
+    probe_process client(QRX_E2E_CLIENT, {},
+                         env({{"QRX_E2E_NOTICE_MS", "500"}, {"QRX_E2E_CLOSE", "relogin"}}));
+    ASSERT_TRUE(client.next_line(patience).has_value());
+    while (auto line = client.next_line(patience)) {
+        if (*line == "quotes online") {
+            break;
+        }
+    }
+    control("/testctl/fault?op=sys.do&kind=9999&count=1");
+    const std::vector<std::string> lines = all_lines(client);
+    EXPECT_TRUE(in_order(lines, {"login submitted", "quotes online", "message", "exit",
+                                 "login shown", "login submitted", "quotes online", "exit"}))
+        << ::testing::PrintToString(lines);
+    EXPECT_EQ(count_of(lines, "会话已失效"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Demo, RunsHeadlessOnTheBuiltTreeAndSavesBothPictures) {
+    probe_process demo("/bin/bash", {QRX_SOURCE_DIR "/scripts/demo", "--built", QRX_BIN_DIR},
+                       {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+    std::string pictures;
+    while (auto line = demo.next_line(patience)) {
+        if (line->rfind("Pictures: ", 0) == 0) {
+            pictures = line->substr(10);
+        }
+    }
+    EXPECT_EQ(demo.finish(patience), 0);
+    ASSERT_FALSE(pictures.empty()) << ::testing::PrintToString(demo.lines());
+    const std::string login = pictures.substr(0, pictures.find(' '));
+    const std::string frame = pictures.substr(pictures.find(' ') + 1);
+    for (const std::string& picture : {login, frame}) {
+        SCOPED_TRACE(picture);
+        EXPECT_TRUE(std::filesystem::exists(picture));
+        EXPECT_GT(std::filesystem::exists(picture) ? std::filesystem::file_size(picture) : 0u, 0u);
+    }
+    std::filesystem::remove_all(std::filesystem::path(login).parent_path());
+}
+
+}  // namespace
