@@ -14,6 +14,11 @@ endif()
 # spells the micro sign), which plain GBK refuses to compile.
 add_compile_options(-finput-charset=UTF-8 -fexec-charset=GB18030)
 add_compile_options(-Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor)
+# GCC 12 sees overlapping copies inside std::string's inlined appends that cannot happen (its
+# bug 105651) once optimising at -O2 and above.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options(-Wno-restrict)
+endif()
 if(QRX_WERROR)
   add_compile_options(-Werror)
 endif()

@@ -2,6 +2,7 @@
 // start-up, login dialog and main frame, with a driver on the user-interface thread that fills
 // in the login (the verification code learnt from the test server), answers every message
 // box with OK and reports what it sees, one line each, on standard output:
+//   "login painted"    the login dialog's first paint (for the cold-start benchmark);
 //   "login shown", "login submitted", "frame maximised", "quotes online",
 //   "message <text>"   a message box and its text (GBK), answered with OK;
 //   "exit"             the program's shutdown runs.
@@ -15,6 +16,7 @@
 // The shipped client has none of this: only this program, built with the tests, drives it.
 
 #include <QApplication>
+#include <QEvent>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
@@ -59,6 +61,27 @@ std::string learn_code() {
     }
     return reply.get("code", "").asString();
 }
+
+// Reports the login dialog's first paint.
+class first_paint_watch final : public QObject {
+public:
+    first_paint_watch() { QApplication::instance()->installEventFilter(this); }
+    ~first_paint_watch() override { QApplication::instance()->removeEventFilter(this); }
+
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (!seen_ && event->type() == QEvent::Paint && object->isWidgetType() &&
+            dynamic_cast<CLoginDlg*>(ui::detail::owner_of(static_cast<QWidget*>(object))) !=
+                nullptr) {
+            seen_ = true;
+            // After this paint has been handled: the dialog is on screen.
+            QTimer::singleShot(0, [] { say("login painted"); });
+        }
+        return false;
+    }
+
+private:
+    bool seen_ = false;
+};
 
 class driver {
 public:
@@ -143,6 +166,7 @@ private:
     }
 
     const bool restarted_;
+    first_paint_watch paint_watch_;
     QTimer timer_;
     std::set<ui::HWND> answered_;
     std::set<ui::HWND> submitted_;
