@@ -15,8 +15,9 @@ endif()
 add_compile_options(-finput-charset=UTF-8 -fexec-charset=GB18030)
 add_compile_options(-Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor)
 # GCC 12 sees overlapping copies inside std::string's inlined appends that cannot happen (its
-# bug 105651) once optimising at -O2 and above.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+# bug 105651) once optimising at -O2 and above, as the plain build does.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13
+   AND NOT QRX_SANITIZE AND NOT QRX_TSAN)
   add_compile_options(-Wno-restrict)
 endif()
 if(QRX_WERROR)

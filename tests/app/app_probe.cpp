@@ -6,9 +6,12 @@
 //                            probe then closes it;
 //   "exit"                   ExitInstance runs.
 // QRX_PROBE_LOGIN=ok lets the login succeed (otherwise it is cancelled); QRX_PROBE_TITLE
-// names the stand-in window (otherwise it carries the client's title).
+// names the stand-in window (otherwise it carries the client's title). QRX_PROBE_CRASH=login
+// crashes the probe where the login would run ("crashing" first), QRX_PROBE_CRASH=frame
+// closes the stand-in window at once and crashes while its object is destroyed.
 
 #include <QTimer>
+#include <csignal>
 #include <string>
 
 #include "platform/ui/wnd.h"
@@ -16,6 +19,18 @@
 #include "tests/app/probe_lines.h"
 
 namespace {
+
+void crash_if(const char* where) {
+    if (env_or("QRX_PROBE_CRASH", "") == where) {
+        say("crashing");
+        std::raise(SIGSEGV);
+    }
+}
+
+class stand_in_frame final : public ui::CWnd {
+public:
+    ~stand_in_frame() override { crash_if("frame"); }
+};
 
 class probe_app final : public Cqrx_clientApp {
 public:
@@ -29,11 +44,12 @@ public:
 protected:
     ui::INT_PTR run_login() override {
         say("login " + command_line(argc_, argv_));
+        crash_if("login");
         return env_or("QRX_PROBE_LOGIN", "") == "ok" ? ui::IDOK : ui::IDCANCEL;
     }
 
     std::unique_ptr<ui::CWnd> create_main_frame() override {
-        auto window = std::make_unique<ui::CWnd>();
+        auto window = std::make_unique<stand_in_frame>();
         if (!window->CreateEx(0, env_or("QRX_PROBE_TITLE", main_window_title),
                               ui::WS_OVERLAPPEDWINDOW, ui::CRect(0, 0, 400, 300), nullptr, 0)) {
             return nullptr;
@@ -42,8 +58,12 @@ protected:
         // Once start-up has shown it, the window goes to the task bar; from then on the
         // probe waits for it to come back.
         QTimer::singleShot(0, [shown] {
-            shown->ShowWindow(ui::SW_MINIMIZE);
             say("frame");
+            if (env_or("QRX_PROBE_CRASH", "") == "frame") {
+                shown->DestroyWindow();
+                return;
+            }
+            shown->ShowWindow(ui::SW_MINIMIZE);
             auto* watch = new QTimer(shown->GetQWidget());
             QObject::connect(watch, &QTimer::timeout, [shown, watch] {
                 if (!shown->GetQWidget()->isMinimized()) {

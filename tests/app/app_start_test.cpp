@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <filesystem>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -31,7 +33,9 @@ protected:
                                                {"XDG_DATA_HOME", homes_.slash() + "data"},
                                                {"XDG_CONFIG_HOME", homes_.slash() + "config"},
                                                {"QT_QPA_PLATFORM", "offscreen"}};
-        all.insert(more.begin(), more.end());
+        for (const auto& [name, value] : more) {
+            all[name] = value;
+        }
         return all;
     }
 
@@ -140,6 +144,33 @@ TEST_F(AppStart, ACancelledLoginReleasesThenUnloadsThePlugins) {
                          "log.dll#1 ilog released",
                          "log.dll unload",
                      }));
+}
+
+// A crash is reported with its files while the client runs, and not once the main frame is
+// being destroyed.
+TEST_F(AppStart, ACrashDuringTheFramesDestructionWritesNoFiles) {
+    const struct {
+        const char* where;
+        bool reported;
+    } rows[] = {{"login", true}, {"frame", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.where);
+        const std::filesystem::path data = homes_.path() / row.where;
+        probe_process probe(QRX_APP_PROBE, {},
+                            env({{"QRX_PROBE_LOGIN", "ok"},
+                                 {"QRX_PROBE_CRASH", row.where},
+                                 {"XDG_DATA_HOME", data.string()}}));
+        while (probe.next_line(patience)) {
+        }
+        EXPECT_EQ(probe.finish(patience), 128 + SIGSEGV);
+        EXPECT_EQ(probe.lines().back(), "crashing");
+        int crash_files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(data / "qrx")) {
+            const std::string ext = entry.path().extension().string();
+            crash_files += ext == ".dmp" || ext == ".txt";
+        }
+        EXPECT_EQ(crash_files, row.reported ? 2 : 0);
+    }
 }
 
 }  // namespace
