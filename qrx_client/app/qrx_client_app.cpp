@@ -11,6 +11,7 @@
 #include "qrx_client/foundation/loader/dll_manager.h"
 #include "qrx_client/frame/login_dlg.h"
 #include "qrx_client/frame/main_frame.h"
+#include "qrx_client/frame/split_layout.h"
 
 namespace {
 
@@ -54,6 +55,8 @@ ui::BOOL Cqrx_clientApp::InitInstance() {
     }
     start_qt();
     start_plugins();
+    // The session's views: the frame makes them when its session starts.
+    install_split_layout();
     if (run_login() != ui::IDOK) {
         return ui::FALSE;
     }
