@@ -12,6 +12,7 @@
 #include "qrx_client/frame/login_dlg.h"
 #include "qrx_client/frame/main_frame.h"
 #include "qrx_client/frame/split_layout.h"
+#include "qrx_client/queries/query_pages.h"
 
 namespace {
 
@@ -55,8 +56,10 @@ ui::BOOL Cqrx_clientApp::InitInstance() {
     }
     start_qt();
     start_plugins();
-    // The session's views: the frame makes them when its session starts.
+    // The session's views, which the frame makes when its session starts, and the list pages
+    // the bottom view makes with them.
     install_split_layout();
+    register_query_pages();
     if (run_login() != ui::IDOK) {
         return ui::FALSE;
     }

@@ -16,6 +16,7 @@
 
 #include "platform/ui/wnd.h"
 #include "qrx_client/app/qrx_client_app.h"
+#include "qrx_client/foundation/crash/crash_reporter.h"
 #include "tests/app/probe_lines.h"
 
 namespace {
@@ -44,6 +45,8 @@ public:
 protected:
     ui::INT_PTR run_login() override {
         say("login " + command_line(argc_, argv_));
+        // The error report's own program would wait for a user; this one just ends.
+        CCrashReporter::set_error_report_program("/bin/true");
         crash_if("login");
         return env_or("QRX_PROBE_LOGIN", "") == "ok" ? ui::IDOK : ui::IDCANCEL;
     }
