@@ -15,6 +15,7 @@
 
 #include "qrx_client/foundation/util/version_text.h"
 #include "tests/app/probe_process.h"
+#include "tests/e2e/client_environment.h"
 #include "tools/testserver/testserver_support.h"
 
 namespace ts = qrx::testserver;
@@ -30,22 +31,7 @@ int main(int argc, char** argv) {
     std::vector<double> millis;
     for (int run = 0; run < runs; ++run) {
         const std::filesystem::path home = folder / ("run" + std::to_string(run));
-        std::filesystem::create_directories(home / "run");
-        std::filesystem::permissions(home / "run", std::filesystem::perms::owner_all);
-        const std::map<std::string, std::string> env{
-            {"QRX_TRADE_SERVER_HOST", "127.0.0.1"},
-            {"QRX_TRADE_SERVER_PORT", std::to_string(at.trade)},
-            {"QRX_QUOTE_SERVER_HOST", "127.0.0.1"},
-            {"QRX_QUOTE_SERVER_PORT", std::to_string(at.quote)},
-            {"QRX_DOWNLOAD_SCHEME", "http"},
-            {"QRX_DOWNLOAD_HOST", "127.0.0.1"},
-            {"QRX_DOWNLOAD_PORT", std::to_string(at.download)},
-            {"SSL_CERT_FILE", at.ca_file.string()},
-            {"XDG_RUNTIME_DIR", (home / "run").string()},
-            {"XDG_DATA_HOME", (home / "data").string()},
-            {"XDG_CONFIG_HOME", (home / "config").string()},
-            {"QT_QPA_PLATFORM", "offscreen"},
-        };
+        const std::map<std::string, std::string> env = client_environment(at, home);
         const auto started = clock_type::now();
         probe_process client(QRX_E2E_CLIENT, {}, env);
         bool painted = false;

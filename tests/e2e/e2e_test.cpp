@@ -16,6 +16,7 @@
 #include "qrx_client/foundation/util/version_text.h"
 #include "qrx_client/net/txn/simple_txn_adapter.h"
 #include "tests/app/probe_process.h"
+#include "tests/e2e/client_environment.h"
 #include "tools/testserver/testserver_support.h"
 
 namespace {
@@ -44,23 +45,7 @@ protected:
     }
 
     std::map<std::string, std::string> env(const std::map<std::string, std::string>& more) {
-        const ts::testserver_endpoints& at = server_->endpoints();
-        std::map<std::string, std::string> all{
-            {"QRX_TRADE_SERVER_HOST", "127.0.0.1"},
-            {"QRX_TRADE_SERVER_PORT", std::to_string(at.trade)},
-            {"QRX_QUOTE_SERVER_HOST", "127.0.0.1"},
-            {"QRX_QUOTE_SERVER_PORT", std::to_string(at.quote)},
-            {"QRX_DOWNLOAD_SCHEME", "http"},
-            {"QRX_DOWNLOAD_HOST", "127.0.0.1"},
-            {"QRX_DOWNLOAD_PORT", std::to_string(at.download)},
-            {"SSL_CERT_FILE", at.ca_file.string()},
-            {"XDG_RUNTIME_DIR", (folder_ / "run").string()},
-            {"XDG_DATA_HOME", (folder_ / "data").string()},
-            {"XDG_CONFIG_HOME", (folder_ / "config").string()},
-            {"QT_QPA_PLATFORM", "offscreen"},
-        };
-        std::filesystem::create_directories(folder_ / "run");
-        std::filesystem::permissions(folder_ / "run", std::filesystem::perms::owner_all);
+        std::map<std::string, std::string> all = client_environment(server_->endpoints(), folder_);
         for (const auto& [name, value] : more) {
             all[name] = value;
         }
