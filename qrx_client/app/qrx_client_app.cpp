@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "qrx_client/app/about_dlg.h"
+#include "qrx_client/app/client_frame_dialogs.h"
 #include "qrx_client/foundation/crash/crash_reporter.h"
 #include "qrx_client/foundation/loader/dll_manager.h"
 #include "qrx_client/frame/login_dlg.h"
@@ -56,10 +57,12 @@ ui::BOOL Cqrx_clientApp::InitInstance() {
     }
     start_qt();
     start_plugins();
-    // The session's views, which the frame makes when its session starts, and the list pages
-    // the bottom view makes with them.
+    // The session's views, which the frame makes when its session starts, the list pages the
+    // bottom view makes with them, and the dialogs of the frame's commands.
     install_split_layout();
     register_query_pages();
+    dialogs_ = std::make_unique<client_frame_dialogs>();
+    set_frame_dialogs(dialogs_.get());
     if (run_login() != ui::IDOK) {
         return ui::FALSE;
     }
@@ -143,6 +146,7 @@ int Cqrx_clientApp::ExitInstance() {
     // The frame's object ends its threads before the plug-ins they use go. From its
     // destruction on, a crash is part of the teardown and is not reported.
     m_pMainWnd = nullptr;
+    set_frame_dialogs(nullptr);
     if (frame_ != nullptr) {
         CCrashReporter::exiting = 1;
         frame_.reset();

@@ -19,6 +19,7 @@
 #include "platform/ui/win_app.h"
 
 class QApplication;
+class client_frame_dialogs;
 
 class Cqrx_clientApp : public ui::CWinApp {
 public:
@@ -65,6 +66,8 @@ private:
     std::unique_ptr<platform::named_mutex> instance_lock_;
     std::unique_ptr<ui::raise_listener> raise_listener_;
     std::unique_ptr<platform::profile_settings> profile_;
+    // Registered from start-up until shutdown, when the frame goes.
+    std::unique_ptr<client_frame_dialogs> dialogs_;
     // The main window's object; its window ends the message loop when it is destroyed.
     std::unique_ptr<ui::CWnd> frame_;
     Gdiplus::ULONG_PTR m_gdiplusToken = 0;

@@ -231,6 +231,9 @@ void dlg_ad_price::open_instant(int direction) {
         return;
     }
     const std::unique_ptr<instant_open_dialog> dialog = dialogs->make_instant_open(this, preset);
+    if (dialog == nullptr) {
+        return;
+    }
     // The board, not the tile, holds the dialog for the new prices: the tile may be gone when
     // the dialog ends.
     price_quote_board& board = m_board;

@@ -103,6 +103,9 @@ void CMainFrame::OnInstantOpen() {
         return;
     }
     const std::unique_ptr<instant_open_dialog> dlg = dialogs->make_instant_open(this, presets);
+    if (dlg == nullptr) {
+        return;
+    }
     open_instant_dlg_ = dlg.get();
     instant_dlg_shown_ = true;
     dlg->DoModal();

@@ -5,6 +5,7 @@
 //   "login painted"    the login dialog's first paint (for the cold-start benchmark);
 //   "login shown", "login submitted", "frame maximised", "quotes online",
 //   "message <text>"   a message box and its text (GBK), answered with OK;
+//   "dialog <title>"   any other dialog but the wait indicator, and its title (GBK), cancelled;
 //   "exit"             the program's shutdown runs.
 // Environment:
 //   QRX_E2E_CUSTOMER, QRX_E2E_PASSWORD, QRX_E2E_COMM_PASSWORD  the login (default: fixture
@@ -12,7 +13,9 @@
 //   QRX_E2E_CLOSE      once quotes are online, close the main window as the user would: "1"
 //                      always, "relogin" only in a client started again with "RELOGIN";
 //   QRX_E2E_PICTURES   a folder: "login.png" and "frame.png" (after quotes arrived) go there;
-//   QRX_E2E_NOTICE_MS  the notice poll's interval (default the client's own).
+//   QRX_E2E_NOTICE_MS  the notice poll's interval (default the client's own);
+//   QRX_E2E_COMMAND    once quotes are online, this command goes to the main frame as a menu
+//                      item would send it; the close above waits for the dialog it opens.
 // The shipped client has none of this: only this program, built with the tests, drives it.
 
 #include <QApplication>
@@ -26,10 +29,12 @@
 #include <json/json.h>
 
 #include "platform/ui/combo_box.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/wnd_widget.h"
 #include "qrx_client/app/qrx_client_app.h"
 #include "tests/app/probe_lines.h"
 #include "qrx_client/controls/edit_wnd.h"
+#include "qrx_client/controls/loading_dlg.h"
 #include "qrx_client/controls/msg_dlg.h"
 #include "qrx_client/frame/login_dlg.h"
 #include "qrx_client/frame/main_frame.h"
@@ -96,6 +101,7 @@ private:
         answer_boxes();
         drive_login();
         watch_frame();
+        cancel_dialogs();
     }
 
     void answer_boxes() {
@@ -139,6 +145,26 @@ private:
         }
     }
 
+    // A dialog a command opened: reported and cancelled, then the close follows if asked for.
+    void cancel_dialogs() {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* dlg = dynamic_cast<ui::CDialog*>(ui::detail::owner_of(widget));
+            if (dlg == nullptr || !widget->isVisible() || dynamic_cast<CMsgDlg*>(dlg) != nullptr ||
+                dynamic_cast<CLoginDlg*>(dlg) != nullptr ||
+                dynamic_cast<CLoadingDlg*>(dlg) != nullptr ||
+                !answered_.insert(dlg->GetSafeHwnd()).second) {
+                continue;
+            }
+            say("dialog " + dlg->GetWindowText());
+            dlg->EndDialog(ui::IDCANCEL);
+            if (closing_after_command_) {
+                if (auto* frame = ui::AfxGetMainWnd()) {
+                    frame->PostMessage(ui::WM_CLOSE);
+                }
+            }
+        }
+    }
+
     void watch_frame() {
         auto* frame = dynamic_cast<CMainFrame*>(ui::AfxGetMainWnd());
         if (frame == nullptr) {
@@ -154,10 +180,14 @@ private:
             // Time for the first quotes to reach the window.
             const std::string close = env_or("QRX_E2E_CLOSE", "");
             const bool closing = close == "1" || (close == "relogin" && restarted_);
-            QTimer::singleShot(1500, [closing] {
+            const int command = std::atoi(env_or("QRX_E2E_COMMAND", "0").c_str());
+            closing_after_command_ = closing && command != 0;
+            QTimer::singleShot(1500, [closing, command] {
                 if (auto* shown = dynamic_cast<CMainFrame*>(ui::AfxGetMainWnd())) {
                     save_picture(*shown, "frame.png");
-                    if (closing) {
+                    if (command != 0) {
+                        shown->PostMessage(ui::WM_COMMAND, static_cast<ui::WPARAM>(command));
+                    } else if (closing) {
                         shown->PostMessage(ui::WM_CLOSE);
                     }
                 }
@@ -172,6 +202,7 @@ private:
     std::set<ui::HWND> submitted_;
     bool maximised_ = false;
     bool online_ = false;
+    bool closing_after_command_ = false;
 };
 
 class driven_app final : public Cqrx_clientApp {

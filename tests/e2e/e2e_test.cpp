@@ -121,6 +121,25 @@ TEST_F(EndToEnd, LogInSeeQuotesAndCloseTheSession) {
     EXPECT_TRUE(requested(PATH_LOG_OUT));
 }
 
+TEST_F(EndToEnd, TheMenusCommandsOpenTheProgramsDialogsOverTheFrame) {
+    const struct {
+        int command;
+        const char* title;
+    } cases[] = {
+        {32773, "系统参数查询"},
+        {32776, "交易设置"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        probe_process client(
+            QRX_E2E_CLIENT, {},
+            env({{"QRX_E2E_CLOSE", "1"}, {"QRX_E2E_COMMAND", std::to_string(c.command)}}));
+        const std::vector<std::string> lines = all_lines(client);
+        EXPECT_TRUE(in_order(lines, {"quotes online", std::string("dialog ") + c.title, "exit"}))
+            << ::testing::PrintToString(lines);
+    }
+}
+
 TEST_F(EndToEnd, AForcedCloseIsShownTwiceThenTheClientLogsOutAndEnds) {
     control("/testctl/notice?qpxx=closing");
     probe_process client(QRX_E2E_CLIENT, {}, env({{"QRX_E2E_NOTICE_MS", "500"}}));

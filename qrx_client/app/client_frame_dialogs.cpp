@@ -1,0 +1,42 @@
+#include "qrx_client/app/client_frame_dialogs.h"
+
+#include "qrx_client/foundation/component/log_handle.h"
+#include "qrx_client/frame/dlg_delegate_set.h"
+#include "qrx_client/frame/dlg_sys_cfg_query.h"
+#include "qrx_client/frame/dlg_transfer.h"
+#include "qrx_client/queries/account_query_dlg.h"
+
+namespace {
+
+void log_missing(const char* dialog) {
+    vex::tt::log_write(vex::tt::get_logger(), vex::tt::LOG_LEVEL_WARNING, __FILE__, __LINE__,
+                       "The %s dialog is not available in this program", dialog);
+}
+
+}  // namespace
+
+std::unique_ptr<instant_open_dialog> client_frame_dialogs::make_instant_open(ui::CWnd*,
+                                                                             const order_presets&) {
+    log_missing("instant open");
+    return nullptr;
+}
+
+void client_frame_dialogs::run_combo_order(const order_presets&) { log_missing("combined order"); }
+
+void client_frame_dialogs::run_open_order(const order_presets&) { log_missing("pending order"); }
+
+void client_frame_dialogs::run_account_query() { ::run_account_query(); }
+
+void client_frame_dialogs::run_sys_cfg_query(ui::CWnd* parent) {
+    dlg_sys_cfg_query dialog(parent);
+    dialog.DoModal();
+}
+
+void client_frame_dialogs::run_currency_showing(ui::CWnd*) { log_missing("currency display"); }
+
+void client_frame_dialogs::run_trade_settings(ui::CWnd* parent) {
+    dlg_delegate_set dialog(parent);
+    dialog.DoModal();
+}
+
+void client_frame_dialogs::run_transfer(ui::CWnd* parent) { run_transfer_dialog(parent); }
