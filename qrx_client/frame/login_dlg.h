@@ -32,7 +32,7 @@
 #include "qrx_client/controls/combo_box_it.h"
 #include "qrx_client/controls/edit_wnd.h"
 #include "qrx_client/controls/valid_img_static.h"
-#include "qrx_client/frame/login_messages.h"
+#include "qrx_client/frame/window_messages.h"
 
 // One remembered customer number, a row of "usersinfo".
 struct login_user_record {

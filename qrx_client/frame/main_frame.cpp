@@ -260,6 +260,13 @@ bool CMainFrame::check_trade_ready(std::string& text) const {
 
 ui::LRESULT CMainFrame::OnSessionError(ui::WPARAM text, ui::LPARAM) {
     const std::unique_ptr<std::string> owned(reinterpret_cast<std::string*>(text));
+    if (logged_out_) {
+        // A poll or check that was under way when the client logged out found the session
+        // gone: telling the user so, or starting a new login, would answer a question nobody
+        // asked.
+        log_info("CMainFrame::OnSessionError: after the logout, dropped");
+        return 0;
+    }
     return session_end_.on_session_error(owned != nullptr ? *owned : std::string(), *this) ? 1 : 0;
 }
 

@@ -123,7 +123,8 @@ public:
     // The session check at the server: false when it failed or its reply could not be taken
     // into the settings (the message has been shown). Any thread.
     bool check_session();
-    // Clears the logged-in flag and ends the session at the server.
+    // Clears the logged-in flag and ends the session at the server. A session-ending text that
+    // arrives afterwards is the answer to this logout, not news: the frame drops it.
     void logout() override;
     void set_quote_online(bool online);
     void set_trade_online(bool online);
@@ -238,6 +239,7 @@ private:
     std::mutex lamp_lock_;
 
     std::atomic<bool> logged_in_{false};
+    std::atomic<bool> logged_out_{false};
     std::atomic<bool> quote_online_{false};
     std::atomic<bool> trade_online_{false};
     product_stores stock_map_;

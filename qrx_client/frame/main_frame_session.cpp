@@ -143,6 +143,7 @@ CMainFrame::session_check CMainFrame::run_session_check(std::string& message) {
 
 void CMainFrame::logout() {
     logged_in_ = false;
+    logged_out_ = true;
     run_serving([] {
         Json::Value ignored;
         get_core_txn_sender().log_out(ignored);

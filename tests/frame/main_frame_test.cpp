@@ -31,6 +31,7 @@
 #include "qrx_client/frame/select_bottom_tab.h"
 #include "qrx_client/frame/session_views.h"
 #include "qrx_client/frame/sqlite_holders.h"
+#include "qrx_client/frame/window_messages.h"
 #include "qrx_client/net/txn/session_account_info.h"
 #include "tests/frame/box_answerer.h"
 #include "tests/frame/frame_test_support.h"
@@ -423,10 +424,26 @@ TEST_F(MainFrame, ClosingAsksOnlyInASessionAndCancelKeepsItWithTheTableSaved) {
 
     // The exit command asks again; OK logs out and ends the frame.
     frame.SendMessage(ui::WM_COMMAND, CMainFrame::ID_APP_EXIT);
-    EXPECT_EQ(boxes.texts.size(), 2u);
+    EXPECT_EQ(boxes.texts, std::vector<std::string>(2, boxed(text("2301"))));
     EXPECT_TRUE(frame_gone());
     EXPECT_FALSE(frame.is_logged_in());
     EXPECT_EQ(requests_to("logOut.do"), 1u);
+}
+
+TEST_F(MainFrame, ASessionEndFoundAfterTheLogoutIsNeitherShownNorRestarted) {
+    ASSERT_NO_FATAL_FAILURE(log_in());
+    frame_test::box_answerer boxes;
+    CMainFrame& frame = started_frame();
+    // A poll under way when the user left finds the session gone: no news to the user.
+    frame.logout();
+    frame.PostMessage(WM_SESSION_ERROR,
+                      reinterpret_cast<ui::WPARAM>(new std::string("会话已失效")));
+    bool served = false;
+    QTimer::singleShot(200, [&] { served = true; });
+    EXPECT_TRUE(ui_test::serve_until([&] { return served; }));
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_EQ(restarts_.count(), 0u);
+    EXPECT_FALSE(frame_gone());
 }
 
 TEST_F(MainFrame, GatesTellWhatIsDown) {
