@@ -213,12 +213,10 @@ TEST_F(LoginDialog, EscapeEndsTheDialogWithCancel) {
     EXPECT_EQ(dlg.DoModal(), ui::IDCANCEL);
 }
 
-// Disabled: the dialog ends with IDOK here, the login's own end arriving after the update
-// check's close; under investigation.
-TEST_F(LoginDialog, DISABLED_UpdateChecksCloseInTheMiddleOfALoginEndsWithCancel) {
+TEST_F(LoginDialog, UpdateChecksCloseInTheMiddleOfALoginEndsWithCancel) {
     ts::fault slow;
     slow.kind = ts::fault_kind::delay;
-    slow.delay = std::chrono::milliseconds(600);
+    slow.delay = std::chrono::milliseconds(1000);
     server().faults().set("login.do", slow);
     observed_login_dlg dlg;
     // Once the picture is there: a login by communication password, which waits at the
