@@ -128,19 +128,8 @@ void answer_next_box(std::set<ui::HWND>& answered, std::vector<shown_box>& boxes
 std::vector<shown_box> run_answering(const std::function<void()>& work, int answer) {
     std::vector<shown_box> boxes;
     std::set<ui::HWND> answered;
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        work();
-        done = true;
-    });
-    const bool ended = ui_test::serve_until(
-        [&] {
-            answer_next_box(answered, boxes, answer);
-            return done.load();
-        },
-        20000);
-    EXPECT_TRUE(ended);
-    worker.join();
+    EXPECT_TRUE(ui_test::run_worker_turning(
+        work, [&] { answer_next_box(answered, boxes, answer); }, 20000));
     return boxes;
 }
 

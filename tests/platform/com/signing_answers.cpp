@@ -75,19 +75,8 @@ void answer_shown_dialog(const answers& a, seen& out, std::set<ui::HWND>& answer
 seen run_answering(const std::function<void()>& work, const answers& a) {
     seen out;
     std::set<ui::HWND> answered;
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        work();
-        done = true;
-    });
-    const bool ended = ui_test::serve_until(
-        [&] {
-            answer_shown_dialog(a, out, answered);
-            return done.load();
-        },
-        20000);
-    EXPECT_TRUE(ended);
-    worker.join();
+    EXPECT_TRUE(ui_test::run_worker_turning(
+        work, [&] { answer_shown_dialog(a, out, answered); }, 20000));
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <atomic>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -41,6 +42,23 @@ bool serve_until(const std::function<bool()>& done, int timeout_ms) {
 void run_worker(const std::function<void()>& work) {
     std::thread worker(work);
     ui::join_serving(worker);
+}
+
+bool run_worker_turning(const std::function<void()>& work, const std::function<void()>& each_turn,
+                        int timeout_ms) {
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        work();
+        done = true;
+    });
+    const bool ended = serve_until(
+        [&] {
+            each_turn();
+            return done.load();
+        },
+        timeout_ms);
+    worker.join();
+    return ended;
 }
 
 void flush_deferred() {

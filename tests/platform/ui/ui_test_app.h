@@ -12,6 +12,11 @@ bool serve_until(const std::function<bool()>& done, int timeout_ms = 5000);
 // Runs `work` on a thread of its own while this (user-interface) thread keeps serving it;
 // returns when the thread has ended.
 void run_worker(const std::function<void()>& work);
+// The same, calling `each_turn` on this thread at every turn of its serving (to answer the
+// dialogs the work shows, say); false when the work took longer than `timeout_ms`, in which
+// case this still waits for the thread.
+bool run_worker_turning(const std::function<void()>& work, const std::function<void()>& each_turn,
+                        int timeout_ms);
 // Deletes widgets whose deletion was deferred.
 void flush_deferred();
 
