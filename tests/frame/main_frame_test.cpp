@@ -488,6 +488,8 @@ TEST_F(MainFrame, OrderDialogsStartOnTheFirstListedProductWithAStore) {
         v.xag_point = "7";
     });
     vex::mkst::istock_t* gold = frame.find_stock("XAUCNY")->get_stock();
+    // The lamp lights at the first quote of any product; the gold's may come a little later.
+    ASSERT_TRUE(ui_test::serve_until([gold] { return gold->sell_price[0] > 0; }));
 
     // "AAAAAA" has no store: the dialog starts on the gold, with the gold's defaults.
     get_cfg_mgr().load_product_codes("AAAAAA|XAUCNY");
