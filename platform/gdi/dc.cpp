@@ -177,7 +177,7 @@ CFont* CDC::SelectObject(CFont* pFont) {
     }
     CFont* previous = m_hDC->font_object;
     m_hDC->font_object = pFont;
-    m_hDC->font = pFont->qfont();
+    m_hDC->font = m_hDC->device_font(*pFont);
     return previous;
 }
 

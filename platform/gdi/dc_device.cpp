@@ -21,6 +21,8 @@ dc_device::dc_device() {
 
 dc_device::~dc_device() = default;
 
+QFont dc_device::device_font(const CFont& font) const { return font.qfont(); }
+
 int dc_device::caps(int index) const {
     const QPaintDevice* device = metrics_device();
     switch (index) {

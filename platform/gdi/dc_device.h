@@ -38,6 +38,8 @@ public:
     // The pixels of `area` (device coordinates) as a copy source; null when it has none.
     virtual QImage pixels(const QRect& area) const = 0;
     virtual int caps(int index) const;
+    // The font that `font` draws on this device.
+    virtual QFont device_font(const CFont& font) const;
 
     // Memory devices: draws on `bitmap` from now on (null: the device's own 1 x 1 bitmap) and
     // returns the bitmap that was selected. Other devices return null.

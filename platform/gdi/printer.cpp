@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/gdi/dc_device.h"
+#include "platform/gdi/font_face.h"
 #include "platform/ui/gbk_text.h"
 #include "platform/ui/modal_owner.h"
 #include "platform/ui/modal_wait.h"
@@ -26,6 +27,12 @@ public:
 
     QPaintDevice* metrics_device() const override { return printer_.get(); }
     QImage pixels(const QRect&) const override { return QImage(); }
+    // Receipts lay out fixed-width tables in 宋体, counting a Chinese character as two
+    // letters; on paper that face is the half-width cut, as it is where the client came from.
+    QFont device_font(const CFont& font) const override {
+        LOGFONT lf{};
+        return font.GetLogFont(&lf) != 0 ? qfont_from_logfont(lf, latin_width::half) : font.qfont();
+    }
 
     int start_doc(const DOCINFO& info) override {
         if (doc_open_) {

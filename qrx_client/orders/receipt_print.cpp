@@ -4,16 +4,6 @@
 #include "qrx_client/controls/printer.h"
 #include "qrx_client/foundation/util/string_util.h"
 
-namespace {
-
-// Above and below the receipt's lines.
-const std::string rule(47, '-');
-
-constexpr const char* disclaimer_lines[] = {" * 以上信息并不作为澜石银行禾悦宝业务的正式凭证和",
-                                            "   交易确认单，此记录仅供您参考！"};
-
-}  // namespace
-
 bool print_on_chosen_printer(const std::function<void(CPrinter&)>& body) {
     ui::CPrintDialog dialog(ui::FALSE, receipt_print_flags, nullptr);
     if (dialog.DoModal() != ui::IDOK) {
@@ -34,8 +24,10 @@ bool print_on_chosen_printer(const std::function<void(CPrinter&)>& body) {
 }
 
 std::vector<receipt_print_line> receipt_page(const std::string& title,
-                                             const std::vector<std::string>& lines) {
-    std::vector<receipt_print_line> page{{rule, false}, {title, true}};
+                                             const std::vector<std::string>& lines,
+                                             const receipt_layout& layout) {
+    const std::string rule(layout.rule_length, '-');
+    std::vector<receipt_print_line> page{{rule, false, true}, {title, true}};
     for (const std::string& line : lines) {
         // A line holding line feeds prints as its non-empty pieces.
         for (std::string& piece : split_tokens(line, "\n", 0)) {
@@ -44,26 +36,39 @@ std::vector<receipt_print_line> receipt_page(const std::string& title,
             }
         }
     }
-    page.push_back({rule, false});
-    for (const char* line : disclaimer_lines) {
+    page.push_back({rule, false, true});
+    for (const std::string& line : layout.disclaimer) {
         page.push_back({line, true});
     }
     return page;
 }
 
-void create_receipt_heading_font(ui::CFont& font) {
-    font.CreateFont(140, 0, 0, 0, ui::FW_BOLD, ui::FALSE, ui::FALSE, 0, ui::GB2312_CHARSET,
+void create_receipt_heading_font(ui::CFont& font, int height) {
+    font.CreateFont(height, 0, 0, 0, ui::FW_BOLD, ui::FALSE, ui::FALSE, 0, ui::GB2312_CHARSET,
                     ui::OUT_DEFAULT_PRECIS, ui::CLIP_DEFAULT_PRECIS, ui::DRAFT_QUALITY,
                     ui::FF_SWISS, "黑体");
 }
 
-bool print_receipt(const std::string& title, const std::vector<std::string>& lines) {
+void create_receipt_body_font(ui::CFont& font, int height) {
+    font.CreateFont(height, 0, 0, 0, ui::FW_THIN, ui::FALSE, ui::FALSE, 0, ui::GB2312_CHARSET,
+                    ui::OUT_DEFAULT_PRECIS, ui::CLIP_DEFAULT_PRECIS, ui::DRAFT_QUALITY,
+                    ui::FF_SWISS, "宋体");
+}
+
+bool print_receipt(const std::string& title, const std::vector<std::string>& lines,
+                   const receipt_layout& layout) {
     return print_on_chosen_printer([&](CPrinter& printer) {
         ui::CFont heading;
-        create_receipt_heading_font(heading);
-        for (const receipt_print_line& line : receipt_page(title, lines)) {
+        create_receipt_heading_font(heading, layout.heading_height);
+        ui::CFont body;
+        if (layout.body_height > 0) {
+            create_receipt_body_font(body, layout.body_height);
+        }
+        for (const receipt_print_line& line : receipt_page(title, lines, layout)) {
             if (line.heading) {
                 printer.PrintLineWithFont(line.text, &heading);
+            } else if (layout.body_height > 0 && !line.rule) {
+                printer.PrintLineWithFont(line.text, &body);
             } else {
                 printer.PrintLine(line.text);
             }

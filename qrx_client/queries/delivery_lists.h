@@ -1,0 +1,43 @@
+#pragma once
+
+// What the delivery detail and the application receipt share: the contract and product lists
+// with their columns, widths and compare types, and the records of an application's reply.
+
+#include <string>
+#include <vector>
+
+#include <json/value.h>
+
+#include "platform/ui/dialog.h"
+#include "platform/ui/dialog_template.h"
+#include "qrx_client/controls/sort_list_ctrl.h"
+#include "qrx_client/queries/delivery_printout.h"
+
+enum class delivery_list { contracts, products };
+
+// Inserts the list's columns over `list_width` pixels: the columns share the width less 20
+// equally, the last takes the rest less 4 pixels, and 18 more for the scroll bar when the
+// list gets more than 7 `records`. Gives the list grid lines and full-row selection.
+void setup_delivery_list(CSortListCtrl& list, delivery_list kind, int list_width, int records);
+// The last column's width in pixels, as setup_delivery_list gives it.
+int delivery_last_column_width(delivery_list kind, int list_width, int records);
+// Appends one row per entry of `rows`, in order.
+void fill_delivery_list(CSortListCtrl& list, const std::vector<printout_row>& rows);
+// The rows as the list shows them now (sorted or not).
+std::vector<printout_row> delivery_list_rows(CSortListCtrl& list);
+
+// The records of an application's "HYLB" or "CPLB": records separated by "#", fields by ",".
+// An empty record is skipped; an empty field keeps its place, so the later fields stay in
+// their columns.
+std::vector<std::vector<std::string>> delivery_records(const std::string& text);
+
+// The controls of the group "提货信息" that both dialogs end with, from `top` (dialog units)
+// over `width`: the labels and texts 1013 提货人姓名, 1021 提货人联系电话, 1014 证件类型, 1015
+// 证件号码, 1016 提货网点, 1018 提货网点联系电话, 1017 提货地址, and the invoice note.
+std::vector<ui::dialog_item> pickup_group_items(int top, int width);
+
+// Binds the pick-up texts to those controls.
+void ddx_pickup_texts(ui::CDataExchange* pDX, pickup_texts& texts);
+
+// A reply member's text; "" when it is missing or no text.
+std::string reply_text(const Json::Value& reply, const char* key);
