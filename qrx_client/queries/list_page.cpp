@@ -58,8 +58,24 @@ bool start_one(platform::thread_handle& handle, std::function<void()> body) {
         return false;
     }
     handle.close();
+    handle = start_page_thread(std::move(body));
+    return handle.valid();
+}
+
+std::string row_text(const list_row& row) {
+    std::string text;
+    for (const std::string& cell : row.cells) {
+        text += cell;
+        text += '\t';
+    }
+    return text;
+}
+
+}  // namespace
+
+platform::thread_handle start_page_thread(std::function<void()> body) {
     std::error_code error;
-    handle = platform::create_thread(
+    platform::thread_handle handle = platform::create_thread(
         [body = std::move(body)] {
             try {
                 body();
@@ -73,21 +89,33 @@ bool start_one(platform::thread_handle& handle, std::function<void()> body) {
         platform::thread_priority::unchanged, error);
     if (!handle.valid()) {
         log_failure("a worker could not be started");
+    }
+    return handle;
+}
+
+bool pass_query_gate(std::string& readiness) {
+    const std::shared_ptr<const frame_trade_state> frame = get_frame_trade_state();
+    if (frame == nullptr) {
         return false;
     }
-    return true;
-}
-
-std::string row_text(const list_row& row) {
-    std::string text;
-    for (const std::string& cell : row.cells) {
-        text += cell;
-        text += '\t';
+    if (frame->check_trade_ready && frame->check_trade_ready(readiness)) {
+        return true;
     }
-    return text;
+    return frame->is_trade_online && frame->is_trade_online();
 }
 
-}  // namespace
+std::string refusal_message(const Json::Value& reply, const std::string& info) {
+    std::string kind;
+    json_member_text(reply, "jsontype", kind);
+    const auto frame = get_frame_trade_state();
+    if ((kind == "9999" || kind == "9998") && frame != nullptr) {
+        if (frame->post_session_error) {
+            frame->post_session_error(info);
+        }
+        return {};
+    }
+    return ui::html_escape(info);
+}
 
 struct list_page::batch {
     std::vector<std::pair<int, const list_row*>> rows;  // (root, row)
@@ -197,6 +225,15 @@ void list_page::load(int page) {
         m_busy = true;
     }
     const int shown = m_page.exchange(page);
+    std::string refusal;
+    if (!ready_to_load(refusal)) {
+        m_page = shown;
+        m_busy = false;
+        if (!refusal.empty()) {
+            show_failure(refusal);
+        }
+        return;
+    }
     begin_wait(this);
     core_txn_sender& sender = get_core_txn_sender();
     Json::Value reply;
@@ -207,16 +244,7 @@ void list_page::load(int page) {
         message = catalogue(m_setup.failure_code) +
                   ui::html_escape(sender.get_last_txn_error().text) + "。";
     } else if (!check_reply(reply, info)) {
-        std::string kind;
-        json_member_text(reply, "jsontype", kind);
-        const auto frame = get_frame_trade_state();
-        if ((kind == "9999" || kind == "9998") && frame != nullptr) {
-            if (frame->post_session_error) {
-                frame->post_session_error(info);
-            }
-        } else {
-            message = ui::html_escape(info);
-        }
+        message = refusal_message(reply, info);
     } else {
         ok = true;
         if (m_setup.page_size > 0) {

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -56,6 +57,18 @@ struct list_page_setup {
     int page_size = 0;                        // rows a page; 0 without paging
 };
 
+// A thread of a page running `body`, whose exceptions are logged; an invalid handle (logged)
+// when none could be started.
+platform::thread_handle start_page_thread(std::function<void()> body);
+
+// The trade gate of the query buttons: true while the trade connection is up; otherwise false
+// with the frame's readiness text (empty without a frame).
+bool pass_query_gate(std::string& readiness);
+
+// What a page shows for a refused reply with the server's text `info`: nothing for a session
+// end, which goes to the frame; otherwise the text, escaped.
+std::string refusal_message(const Json::Value& reply, const std::string& info);
+
 class list_page : public ui::CDialog {
 public:
     list_page(ui::UINT template_id, list_page_setup setup);
@@ -87,6 +100,9 @@ protected:
     virtual bool query(int page, Json::Value& reply) = 0;
     // One row from a reply record and its root; false when the record cannot be read.
     virtual bool make_row(const Json::Value& record, list_row& row, int& root) = 0;
+    // Before a load's request, on its worker: false with the refusal's text (maybe empty) when
+    // the load must not go ahead; the page shown stays.
+    virtual bool ready_to_load(std::string& /*refusal*/) { return true; }
     // After a successful reply of a paging page, on the load's worker.
     virtual void show_paging(const paging_view&) {}
     // The message of a failed load, shown by the worker with the page as owner; empty for

@@ -3,8 +3,11 @@
 #include <memory>
 
 #include "qrx_client/frame/bottom_page_factory.h"
+#include "qrx_client/queries/barter_list_dlg.h"
 #include "qrx_client/queries/log_list_dlg.h"
 
 void register_query_pages() {
-    get_bottom_page_factory().register_log_list([] { return std::make_unique<CLogListDlg>(); });
+    bottom_page_factory& factory = get_bottom_page_factory();
+    factory.register_log_list([] { return std::make_unique<CLogListDlg>(); });
+    factory.register_barter_list([] { return std::make_unique<CBarterListDlg>(); });
 }

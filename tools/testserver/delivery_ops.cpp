@@ -95,7 +95,7 @@ Json::Value trade_service::delivery_records(call& c) {
         r["JGF"] = money(t.fees);
         r["JGHJJE"] = money(t.gold_cost + t.fees);
         r["THJGMC"] = o.name;
-        r["THDZ"] = o.address;
+        r["THDZ"] = it->address.empty() ? o.address : it->address;
         all.append(r);
     }
     Json::Value v = c.paged(all);
@@ -153,7 +153,7 @@ Json::Value trade_service::delivery_detail(call& c) {
     v["THRLXFS"] = d.contact;
     v["THRZJLX"] = c.c->id_type;
     v["ZJH"] = c.c->id_number;
-    v["THDZ"] = o.address;
+    v["THDZ"] = d.address.empty() ? o.address : d.address;
     v["THLXDH"] = o.phone;
     return v;
 }

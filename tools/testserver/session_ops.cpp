@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 
 namespace qrx::testserver {
@@ -242,11 +243,64 @@ Json::Value trade_service::transfer_history(call& c) {
     return v;
 }
 
+namespace {
+
+void seed_deliveries(customer& cu, int count) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char today[16];
+    std::strftime(today, sizeof today, "%Y-%m-%d", &local);
+    const char* const pickers[] = {"李四", "王,五", "赵\"六\"", "钱七"};
+    const std::string long_address =
+        "北京市西城区金融大街1号澜石银行大厦东座十八层贵金属业务部实物交割专用柜台"
+        "（请携带本人有效身份证件及交割确认单原件于工作日办理）";
+    const auto& products = physical_product_table();
+    for (int i = 0; i < count; ++i) {
+        delivery d;
+        char text[32];
+        std::snprintf(text, sizeof text, "D9%05d", i + 1);
+        d.number = text;
+        std::snprintf(text, sizeof text, "%s %02d:%02d:%02d", today, 8 + i / 60 % 12, i % 60,
+                      i * 7 % 60);
+        d.time = text;
+        d.picker = pickers[i % 4];
+        std::snprintf(text, sizeof text, "139%08d", i + 1);
+        d.contact = text;
+        d.outlet = outlet_table()[static_cast<std::size_t>(i) % outlet_table().size()].number;
+        if (i % 5 == 1)
+            d.address = "上海市浦东新区陆家嘴环路2号,B座";
+        else if (i % 5 == 3)
+            d.address = long_address;
+        d.base_price = 280.0 + (i % 10) * 0.5;
+        const bool large = i % 3 == 0;
+        for (int k = 0; k < (large ? 9 : 2); ++k) {
+            std::snprintf(text, sizeof text, "HY%03d%02d", i, k);
+            d.contracts.push_back(
+                {d.time, text, 100 * (k % 3 + 1), 275.0 + k * 1.25, d.base_price});
+        }
+        for (int k = 0; k < (large ? 7 : 1); ++k) {
+            const physical_product& p = products[static_cast<std::size_t>(k) % products.size()];
+            d.products.push_back({p.number, p.name, p.spec, 1 + k % 2, p.fee_per_gram});
+        }
+        cu.deliveries.push_back(std::move(d));
+    }
+    // The records list the newest first from the end, as applications append them.
+    std::stable_sort(cu.deliveries.begin(), cu.deliveries.end(),
+                     [](const delivery& a, const delivery& b) { return a.time < b.time; });
+}
+
+}  // namespace
+
 bool trade_service::seed(const std::string& number, const std::string& kind, int count) {
     std::lock_guard lock(mutex_);
     customer* cu = find_customer(number);
-    if (cu == nullptr || kind != "flows")
+    if (cu == nullptr || (kind != "flows" && kind != "deliveries"))
         return false;
+    if (kind == "deliveries") {
+        seed_deliveries(*cu, count);
+        return true;
+    }
     const std::time_t now = std::time(nullptr);
     for (int i = 0; i < count; ++i) {
         // Today and the 60 days before it in turn, during the business hours of the day.

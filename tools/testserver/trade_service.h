@@ -53,7 +53,10 @@ public:
                            const std::string& login_notice, const std::string& verify_mode);
     const password_key& key() const { return key_; }
     // Adds `count` realistic records of `kind` to customer `number`, the same for the same
-    // arguments. Kinds: "flows" (fund movements spread over today and the 60 days before).
+    // arguments. Kinds: "flows" (fund movements spread over today and the 60 days before) and
+    // "deliveries" (deliveries of today: every third with nine contracts and seven products,
+    // pickers named with a comma or quotes, addresses with a comma or long enough to make
+    // the printed pick-up line wider than 130 bytes).
     // False for an unknown customer or kind.
     bool seed(const std::string& number, const std::string& kind, int count);
 

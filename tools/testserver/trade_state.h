@@ -69,6 +69,7 @@ struct delivered_product {
 
 struct delivery {
     std::string number, time, picker, contact, outlet;
+    std::string address;  // the outlet's address when empty
     double base_price = 0;
     std::vector<delivered_contract> contracts;
     std::vector<delivered_product> products;
