@@ -134,10 +134,18 @@ CBarterListDlg::CBarterListDlg()
 }
 
 CBarterListDlg::~CBarterListDlg() {
-    // The window goes first, so that the workers' calls find no window; then they end.
+    {
+        std::lock_guard lock(m_thread_lock);
+        m_closing = true;
+    }
+    // The window goes first, so that the workers' calls find no window; then they end. A
+    // detail the customer still looks at is closed for them, or its worker would never return.
     DestroyWindow();
     const auto idle = [this] {
         std::lock_guard lock(m_thread_lock);
+        if (m_openDetail != nullptr && ui::IsWindow(m_openDetail->GetSafeHwnd())) {
+            m_openDetail->EndDialog(ui::IDCANCEL);
+        }
         return !is_thread_alive(&m_detail_worker) &&
                std::none_of(m_exports.begin(), m_exports.end(),
                             [](const platform::thread_handle& h) { return is_thread_alive(&h); });
@@ -390,7 +398,16 @@ void CBarterListDlg::show_detail(const std::string& number, const std::string& t
     dlg.m_contractsReply = std::move(replies[0]);
     dlg.m_productsReply = std::move(replies[1]);
     dlg.m_detailReply = std::move(replies[2]);
+    {
+        std::lock_guard lock(m_thread_lock);
+        if (m_closing) {
+            return;
+        }
+        m_openDetail = &dlg;
+    }
     dlg.DoModal();
+    std::lock_guard lock(m_thread_lock);
+    m_openDetail = nullptr;
 }
 
 void CBarterListDlg::OnBnClickedExport() {

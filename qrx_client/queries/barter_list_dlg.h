@@ -10,7 +10,7 @@
 //
 // Threads: the page worker, the detail worker and export threads may run at once; a second
 // page request or detail click while its worker runs is dropped. The destructor ends the
-// window, then waits for them all.
+// window and an open detail dialog, then waits for them all.
 
 #include <ctime>
 #include <mutex>
@@ -22,6 +22,8 @@
 #include "platform/ui/combo_box.h"
 #include "qrx_client/frame/bottom_page.h"
 #include "qrx_client/queries/list_page.h"
+
+class CBarterDetailDlg;
 
 class CBarterListDlg : public list_page, public barter_list_page {
 public:
@@ -102,6 +104,8 @@ private:
     ui::CComboBox m_pageBox;
     mutable std::mutex m_thread_lock;  // guards the handles below
     platform::thread_handle m_detail_worker;
+    CBarterDetailDlg* m_openDetail = nullptr;  // while the detail worker runs it
+    bool m_closing = false;                    // the page is going: no detail opens
     std::vector<platform::thread_handle> m_exports;
     ui::CBrush m_background;
 };

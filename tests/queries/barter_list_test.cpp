@@ -13,6 +13,7 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
 #include <ctime>
 #include <fstream>
 #include <memory>
@@ -408,6 +409,21 @@ TEST_F(BarterList, EachDetailFailureStopsTheRoadWithItsText) {
     EXPECT_TRUE(open_detail(row).empty());
     EXPECT_EQ(session_errors, std::vector<std::string>{"会话超时"});
     EXPECT_EQ(requests_of("devInfo.do").size(), 1u);
+}
+
+// Closing the client while a detail is open: the page goes without waiting for the customer
+// to close the detail.
+TEST_F(BarterList, ThePageGoesWhileItsDetailIsOpen) {
+    seed(1);
+    press(D::IDC_QUERY);
+    frame_test::dialog_script script;
+    bool shown = false;
+    script.on_next<CBarterDetailDlg>([&](CBarterDetailDlg&) { shown = true; });
+    click_cell(rows()[0], D::detail_column);
+    ASSERT_TRUE(ui_test::serve_until([&] { return shown; }, 20000));
+    const auto before = std::chrono::steady_clock::now();
+    page.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
 }
 
 TEST_F(BarterList, TheExportWritesTheRowsFlatWithQuotedCells) {
