@@ -22,3 +22,22 @@ void begin_wait(ui::CWnd* parent);
 // Closes a bracket; after the last one, closes the window and returns once it has gone. A
 // call without an open bracket does nothing.
 void end_wait();
+
+// A bracket that closes on every way out of its scope, an exception included, or earlier by
+// end().
+class wait_bracket {
+public:
+    explicit wait_bracket(ui::CWnd* parent) { begin_wait(parent); }
+    ~wait_bracket() { end(); }
+    wait_bracket(const wait_bracket&) = delete;
+    wait_bracket& operator=(const wait_bracket&) = delete;
+    void end() {
+        if (open_) {
+            open_ = false;
+            end_wait();
+        }
+    }
+
+private:
+    bool open_ = true;
+};

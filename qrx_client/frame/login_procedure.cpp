@@ -61,24 +61,6 @@ int password_change_kind(const std::string& text) {
     return 0;
 }
 
-// Ends a begun wait exactly once, whichever way the attempt leaves.
-class wait_bracket {
-public:
-    explicit wait_bracket(ui::CWnd* owner) { begin_wait(owner); }
-    ~wait_bracket() { end(); }
-    wait_bracket(const wait_bracket&) = delete;
-    wait_bracket& operator=(const wait_bracket&) = delete;
-    void end() {
-        if (open_) {
-            open_ = false;
-            end_wait();
-        }
-    }
-
-private:
-    bool open_ = true;
-};
-
 // Clears login_running on every way out of the attempt, an exception included.
 class running_flag {
 public:

@@ -1,0 +1,80 @@
+#include "qrx_client/orders/order_frame.h"
+
+#include <atomic>
+#include <memory>
+
+#include "platform/ui/messaging.h"
+#include "qrx_client/frame/account_view.h"
+#include "qrx_client/frame/bottom_view.h"
+#include "qrx_client/frame/main_frame.h"
+#include "qrx_client/frame/select_bottom_tab.h"
+#include "qrx_client/frame/window_messages.h"
+
+namespace {
+
+// The client's windows, each reached through its process-wide pointer while it exists.
+class client_order_frame final : public order_frame {
+public:
+    bool check_trade_ready(std::string& text) override {
+        const CMainFrame* frame = g_main_frame;
+        return frame != nullptr && frame->check_trade_ready(text);
+    }
+
+    std::optional<product_quote> quote_of(const std::string& code, bool take_store_lock) override {
+        const CMainFrame* frame = g_main_frame;
+        vex::mkst::istock_mgr* store = frame != nullptr ? frame->find_stock(code.c_str()) : nullptr;
+        if (store == nullptr) {
+            return std::nullopt;
+        }
+        // The parser writes the record under this lock.
+        if (take_store_lock) {
+            store->lock();
+        }
+        const vex::mkst::istock_t* record = store->get_stock();
+        product_quote quote{record->hasprice != 0, record->buy_price[0], record->sell_price[0],
+                            record->priceDecimal};
+        if (take_store_lock) {
+            store->unlock();
+        }
+        return quote;
+    }
+
+    double available_funds(const std::string& account) override {
+        CAccountView* view = g_account_view;
+        return view != nullptr ? view->get_available_funds(account) : 0;
+    }
+
+    void add_log(int kind, const std::string& text) override {
+        if (CBottomView* bottom = g_bottom_view) {
+            bottom->add_log(kind, text.c_str());
+        }
+    }
+
+    void select_tab(const std::string& caption) override {
+        if (CBottomView* bottom = g_bottom_view) {
+            post_select_bottom_tab(bottom->GetSafeHwnd(), caption);
+        }
+    }
+
+    void end_session(const std::string& text) override {
+        if (CMainFrame* frame = g_main_frame) {
+            // The message owns the copy, delivered or not; the frame frees what it receives.
+            auto owned = std::make_unique<std::string>(text);
+            ui::PostMessage(frame->GetSafeHwnd(), WM_SESSION_ERROR,
+                            reinterpret_cast<ui::WPARAM>(owned.release()), 0,
+                            &ui::delete_wparam<std::string>);
+        }
+    }
+};
+
+std::atomic<order_frame*> replacement{nullptr};
+
+}  // namespace
+
+order_frame& get_order_frame() {
+    static client_order_frame client;
+    order_frame* given = replacement;
+    return given != nullptr ? *given : client;
+}
+
+void set_order_frame(order_frame* frame) { replacement = frame; }

@@ -1,0 +1,50 @@
+#pragma once
+
+// What the order dialogs ask of the main window: the trading gate, a product's quote, the
+// account panels' available funds, the operation log, the bottom view's tabs and the session's
+// end. The client's own frame answers while its windows exist (main frame, bottom view,
+// account view); before and after, each call does nothing or gives its "none" answer. Tests
+// put a frame of their own in its place.
+//
+// Any thread. Nothing here waits for the user-interface thread: log lines are written on the
+// caller's thread and the rest is posted.
+
+#include <optional>
+#include <string>
+
+// A product's quote: one reading of its record.
+struct product_quote {
+    bool has_price = false;  // a quote has arrived
+    double buy = 0;          // the customer buy price
+    double sell = 0;         // the customer sell price
+    int decimals = 4;        // of the product's price texts
+};
+
+class order_frame {
+public:
+    // The gate: true when both connections are up; else false with the message of what is
+    // down. False with `text` untouched while no main frame exists.
+    virtual bool check_trade_ready(std::string& text) = 0;
+    // The product's quote; none when it has no store (or no main frame exists). Workers take
+    // the store's lock so that buy, sell and decimals belong to one quote; the user-interface
+    // thread reads without it, as the quote parser may wait for that thread under the lock.
+    virtual std::optional<product_quote> quote_of(const std::string& code,
+                                                  bool take_store_lock) = 0;
+    // The available funds on the account panel of "CNY" or "USD"; 0 without that panel.
+    virtual double available_funds(const std::string& account) = 0;
+    // A line of the operation log: kind 1 success, 0 failure. Dropped without a bottom view.
+    virtual void add_log(int kind, const std::string& text) = 0;
+    // Asks the bottom view for the tab with this caption (posted). Nothing without a view.
+    virtual void select_tab(const std::string& caption) = 0;
+    // Hands the server's session-ending text to the main frame (posted), which shows it once
+    // and starts a new login. Nothing without a main frame.
+    virtual void end_session(const std::string& text) = 0;
+
+protected:
+    ~order_frame() = default;
+};
+
+// The frame the order dialogs use: the one given to set_order_frame, else the client's own.
+order_frame& get_order_frame();
+// Puts `frame` in place of the client's own (null gives it back); it must outlive its use.
+void set_order_frame(order_frame* frame);

@@ -1,0 +1,249 @@
+#include "qrx_client/orders/trade_dlg.h"
+
+#include <exception>
+#include <system_error>
+
+#include "platform/kits/html_drawer.h"
+#include "platform/ui/control_defs.h"
+#include "platform/ui/ui_thread.h"
+#include "qrx_client/controls/show_message.h"
+#include "qrx_client/controls/wait_indicator.h"
+#include "qrx_client/foundation/component/log_handle.h"
+#include "qrx_client/foundation/config/json_reply.h"
+#include "qrx_client/foundation/texts/error_message.h"
+#include "qrx_client/foundation/util/thread_util.h"
+#include "qrx_client/frame/window_messages.h"
+#include "qrx_client/net/txn/core_txn_sender.h"
+#include "qrx_client/orders/order_frame.h"
+#include "qrx_client/orders/trade_checks.h"
+
+namespace trade_roads {
+const trade_road instant_open{
+    "即时开仓",   "0611", "0610", "，请稍后查询！", "，请稍后查询！", "持仓管理",
+    ui::WM_CLOSE, false,  false};
+const trade_road instant_close{
+    "即时平仓",   "0705", "0704", "，请稍后查询！", "，请稍后查询！", "持仓管理",
+    ui::WM_CLOSE, false,  false};
+}  // namespace trade_roads
+
+namespace {
+
+// How long the destructor serves the user-interface thread for a worker still returning.
+constexpr int worker_return_wait_ms = 120000;
+
+std::string catalogue(const char* code) { return get_error_message().GetText(code, true); }
+
+std::string joined(const std::vector<std::string>& fields) {
+    std::string line;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        line += (i == 0 ? "" : "，") + fields[i];
+    }
+    return line;
+}
+
+void log_worker_failure(const char* what) {
+    vex::tt::log_write(vex::tt::get_logger(), vex::tt::LOG_LEVEL_ERROR, __FILE__, __LINE__,
+                       "trade worker failed: %s", what);
+}
+
+}  // namespace
+
+// The busy flag, set for the scope's life: cleared again on every way out unless kept.
+class CTradeDlg::busy_scope {
+public:
+    explicit busy_scope(CTradeDlg& dlg) : dlg_(dlg) { dlg_.set_busy(true); }
+    ~busy_scope() {
+        if (!set_) {
+            return;
+        }
+        try {
+            dlg_.set_busy(false);
+        } catch (...) {
+            // The controls could not follow; the flag itself is clear, so the dialog closes.
+            dlg_.m_busy = false;
+        }
+    }
+    busy_scope(const busy_scope&) = delete;
+    busy_scope& operator=(const busy_scope&) = delete;
+    void end() {
+        set_ = false;
+        dlg_.set_busy(false);
+    }
+    void keep() { set_ = false; }
+
+private:
+    CTradeDlg& dlg_;
+    bool set_ = true;
+};
+
+std::string reply_text(const Json::Value& reply, const char* key) {
+    std::string text;
+    json_member_text(reply, key, text);
+    return text;
+}
+
+BEGIN_MESSAGE_MAP(CTradeDlg, ui::CDialog)
+ON_WM_CLOSE()
+ON_MESSAGE(WM_WORKER_DONE, &CTradeDlg::OnWorkerDone)
+END_MESSAGE_MAP()
+
+CTradeDlg::CTradeDlg(ui::UINT nIDTemplate, ui::CWnd* pParent, const trade_road& road)
+    : ui::CDialog(nIDTemplate, pParent), m_road(road) {}
+
+CTradeDlg::~CTradeDlg() { wait_for_worker(); }
+
+void CTradeDlg::wait_for_worker() {
+    // The worker may still be returning after its last post; it uses this object.
+    if (ui::is_ui_thread()) {
+        ui::wait_serving([this] { return !is_working(); }, worker_return_wait_ms);
+    }
+    m_worker.wait(worker_return_wait_ms);
+}
+
+bool CTradeDlg::is_working() const { return is_thread_alive(&m_worker); }
+
+void CTradeDlg::start_trade() {
+    if (is_working()) {
+        return;  // a second OK while a trade runs
+    }
+    m_worker.close();
+    std::error_code error;
+    m_worker = platform::create_thread(
+        [this] {
+            try {
+                run_trade();
+            } catch (const std::exception& e) {
+                log_worker_failure(e.what());
+            } catch (...) {
+                log_worker_failure("unknown exception");
+            }
+            return 1u;
+        },
+        platform::thread_priority::unchanged, error);
+    if (!m_worker.valid()) {
+        log_worker_failure(error.message().c_str());
+    }
+}
+
+void CTradeDlg::run_trade() {
+    std::string message;
+    Json::Value reply;
+    bool ok = false;
+    {
+        wait_bracket wait(this);
+        busy_scope busy(*this);
+        ok = validate_and_send(message, reply);
+        wait.end();
+        busy.end();
+    }
+    finish_trade(ok, message, reply);
+}
+
+bool CTradeDlg::validate_and_send(std::string& message, Json::Value&) {
+    message = "系统异常";
+    return false;
+}
+
+void CTradeDlg::run_checks_in_worker(const std::function<bool(std::string&)>& checks,
+                                     const std::function<bool(Json::Value&)>& send) {
+    std::string message;
+    if (!check_trade_gate(get_order_frame(), message)) {
+        show(message);
+        return;
+    }
+    busy_scope busy(*this);
+    if (!checks(message)) {
+        show(message);
+        return;
+    }
+    Json::Value reply;
+    bool ok = false;
+    {
+        wait_bracket wait(this);
+        ok = send(reply);
+    }
+    std::string info;
+    if (ok && check_reply(reply, info)) {
+        busy.keep();  // the dialog ends after the receipt, still busy
+    } else if (ok && m_road.refusal_ends_dialog) {
+        busy.keep();
+    } else {
+        busy.end();
+    }
+    finish_trade(ok, message, reply);
+}
+
+void CTradeDlg::finish_trade(bool ok, const std::string& message, const Json::Value& reply) {
+    order_frame& frame = get_order_frame();
+    const std::string title = m_road.log_title;
+    std::string info;
+    if (ok && check_reply(reply, info)) {
+        frame.add_log(1, title + "（" + joined(success_fields(reply)) + "）");
+        ShowWindow(ui::SW_HIDE);
+        show_receipt(reply);
+        if (m_road.tab != nullptr) {
+            frame.select_tab(m_road.tab);
+        }
+        PostMessage(WM_WORKER_DONE);
+        return;
+    }
+    if (ok) {
+        frame.add_log(0, title + "（" + info + "）");
+        std::string kind;
+        json_member_text(reply, "jsontype", kind);
+        if (kind == "9999" || kind == "9998") {
+            // The frame shows the text once and starts a new login; the dialog shows nothing.
+            PostMessage(m_road.session_end_post);
+            frame.end_session(info);
+            return;
+        }
+        show(ui::html_escape(info));
+        if (m_road.refusal_ends_dialog) {
+            PostMessage(WM_WORKER_DONE);
+        }
+        return;
+    }
+    if (!message.empty()) {
+        show(message);
+        return;
+    }
+    const std::string error = get_core_txn_sender().get_last_txn_error().text;
+    frame.add_log(0, title + "（" + error + m_road.transport_log_ending + "）");
+    show(catalogue(m_road.transport_code) + ui::html_escape(error) + m_road.transport_ending);
+}
+
+void CTradeDlg::show(const std::string& text) {
+    show_message({this, text, ui::MB_ICONINFORMATION});
+}
+
+void CTradeDlg::set_busy(bool busy) {
+    m_busy = busy;
+    enable_controls();
+}
+
+void CTradeDlg::enable_item(int id, bool enable) {
+    if (ui::CWnd* item = GetDlgItem(id)) {
+        item->EnableWindow(enable ? ui::TRUE : ui::FALSE);
+    }
+}
+
+void CTradeDlg::OnClose() {
+    if (m_busy) {
+        show(catalogue(m_road.busy_code));
+        return;
+    }
+    OnCancel();
+}
+
+void CTradeDlg::OnCancel() {
+    if (m_busy && m_road.cancel_refused_while_busy) {
+        show(catalogue(m_road.busy_code));
+        return;
+    }
+    ui::CDialog::OnCancel();
+}
+
+ui::LRESULT CTradeDlg::OnWorkerDone(ui::WPARAM, ui::LPARAM) {
+    ui::CDialog::OnOK();
+    return 1;
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+// CTradeDlg: the road every trade dialog takes from OK to its outcome, told once. OK starts a
+// worker thread of the dialog's own unless the last one still runs; the worker checks the
+// input, sends one server operation between begin_wait and end_wait, and then either logs
+// the trade, hides the dialog, shows the receipt, asks the bottom view for a tab and ends the
+// dialog with IDOK, or reports why nothing was done and leaves the dialog open. What differs
+// between the dialogs (codes, titles, endings, tab, session-end message) is a trade_road row.
+//
+// The worker takes one of two forms: validate_and_send (the busy flag covers the checks and
+// the send) or, for the dialogs that check inside the worker, run_checks_in_worker (the gate
+// first, then busy, and the wait indicator only around the send).
+//
+// Threads: OK, WM_CLOSE, Cancel and WM_WORKER_DONE are handled on the user-interface thread;
+// the worker changes the dialog's controls through the window layer and runs message boxes
+// and the receipt on its own thread, which wait for the user-interface thread. The busy flag
+// is atomic. Every exit of the worker, an exception included, ends its wait bracket and
+// clears the busy flag (but success in the checks-inside-worker form, which keeps it until
+// the dialog ends). The worker calls the dialog's own overrides, so each dialog's destructor
+// first waits for it (wait_for_worker), serving the user-interface thread meanwhile.
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <json/value.h>
+
+#include "platform/base/thread.h"
+#include "platform/ui/dialog.h"
+
+// What one trade dialog's road says on its way.
+struct trade_road {
+    const char* log_title;             // the log lines' title, "即时开仓"
+    const char* busy_code;             // shown for WM_CLOSE while busy
+    const char* transport_code;        // catalogue text before a transport error
+    const char* transport_ending;      // after the error in that message
+    const char* transport_log_ending;  // after the error in the log line, before "）"
+    const char* tab;                   // asked of the bottom view after success; null: none
+    ui::UINT session_end_post;         // posted to the dialog at a session end
+    bool cancel_refused_while_busy;    // Cancel while busy shows the busy message too
+    bool refusal_ends_dialog;          // after showing a refusal the dialog ends with IDOK
+};
+
+namespace trade_roads {
+extern const trade_road instant_open;   // CInstantOpenDlg
+extern const trade_road instant_close;  // CInstantCloseDlg
+}  // namespace trade_roads
+
+// The text of a reply's member for a log line or a receipt: empty when missing or no text.
+std::string reply_text(const Json::Value& reply, const char* key);
+
+class CTradeDlg : public ui::CDialog {
+public:
+    ~CTradeDlg() override;
+
+    // True while the worker last started has not returned. Any thread.
+    bool is_working() const;
+    // True while the worker validates and sends. Any thread.
+    bool is_busy() const { return m_busy; }
+    const trade_road& road() const { return m_road; }
+
+protected:
+    CTradeDlg(ui::UINT nIDTemplate, ui::CWnd* pParent, const trade_road& road);
+
+    // OK: starts the worker on a new thread unless the last one still runs.
+    void start_trade();
+    // Waits, serving the user-interface thread, until the worker has returned. The first step
+    // of every dialog's destructor.
+    void wait_for_worker();
+
+    // The worker's body. By default the validate_and_send form: begin_wait, busy, the checks
+    // and the send, end_wait, idle, then the outcome.
+    virtual void run_trade();
+    // The dialog's checks in its order and then its operation: false with the first failing
+    // check's message; else the operation's result with the message left empty.
+    virtual bool validate_and_send(std::string& message, Json::Value& reply);
+    // OK, Cancel and the inputs follow the busy flag; preset-fixed controls stay disabled.
+    virtual void enable_controls() = 0;
+    // The success log line's fields, joined by "，" between the title's brackets.
+    virtual std::vector<std::string> success_fields(const Json::Value& reply) = 0;
+    // The receipt of an accepted trade, modal over this hidden dialog, on the worker.
+    virtual void show_receipt(const Json::Value& reply) = 0;
+
+    // The checks-inside-worker form: the gate (its message shown, busy never set), busy,
+    // `checks` (false: its message shown, busy cleared), `send` between begin_wait and
+    // end_wait, then the outcome. After success the busy flag stays until the dialog ends.
+    void run_checks_in_worker(const std::function<bool(std::string&)>& checks,
+                              const std::function<bool(Json::Value&)>& send);
+
+    // The outcome of a send or of a failed check: ok is the operation's result, message the
+    // failed check's text (empty after a send).
+    void finish_trade(bool ok, const std::string& message, const Json::Value& reply);
+
+    // A message box with the information picture over this dialog.
+    void show(const std::string& text);
+    void set_busy(bool busy);
+    // Enables or disables the control `id`; nothing once the dialog's window is gone.
+    void enable_item(int id, bool enable);
+
+    // WM_CLOSE: refused with the busy message while busy, else the dialog ends cancelled.
+    void OnClose();
+    void OnCancel() override;
+    // WM_WORKER_DONE: the dialog ends with IDOK.
+    ui::LRESULT OnWorkerDone(ui::WPARAM, ui::LPARAM);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    class busy_scope;
+
+    const trade_road& m_road;
+    std::atomic<bool> m_busy{false};
+    platform::thread_handle m_worker;
+};

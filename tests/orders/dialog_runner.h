@@ -1,0 +1,80 @@
+#pragma once
+
+// A trade dialog run as its creator runs it, modally, here from a thread of its own so that
+// the test drives it from the user-interface thread as a user would: clicks, keys, the close
+// box, and the message boxes answered as they show, their texts kept.
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QWidget>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "platform/ui/dialog.h"
+#include "qrx_client/controls/message_wrap.h"
+#include "tests/frame/box_answerer.h"
+#include "tests/platform/ui/ui_test_app.h"
+
+namespace orders_test {
+
+// A box's text as the box shows it.
+inline std::string boxed(const std::string& text) { return wrap_message_text(text); }
+
+class dialog_runner {
+public:
+    // Runs `dlg`'s DoModal and waits until it is on screen.
+    explicit dialog_runner(ui::CDialog& dlg) : dlg_(dlg) {
+        runner_ = std::thread([this] {
+            result = dlg_.DoModal();
+            ended = true;
+        });
+        EXPECT_TRUE(ui_test::serve_until([this] { return ended || shown(); }));
+    }
+    ~dialog_runner() {
+        if (!ended && ui::IsWindow(dlg_.GetSafeHwnd())) {
+            dlg_.EndDialog(ui::IDCANCEL);
+        }
+        EXPECT_TRUE(ui_test::serve_until([this] { return ended.load(); }));
+        runner_.join();
+        ui_test::flush_deferred();
+    }
+    dialog_runner(const dialog_runner&) = delete;
+    dialog_runner& operator=(const dialog_runner&) = delete;
+
+    bool shown() const {
+        return ui::IsWindow(dlg_.GetSafeHwnd()) && dlg_.GetQWidget()->isVisible();
+    }
+    QWidget* widget(int id) const {
+        ui::CWnd* control = dlg_.GetDlgItem(id);
+        return control != nullptr ? control->GetQWidget() : nullptr;
+    }
+    void click(int id) { QTest::mouseClick(widget(id), Qt::LeftButton); }
+    void key(Qt::Key key) {
+        QWidget* focus = dlg_.GetQWidget()->focusWidget();
+        QTest::keyClick(focus != nullptr ? focus : dlg_.GetQWidget(), key);
+    }
+    bool enabled(int id) const { return widget(id)->isEnabled(); }
+    // Serves until `done`, or the dialog ended; whether `done` held.
+    bool serve_until(const std::function<bool()>& done, int timeout_ms = 10000) {
+        return ui_test::serve_until(done, timeout_ms);
+    }
+    // Serves until the dialog has ended; its result.
+    ui::INT_PTR wait_end() {
+        EXPECT_TRUE(ui_test::serve_until([this] { return ended.load(); }, 20000));
+        return result;
+    }
+
+    frame_test::box_answerer boxes;
+    std::atomic<bool> ended{false};
+    std::atomic<ui::INT_PTR> result{0};
+
+private:
+    ui::CDialog& dlg_;
+    std::thread runner_;
+};
+
+}  // namespace orders_test

@@ -1,0 +1,112 @@
+#pragma once
+
+// The main window as the order dialogs see it, scripted by a test: the gate's answer, the
+// products' quotes, the account panels' funds, and what the dialogs hand over (log lines,
+// tab requests, session ends), kept in order. Installed for its life.
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "qrx_client/orders/order_frame.h"
+
+namespace orders_test {
+
+class scripted_frame final : public order_frame {
+public:
+    scripted_frame() { set_order_frame(this); }
+    ~scripted_frame() { set_order_frame(nullptr); }
+    scripted_frame(const scripted_frame&) = delete;
+    scripted_frame& operator=(const scripted_frame&) = delete;
+
+    // What the gate says: no frame (nullopt), ready (empty text) or the text of what is down.
+    void set_gate(std::optional<std::string> text) {
+        std::lock_guard hold(mutex_);
+        gate_ = std::move(text);
+    }
+    void set_quote(const std::string& code, product_quote quote) {
+        std::lock_guard hold(mutex_);
+        quotes_[code] = quote;
+    }
+    void remove_quote(const std::string& code) {
+        std::lock_guard hold(mutex_);
+        quotes_.erase(code);
+    }
+    void set_funds(const std::string& account, double funds) {
+        std::lock_guard hold(mutex_);
+        funds_[account] = funds;
+    }
+    // Runs before every quote is read; a test may throw from it.
+    void on_quote_read(std::function<void()> hook) {
+        std::lock_guard hold(mutex_);
+        quote_hook_ = std::move(hook);
+    }
+
+    std::vector<std::pair<int, std::string>> logs() {
+        std::lock_guard hold(mutex_);
+        return logs_;
+    }
+    std::vector<std::string> tabs() {
+        std::lock_guard hold(mutex_);
+        return tabs_;
+    }
+    std::vector<std::string> session_ends() {
+        std::lock_guard hold(mutex_);
+        return session_ends_;
+    }
+
+    bool check_trade_ready(std::string& text) override {
+        std::lock_guard hold(mutex_);
+        if (!gate_) {
+            return false;
+        }
+        text = *gate_;
+        return gate_->empty();
+    }
+    std::optional<product_quote> quote_of(const std::string& code, bool) override {
+        std::function<void()> hook;
+        {
+            std::lock_guard hold(mutex_);
+            hook = quote_hook_;
+        }
+        if (hook) {
+            hook();
+        }
+        std::lock_guard hold(mutex_);
+        const auto it = quotes_.find(code);
+        return it == quotes_.end() ? std::nullopt : std::optional<product_quote>(it->second);
+    }
+    double available_funds(const std::string& account) override {
+        std::lock_guard hold(mutex_);
+        const auto it = funds_.find(account);
+        return it == funds_.end() ? 0 : it->second;
+    }
+    void add_log(int kind, const std::string& text) override {
+        std::lock_guard hold(mutex_);
+        logs_.emplace_back(kind, text);
+    }
+    void select_tab(const std::string& caption) override {
+        std::lock_guard hold(mutex_);
+        tabs_.push_back(caption);
+    }
+    void end_session(const std::string& text) override {
+        std::lock_guard hold(mutex_);
+        session_ends_.push_back(text);
+    }
+
+private:
+    std::mutex mutex_;
+    std::optional<std::string> gate_ = std::string();
+    std::map<std::string, product_quote> quotes_;
+    std::map<std::string, double> funds_;
+    std::function<void()> quote_hook_;
+    std::vector<std::pair<int, std::string>> logs_;
+    std::vector<std::string> tabs_;
+    std::vector<std::string> session_ends_;
+};
+
+}  // namespace orders_test

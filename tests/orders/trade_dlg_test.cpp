@@ -1,0 +1,397 @@
+// The trade dialogs' shared road through a dialog of the test's own: outcomes with their log
+// lines, boxes, tab requests and session ends; the busy flag refusing the close box, Escape,
+// Enter and a second OK; exceptions in the worker; and the checks-inside-worker form.
+
+#include "qrx_client/orders/trade_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/ui/control_defs.h"
+#include "platform/ui/dialog_template.h"
+#include "platform/ui/wnd_widget.h"
+#include "qrx_client/controls/loading_dlg.h"
+#include "qrx_client/foundation/config/json_reply.h"
+#include "qrx_client/foundation/texts/error_message.h"
+#include "qrx_client/frame/window_messages.h"
+#include "qrx_client/orders/trade_checks.h"
+#include "tests/orders/dialog_runner.h"
+#include "tests/orders/scripted_frame.h"
+
+namespace {
+
+using namespace orders_test;
+using log_lines = std::vector<std::pair<int, std::string>>;
+
+std::string catalogue(const char* code) { return get_error_message().GetText(code, true); }
+
+Json::Value reply_of(std::initializer_list<std::pair<const char*, const char*>> members) {
+    Json::Value reply(Json::objectValue);
+    for (const auto& [key, value] : members) {
+        reply[key] = value;
+    }
+    return reply;
+}
+
+// A trade dialog with one field whose operation the test scripts; it checks the gate and the
+// quote of "EURUSD" first, as the instant dialogs do.
+class road_dlg : public CTradeDlg {
+public:
+    enum { IDD = 9301 };
+    static constexpr int IDC_FIELD = 1066;
+
+    explicit road_dlg(const trade_road& road = trade_roads::instant_open)
+        : CTradeDlg(IDD, nullptr, road) {
+        static std::once_flag once;
+        std::call_once(once, [] {
+            const ui::DWORD button = ui::WS_VISIBLE | ui::WS_TABSTOP;
+            ui::register_dialog_template(
+                {IDD,
+                 "road",
+                 ui::WS_POPUP | ui::WS_CAPTION | ui::WS_SYSMENU,
+                 0,
+                 0,
+                 0,
+                 160,
+                 60,
+                 "宋体",
+                 9,
+                 {{"Edit", IDC_FIELD, "", 10, 10, 80, 13, button | ui::WS_BORDER},
+                  {"Button", ui::IDOK, "确定", 40, 36, 50, 14, button | ui::BS_DEFPUSHBUTTON},
+                  {"Button", ui::IDCANCEL, "关闭", 100, 36, 50, 14, button}}});
+        });
+    }
+
+    ~road_dlg() override { wait_for_worker(); }
+
+    // The operation, on the worker; counted.
+    std::function<bool(Json::Value&)> operation = [](Json::Value& reply) {
+        reply = reply_of({{"HYH", "C1"}, {"JYSL", "2"}});
+        return true;
+    };
+    // The checks-inside-worker form with these checks, instead of validate_and_send.
+    std::function<bool(std::string&)> checks_in_worker;
+
+    std::atomic<int> sends{0};
+    std::atomic<int> receipts{0};
+    std::atomic<bool> hidden_at_receipt{false};
+
+protected:
+    void OnBnClickedOk() { start_trade(); }
+
+    void run_trade() override {
+        if (!checks_in_worker) {
+            CTradeDlg::run_trade();
+            return;
+        }
+        run_checks_in_worker(checks_in_worker, [this](Json::Value& reply) {
+            ++sends;
+            return operation(reply);
+        });
+    }
+
+    bool validate_and_send(std::string& message, Json::Value& reply) override {
+        product_quote quote;
+        if (!check_trade_gate(get_order_frame(), message) ||
+            !check_quote(get_order_frame(), "EURUSD", "0602", message, quote)) {
+            return false;
+        }
+        ++sends;
+        return operation(reply);
+    }
+
+    void enable_controls() override {
+        for (int id : {ui::IDOK, ui::IDCANCEL, IDC_FIELD}) {
+            enable_item(id, !is_busy());
+        }
+    }
+
+    std::vector<std::string> success_fields(const Json::Value& reply) override {
+        std::string contract, lots;
+        json_member_text(reply, "HYH", contract);
+        json_member_text(reply, "JYSL", lots);
+        return {contract, lots};
+    }
+
+    void show_receipt(const Json::Value&) override {
+        hidden_at_receipt = !IsWindowVisible();
+        ++receipts;
+    }
+
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(road_dlg, CTradeDlg)
+ON_BN_CLICKED(ui::IDOK, &road_dlg::OnBnClickedOk)
+END_MESSAGE_MAP()
+
+bool wait_indicator_shown() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && dynamic_cast<CLoadingDlg*>(ui::detail::owner_of(widget))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Holds the scripted operation until released, as a server that is slow to answer.
+class held_reply {
+public:
+    std::function<bool(Json::Value&)> operation() {
+        return [this](Json::Value& reply) {
+            entered = true;
+            while (!released) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            reply = reply_of({{"jsontype", "0"}, {"jsoninfo", "refused"}});
+            return true;
+        };
+    }
+    std::atomic<bool> entered{false};
+    std::atomic<bool> released{false};
+};
+
+class TradeRoad : public ::testing::Test {
+protected:
+    TradeRoad() { frame.set_quote("EURUSD", {true, 1.2502, 1.2500, 4}); }
+    scripted_frame frame;
+};
+
+TEST_F(TradeRoad, SuccessLogsHidesShowsTheReceiptAsksForTheTabAndEndsWithOk) {
+    road_dlg dlg;
+    dialog_runner run(dlg);
+    run.click(ui::IDOK);
+    EXPECT_EQ(run.wait_end(), ui::IDOK);
+    EXPECT_EQ(frame.logs(), (log_lines{{1, "即时开仓（C1，2）"}}));
+    EXPECT_EQ(dlg.receipts, 1);
+    EXPECT_TRUE(dlg.hidden_at_receipt);
+    EXPECT_EQ(frame.tabs(), std::vector<std::string>{"持仓管理"});
+    EXPECT_TRUE(run.boxes.texts.empty());
+    EXPECT_TRUE(frame.session_ends().empty());
+}
+
+TEST_F(TradeRoad, AReplyWithoutStatusIsSuccess) {
+    road_dlg dlg;
+    dlg.operation = [](Json::Value& reply) {
+        reply = Json::Value(Json::objectValue);
+        return true;
+    };
+    dialog_runner run(dlg);
+    run.click(ui::IDOK);
+    EXPECT_EQ(run.wait_end(), ui::IDOK);
+    EXPECT_EQ(frame.logs(), (log_lines{{1, "即时开仓（，）"}}));
+}
+
+TEST_F(TradeRoad, ARefusalIsLoggedAndShownLiterallyAndTheDialogStaysOpenAndEnabled) {
+    road_dlg dlg(trade_roads::instant_close);
+    dlg.operation = [](Json::Value& reply) {
+        reply = reply_of({{"jsontype", "0"}, {"jsoninfo", "<b>资金不足</b>"}});
+        return true;
+    };
+    dialog_runner run(dlg);
+    run.click(ui::IDOK);
+    ASSERT_TRUE(run.serve_until([&] { return !run.boxes.texts.empty() && !dlg.is_working(); }));
+    EXPECT_EQ(run.boxes.texts, std::vector<std::string>{boxed("&lt;b&gt;资金不足&lt;/b&gt;")});
+    EXPECT_EQ(frame.logs(), (log_lines{{0, "即时平仓（<b>资金不足</b>）"}}));
+    EXPECT_TRUE(run.shown());
+    for (int id : {ui::IDOK, ui::IDCANCEL, road_dlg::IDC_FIELD}) {
+        EXPECT_TRUE(run.enabled(id)) << id;
+    }
+    EXPECT_TRUE(frame.tabs().empty());
+}
+
+TEST_F(TradeRoad, ASessionEndShowsNoBoxEndsTheDialogCancelledAndHandsTheTextToTheFrame) {
+    for (const char* kind : {"9999", "9998"}) {
+        scripted_frame own;
+        own.set_quote("EURUSD", {true, 1.2502, 1.2500, 4});
+        road_dlg dlg;
+        dlg.operation = [kind](Json::Value& reply) {
+            reply = reply_of({{"jsontype", kind}, {"jsoninfo", "会话已结束"}});
+            return true;
+        };
+        dialog_runner run(dlg);
+        run.click(ui::IDOK);
+        EXPECT_EQ(run.wait_end(), ui::IDCANCEL) << kind;
+        EXPECT_TRUE(run.boxes.texts.empty()) << kind;
+        EXPECT_EQ(own.session_ends(), std::vector<std::string>{"会话已结束"}) << kind;
+        EXPECT_EQ(own.logs(), (log_lines{{0, "即时开仓（会话已结束）"}})) << kind;
+    }
+}
+
+TEST_F(TradeRoad, ATransportFailureLogsAndShowsTheOperationsTextTheErrorAndTheEnding) {
+    road_dlg dlg;
+    dlg.operation = [](Json::Value&) { return false; };
+    dialog_runner run(dlg);
+    run.click(ui::IDOK);
+    ASSERT_TRUE(run.serve_until([&] { return !run.boxes.texts.empty() && !dlg.is_working(); }));
+    // Nothing recorded on the worker's thread: the reply did not parse.
+    EXPECT_EQ(run.boxes.texts,
+              std::vector<std::string>{boxed("KPA.0610:即时开仓数据解析异常！，请稍后查询！")});
+    EXPECT_EQ(frame.logs(), (log_lines{{0, "即时开仓（数据解析异常！，请稍后查询！）"}}));
+    EXPECT_TRUE(run.shown());
+}
+
+TEST_F(TradeRoad, AFailedCheckShowsItsMessageLogsNothingAndSendsNothing) {
+    struct check_case {
+        std::optional<std::string> gate;
+        bool quote;
+        std::string message;
+    };
+    const std::vector<check_case> cases{
+        {std::nullopt, true, "系统异常"},
+        {catalogue("0203"), true, catalogue("0203")},
+        {catalogue("0201"), false, catalogue("0201")},
+        {std::string(), false, "KPA.0602:EURUSD产品目前没有报价，不能进行交易！"},
+    };
+    for (const check_case& c : cases) {
+        frame.set_gate(c.gate);
+        if (!c.quote) {
+            frame.remove_quote("EURUSD");
+        }
+        road_dlg dlg;
+        dialog_runner run(dlg);
+        run.click(ui::IDOK);
+        ASSERT_TRUE(run.serve_until([&] { return !run.boxes.texts.empty() && !dlg.is_working(); }));
+        EXPECT_EQ(run.boxes.texts, std::vector<std::string>{boxed(c.message)});
+        EXPECT_EQ(dlg.sends, 0);
+        EXPECT_TRUE(run.enabled(ui::IDOK));
+    }
+    EXPECT_TRUE(frame.logs().empty());
+}
+
+TEST_F(TradeRoad, WhileBusyOkEnterEscapeAndTheCloseBoxSendNothingMoreAndKeepTheDialog) {
+    road_dlg dlg;
+    held_reply held;
+    dlg.operation = held.operation();
+    dialog_runner run(dlg);
+    run.click(ui::IDOK);
+    ASSERT_TRUE(run.serve_until([&] { return held.entered && dlg.is_busy(); }));
+    ASSERT_TRUE(run.serve_until([&] { return !run.enabled(ui::IDOK); }));
+
+    run.click(ui::IDOK);
+    run.key(Qt::Key_Return);
+    run.key(Qt::Key_Escape);
+    dlg.PostMessage(ui::WM_CLOSE);
+    ASSERT_TRUE(run.serve_until([&] { return !run.boxes.texts.empty(); }));
+    EXPECT_EQ(run.boxes.texts,
+              std::vector<std::string>{boxed("KPA.0611:请稍等，交易正在进行中！")});
+    EXPECT_TRUE(run.shown());
+    EXPECT_TRUE(wait_indicator_shown());
+
+    held.released = true;
+    ASSERT_TRUE(run.serve_until([&] { return run.boxes.texts.size() == 2 && !dlg.is_working(); }));
+    EXPECT_EQ(dlg.sends, 1);
+    EXPECT_FALSE(run.ended);
+    EXPECT_TRUE(run.enabled(ui::IDOK));
+    EXPECT_FALSE(wait_indicator_shown());
+
+    // Idle again: OK starts a new worker, the close box ends the dialog cancelled.
+    held.released = true;
+    run.click(ui::IDOK);
+    ASSERT_TRUE(run.serve_until([&] { return run.boxes.texts.size() == 3 && !dlg.is_working(); }));
+    EXPECT_EQ(dlg.sends, 2);
+    dlg.PostMessage(ui::WM_CLOSE);
+    EXPECT_EQ(run.wait_end(), ui::IDCANCEL);
+}
+
+TEST_F(TradeRoad, AnExceptionInTheWorkerLeavesTheDialogIdleClosableAndTheWaitEnded) {
+    road_dlg dlg;
+    dlg.operation = [](Json::Value&) -> bool { throw std::runtime_error("broken"); };
+    dialog_runner run(dlg);
+    run.click(ui::IDOK);
+    ASSERT_TRUE(run.serve_until([&] { return dlg.sends == 1 && !dlg.is_working(); }));
+    EXPECT_FALSE(dlg.is_busy());
+    ASSERT_TRUE(run.serve_until([&] { return run.enabled(ui::IDOK) && !wait_indicator_shown(); }));
+    EXPECT_TRUE(run.enabled(ui::IDCANCEL));
+    EXPECT_TRUE(run.boxes.texts.empty());
+    EXPECT_TRUE(frame.logs().empty());
+    run.key(Qt::Key_Escape);
+    EXPECT_EQ(run.wait_end(), ui::IDCANCEL);
+}
+
+TEST_F(TradeRoad, AnExceptionReadingTheQuoteLeavesTheDialogIdle) {
+    frame.on_quote_read([] { throw std::runtime_error("store gone"); });
+    road_dlg dlg;
+    dialog_runner run(dlg);
+    run.click(ui::IDOK);
+    ASSERT_TRUE(run.serve_until([&] { return run.enabled(ui::IDOK) && !dlg.is_working(); }));
+    EXPECT_FALSE(dlg.is_busy());
+    EXPECT_FALSE(wait_indicator_shown());
+    EXPECT_EQ(dlg.sends, 0);
+    dlg.PostMessage(ui::WM_CLOSE);
+    EXPECT_EQ(run.wait_end(), ui::IDCANCEL);
+}
+
+TEST_F(TradeRoad, TheDestructorWaitsForAWorkerStillReturning) {
+    std::atomic<bool> returned{false};
+    {
+        // Answers the refusal's box that the worker shows after the dialog ended.
+        frame_test::box_answerer late_boxes;
+        road_dlg dlg;
+        held_reply held;
+        dlg.operation = [&](Json::Value& reply) {
+            const bool ok = held.operation()(reply);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            returned = true;
+            return ok;
+        };
+        dialog_runner run(dlg);
+        run.click(ui::IDOK);
+        ASSERT_TRUE(run.serve_until([&] { return held.entered.load(); }));
+        // Ended by its creator's side while the worker still runs; then released.
+        dlg.EndDialog(ui::IDCANCEL);
+        EXPECT_TRUE(run.serve_until([&] { return run.ended.load(); }));
+        held.released = true;
+    }
+    EXPECT_TRUE(returned);
+}
+
+TEST_F(TradeRoad, ChecksInsideTheWorkerSetBusyOnlyAfterTheGate) {
+    frame.set_gate(catalogue("0202"));
+    road_dlg dlg;
+    std::atomic<bool> busy_in_checks{false};
+    dlg.checks_in_worker = [&](std::string& message) {
+        busy_in_checks = dlg.is_busy();
+        message = catalogue("0901");
+        return false;
+    };
+    dialog_runner run(dlg);
+    run.click(ui::IDOK);
+    ASSERT_TRUE(run.serve_until([&] { return run.boxes.texts.size() == 1 && !dlg.is_working(); }));
+    EXPECT_EQ(run.boxes.texts.back(), boxed(catalogue("0202")));
+    EXPECT_FALSE(busy_in_checks);
+
+    frame.set_gate(std::string());
+    run.click(ui::IDOK);
+    ASSERT_TRUE(run.serve_until([&] { return run.boxes.texts.size() == 2 && !dlg.is_working(); }));
+    EXPECT_EQ(run.boxes.texts.back(), boxed(catalogue("0901")));
+    EXPECT_TRUE(busy_in_checks);
+    EXPECT_FALSE(dlg.is_busy());
+    EXPECT_TRUE(run.enabled(ui::IDOK));
+    EXPECT_EQ(dlg.sends, 0);
+}
+
+TEST_F(TradeRoad, ChecksInsideTheWorkerKeepBusyAfterSuccessUntilTheDialogEnds) {
+    road_dlg dlg;
+    dlg.checks_in_worker = [](std::string&) { return true; };
+    std::atomic<bool> busy_at_end{false};
+    dialog_runner run(dlg);
+    run.click(ui::IDOK);
+    EXPECT_EQ(run.wait_end(), ui::IDOK);
+    busy_at_end = dlg.is_busy();
+    EXPECT_TRUE(busy_at_end);
+    EXPECT_EQ(dlg.sends, 1);
+    EXPECT_EQ(frame.logs(), (log_lines{{1, "即时开仓（C1，2）"}}));
+}
+
+}  // namespace
