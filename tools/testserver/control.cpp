@@ -1,6 +1,7 @@
 // Requests for tests only, under "/testctl/" on the trade port: how a test learns the code of
-// its verification picture, switches faults, steers the push channel and the notices, seeds a
-// customer's records, and reads back the requests the trade server received.
+// its verification picture, switches faults, steers the push channel and the notices, pins a
+// product's prices, seeds a customer's records, and reads back the requests the trade server
+// received.
 #include "tools/testserver/test_server.h"
 
 #include <algorithm>
@@ -70,6 +71,18 @@ reply test_server::control(const request_head& request) {
                 return control_error("date is YYYYMMDD");
             push_->set_date(*d);
         }
+    } else if (op == "pin") {
+        // "code" with "bid" and "ask" holds the product there from the next tick on; "code"
+        // alone lets it move again.
+        const std::string* code = field(*fields, "code");
+        const std::string* bid = field(*fields, "bid");
+        const std::string* ask = field(*fields, "ask");
+        if (!code || (bid == nullptr) != (ask == nullptr))
+            return control_error("need code, and bid with ask to pin");
+        const bool done = bid ? quotes_.pin(*code, std::atof(bid->c_str()), std::atof(ask->c_str()))
+                              : quotes_.unpin(*code);
+        if (!done)
+            return control_error("need a known product and a bid below the ask");
     } else if (op == "notice") {
         const std::string* xtgg = field(*fields, "xtgg");
         const std::string* qpxx = field(*fields, "qpxx");

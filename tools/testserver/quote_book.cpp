@@ -50,6 +50,14 @@ void quote_book::step() {
     for (const auto& p : product_table()) {
         quote& q = quotes_[p.code];
         std::uniform_int_distribution<int> move(-2, 2);
+        if (const auto held = pinned_.find(p.code); held != pinned_.end()) {
+            q.trend = held->second.first > q.bid ? 2 : (held->second.first < q.bid ? 0 : 1);
+            q.bid = held->second.first;
+            q.ask = held->second.second;
+            q.high = std::max(q.high, q.ask);
+            q.low = std::min(q.low, q.bid);
+            continue;
+        }
         const double unit = std::pow(10.0, -p.decimals);
         const double delta = std::round(move(rng_) * p.step / 2 / unit) * unit;
         double mid = (q.bid + q.ask) / 2 + delta;
@@ -62,6 +70,22 @@ void quote_book::step() {
         q.low = std::min(q.low, q.bid);
         q.trend = q.bid > old_bid ? 2 : (q.bid < old_bid ? 0 : 1);
     }
+}
+
+bool quote_book::pin(const std::string& code, double bid, double ask) {
+    if (find_product(code) == nullptr || !(bid > 0) || !(bid < ask))
+        return false;
+    std::lock_guard lock(mutex_);
+    pinned_[code] = {bid, ask};
+    return true;
+}
+
+bool quote_book::unpin(const std::string& code) {
+    if (find_product(code) == nullptr)
+        return false;
+    std::lock_guard lock(mutex_);
+    pinned_.erase(code);
+    return true;
 }
 
 quote quote_book::current(const std::string& code) const {

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qrx::testserver {
@@ -36,8 +37,13 @@ class quote_book {
 public:
     explicit quote_book(unsigned seed);
 
-    // Moves every product one step.
+    // Moves every product one step; a pinned product stays at its pinned prices.
     void step();
+    // Holds the product's bid and ask at these prices, from the next step on, until unpinned.
+    // False for an unknown product or a bid that is not below the ask.
+    bool pin(const std::string& code, double bid, double ask);
+    // Lets the product's prices move again from where they stand. False for an unknown one.
+    bool unpin(const std::string& code);
     quote current(const std::string& code) const;
 
     // Prices the customer deals at: buys at the ask plus the spread, sells at the bid minus it.
@@ -51,6 +57,7 @@ private:
     mutable std::mutex mutex_;
     std::mt19937 rng_;
     std::map<std::string, quote> quotes_;
+    std::map<std::string, std::pair<double, double>> pinned_;  // code -> bid, ask
 };
 
 std::string format_fixed(double value, int decimals);

@@ -57,6 +57,7 @@ public:
     trade_service& trade() { return *trade_; }
     fault_switches& faults() { return faults_; }
     quote_push_server& push() { return *push_; }
+    quote_book& quotes() { return quotes_; }
 
     // The targets and cookies of the last requests to the trade server (oldest first).
     struct logged_request {

@@ -101,6 +101,34 @@ TEST_F(server_test, PushFaultModes) {
     EXPECT_EQ(frame->substr(0, 8), "20300102");
 }
 
+TEST_F(server_test, APinnedProductIsPushedAtItsPricesUntilCleared) {
+    log_in();
+    const std::string id = session_id();
+    push_client push(server_->endpoints().quote, server_->endpoints().ca_file);
+    push.send(push_client::subscription(id, md5_hex(id + id)));
+    ASSERT_TRUE(push.read_record());
+    const auto pinned_in = [](const std::string& record) {
+        return is_frame(record) && record.find("^EURUSD|1.2345|1.2349|") != std::string::npos;
+    };
+    ASSERT_EQ(client_->get("/testctl/pin?code=EURUSD&bid=1.2345&ask=1.2349").status, 200);
+    ASSERT_TRUE(read_until(push, pinned_in));
+    // Held at every tick, while the other products go on moving.
+    for (int i = 0; i < 3; ++i) {
+        const auto frame = read_until(push, [](const std::string& r) { return is_frame(r); });
+        ASSERT_TRUE(frame);
+        EXPECT_TRUE(pinned_in(*frame)) << *frame;
+    }
+    EXPECT_DOUBLE_EQ(server_->server().quotes().customer_buy("EURUSD"), 1.2349 + 0.0003);
+
+    ASSERT_EQ(client_->get("/testctl/pin?code=EURUSD").status, 200);
+    EXPECT_TRUE(
+        read_until(push, [&](const std::string& r) { return is_frame(r) && !pinned_in(r); }));
+
+    EXPECT_EQ(client_->get("/testctl/pin?code=NOSUCH&bid=1&ask=2").status, 400);
+    EXPECT_EQ(client_->get("/testctl/pin?code=EURUSD&bid=1.3&ask=1.2").status, 400);
+    EXPECT_EQ(client_->get("/testctl/pin?code=EURUSD&bid=1.3").status, 400);
+}
+
 TEST(testserver_child, ServesVersionInstallerAndTradeFromAChildProcess) {
     const auto dir = make_temp_dir("qrx-testserver-child-");
     const auto installer = dir / "setup.bin";
