@@ -463,16 +463,32 @@ BOOL CDC::StretchBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSr
         nHeight <= 0 || nSrcWidth <= 0 || nSrcHeight <= 0) {
         return FALSE;
     }
-    const QImage source = pSrcDC->m_hDC->pixels(QRect(xSrc, ySrc, nSrcWidth, nSrcHeight));
-    if (source.isNull()) {
-        return FALSE;
+    const QRect area(xSrc, ySrc, nSrcWidth, nSrcHeight);
+    // A bitmap other than the target's own is read in place: a window-sized double buffer
+    // copied out first would cost a second copy of every pixel on each paint.
+    const QImage* in_place = pSrcDC->m_hDC->bitmap_pixels();
+    if (in_place != nullptr &&
+        (in_place == m_hDC->bitmap_pixels() || !in_place->rect().contains(area))) {
+        in_place = nullptr;
+    }
+    QImage copied;
+    if (in_place == nullptr) {
+        copied = pSrcDC->m_hDC->pixels(area);
+        if (copied.isNull()) {
+            return FALSE;
+        }
     }
     return paint_on(m_hDC, [&](QPainter& p) {
         p.setRenderHint(QPainter::SmoothPixmapTransform, false);
         // A copy keeps its pixels exact on a printer too, where PDF would store them as JPEG.
         p.setRenderHint(QPainter::LosslessImageRendering, true);
         p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(QRect(x, y, nWidth, nHeight), source);
+        const QRect target(x, y, nWidth, nHeight);
+        if (in_place != nullptr) {
+            p.drawImage(target, *in_place, area);
+        } else {
+            p.drawImage(target, copied);
+        }
     });
 }
 

@@ -111,6 +111,7 @@ public:
     QPaintDevice* metrics_device() const override { return image_.get(); }
 
     QImage pixels(const QRect& area) const override { return image_->copy(area); }
+    const QImage* bitmap_pixels() const override { return image_.get(); }
 
     CBitmap* select_bitmap(CBitmap* bitmap) override {
         CBitmap* next = bitmap != nullptr ? bitmap : &own_;

@@ -37,6 +37,9 @@ public:
     virtual QPaintDevice* metrics_device() const = 0;
     // The pixels of `area` (device coordinates) as a copy source; null when it has none.
     virtual QImage pixels(const QRect& area) const = 0;
+    // The surface itself when it is a bitmap, for copies that can read it in place; null for
+    // other devices.
+    virtual const QImage* bitmap_pixels() const { return nullptr; }
     virtual int caps(int index) const;
     // The font that `font` draws on this device.
     virtual QFont device_font(const CFont& font) const;

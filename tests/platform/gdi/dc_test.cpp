@@ -56,6 +56,36 @@ TEST(gdi_dc, bitblt_copies_pixels_exactly) {
     }
 }
 
+// A stretched copy reads the source bitmap where it lies: each source pixel becomes a block.
+TEST(gdi_dc, stretchblt_scales_pixels_without_smoothing) {
+    canvas source(4, 4);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            source.dc.SetPixel(x, y, RGB(x * 60, y * 60, 9));
+        }
+    }
+    canvas target(12, 12);
+    ASSERT_TRUE(target.dc.StretchBlt(2, 2, 6, 6, &source.dc, 1, 1, 3, 3, SRCCOPY));
+    EXPECT_EQ(target.drawn(), QRect(2, 2, 6, 6));
+    for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 6; ++x) {
+            EXPECT_EQ(target.at(2 + x, 2 + y), source.at(1 + x / 2, 1 + y / 2)) << x << "," << y;
+        }
+    }
+}
+
+// A copy within one bitmap (scrolling its content) reads the pixels as they were before it.
+TEST(gdi_dc, bitblt_within_one_bitmap_moves_the_pixels_as_they_were) {
+    canvas c(10, 1);
+    for (int x = 0; x < 10; ++x) {
+        c.dc.SetPixel(x, 0, RGB(x * 20, 0, 0));
+    }
+    ASSERT_TRUE(c.dc.BitBlt(2, 0, 8, 1, &c.dc, 0, 0, SRCCOPY));
+    for (int x = 2; x < 10; ++x) {
+        EXPECT_EQ(c.at(x, 0), rgb((x - 2) * 20, 0, 0)) << x;
+    }
+}
+
 TEST(gdi_dc, rectangle_leaves_out_right_and_bottom_edge) {
     canvas c(14, 14);
     CPen pen(PS_SOLID, 1, RGB(0, 0, 255));
