@@ -71,10 +71,11 @@ int draw_text(HDC dc, const QString& text, RECT* rect, UINT format) {
     int text_width = 0;
     int text_height = 0;
     if (single) {
-        if ((format & DT_END_ELLIPSIS) != 0 && shown_width(shown) > width) {
-            shown = fm.elidedText(shown, Qt::ElideRight, std::max(0, width), mnemonic);
-        }
         text_width = shown_width(shown);
+        if ((format & DT_END_ELLIPSIS) != 0 && text_width > width) {
+            shown = fm.elidedText(shown, Qt::ElideRight, std::max(0, width), mnemonic);
+            text_width = shown_width(shown);
+        }
         text_height = fm.height();
     } else {
         const int layout_width = wrap != 0 ? std::max(1, width) : INT_MAX / 4;
