@@ -5,7 +5,6 @@
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <algorithm>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -54,8 +53,7 @@ public:
     QRect label_rect(const QModelIndex& index) const {
         const QRect row = visualRect(index);
         const int left = row.left() + image_width(index);
-        const int width =
-            fontMetrics().horizontalAdvance(index.data().toString()) + 2 * text_margin();
+        const int width = text_width(index) + 2 * text_margin();
         return QRect(left, row.top(), width, row.height());
     }
 
@@ -100,6 +98,13 @@ public:
     }
 
 protected:
+    void changeEvent(QEvent* e) override {
+        if (e->type() == QEvent::FontChange) {
+            ++font_changes_;
+        }
+        wnd_item_view<QTreeView>::changeEvent(e);
+    }
+
     void paintEvent(QPaintEvent* e) override {
         prepaint_ =
             custom_draw(CDDS_PREPAINT, QModelIndex(),
@@ -135,7 +140,22 @@ protected:
     }
 
 private:
+    // Hit tests and label rectangles ask for an item's text width many times a paint; the
+    // text is shaped once per text and font.
+    int text_width(const QModelIndex& index) const {
+        tree_node* n = items().node_at(index);
+        if (n == nullptr) {
+            return fontMetrics().horizontalAdvance(index.data().toString());
+        }
+        if (n->label_width < 0 || n->label_font != font_changes_) {
+            n->label_width = fontMetrics().horizontalAdvance(n->text);
+            n->label_font = font_changes_;
+        }
+        return n->label_width;
+    }
+
     LRESULT prepaint_ = CDRF_DODEFAULT;
+    unsigned font_changes_ = 0;
 };
 
 // Rows as high as the tree's item height; images from the tree's image list in front of the text.
@@ -293,22 +313,25 @@ BOOL CTreeCtrl::DeleteItem(HTREEITEM hItem) {
         FALSE);
 }
 
+BOOL CTreeCtrl::DeleteChildItems(HTREEITEM hItem, const std::function<void(HTREEITEM)>& deleting) {
+    return OnUiThread(
+        [&](CWnd& w) {
+            tree_model& m = view_of(w)->items();
+            tree_node* n = m.node(hItem);
+            if (n == nullptr) {
+                return FALSE;
+            }
+            m.remove_children(n, deleting);
+            return TRUE;
+        },
+        FALSE);
+}
+
 BOOL CTreeCtrl::DeleteAllItems() { return DeleteItem(TVI_ROOT); }
 
 UINT CTreeCtrl::GetCount() const {
-    return OnUiThread(
-        [](CWnd& w) {
-            UINT count = 0;
-            std::function<void(const tree_node*)> walk = [&](const tree_node* n) {
-                for (const auto& c : n->children) {
-                    ++count;
-                    walk(c.get());
-                }
-            };
-            walk(view_of(w)->items().root());
-            return count;
-        },
-        0u);
+    return OnUiThread([](CWnd& w) { return static_cast<UINT>(view_of(w)->items().item_count()); },
+                      0u);
 }
 
 std::string CTreeCtrl::GetItemText(HTREEITEM hItem) const {

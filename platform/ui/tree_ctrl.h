@@ -19,6 +19,7 @@
 // square as high as the row; then the label (the text's width plus a small margin); right of
 // it TVHT_ONITEMRIGHT; no row at the point gives TVHT_NOWHERE.
 
+#include <functional>
 #include <string>
 
 #include "platform/ui/list_defs.h"
@@ -35,6 +36,10 @@ public:
     HTREEITEM InsertItem(const std::string& text, int nImage, int nSelectedImage,
                          HTREEITEM hParent = TVI_ROOT, HTREEITEM hInsertAfter = TVI_LAST);
     BOOL DeleteItem(HTREEITEM hItem);  // TVI_ROOT: every item
+    // Deletes every child of hItem (TVI_ROOT: every item) in one step, which the view takes
+    // as one change; `deleting` runs on the user-interface thread for each child, before any
+    // goes. FALSE when hItem is not a live item.
+    BOOL DeleteChildItems(HTREEITEM hItem, const std::function<void(HTREEITEM)>& deleting = {});
     BOOL DeleteAllItems();
     UINT GetCount() const;
 

@@ -118,8 +118,27 @@ void tree_model::remove(tree_node* n) {
     endRemoveRows();
 }
 
+void tree_model::remove_children(tree_node* parent,
+                                 const std::function<void(tree_node*)>& removing) {
+    if (parent->children.empty()) {
+        return;
+    }
+    if (removing) {
+        for (auto& c : parent->children) {
+            removing(c.get());
+        }
+    }
+    beginRemoveRows(index_of(parent), 0, static_cast<int>(parent->children.size()) - 1);
+    for (auto& c : parent->children) {
+        forget(c.get());
+    }
+    parent->children.clear();
+    endRemoveRows();
+}
+
 void tree_model::set_text(tree_node* n, const QString& text) {
     n->text = text;
+    n->label_width = -1;
     changed(n);
 }
 

@@ -4,6 +4,7 @@
 // a handle of an item that was deleted is recognised and refused.
 
 #include <QAbstractItemModel>
+#include <functional>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -14,6 +15,10 @@ namespace ui {
 
 struct tree_node {
     QString text;
+    // The text's width in the font it was measured with (label_font: the view's count of font
+    // changes then); -1 until measured, and again whenever the text changes.
+    int label_width = -1;
+    unsigned label_font = 0;
     LPARAM data = 0;
     int image = 0;
     int selected_image = 0;
@@ -35,6 +40,8 @@ public:
     // Null for a handle that is not a live item (TVI_ROOT is the invisible root).
     tree_node* node(HTREEITEM item) const;
     tree_node* root() const { return root_.get(); }
+    // Every live item below the invisible root.
+    std::size_t item_count() const { return live_.size(); }
     QModelIndex index_of(const tree_node* n) const;
     tree_node* node_at(const QModelIndex& index) const;
     int row_of(const tree_node* n) const;
@@ -42,6 +49,9 @@ public:
     // After `after` (TVI_FIRST, TVI_LAST or a child of `parent`); null when `parent` is not live.
     tree_node* insert(tree_node* parent, HTREEITEM after, const QString& text);
     void remove(tree_node* n);
+    // Every child of `parent` (the root: every item) as one removal; `removing` sees each
+    // child before any goes.
+    void remove_children(tree_node* parent, const std::function<void(tree_node*)>& removing);
     void set_text(tree_node* n, const QString& text);
     void changed(tree_node* n);
 

@@ -552,15 +552,13 @@ bool CColumnTreeCtrl::TrackButtonCell(CPoint point, HTREEITEM item, int column) 
 }
 
 void CColumnTreeCtrl::DeleteChildItems(HTREEITEM item, BOOL delete_self) {
-    while (HTREEITEM child = m_tree.GetChildItem(item)) {
-        {
-            CSingleLock hold(&m_cell_lock, true);
-            m_cells.erase(child);
-        }
-        if (!m_tree.DeleteItem(child)) {
-            return;
-        }
-    }
+    // The children go in one step, each with its cells while its handle still names it: a
+    // refill removes thousands of rows, which one at a time would cost the view a change and
+    // the caller a round trip each.
+    m_tree.DeleteChildItems(item, [this](HTREEITEM child) {
+        CSingleLock hold(&m_cell_lock, true);
+        m_cells.erase(child);
+    });
     if (delete_self) {
         {
             // The item's own cells go with it: a later item at the same place starts clean.

@@ -403,9 +403,7 @@ ui::LRESULT list_page::OnShowRows(ui::WPARAM wParam, ui::LPARAM) {
             m_tree.DeleteChildItems(m_roots[1], ui::FALSE);
             m_tree.DeleteChildItems(m_roots[0], ui::FALSE);
         } else {
-            while (ui::HTREEITEM item = tree.GetRootItem()) {
-                m_tree.DeleteChildItems(item, ui::TRUE);
-            }
+            m_tree.DeleteChildItems(ui::TVI_ROOT, ui::FALSE);
         }
     }
     for (std::size_t i = b.begin; i < b.end; ++i) {

@@ -450,6 +450,41 @@ TEST_F(ControlsViews, TreeHitTestsOnAKnownLayout) {
     EXPECT_FALSE(tree.SetItemText(f.child1, "x"));
 }
 
+// A refill clears thousands of rows at once: the children of an item go in one step (one
+// removal the view takes, from a worker one round trip), each shown to the caller while its
+// handle still names it; the other rows stay.
+TEST_F(ControlsViews, TreeDeletesAnItemsChildrenInOneStep) {
+    CTreeCtrl tree;
+    ASSERT_TRUE(tree.CreateEx(0, "", WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESATROOT,
+                              CRect(0, 0, 300, 200), &parent, kTree));
+    const tree_fixture f = fill(tree);
+    const HTREEITEM usd_child = tree.InsertItem("EURUSD\t3\t", f.usd);
+    tree.Expand(f.cny, TVE_EXPAND);
+    int removals = 0;
+    QObject::connect(static_cast<QTreeView*>(tree.GetQWidget())->model(),
+                     &QAbstractItemModel::rowsRemoved, [&] { ++removals; });
+    std::vector<std::string> seen;
+    ui_test::run_worker([&] {
+        EXPECT_TRUE(tree.DeleteChildItems(
+            f.cny, [&](HTREEITEM child) { seen.push_back(tree.GetItemText(child)); }));
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"XAGCNY\t2\t", "XAUCNY\t1\t"}));
+    EXPECT_EQ(removals, 1);
+    EXPECT_EQ(tree.GetChildItem(f.cny), nullptr);
+    EXPECT_EQ(tree.GetItemText(f.child1), "") << "a deleted child's handle is refused";
+    EXPECT_EQ(tree.GetCount(), 3u);
+    EXPECT_EQ(tree.GetChildItem(f.usd), usd_child);
+    RECT usd_row{};
+    ASSERT_TRUE(tree.GetItemRect(f.usd, &usd_row, FALSE));
+    EXPECT_EQ(usd_row.top, usd_row.bottom - usd_row.top) << "right below the emptied root";
+
+    EXPECT_TRUE(tree.DeleteChildItems(f.cny)) << "an item without children";
+    EXPECT_FALSE(tree.DeleteChildItems(f.child1)) << "a deleted item";
+    EXPECT_TRUE(tree.DeleteChildItems(TVI_ROOT));
+    EXPECT_EQ(tree.GetCount(), 0u);
+    EXPECT_EQ(tree.GetRootItem(), nullptr);
+}
+
 TEST_F(ControlsViews, TreeRowsCanBeDrawnOverByTheOwner) {
     CTreeCtrl tree;
     ASSERT_TRUE(tree.CreateEx(0, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 200), &parent, kTree));
