@@ -65,11 +65,15 @@ void CCustomTreeChildCtrl::OnPaint() {
     }
     CRect client;
     GetClientRect(&client);
+    BITMAP buffer_size;
+    if (!m_buffer.is_created() || !m_buffer.GetBitmap(&buffer_size) ||
+        buffer_size.bmWidth != client.Width() || buffer_size.bmHeight != client.Height()) {
+        m_buffer.DeleteObject();
+        m_buffer.CreateCompatibleBitmap(&dc, client.Width(), client.Height());
+    }
     CDC memory;
     memory.CreateCompatibleDC(&dc);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&dc, client.Width(), client.Height());
-    CBitmap* old_bitmap = memory.SelectObject(&bitmap);
+    CBitmap* old_bitmap = memory.SelectObject(&m_buffer);
     paint_rows(memory, client);
     dc.BitBlt(0, 0, client.Width(), client.Height(), &memory, 0, 0, SRCCOPY);
     memory.SelectObject(old_bitmap);

@@ -66,4 +66,7 @@ private:
     int m_host_offset = 0;
     ui::CImageList m_glyphs;
     tree_background m_background;
+    // The double buffer of the client size, kept from one paint to the next (a window-sized
+    // bitmap made afresh on every paint costs more than the rows drawn on it).
+    ui::CBitmap m_buffer;
 };
