@@ -1,5 +1,6 @@
 #include "qrx_client/frame/dlg_ad_price.h"
 
+#include <QWidget>
 #include <mutex>
 
 #include "platform/gdi/gdiplus_graphics.h"
@@ -122,6 +123,10 @@ ui::BOOL dlg_ad_price::OnInitDialog() {
     }
     MoveWindow(place.left, place.top, 196, 115);
     m_lots.MoveWindow(62, 78, 70, 25);
+    // The tile paints every pixel of its client area: a repaint after a quote needs nothing
+    // of the view behind it painted first (at a thousand quotes a second that would be the
+    // whole view's off-screen picture, made and copied for every tile).
+    GetQWidget()->setAttribute(Qt::WA_OpaquePaintEvent);
     reload_default_lots();
     return ui::TRUE;
 }
