@@ -7,7 +7,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QImage>
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
@@ -15,6 +14,7 @@
 #include <random>
 #include <string>
 
+#include "bench/ui/paint_probe.h"
 #include "bench/ui/worker_fill_probe.h"
 #include "platform/ui/control_notify.h"
 #include "platform/ui/ui_thread.h"
@@ -81,35 +81,16 @@ struct tree_window {
             tree.Expand(root, TVE_EXPAND);
         }
     }
-    // Paints the tree's visible rows into a picture of the tree's size, as a repaint of the
-    // window paints them.
-    void repaint() {
-        QWidget* widget = host.GetTreeCtrl().GetQWidget();
-        if (canvas.size() != widget->size()) {
-            canvas = QImage(widget->size(), QImage::Format_ARGB32_Premultiplied);
-        }
-        widget->render(&canvas);
-    }
-    QImage canvas;
 };
 
 void BM_ColumnTreeRefillFromWorker(benchmark::State& state) {
     tree_window w;
-    double worst_s = 0;
-    double worst_wait = 0;
-    int round = 0;
-    for (auto _ : state) {
-        const bench_ui::fill_figures figures =
-            bench_ui::fill_from_worker([&] { w.refill(++round); });
-        worst_s = std::max(worst_s, figures.seconds);
-        worst_wait = std::max(worst_wait, figures.longest_wait_ms);
-    }
-    state.counters["refill_s"] = worst_s;
-    state.counters["longest_unserved_ms"] = worst_wait;
+    const bench_ui::fill_figures worst =
+        bench_ui::worst_fill_from_worker(state, "refill_s", [&](int round) { w.refill(round); });
     std::printf(
         "refill of %d rows x %d columns from a worker: %.3f s, UI thread unserved at most "
         "%.1f ms\n",
-        kRows, kColumns, worst_s, worst_wait);
+        kRows, kColumns, worst.seconds, worst.longest_wait_ms);
 }
 BENCHMARK(BM_ColumnTreeRefillFromWorker)
     ->Iterations(3)
@@ -119,17 +100,12 @@ BENCHMARK(BM_ColumnTreeRefillFromWorker)
 void BM_ColumnTreeRepaintAfterACellChange(benchmark::State& state) {
     tree_window w;
     w.refill(0);
-    w.repaint();
     const HTREEITEM row = w.host.GetTreeCtrl().GetChildItem(w.roots[0]);
-    double worst = 0;
     int tick = 0;
-    for (auto _ : state) {
-        const auto start = clock_type::now();
+    bench_ui::paint_probe probe;
+    const double worst = probe.worst_paint_ms(state, w.host.GetTreeCtrl().GetQWidget(), [&] {
         w.host.SetItemText(row, 3, std::to_string(++tick) + ".5");
-        w.repaint();
-        worst = std::max(worst, ms_since(start));
-    }
-    state.counters["worst_ms"] = worst;
+    });
     std::printf("repaint of the visible rows after a cell change: worst %.2f ms\n", worst);
 }
 BENCHMARK(BM_ColumnTreeRepaintAfterACellChange)

@@ -7,21 +7,17 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QImage>
-#include <QWidget>
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/ui/paint_probe.h"
 #include "bench/ui/worker_fill_probe.h"
 #include "qrx_client/queries/log_list_dlg.h"
 
 namespace {
-
-using clock_type = std::chrono::steady_clock;
 
 constexpr int kWriters = 4;
 constexpr int kEntries = 10000;
@@ -31,10 +27,6 @@ void application() {
     static char name[] = "log_list_bench";
     static char* argv[] = {name, nullptr};
     static QApplication app(argc, argv);
-}
-
-double ms_since(clock_type::time_point start) {
-    return std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
 }
 
 struct log_window {
@@ -68,34 +60,16 @@ struct log_window {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
-    void repaint() {
-        QWidget* widget = page.tree().GetTreeCtrl().GetQWidget();
-        if (canvas.size() != widget->size()) {
-            canvas = QImage(widget->size(), QImage::Format_ARGB32_Premultiplied);
-        }
-        widget->render(&canvas);
-    }
-    QImage canvas;
 };
 
 void BM_LogEntriesFromFourWriters(benchmark::State& state) {
     log_window w;
-    double worst_s = 0;
-    double worst_wait = 0;
-    int round = 0;
-    for (auto _ : state) {
-        ++round;
-        const bench_ui::fill_figures figures =
-            bench_ui::fill_from_worker([&] { w.write_all(round); });
-        worst_s = std::max(worst_s, figures.seconds);
-        worst_wait = std::max(worst_wait, figures.longest_wait_ms);
-    }
-    state.counters["all_shown_s"] = worst_s;
-    state.counters["longest_unserved_ms"] = worst_wait;
+    const bench_ui::fill_figures worst = bench_ui::worst_fill_from_worker(
+        state, "all_shown_s", [&](int round) { w.write_all(round); });
     std::printf(
         "%d log entries from %d writers, all shown: %.3f s, UI thread unserved at most "
         "%.1f ms (targets 1 s, 100 ms)\n",
-        kEntries, kWriters, worst_s, worst_wait);
+        kEntries, kWriters, worst.seconds, worst.longest_wait_ms);
 }
 BENCHMARK(BM_LogEntriesFromFourWriters)
     ->Iterations(3)
@@ -105,14 +79,8 @@ BENCHMARK(BM_LogEntriesFromFourWriters)
 void BM_LogRepaint(benchmark::State& state) {
     log_window w;
     bench_ui::fill_from_worker([&] { w.write_all(1); });
-    w.repaint();
-    double worst = 0;
-    for (auto _ : state) {
-        const auto start = clock_type::now();
-        w.repaint();
-        worst = std::max(worst, ms_since(start));
-    }
-    state.counters["worst_ms"] = worst;
+    bench_ui::paint_probe probe;
+    const double worst = probe.worst_paint_ms(state, w.page.tree().GetTreeCtrl().GetQWidget());
     std::printf("repaint of the visible rows of %d entries: worst %.2f ms (target 16 ms)\n",
                 kEntries, worst);
 }

@@ -55,4 +55,19 @@ fill_figures fill_from_worker(const std::function<void()>& fill) {
     return {seconds, longest};
 }
 
+fill_figures worst_fill_from_worker(benchmark::State& state, const char* seconds_counter,
+                                    const std::function<void(int round)>& fill) {
+    fill_figures worst;
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        const fill_figures figures = fill_from_worker([&] { fill(round); });
+        worst.seconds = std::max(worst.seconds, figures.seconds);
+        worst.longest_wait_ms = std::max(worst.longest_wait_ms, figures.longest_wait_ms);
+    }
+    state.counters[seconds_counter] = worst.seconds;
+    state.counters["longest_unserved_ms"] = worst.longest_wait_ms;
+    return worst;
+}
+
 }  // namespace bench_ui

@@ -3,6 +3,8 @@
 // while the fill runs. Shared by the benchmarks that fill windows from workers.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <functional>
 
 namespace bench_ui {
@@ -15,5 +17,11 @@ struct fill_figures {
 // Runs `fill` on a worker while the calling (user-interface) thread serves; returns the
 // fill's seconds and the prober's longest wait.
 fill_figures fill_from_worker(const std::function<void()>& fill);
+
+// One fill_from_worker per iteration of `state`, `fill` told the round (1, 2, ...); returns
+// the worst seconds and wait of the rounds, which also become the counters
+// `seconds_counter` and "longest_unserved_ms".
+fill_figures worst_fill_from_worker(benchmark::State& state, const char* seconds_counter,
+                                    const std::function<void(int round)>& fill);
 
 }  // namespace bench_ui
