@@ -39,13 +39,18 @@ TEST(gdi_dc, from_handle_draws_on_the_device_context_it_does_not_own) {
     EXPECT_EQ(c.at(5, 5), rgb(0, 255, 0));
 }
 
-TEST(gdi_dc, bitblt_copies_pixels_exactly) {
-    canvas source(8, 8);
-    for (int y = 0; y < 8; ++y) {
-        for (int x = 0; x < 8; ++x) {
-            source.dc.SetPixel(x, y, RGB(x * 30, y * 30, 7));
+// Every pixel of the canvas its own colour: red by column, green by row.
+void paint_gradient(canvas& c, int width, int height, int step) {
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            c.dc.SetPixel(x, y, RGB(x * step, y * step, 7));
         }
     }
+}
+
+TEST(gdi_dc, bitblt_copies_pixels_exactly) {
+    canvas source(8, 8);
+    paint_gradient(source, 8, 8, 30);
     canvas target(10, 10);
     ASSERT_TRUE(target.dc.BitBlt(3, 4, 5, 4, &source.dc, 2, 1, SRCCOPY));
     EXPECT_EQ(target.drawn(), QRect(3, 4, 5, 4));
@@ -59,11 +64,7 @@ TEST(gdi_dc, bitblt_copies_pixels_exactly) {
 // A stretched copy reads the source bitmap where it lies: each source pixel becomes a block.
 TEST(gdi_dc, stretchblt_scales_pixels_without_smoothing) {
     canvas source(4, 4);
-    for (int y = 0; y < 4; ++y) {
-        for (int x = 0; x < 4; ++x) {
-            source.dc.SetPixel(x, y, RGB(x * 60, y * 60, 9));
-        }
-    }
+    paint_gradient(source, 4, 4, 60);
     canvas target(12, 12);
     ASSERT_TRUE(target.dc.StretchBlt(2, 2, 6, 6, &source.dc, 1, 1, 3, 3, SRCCOPY));
     EXPECT_EQ(target.drawn(), QRect(2, 2, 6, 6));
