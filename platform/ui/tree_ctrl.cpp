@@ -448,7 +448,7 @@ HTREEITEM CTreeCtrl::GetNextItem(HTREEITEM hItem, UINT nCode) const {
             tree_view* v = view_of(w);
             tree_model& m = v->items();
             if (nCode == TVGN_ROOT) {
-                return m.root()->children.empty() ? nullptr : m.root()->children.front().get();
+                return m.root()->children.empty() ? nullptr : m.root()->children.front();
             }
             if (nCode == TVGN_CARET) {
                 return handle(m.node_at(v->currentIndex()), m);
@@ -461,7 +461,7 @@ HTREEITEM CTreeCtrl::GetNextItem(HTREEITEM hItem, UINT nCode) const {
                 return nullptr;
             }
             switch (nCode) {
-                case TVGN_CHILD: return n->children.empty() ? nullptr : n->children.front().get();
+                case TVGN_CHILD: return n->children.empty() ? nullptr : n->children.front();
                 case TVGN_PARENT: return handle(n->parent, m);
                 case TVGN_NEXT:
                 case TVGN_PREVIOUS: {
@@ -470,9 +470,7 @@ HTREEITEM CTreeCtrl::GetNextItem(HTREEITEM hItem, UINT nCode) const {
                     }
                     const int row = m.row_of(n) + (nCode == TVGN_NEXT ? 1 : -1);
                     const auto& siblings = n->parent->children;
-                    return row >= 0 && row < static_cast<int>(siblings.size())
-                               ? siblings[static_cast<size_t>(row)].get()
-                               : nullptr;
+                    return row >= 0 && row < siblings.size() ? siblings[row] : nullptr;
                 }
                 case TVGN_NEXTVISIBLE: return handle(m.node_at(v->indexBelow(m.index_of(n))), m);
                 case TVGN_PREVIOUSVISIBLE:

@@ -1,7 +1,5 @@
 #include "platform/ui/tree_model.h"
 
-#include <algorithm>
-
 namespace ui {
 
 tree_model::tree_model(QObject* parent)
@@ -12,7 +10,7 @@ QModelIndex tree_model::index(int row, int column, const QModelIndex& parent) co
     if (p == nullptr || column != 0 || row < 0 || row >= static_cast<int>(p->children.size())) {
         return {};
     }
-    return createIndex(row, 0, p->children[static_cast<size_t>(row)].get());
+    return createIndex(row, 0, p->children[row]);
 }
 
 QModelIndex tree_model::parent(const QModelIndex& child) const {
@@ -53,10 +51,7 @@ tree_node* tree_model::node_at(const QModelIndex& index) const {
 }
 
 int tree_model::row_of(const tree_node* n) const {
-    const auto& siblings = n->parent->children;
-    const auto it =
-        std::find_if(siblings.begin(), siblings.end(), [n](const auto& c) { return c.get() == n; });
-    return static_cast<int>(it - siblings.begin());
+    return static_cast<int>(n->parent->children.indexOf(const_cast<tree_node*>(n)));
 }
 
 QModelIndex tree_model::index_of(const tree_node* n) const {
@@ -79,21 +74,20 @@ tree_node* tree_model::insert(tree_node* parent, HTREEITEM after, const QString&
             row = row_of(sibling) + 1;
         }
     }
-    auto n = std::make_unique<tree_node>();
+    auto* n = new tree_node;
     n->text = text;
     n->parent = parent;
-    tree_node* raw = n.get();
     beginInsertRows(index_of(parent), row, row);
-    parent->children.insert(parent->children.begin() + row, std::move(n));
-    live_.insert(raw);
+    parent->children.insert(row, n);
+    live_.insert(n);
     endInsertRows();
-    return raw;
+    return n;
 }
 
 void tree_model::forget(tree_node* n) {
     live_.erase(n);
-    for (auto& c : n->children) {
-        forget(c.get());
+    for (tree_node* c : n->children) {
+        forget(c);
     }
 }
 
@@ -103,9 +97,10 @@ void tree_model::remove(tree_node* n) {
             return;
         }
         beginResetModel();
-        for (auto& c : root_->children) {
-            forget(c.get());
+        for (tree_node* c : root_->children) {
+            forget(c);
         }
+        qDeleteAll(root_->children);
         root_->children.clear();
         endResetModel();
         return;
@@ -114,7 +109,7 @@ void tree_model::remove(tree_node* n) {
     const int row = row_of(n);
     beginRemoveRows(index_of(parent), row, row);
     forget(n);
-    parent->children.erase(parent->children.begin() + row);
+    delete parent->children.takeAt(row);
     endRemoveRows();
 }
 
@@ -124,14 +119,15 @@ void tree_model::remove_children(tree_node* parent,
         return;
     }
     if (removing) {
-        for (auto& c : parent->children) {
-            removing(c.get());
+        for (tree_node* c : parent->children) {
+            removing(c);
         }
     }
     beginRemoveRows(index_of(parent), 0, static_cast<int>(parent->children.size()) - 1);
-    for (auto& c : parent->children) {
-        forget(c.get());
+    for (tree_node* c : parent->children) {
+        forget(c);
     }
+    qDeleteAll(parent->children);
     parent->children.clear();
     endRemoveRows();
 }

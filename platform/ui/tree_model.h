@@ -4,10 +4,10 @@
 // a handle of an item that was deleted is recognised and refused.
 
 #include <QAbstractItemModel>
+#include <QList>
 #include <functional>
 #include <memory>
 #include <unordered_set>
-#include <vector>
 
 #include "platform/ui/list_defs.h"
 
@@ -23,7 +23,14 @@ struct tree_node {
     int image = 0;
     int selected_image = 0;
     tree_node* parent = nullptr;
-    std::vector<std::unique_ptr<tree_node>> children;
+    // Owned. A list with room kept at both ends: a log inserts its newest row first, thousands
+    // of times, and an empty one costs nothing.
+    QList<tree_node*> children;
+
+    tree_node() = default;
+    tree_node(const tree_node&) = delete;
+    tree_node& operator=(const tree_node&) = delete;
+    ~tree_node() { qDeleteAll(children); }
 };
 
 class tree_model final : public QAbstractItemModel {

@@ -474,9 +474,10 @@ TEST_F(ControlsViews, TreeDeletesAnItemsChildrenInOneStep) {
     EXPECT_EQ(tree.GetItemText(f.child1), "") << "a deleted child's handle is refused";
     EXPECT_EQ(tree.GetCount(), 3u);
     EXPECT_EQ(tree.GetChildItem(f.usd), usd_child);
-    RECT usd_row{};
+    RECT cny_row{}, usd_row{};
+    ASSERT_TRUE(tree.GetItemRect(f.cny, &cny_row, FALSE));
     ASSERT_TRUE(tree.GetItemRect(f.usd, &usd_row, FALSE));
-    EXPECT_EQ(usd_row.top, usd_row.bottom - usd_row.top) << "right below the emptied root";
+    EXPECT_EQ(usd_row.top, cny_row.bottom) << "right below the emptied root";
 
     EXPECT_TRUE(tree.DeleteChildItems(f.cny)) << "an item without children";
     EXPECT_FALSE(tree.DeleteChildItems(f.child1)) << "a deleted item";
