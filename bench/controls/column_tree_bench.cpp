@@ -1,8 +1,8 @@
 // The column tree and the sortable list at their largest: 10,000 rows of 8 columns with button
-// cells under two account roots refilled from a worker (with the longest time the
-// user-interface thread left a prober unanswered), one repaint of the visible rows after a
-// cell changed, and a title click that sorts a 10,000-row sortable list.
-// Run with QT_QPA_PLATFORM=offscreen on the plain build.
+// cells under two account roots refilled from a worker, replacing the 10,000 rows shown (with
+// the longest time the user-interface thread left a prober unanswered), one repaint of the visible
+// rows after a cell changed, and a title click that sorts a 10,000-row sortable list. Run with
+// QT_QPA_PLATFORM=offscreen on the plain build.
 
 #include <benchmark/benchmark.h>
 
@@ -85,6 +85,9 @@ struct tree_window {
 
 void BM_ColumnTreeRefillFromWorker(benchmark::State& state) {
     tree_window w;
+    // Shown with its rows before the first measured refill, which then replaces them all.
+    w.refill(0);
+    bench_ui::show_painted(w.frame.GetQWidget());
     const bench_ui::fill_figures worst =
         bench_ui::worst_fill_from_worker(state, "refill_s", [&](int round) { w.refill(round); });
     std::printf(

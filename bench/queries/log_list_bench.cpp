@@ -15,6 +15,7 @@
 
 #include "bench/ui/paint_probe.h"
 #include "bench/ui/worker_fill_probe.h"
+#include "platform/ui/ui_thread.h"
 #include "qrx_client/queries/log_list_dlg.h"
 
 namespace {
@@ -42,6 +43,7 @@ struct log_window {
     }
     // Four writers share the entries; returns once the log shows all of them.
     void write_all(int round) {
+        const unsigned expected = page.tree().GetTreeCtrl().GetCount() + kEntries;
         std::vector<std::thread> writers;
         for (int w = 0; w < kWriters; ++w) {
             writers.emplace_back([this, w, round] {
@@ -55,7 +57,6 @@ struct log_window {
         for (std::thread& t : writers) {
             t.join();
         }
-        const unsigned expected = static_cast<unsigned>(kEntries * round);
         while (page.tree().GetTreeCtrl().GetCount() < expected) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -64,6 +65,10 @@ struct log_window {
 
 void BM_LogEntriesFromFourWriters(benchmark::State& state) {
     log_window w;
+    // A session's log is on screen, with an entry or two, before a busy spell begins.
+    w.page.add_entry(1, "登录成功");
+    ui::wait_serving([&] { return w.page.waiting_entries() == 0; }, 2000);
+    bench_ui::show_painted(w.frame.GetQWidget());
     const bench_ui::fill_figures worst = bench_ui::worst_fill_from_worker(
         state, "all_shown_s", [&](int round) { w.write_all(round); });
     std::printf(

@@ -1,5 +1,7 @@
 #include "bench/ui/worker_fill_probe.h"
 
+#include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -53,6 +55,15 @@ fill_figures fill_from_worker(const std::function<void()>& fill) {
     filling = false;
     join_serving(prober);
     return {seconds, longest};
+}
+
+void show_painted(QWidget* window) {
+    wait_serving(
+        [window] {
+            return window->windowHandle() != nullptr && window->windowHandle()->isExposed();
+        },
+        2000);
+    window->repaint();
 }
 
 fill_figures worst_fill_from_worker(benchmark::State& state, const char* seconds_counter,

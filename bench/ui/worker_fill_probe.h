@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class QWidget;
+
 namespace bench_ui {
 
 struct fill_figures {
@@ -17,6 +19,11 @@ struct fill_figures {
 // Runs `fill` on a worker while the calling (user-interface) thread serves; returns the
 // fill's seconds and the prober's longest wait.
 fill_figures fill_from_worker(const std::function<void()>& fill);
+
+// Serves the user-interface thread until `window` is on screen, then paints it whole once:
+// what is measured after leaves out a first paint's one-time costs (fonts looked up,
+// pictures loaded), which a running program has paid long before.
+void show_painted(QWidget* window);
 
 // One fill_from_worker per iteration of `state`, `fill` told the round (1, 2, ...); returns
 // the worst seconds and wait of the rounds, which also become the counters
