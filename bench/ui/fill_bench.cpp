@@ -55,6 +55,7 @@ void measure_fills(benchmark::State& state, int calls_per_row,
     for (auto _ : state) {
         View view;
         create(view, *frame);
+        bench_ui::show_painted(frame->GetQWidget());
         const fill_figures figures = fill_from_worker([&] {
             if (locked) {
                 view.LockWindowUpdate();
