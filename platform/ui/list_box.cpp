@@ -1,6 +1,7 @@
 #include "platform/ui/list_box.h"
 
 #include <QListWidget>
+#include <QStyledItemDelegate>
 
 #include "platform/ui/control_notify.h"
 #include "platform/ui/gbk_text.h"
@@ -18,6 +19,25 @@ public:
 namespace {
 
 QListWidget* list(const CWnd& w) { return static_cast<QListWidget*>(w.GetQWidget()); }
+
+// Draws the items as the list would, at the height set for all of them.
+class item_height_delegate final : public QStyledItemDelegate {
+public:
+    item_height_delegate(int height, QObject* parent)
+        : QStyledItemDelegate(parent), height_(height) {}
+
+    int height() const { return height_; }
+    void set_height(int height) { height_ = height; }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(height_);
+        return size;
+    }
+
+private:
+    int height_;
+};
 
 // Selection changes made by the calls here do not notify the parent.
 class quiet {
@@ -204,6 +224,37 @@ int CListBox::SetItemData(int nIndex, DWORD_PTR dwItemData) {
             }
             l->item(nIndex)->setData(Qt::UserRole, QVariant::fromValue<qulonglong>(dwItemData));
             return 0;
+        },
+        LB_ERR);
+}
+
+int CListBox::SetItemHeight(int, UINT cyItemHeight) {
+    if (cyItemHeight == 0 || cyItemHeight > 255) {
+        return LB_ERR;
+    }
+    return OnUiThread(
+        [cyItemHeight](CWnd& w) {
+            QListWidget* l = list(w);
+            const int height = static_cast<int>(cyItemHeight);
+            if (auto* set = dynamic_cast<item_height_delegate*>(l->itemDelegate())) {
+                set->set_height(height);
+            } else {
+                l->setItemDelegate(new item_height_delegate(height, l));
+            }
+            l->doItemsLayout();
+            return 0;
+        },
+        LB_ERR);
+}
+
+int CListBox::GetItemHeight(int) const {
+    return OnUiThread(
+        [](CWnd& w) {
+            QListWidget* l = list(w);
+            if (auto* set = dynamic_cast<item_height_delegate*>(l->itemDelegate())) {
+                return set->height();
+            }
+            return l->count() > 0 ? l->sizeHintForRow(0) : l->fontMetrics().height();
         },
         LB_ERR);
 }

@@ -2,7 +2,7 @@
 
 // CListBox: a list of GBK strings with one selected (LBS_SORT keeps them sorted). With
 // LBS_NOTIFY the parent gets LBN_SELCHANGE when the user changes the selection and
-// LBN_DBLCLK on a double click.
+// LBN_DBLCLK on a double click. Every item has the same height: the font's, or the one set.
 
 #include <string>
 
@@ -25,6 +25,10 @@ public:
     int FindStringExact(int nIndexStart, const std::string& text) const;
     DWORD_PTR GetItemData(int nIndex) const;
     int SetItemData(int nIndex, DWORD_PTR dwItemData);
+    // The height of every item in pixels, 1 to 255 (the index is not used: the items share
+    // one height); LB_ERR for another height or without a window.
+    int SetItemHeight(int nIndex, UINT cyItemHeight);
+    int GetItemHeight(int nIndex) const;
 
 protected:
     QWidget* CreateWidget(QWidget* parent) override;

@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -484,6 +485,38 @@ TEST_F(ControlsBasic, ListBoxKeepsSortedStringsAndNotifies) {
     EXPECT_EQ(parent.log, (log_t{"LBN_SELCHANGE"}));
     EXPECT_EQ(list.DeleteString(0), 2);
     EXPECT_EQ(list.GetCurSel(), LB_ERR);
+}
+
+TEST_F(ControlsBasic, ListBoxItemsShareTheHeightSetForThem) {
+    CListBox list;
+    make(list, kList, 0, CRect(0, 0, 120, 120));
+    list.AddString("EURUSD");
+    const int natural = list.GetItemHeight(0);
+    EXPECT_GT(natural, 0);
+    EXPECT_EQ(list.SetItemHeight(0, 0), LB_ERR);
+    EXPECT_EQ(list.SetItemHeight(0, 256), LB_ERR);
+    EXPECT_EQ(list.GetItemHeight(0), natural);
+    EXPECT_EQ(list.SetItemHeight(0, 20), 0);
+    list.AddString("USDJPY");
+    list.AddString("XAUCNY");
+    EXPECT_EQ(list.GetItemHeight(2), 20);
+
+    // The second item fills the band from 20 to 39 when selected, and a click there finds it.
+    auto* widget = static_cast<QListWidget*>(list.GetQWidget());
+    QTest::mouseClick(widget->viewport(), Qt::LeftButton, {}, QPoint(10, 35));
+    EXPECT_EQ(list.GetCurSel(), 1);
+    const QImage picture = widget->viewport()->grab().toImage();
+    const int x = picture.width() - 4;
+    // The selection is shaded from top to bottom: near colours count as one.
+    const auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                   std::abs(a.blue() - b.blue()) <
+               48;
+    };
+    const QColor selected = picture.pixelColor(x, 21);
+    EXPECT_TRUE(near(picture.pixelColor(x, 38), selected));
+    EXPECT_FALSE(near(picture.pixelColor(x, 18), selected));
+    EXPECT_FALSE(near(picture.pixelColor(x, 42), selected));
 }
 
 TEST_F(ControlsBasic, ScrollBarReportsCodesAndMovesOnlyWhenTold) {
