@@ -14,6 +14,7 @@
 #include "qrx_client/foundation/config/cfg_mgr.h"
 #include "qrx_client/foundation/config/price_text.h"
 #include "qrx_client/foundation/texts/error_message.h"
+#include "qrx_client/foundation/util/string_util.h"
 #include "qrx_client/foundation/util/text_codec.h"
 #include "qrx_client/frame/frame_trade_state.h"
 #include "qrx_client/frame/product_trade_defaults.h"
@@ -50,14 +51,6 @@ const hot_area hot_areas[] = {
     {ui::CRect(87, 42, 87 + 90, 42 + 34), 2},
     {ui::CRect(132, 76, 132 + 55, 76 + 25), 2},
 };
-
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 void draw_text(Gdiplus::Graphics& graphics, const std::string& text, const Gdiplus::Font& font,
                const Gdiplus::Color& color, float x, float y) {

@@ -9,6 +9,7 @@
 #include "qrx_client/controls/show_message.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
 #include "qrx_client/foundation/texts/error_message.h"
+#include "qrx_client/foundation/util/string_util.h"
 #include "qrx_client/frame/view_advaced_price.h"
 
 namespace {
@@ -58,14 +59,6 @@ void register_template() {
                  {"Button", ui::IDCANCEL, "关闭", 135, 91, 50, 14, ui::WS_VISIBLE | ui::WS_TABSTOP},
              }});
     });
-}
-
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 // The leading digits as an unsigned number (0 without any); held at the largest value.

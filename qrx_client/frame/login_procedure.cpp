@@ -28,14 +28,6 @@ namespace {
 
 std::string prefixed(const char* code) { return get_error_message().GetText(code, true); }
 
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // "0111" with a transport failure's text: "KPA.0111:登录" + text + "。".
 std::string transport_failure(const std::string& text) {
     return prefixed("0111") + ui::html_escape(text) + "。";
@@ -120,9 +112,9 @@ int CLoginDlg::do_login(std::string& message) {
         message = prefixed("0101");
         return 0;
     }
-    const std::string customer_no = trimmed(field_text(m_customerNo));
+    const std::string customer_no = trimmed(field_text(m_customerNo), " ");
     const std::string password = field_text(m_loginPassword);
-    const std::string code = trimmed(field_text(m_verifyCode));
+    const std::string code = trimmed(field_text(m_verifyCode), " ");
     if (customer_no.empty()) {
         focus_field(m_customerNo);
         message = prefixed("0102");
@@ -154,7 +146,7 @@ int CLoginDlg::do_login(std::string& message) {
             message = prefixed("0104");
             return 0;
         } catch (const std::string& error) {
-            const std::string description = trimmed(error);
+            const std::string description = trimmed(error, " ");
             message = prefixed_text_with("0113", description.empty()
                                                      ? get_error_message().GetText("0104", false)
                                                      : ui::html_escape(description));

@@ -70,6 +70,14 @@ int split_string(const std::string& text, std::vector<std::string>& out,
     return static_cast<int>(out.size());
 }
 
+std::string trimmed(const std::string& text, const char* blanks) {
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
 std::vector<std::string> split_tokens(const std::string& text, const std::string& separators,
                                       int max_splits) {
     std::vector<std::string> pieces;

@@ -1,6 +1,7 @@
 #pragma once
 
-// Formatting into strings, splitting at separator characters and reading numbers out of texts.
+// Formatting into strings, trimming, splitting at separator characters and reading numbers out
+// of texts.
 // Stateless; any thread may call them.
 
 #include <string>
@@ -13,6 +14,9 @@ std::string string_format(const char* format, ...) __attribute__((format(printf,
 // printf-style formatting into out. When the result would be empty, or the format cannot be
 // applied, out is emptied and the result is false.
 bool assign_format(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// The text without the characters of `blanks` at either end.
+std::string trimmed(const std::string& text, const char* blanks = " \t\r\n");
 
 // The non-empty pieces of text between characters of separators. With max_splits above 0,
 // once that many separator runs have been passed the rest of the text, separators included,

@@ -108,6 +108,15 @@ TEST(AssignFormat, EmptyResultOrErrorGivesFalseAndEmptiesOut) {
     EXPECT_EQ(out, "");
 }
 
+TEST(Trimmed, DropsTheBlanksAtBothEndsOnly) {
+    EXPECT_EQ(trimmed(" \t12 3\r\n"), "12 3");
+    EXPECT_EQ(trimmed("   "), "");
+    EXPECT_EQ(trimmed(""), "");
+    EXPECT_EQ(trimmed("x"), "x");
+    // Only the blanks named are dropped.
+    EXPECT_EQ(trimmed(" \tab\t ", " "), "\tab\t");
+}
+
 TEST(ToInt, ReadsLikeAtoi) {
     EXPECT_EQ(to_int("12a"), 12);
     EXPECT_EQ(to_int("a12"), 0);
