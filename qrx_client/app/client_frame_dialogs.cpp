@@ -2,8 +2,10 @@
 
 #include "qrx_client/foundation/component/log_handle.h"
 #include "qrx_client/frame/dlg_delegate_set.h"
+#include "qrx_client/frame/dlg_set_currency_showing.h"
 #include "qrx_client/frame/dlg_sys_cfg_query.h"
 #include "qrx_client/frame/dlg_transfer.h"
+#include "qrx_client/frame/main_frame_products.h"
 #include "qrx_client/queries/account_query_dlg.h"
 
 namespace {
@@ -32,7 +34,10 @@ void client_frame_dialogs::run_sys_cfg_query(ui::CWnd* parent) {
     dialog.DoModal();
 }
 
-void client_frame_dialogs::run_currency_showing(ui::CWnd*) { log_missing("currency display"); }
+void client_frame_dialogs::run_currency_showing(ui::CWnd* parent) {
+    dlg_set_currency_showing dialog(main_frame_products(), parent);
+    dialog.DoModal();
+}
 
 void client_frame_dialogs::run_trade_settings(ui::CWnd* parent) {
     dlg_delegate_set dialog(parent);

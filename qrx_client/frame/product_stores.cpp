@@ -19,6 +19,16 @@ market_data_factory host_market_data_factory() {
     };
 }
 
+std::string code_of(istock_mgr& store) {
+    vex::tt::istr* text = nullptr;
+    if (!store.get_code(&text) || text == nullptr) {
+        return {};
+    }
+    std::string code = text->c_str();
+    text->release();
+    return code;
+}
+
 istock_mgr* product_stores::find(const char* code) const {
     if (code == nullptr)
         return nullptr;

@@ -22,6 +22,9 @@ using market_data_factory = std::function<vex::mkst::interface_base*(unsigned ty
 // The factory that asks the host object of the loaded plug-ins ("idll.mktstore.dll").
 market_data_factory host_market_data_factory();
 
+// The code a store was given; empty when it has none.
+std::string code_of(vex::mkst::istock_mgr& store);
+
 class product_stores {
 public:
     product_stores() = default;

@@ -5,35 +5,18 @@
 #include "qrx_client/frame/bottom_view.h"
 #include "qrx_client/frame/frame_splitter.h"
 #include "qrx_client/frame/main_frame.h"
+#include "qrx_client/frame/main_frame_products.h"
 #include "qrx_client/frame/session_views.h"
 #include "qrx_client/frame/toolbar_view.h"
 #include "qrx_client/frame/view_advaced_price.h"
 
 namespace {
 
-// The products as the main frame holds them; none while there is no frame.
-class main_frame_products final : public price_panel_host {
-public:
-    std::vector<vex::mkst::istock_mgr*> stock_list() override {
-        std::vector<vex::mkst::istock_mgr*> listed;
-        if (CMainFrame* frame = g_main_frame) {
-            frame->get_stock_list(listed);
-        }
-        return listed;
-    }
-    vex::mkst::istock_mgr* find_stock(const std::string& code) override {
-        CMainFrame* frame = g_main_frame;
-        return frame != nullptr ? frame->find_stock(code.c_str()) : nullptr;
-    }
-};
-
-main_frame_products products;
-
 void create_split_child(ui::CMDIFrameWnd& frame) {
     // The child lives for its window and deletes itself with it.
     auto* child = new frame_splitter(frame_splitter::view_makers{
         [] { return new CToolbarView(&run_toolbar_action); },
-        [] { return new view_advaced_price(products); },
+        [] { return new view_advaced_price(main_frame_products()); },
         [] { return new CAccountView(); },
         [] { return new CBottomView(); },
     });

@@ -6,6 +6,7 @@
 #include "platform/ui/messaging.h"
 #include "qrx_client/controls/mem_dc.h"
 #include "qrx_client/foundation/config/price_text.h"
+#include "qrx_client/frame/product_stores.h"
 #include "qrx_client/controls/skin_pictures.h"
 
 view_advaced_price* g_price_view = nullptr;
@@ -18,16 +19,6 @@ std::shared_ptr<price_quotes> current_quotes;
 void publish_quotes(std::shared_ptr<price_quotes> quotes) {
     std::lock_guard<std::mutex> hold(current_quotes_mutex);
     current_quotes = std::move(quotes);
-}
-
-std::string code_of(vex::mkst::istock_mgr& store) {
-    vex::tt::istr* text = nullptr;
-    if (!store.get_code(&text) || text == nullptr) {
-        return {};
-    }
-    std::string code = text->c_str();
-    text->release();
-    return code;
 }
 
 std::unique_ptr<Gdiplus::Image> load_picture(const std::string& name) {

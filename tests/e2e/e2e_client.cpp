@@ -146,21 +146,28 @@ private:
     }
 
     // A dialog a command opened: reported and cancelled, then the close follows if asked for.
+    // One a tick: ending a dialog run for a worker destroys its windows at once, and with
+    // them top-level windows of its own that the list still holds.
     void cancel_dialogs() {
+        ui::CDialog* shown = nullptr;
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             auto* dlg = dynamic_cast<ui::CDialog*>(ui::detail::owner_of(widget));
-            if (dlg == nullptr || !widget->isVisible() || dynamic_cast<CMsgDlg*>(dlg) != nullptr ||
-                dynamic_cast<CLoginDlg*>(dlg) != nullptr ||
-                dynamic_cast<CLoadingDlg*>(dlg) != nullptr ||
-                !answered_.insert(dlg->GetSafeHwnd()).second) {
-                continue;
+            if (dlg != nullptr && widget->isVisible() && dynamic_cast<CMsgDlg*>(dlg) == nullptr &&
+                dynamic_cast<CLoginDlg*>(dlg) == nullptr &&
+                dynamic_cast<CLoadingDlg*>(dlg) == nullptr &&
+                answered_.insert(dlg->GetSafeHwnd()).second) {
+                shown = dlg;
+                break;
             }
-            say("dialog " + dlg->GetWindowText());
-            dlg->EndDialog(ui::IDCANCEL);
-            if (closing_after_command_) {
-                if (auto* frame = ui::AfxGetMainWnd()) {
-                    frame->PostMessage(ui::WM_CLOSE);
-                }
+        }
+        if (shown == nullptr) {
+            return;
+        }
+        say("dialog " + shown->GetWindowText());
+        shown->EndDialog(ui::IDCANCEL);
+        if (closing_after_command_) {
+            if (auto* frame = ui::AfxGetMainWnd()) {
+                frame->PostMessage(ui::WM_CLOSE);
             }
         }
     }

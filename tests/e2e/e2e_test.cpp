@@ -128,6 +128,9 @@ TEST_F(EndToEnd, TheMenusCommandsOpenTheProgramsDialogsOverTheFrame) {
     } cases[] = {
         {32773, "系统参数查询"},
         {32776, "交易设置"},
+        {32775, "货币显示"},
+        {241, "货币显示"},
+        {32771, "个人客户转账"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);

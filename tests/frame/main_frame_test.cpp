@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -29,6 +30,7 @@
 #include "qrx_client/frame/bottom_view.h"
 #include "qrx_client/frame/main_frame.h"
 #include "qrx_client/frame/select_bottom_tab.h"
+#include "qrx_client/frame/session_tables.h"
 #include "qrx_client/frame/session_views.h"
 #include "qrx_client/frame/sqlite_holders.h"
 #include "qrx_client/frame/window_messages.h"
@@ -81,6 +83,9 @@ public:
                                                            const order_presets& presets) override {
         opened.push_back("instant");
         instant_presets = presets;
+        if (instant_missing) {
+            return nullptr;
+        }
         return std::make_unique<instant>(*this);
     }
     void run_combo_order(const order_presets& presets) override {
@@ -91,10 +96,10 @@ public:
         opened.push_back("open");
         other_presets = presets;
     }
-    void run_account_query() override { opened.push_back("account query"); }
-    void run_sys_cfg_query(ui::CWnd*) override { opened.push_back("system parameters"); }
-    void run_currency_showing(ui::CWnd*) override { opened.push_back("currency display"); }
-    void run_trade_settings(ui::CWnd*) override { opened.push_back("trade settings"); }
+    void run_account_query() override { open("account query"); }
+    void run_sys_cfg_query(ui::CWnd*) override { open("system parameters"); }
+    void run_currency_showing(ui::CWnd*) override { open("currency display"); }
+    void run_trade_settings(ui::CWnd*) override { open("trade settings"); }
     void run_transfer(ui::CWnd*) override {
         // On the transfer's own worker.
         std::lock_guard lock(transfer_mutex);
@@ -105,7 +110,17 @@ public:
         return transfers.size();
     }
 
+    // Records a dialog and does what `on_open` does as that dialog.
+    void open(const std::string& name) {
+        opened.push_back(name);
+        if (on_open) {
+            on_open(name);
+        }
+    }
+
     std::vector<std::string> opened;
+    std::function<void(const std::string&)> on_open;
+    bool instant_missing = false;  // as in a program without the instant-open dialog
     order_presets instant_presets;
     order_presets other_presets;
     std::vector<std::string> instant_rates;
@@ -180,10 +195,14 @@ protected:
     bool frame_gone() { return frame_->GetSafeHwnd() == 0; }
 
     int stock_rows(const std::string& account) {
+        return query_int("select count(*) from stock where userid = '" + account + "';");
+    }
+
+    // The first column of the first row of `sql` on the local database, or -1.
+    int query_int(const std::string& sql) {
         sqlite3* raw = nullptr;
         EXPECT_EQ(sqlite3_open(folders_.database().c_str(), &raw), SQLITE_OK);
         sqlite3_stmt* stmt = nullptr;
-        const std::string sql = "select count(*) from stock where userid = '" + account + "';";
         int n = -1;
         if (sqlite3_prepare_v2(raw, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
             sqlite3_step(stmt) == SQLITE_ROW) {
@@ -444,6 +463,57 @@ TEST_F(MainFrame, ASessionEndFoundAfterTheLogoutIsNeitherShownNorRestarted) {
     EXPECT_TRUE(boxes.texts.empty());
     EXPECT_EQ(restarts_.count(), 0u);
     EXPECT_FALSE(frame_gone());
+}
+
+TEST_F(MainFrame, TradeSettingsAndCurrencyDisplayAreSavedForThisAccountAfterTheirDialogs) {
+    ASSERT_NO_FATAL_FAILURE(log_in());
+    const std::string account = get_session_account_info().customer_no;
+    frame_test::box_answerer boxes;
+    CMainFrame& frame = started_frame();
+    cfg_mgr theirs;
+    theirs.update([](cfg_values& v) { v.point = "8"; });
+    ASSERT_TRUE(save_setting_table(*db_.get(), "7770001", theirs));
+    vex::mkst::istock_t* gold = frame.find_stock("XAUCNY")->get_stock();
+    int showorder = 40;
+    dialogs_.on_open = [&](const std::string& name) {
+        // What the dialogs store when the user saves or changes something.
+        if (name == "trade settings") {
+            get_cfg_mgr().update([](cfg_values& v) {
+                v.point = "12";
+                v.xag_amout = "5";
+            });
+        } else if (name == "currency display") {
+            gold->showorder = ++showorder;
+        }
+    };
+    const std::string mine = "' and userid = '" + account + "';";
+
+    frame.SendMessage(ui::WM_COMMAND, CMainFrame::ID_TRADE_SETTINGS);
+    EXPECT_EQ(query_int("select point from setting where userid = '" + account + "';"), 12);
+    EXPECT_EQ(query_int("select xag_amout from setting where userid = '" + account + "';"), 5);
+    EXPECT_EQ(query_int("select point from setting where userid = '7770001';"), 8);
+    EXPECT_EQ(query_int("select count(*) from setting;"), 2);
+
+    // The menu item and the toolbar's command both save the product table after the dialog.
+    for (const int command :
+         {CMainFrame::ID_CURRENCY_SHOWING, CMainFrame::ID_CURRENCY_SHOWING_BUTTON}) {
+        frame.SendMessage(ui::WM_COMMAND, static_cast<ui::WPARAM>(command));
+        EXPECT_EQ(query_int("select showorder from stock where code = 'XAUCNY" + mine), showorder);
+    }
+    EXPECT_EQ(dialogs_.opened,
+              (std::vector<std::string>{"trade settings", "currency display", "currency display"}));
+    EXPECT_TRUE(boxes.texts.empty());
+}
+
+TEST_F(MainFrame, WithoutAnInstantOpenDialogTheCommandOpensNothing) {
+    ASSERT_NO_FATAL_FAILURE(log_in());
+    frame_test::box_answerer boxes;
+    CMainFrame& frame = started_frame();
+    dialogs_.instant_missing = true;
+    frame.SendMessage(ui::WM_COMMAND, CMainFrame::ID_INSTANT_OPEN);
+    EXPECT_EQ(dialogs_.opened, std::vector<std::string>{"instant"});
+    EXPECT_TRUE(dialogs_.instant_rates.empty());
+    EXPECT_TRUE(boxes.texts.empty());
 }
 
 TEST_F(MainFrame, GatesTellWhatIsDown) {

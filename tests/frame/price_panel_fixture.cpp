@@ -22,6 +22,9 @@ int recording_instant_open::DoModal() {
 std::unique_ptr<instant_open_dialog> recording_dialogs::make_instant_open(
     ui::CWnd*, const order_presets& order) {
     presets.push_back(order);
+    if (missing) {
+        return nullptr;
+    }
     auto dialog = std::make_unique<recording_instant_open>();
     dialog->product = order.products.empty() ? std::string() : order.products.front();
     dialog->runs = &runs;

@@ -45,6 +45,8 @@ public:
 
     std::vector<order_presets> presets;
     int runs = 0;
+    // As in a program without the dialog: the presets are recorded and no dialog is made.
+    bool missing = false;
     // Called with each dialog made, which lives until the click that runs it ends.
     std::function<void(recording_instant_open&)> prepare_dialog;
 };

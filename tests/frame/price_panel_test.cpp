@@ -290,6 +290,15 @@ TEST_F(PriceTileClick, TheDialogGetsTheTilesProductDirectionLotsAndPoints) {
     }
 }
 
+TEST_F(PriceTileClick, WithoutAnInstantOpenDialogAClickOpensNothing) {
+    quote("XAUCNY", 356.1, 356.875, 1, 2);
+    make_view();
+    dialogs.missing = true;
+    EXPECT_TRUE(click("XAUCNY", 90, 50).empty());
+    EXPECT_EQ(dialogs.presets.size(), 1u);
+    EXPECT_EQ(dialogs.runs, 0);
+}
+
 TEST_F(PriceTileClick, EnterAndEscapeInTheLotsFieldNeverEndTheTile) {
     make_view();
     dlg_ad_price* t = tile("XAUCNY");
