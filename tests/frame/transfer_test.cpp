@@ -1,6 +1,7 @@
 // The fund transfer dialog against the test server: the field checks, the questions, what
-// travels (encrypted password, amount, flag, currency, type), refusals, transport failures,
-// the session's end, closing while a transfer runs, and the account figures it shows.
+// travels (encrypted password, amount, flag, currency, type, the signature a certificate
+// customer's transfer carries), refusals and transport failures with their lines in the log
+// page, the session's end, closing while a transfer runs, and the account figures it shows.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -21,10 +23,14 @@
 #include "qrx_client/controls/message_wrap.h"
 #include "qrx_client/controls/msg_dlg.h"
 #include "qrx_client/foundation/texts/error_message.h"
+#include "qrx_client/frame/bottom_view.h"
 #include "qrx_client/frame/dlg_transfer.h"
 #include "qrx_client/frame/main_frame.h"
 #include "qrx_client/net/txn/session_account_info.h"
+#include "tests/frame/frame_test_support.h"
+#include "tests/frame/page_doubles.h"
 #include "tests/integration/client_fixture.h"
+#include "tests/platform/com/signing_answers.h"
 #include "tests/platform/ui/ui_test_app.h"
 #include "tests/platform/ui/visible_dialog.h"
 #include "tools/testserver/wire.h"
@@ -81,6 +87,9 @@ public:
         std::size_t next = 0;
         QTimer answering;
         QObject::connect(&answering, &QTimer::timeout, [&] {
+            if (signing) {
+                signing_test::answer_shown_dialog(*signing, signing_seen, answered_);
+            }
             if (CMsgDlg* box = ui_test::visible_dialog<CMsgDlg>(answered_)) {
                 answered_.insert(box->GetSafeHwnd());
                 seen.push_back(box->GetDlgItem(CMsgDlg::IDC_MESSAGE)->GetWindowText());
@@ -104,6 +113,9 @@ public:
 
     dlg_transfer* dlg = nullptr;
     std::atomic<bool> ended{false};
+    // How the signing control's dialogs are answered, when a transfer signs.
+    std::optional<signing_test::answers> signing;
+    signing_test::seen signing_seen;
 
 private:
     static dlg_transfer* find() {
@@ -135,12 +147,38 @@ protected:
         frame_ = std::make_unique<CMainFrame>();
         frame_->set_trade_online(true);
         frame_->refresh_account_funds();
+        // The bottom view over doubles of its pages: the log page records the lines.
+        frame_test::load_plugins_once();
+        page_doubles::register_all();
+        page_doubles::log().clear();
+        ASSERT_TRUE(bottom_host_.CreateEx(0, "", ui::WS_POPUP | ui::WS_VISIBLE,
+                                          ui::CRect(0, 0, 600, 300), nullptr, 0));
+        auto* view = new CBottomView;
+        ASSERT_TRUE(view->Create("", ui::WS_CHILD | ui::WS_VISIBLE, ui::CRect(0, 0, 600, 300),
+                                 &bottom_host_, 1));
+        bottom_host_.SendMessageToDescendants(ui::WM_INITIALUPDATE);
     }
     void TearDown() override {
         frame_.reset();
+        bottom_host_.DestroyWindow();
+        page_doubles::clear();
+        ui_test::flush_deferred();
         integration_session::TearDown();
     }
 
+    // The lines the log page was given: "log <kind> <text>".
+    std::vector<std::string> log_lines() {
+        std::vector<std::string> lines;
+        for (const std::string& call : page_doubles::log().calls()) {
+            if (call.rfind("log 0 ", 0) == 0 || call.rfind("log 1 ", 0) == 0) {
+                lines.push_back(call);
+            }
+        }
+        return lines;
+    }
+
+    frame_test::user_folders folders_;
+    ui::CWnd bottom_host_;
     std::unique_ptr<CMainFrame> frame_;
 };
 
@@ -181,6 +219,7 @@ TEST_F(Transfer, InSendsTheEncryptedPasswordAndTheRewrittenAmount) {
     EXPECT_EQ(sent[0].at("currency"), "CNY");
     EXPECT_EQ(sent[0].at("type"), "1");
     EXPECT_EQ(sent[0].at("accountIdE"), "");
+    EXPECT_EQ(log_lines(), std::vector<std::string>{"log 1 人民币产品转入12.30元成功！"});
     EXPECT_EQ(run.item(dlg_transfer::IDC_AMOUNT), "");
     EXPECT_EQ(run.item(dlg_transfer::IDC_PASSWORD), "");
     EXPECT_EQ(run.dlg->GetWindowText(), "个人客户转账");
@@ -235,6 +274,36 @@ TEST_F(Transfer, RefusalsAndTransportFailuresAreShown) {
     EXPECT_NE(unwrapped(boxes[1]).find("请稍后查询！"), std::string::npos) << boxes[1];
     EXPECT_EQ(run.item(dlg_transfer::IDC_PASSWORD), "");
     EXPECT_FALSE(run.ended);
+    // A failure line for each: the refusal's text, then the transport's.
+    const std::vector<std::string> lines = log_lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "log 0 人民币产品转入1.00元(<b>暂停</b>请稍后查询)");
+    EXPECT_EQ(lines[1].rfind("log 0 人民币产品转入1.00元", 0), 0u) << lines[1];
+    EXPECT_TRUE(lines[1].ends_with("，请稍后查询！")) << lines[1];
+}
+
+TEST_F(Transfer, ACertificateCustomersTransferCarriesASignatureTheServerAccepts) {
+    // The fixture customer as one who signs, with the certificates in the user's folder.
+    const std::string identity = "CN=8880001,O=qrx test customers";
+    server().trade().set_login_demands("8880001", "", "", "3");
+    get_session_account_info().verify_mode = "3";
+    get_session_account_info().cert_selector = identity;
+    const std::filesystem::path certs = folders_.root() / "config" / "qrx" / "certs";
+    std::filesystem::create_directories(certs);
+    for (const auto& [customer, file] : server().pki().customer_cert_files) {
+        std::filesystem::copy_file(file, certs / file.filename());
+    }
+    dialog_run run;
+    run.signing = signing_test::answers{true, -1, server().pki().customer_cert_passphrase};
+    const auto boxes = run.transfer(dlg_transfer::IDC_TRANSFER_IN, "12.3", "246810");
+    get_session_account_info().verify_mode = "2";
+    EXPECT_EQ(boxes, (std::vector<std::string>{boxed(prefixed_text_with("1905", "12.30")),
+                                               boxed(text("1910"))}));
+    EXPECT_EQ(run.signing_seen.prompts, 1);
+    const auto sent = transfers();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_FALSE(sent[0].at("accountIdE").empty());
+    EXPECT_EQ(sent[0].at("amount"), "12.30");
 }
 
 TEST_F(Transfer, SigningErrorsSendNothing) {
@@ -247,13 +316,33 @@ TEST_F(Transfer, SigningErrorsSendNothing) {
     get_session_account_info().verify_mode = "2";
 }
 
-TEST_F(Transfer, TheSessionsEndClosesTheDialog) {
+TEST_F(Transfer, TheSessionsEndClosesTheDialogAndTheFrameShowsItOnce) {
+    // A frame window whose session does not start here; its restart of the client is recorded.
+    std::atomic<int> restarts{0};
+    main_frame_options options;
+    options.start_session_delay_ms = 3600000;
+    options.start_process = [&](const std::string&, const std::optional<std::string>&) {
+        ++restarts;
+        platform::start_result started;
+        started.pid = 1;  // as if started
+        return started;
+    };
+    frame_.reset();
+    frame_ = std::make_unique<CMainFrame>(options);
+    ASSERT_TRUE(frame_->LoadFrame(CMainFrame::IDR_MAINFRAME, ui::WS_OVERLAPPEDWINDOW));
+    frame_->set_trade_online(true);
+
     dialog_run run;
     server().faults().set("fundTransform.do",
                           {qrx::testserver::fault_kind::session_9998, "异地登录", {}, {}, 1});
-    EXPECT_EQ(run.transfer(dlg_transfer::IDC_TRANSFER_IN, "1", "246810"),
-              std::vector<std::string>{boxed(prefixed_text_with("1905", "1.00"))});
-    EXPECT_TRUE(ui_test::serve_until([&] { return run.ended.load(); }));
+    std::vector<std::string> boxes = run.transfer(dlg_transfer::IDC_TRANSFER_IN, "1", "246810");
+    const std::vector<std::string> after =
+        run.answer_until([&] { return run.ended.load() && restarts.load() > 0; }, {});
+    boxes.insert(boxes.end(), after.begin(), after.end());
+    EXPECT_EQ(boxes, (std::vector<std::string>{boxed(prefixed_text_with("1905", "1.00")),
+                                               boxed("异地登录")}));
+    EXPECT_EQ(restarts.load(), 1);
+    EXPECT_TRUE(log_lines().empty());
 }
 
 TEST_F(Transfer, ClosingWhileWorkingIsRefused) {
