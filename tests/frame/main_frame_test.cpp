@@ -233,15 +233,8 @@ protected:
 
     // A bottom view over doubles of its pages, as the split layout makes it.
     CBottomView* make_bottom_view() {
-        page_doubles::register_all();
-        page_doubles::log().clear();
-        page_doubles::answers() = {};
-        EXPECT_TRUE(bottom_host_.CreateEx(0, "", ui::WS_POPUP | ui::WS_VISIBLE,
-                                          ui::CRect(0, 0, 600, 300), nullptr, 0));
-        auto* view = new CBottomView;
-        EXPECT_TRUE(view->Create("", ui::WS_CHILD | ui::WS_VISIBLE, ui::CRect(0, 0, 600, 300),
-                                 &bottom_host_, 1));
-        bottom_host_.SendMessageToDescendants(ui::WM_INITIALUPDATE);
+        CBottomView* view = page_doubles::make_bottom_view(bottom_host_);
+        EXPECT_NE(view, nullptr);
         return view;
     }
 

@@ -145,4 +145,21 @@ void clear() {
     factory.register_barter_list(nullptr);
 }
 
+CBottomView* make_bottom_view(ui::CWnd& host) {
+    register_all();
+    log().clear();
+    answers() = {};
+    if (!host.CreateEx(0, "", ui::WS_POPUP | ui::WS_VISIBLE, ui::CRect(0, 0, 600, 300), nullptr,
+                       0)) {
+        return nullptr;
+    }
+    auto* view = new CBottomView;
+    if (!view->Create("", ui::WS_CHILD | ui::WS_VISIBLE, ui::CRect(0, 0, 600, 300), &host, 1)) {
+        delete view;
+        return nullptr;
+    }
+    host.SendMessageToDescendants(ui::WM_INITIALUPDATE);
+    return view;
+}
+
 }  // namespace page_doubles

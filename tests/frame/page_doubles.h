@@ -12,6 +12,7 @@
 
 #include "platform/ui/dialog.h"
 #include "qrx_client/frame/bottom_page.h"
+#include "qrx_client/frame/bottom_view.h"
 
 namespace page_doubles {
 
@@ -47,6 +48,11 @@ holdings_answers& answers();
 void register_all();
 // Removes every maker.
 void clear();
+
+// Registers the makers, empties the log and resets the answers, then makes `host` a top-level
+// window of 600 x 300 with a bottom view over the doubles in it, as the split layout makes
+// one; the view, or null when a window could not be made.
+CBottomView* make_bottom_view(ui::CWnd& host);
 
 // The template id of the dialog each double creates.
 inline constexpr ui::UINT page_template = 60001;

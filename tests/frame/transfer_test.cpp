@@ -23,7 +23,6 @@
 #include "qrx_client/controls/message_wrap.h"
 #include "qrx_client/controls/msg_dlg.h"
 #include "qrx_client/foundation/texts/error_message.h"
-#include "qrx_client/frame/bottom_view.h"
 #include "qrx_client/frame/dlg_transfer.h"
 #include "qrx_client/frame/main_frame.h"
 #include "qrx_client/net/txn/session_account_info.h"
@@ -149,14 +148,7 @@ protected:
         frame_->refresh_account_funds();
         // The bottom view over doubles of its pages: the log page records the lines.
         frame_test::load_plugins_once();
-        page_doubles::register_all();
-        page_doubles::log().clear();
-        ASSERT_TRUE(bottom_host_.CreateEx(0, "", ui::WS_POPUP | ui::WS_VISIBLE,
-                                          ui::CRect(0, 0, 600, 300), nullptr, 0));
-        auto* view = new CBottomView;
-        ASSERT_TRUE(view->Create("", ui::WS_CHILD | ui::WS_VISIBLE, ui::CRect(0, 0, 600, 300),
-                                 &bottom_host_, 1));
-        bottom_host_.SendMessageToDescendants(ui::WM_INITIALUPDATE);
+        ASSERT_NE(page_doubles::make_bottom_view(bottom_host_), nullptr);
     }
     void TearDown() override {
         frame_.reset();
