@@ -17,6 +17,7 @@
 #include "qrx_client/foundation/util/thread_util.h"
 #include "qrx_client/frame/frame_trade_state.h"
 #include "qrx_client/net/txn/core_txn_sender.h"
+#include "qrx_client/queries/list_page.h"
 
 namespace {
 
@@ -165,12 +166,8 @@ void dlg_account_query::OnQuery() {
         return;
     }
     enable_controls(false);
-    const std::shared_ptr<const frame_trade_state> frame = get_frame_trade_state();
     std::string readiness;
-    const bool online =
-        frame != nullptr && ((frame->check_trade_ready && frame->check_trade_ready(readiness)) ||
-                             (frame->is_trade_online && frame->is_trade_online()));
-    if (!online) {
+    if (!pass_query_gate(readiness)) {
         if (!readiness.empty()) {
             show_message({this, readiness, ui::MB_ICONINFORMATION});
         }
