@@ -201,6 +201,11 @@ bool list_page::is_loading() const {
     return is_thread_alive(&m_load_worker);
 }
 
+bool list_page::is_sorting() const {
+    std::lock_guard lock(m_worker_lock);
+    return is_thread_alive(&m_sort_worker);
+}
+
 root_rows list_page::rows() {
     std::lock_guard lock(m_row_lock);
     return m_rows;

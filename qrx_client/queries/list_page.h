@@ -78,6 +78,8 @@ public:
     void start_load(int page);
     // True while the load worker has not returned.
     bool is_loading() const;
+    // True while the sort worker of a title click has not returned (another click is dropped).
+    bool is_sorting() const;
     // Set while a load runs (pages with a busy flag).
     bool is_busy() const { return m_busy; }
     // The rows as they stand, copied under the row lock. Any thread.

@@ -178,14 +178,15 @@ protected:
         }
         return out;
     }
-    // Clicks a sortable title and waits until the sort has moved its marker.
+    // Clicks a sortable title and waits until the sort has moved its marker and its worker
+    // has returned (a click while it runs is dropped).
     void click_header(int column) {
         const std::string before = title(column);
         ui::NMHEADER header{};
         header.iItem = column;
         page->SendMessage(WM_COLUMNTREE_HEADERCLICK, 0, reinterpret_cast<ui::LPARAM>(&header));
-        ASSERT_TRUE(ui_test::serve_until([&] { return title(column) != before; }));
-        QTest::qWait(10);
+        ASSERT_TRUE(
+            ui_test::serve_until([&] { return title(column) != before && !page->is_sorting(); }));
     }
     std::string title(int column) { return page->tree().GetHeaderCtrl().GetColumnTitle(column); }
 
