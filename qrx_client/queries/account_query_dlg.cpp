@@ -18,6 +18,7 @@
 #include "qrx_client/frame/frame_trade_state.h"
 #include "qrx_client/net/txn/core_txn_sender.h"
 #include "qrx_client/queries/list_page.h"
+#include "qrx_client/queries/query_checks.h"
 
 namespace {
 
@@ -65,13 +66,6 @@ void register_template() {
 }
 
 std::string catalogue(const char* code) { return get_error_message().GetText(code, true); }
-
-std::string date_text(std::time_t time) {
-    std::tm local{};
-    localtime_r(&time, &local);
-    char text[16];
-    return std::string(text, std::strftime(text, sizeof text, "%Y%m%d", &local));
-}
 
 // "0503" with the reason and the closing mark, as a transport failure or an unreadable reply
 // is shown.
@@ -204,19 +198,12 @@ void dlg_account_query::OnQuery() {
 }
 
 bool dlg_account_query::dates_accepted() {
-    if (m_begin > m_end) {
-        show_message({this, catalogue("0501"), ui::MB_ICONINFORMATION});
-        return false;
+    const std::string refusal = date_range_refusal(m_begin, m_end, "0501", "0502");
+    if (refusal.empty()) {
+        return true;
     }
-    const int max_days = get_cfg_mgr().max_query_days;
-    if ((m_end - m_begin) / seconds_a_day > max_days) {
-        const std::string format = catalogue("0502");
-        std::vector<char> text(format.size() + 32);
-        std::snprintf(text.data(), text.size(), format.c_str(), max_days);
-        show_message({this, text.data(), ui::MB_ICONINFORMATION});
-        return false;
-    }
-    return true;
+    show_message({this, refusal, ui::MB_ICONINFORMATION});
+    return false;
 }
 
 bool dlg_account_query::read_movements(const Json::Value& array, std::vector<movement>& rows) {
@@ -241,8 +228,8 @@ void dlg_account_query::query(std::time_t begin, std::time_t end, bool today) {
     begin_wait(this);
     core_txn_sender& sender = get_core_txn_sender();
     Json::Value reply;
-    const bool sent = sender.query_transfer_history(date_text(begin), date_text(end), "0", m_amount,
-                                                    today ? "Y" : "N", reply);
+    const bool sent = sender.query_transfer_history(query_date_text(begin), query_date_text(end),
+                                                    "0", m_amount, today ? "Y" : "N", reply);
     end_wait();
     if (!sent) {
         show_message(

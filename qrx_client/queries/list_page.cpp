@@ -119,6 +119,7 @@ std::string refusal_message(const Json::Value& reply, const std::string& info) {
 
 struct list_page::batch {
     std::vector<std::pair<int, const list_row*>> rows;  // (root, row)
+    present_roots roots{true, true};
     std::size_t begin = 0;
     std::size_t end = 0;
 };
@@ -134,7 +135,9 @@ END_MESSAGE_MAP()
 list_page::list_page(ui::UINT template_id, list_page_setup setup)
     : ui::CDialog(template_id), m_setup(std::move(setup)) {}
 
-list_page::~list_page() {
+list_page::~list_page() { end_page(); }
+
+void list_page::end_page() {
     // The window goes first, so that the workers' calls find no window; then they end.
     DestroyWindow();
     const auto idle = [this] {
@@ -216,9 +219,9 @@ sort_state list_page::sorting() const {
     return m_sort;
 }
 
-void list_page::start_load(int page) {
+bool list_page::start_load(int page) {
     std::lock_guard lock(m_worker_lock);
-    start_one(m_load_worker, [this, page] { load(page); });
+    return start_one(m_load_worker, [this, page] { load(page); });
 }
 
 void list_page::show_failure(const std::string& text) {
@@ -234,6 +237,7 @@ void list_page::load(int page) {
     if (!ready_to_load(refusal)) {
         m_page = shown;
         m_busy = false;
+        load_ended();
         if (!refusal.empty()) {
             show_failure(refusal);
         }
@@ -265,6 +269,12 @@ void list_page::load(int page) {
                 ok = false;
                 message = catalogue(m_setup.failure_code) + REPLY_UNREADABLE_TEXT + "。";
             } else {
+                const present_roots roots = arrange_rows(fresh);
+                for (std::size_t root = 0; root < roots.size(); ++root) {
+                    if (!roots[root]) {
+                        fresh[root].clear();
+                    }
+                }
                 root_rows shown_rows;
                 marker_change change;
                 {
@@ -275,7 +285,7 @@ void list_page::load(int page) {
                     change.old_column = m_sort.column;
                     m_sort = sort_state{};
                 }
-                show_rows(shown_rows);
+                show_rows(shown_rows, roots);
                 SendMessage(WM_SHOW_MARKER, reinterpret_cast<ui::WPARAM>(&change));
                 if (m_setup.refresh_funds_after_refill) {
                     refresh_account_funds(
@@ -293,6 +303,7 @@ void list_page::load(int page) {
     }
     end_wait();
     m_busy = false;
+    load_ended();
     if (!message.empty()) {
         show_failure(message);
     }
@@ -383,8 +394,9 @@ void list_page::sort_rows(sort_state state, int old_column) {
     end_wait();
 }
 
-void list_page::show_rows(const root_rows& rows) {
+void list_page::show_rows(const root_rows& rows, const present_roots& roots) {
     batch b;
+    b.roots = roots;
     for (int root = 0; root < 2; ++root) {
         for (const list_row& row : rows[static_cast<std::size_t>(root)]) {
             b.rows.emplace_back(root, &row);
@@ -404,7 +416,9 @@ ui::LRESULT list_page::OnShowRows(ui::WPARAM wParam, ui::LPARAM) {
     CCustomTreeChildCtrl& tree = m_tree.GetTreeCtrl();
     if (b.begin == 0) {
         tree.SetRedraw(ui::FALSE);
-        if (m_setup.account_roots) {
+        if (m_setup.roots_per_refill) {
+            renew_roots(b.roots);
+        } else if (m_setup.account_roots) {
             m_tree.DeleteChildItems(m_roots[1], ui::FALSE);
             m_tree.DeleteChildItems(m_roots[0], ui::FALSE);
         } else {
@@ -415,6 +429,9 @@ ui::LRESULT list_page::OnShowRows(ui::WPARAM wParam, ui::LPARAM) {
         const auto& [root, row] = b.rows[i];
         const ui::HTREEITEM parent =
             m_setup.account_roots ? m_roots[static_cast<std::size_t>(root)] : ui::TVI_ROOT;
+        if (parent == nullptr) {
+            continue;  // a root the refill does not show
+        }
         const ui::HTREEITEM item = tree.InsertItem(row_text(*row), parent);
         for (const int column : row->buttons) {
             m_tree.SetButtonCell(item, column, ui::TRUE);
@@ -422,13 +439,32 @@ ui::LRESULT list_page::OnShowRows(ui::WPARAM wParam, ui::LPARAM) {
     }
     if (b.end == b.rows.size()) {
         if (m_setup.account_roots) {
-            tree.Expand(m_roots[1], ui::TVE_EXPAND);
-            tree.Expand(m_roots[0], ui::TVE_EXPAND);
+            for (const ui::HTREEITEM root : {m_roots[1], m_roots[0]}) {
+                if (root != nullptr) {
+                    tree.Expand(root, ui::TVE_EXPAND);
+                }
+            }
         }
         tree.SetRedraw(ui::TRUE);
         tree.Invalidate();
     }
     return 1;
+}
+
+void list_page::renew_roots(const present_roots& roots) {
+    CCustomTreeChildCtrl& tree = m_tree.GetTreeCtrl();
+    for (ui::HTREEITEM& root : m_roots) {
+        if (root != 0) {
+            m_tree.DeleteChildItems(root, ui::TRUE);
+            root = nullptr;
+        }
+    }
+    if (roots[0]) {
+        m_roots[0] = tree.InsertItem(ROOT_CNY);
+    }
+    if (roots[1]) {
+        m_roots[1] = tree.InsertItem(ROOT_USD);
+    }
 }
 
 ui::LRESULT list_page::OnShowMarker(ui::WPARAM wParam, ui::LPARAM) {

@@ -55,7 +55,11 @@ struct list_page_setup {
     bool refresh_funds_after_refill = false;  // holdings and pending orders
     bool busy_while_loading = true;           // the delivery list keeps no busy flag
     int page_size = 0;                        // rows a page; 0 without paging
+    bool roots_per_refill = false;            // the roots are made anew by each refill
 };
+
+// Which account roots stand in the tree: 0 人民币账户, 1 美元账户.
+using present_roots = std::array<bool, 2>;
 
 // A thread of a page running `body`, whose exceptions are logged; an invalid handle (logged)
 // when none could be started.
@@ -74,8 +78,9 @@ public:
     list_page(ui::UINT template_id, list_page_setup setup);
     ~list_page() override;
 
-    // Starts the load of `page` unless a load runs. Any thread.
-    void start_load(int page);
+    // Starts the load of `page` unless a load runs; false when it did not start (a load runs
+    // or no thread could be made). Any thread.
+    bool start_load(int page);
     // True while the load worker has not returned.
     bool is_loading() const;
     // True while the sort worker of a title click has not returned (another click is dropped).
@@ -107,6 +112,14 @@ protected:
     virtual bool ready_to_load(std::string& /*refusal*/) { return true; }
     // After a successful reply of a paging page, on the load's worker.
     virtual void show_paging(const paging_view&) {}
+    // A reply's rows before they replace the shown ones, on the load's worker: the roots the
+    // refill shows (pages with roots made per refill); rows of a root left out are dropped.
+    virtual present_roots arrange_rows(root_rows&) { return {true, true}; }
+    // The end of every load, successful or not, on its worker, before a failure is shown.
+    virtual void load_ended() {}
+    // Ends the window, then waits for the workers: a page whose workers call its own members
+    // calls it first in its destructor.
+    void end_page();
     // The message of a failed load, shown by the worker with the page as owner; empty for
     // none.
     virtual void show_failure(const std::string& text);
@@ -130,7 +143,10 @@ private:
     bool read_rows(const Json::Value& array, root_rows& rows);
     void sort_rows(sort_state state, int old_column);
     // Hands the tree `rows` in batches from a worker.
-    void show_rows(const root_rows& rows);
+    void show_rows(const root_rows& rows, const present_roots& roots = {true, true});
+    // Deletes the roots with their rows and makes those of `roots` anew (user-interface
+    // thread).
+    void renew_roots(const present_roots& roots);
     static bool row_before(const list_row& a, const list_row& b, int column, sort_kind kind,
                            bool ascending);
 

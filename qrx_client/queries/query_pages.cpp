@@ -4,10 +4,12 @@
 
 #include "qrx_client/frame/bottom_page_factory.h"
 #include "qrx_client/queries/barter_list_dlg.h"
+#include "qrx_client/queries/history_list_dlg.h"
 #include "qrx_client/queries/log_list_dlg.h"
 
 void register_query_pages() {
     bottom_page_factory& factory = get_bottom_page_factory();
     factory.register_log_list([] { return std::make_unique<CLogListDlg>(); });
     factory.register_barter_list([] { return std::make_unique<CBarterListDlg>(); });
+    factory.register_history_list([] { return std::make_unique<CHistoryListDlg>(); });
 }

@@ -2,6 +2,7 @@
 #include "tools/testserver/trade_service.h"
 
 #include <algorithm>
+#include <ctime>
 
 namespace qrx::testserver {
 namespace {
@@ -382,6 +383,42 @@ Json::Value trade_service::close_history(call& c) {
     v["ZTS"] = std::to_string(all.size());
     v["QSSY"] = money(total);
     return v;
+}
+
+void trade_service::seed_closed(customer& cu, int count, int days) {
+    // Both accounts' products in turn; some ways of closing hold a comma, quotes or a leading
+    // "=", as exports must keep them.
+    static const char* const codes[] = {"XAUCNY", "EURUSD", "XAGCNY", "GBPUSD"};
+    static const char* const ways[] = {"市价平仓", "止损平仓",     "止盈平仓,部分",
+                                       "强制平仓", "\"挂单\"平仓", "=1+1"};
+    const std::time_t now = std::time(nullptr);
+    const std::size_t first = cu.history.size();
+    for (int i = 0; i < count; ++i) {
+        const product& p = *find_product(codes[i % 4]);
+        const std::time_t day = now - static_cast<std::time_t>(i % days) * 86400;
+        std::tm local{};
+        localtime_r(&day, &local);
+        local.tm_hour = 9 + (i / days) % 8;
+        local.tm_min = (i * 7) % 60;
+        local.tm_sec = i % 60;
+        char close_time[32];
+        std::strftime(close_time, sizeof close_time, "%Y-%m-%d %H:%M:%S", &local);
+        local.tm_hour -= 1;
+        char open_time[32];
+        std::strftime(open_time, sizeof open_time, "%Y-%m-%d %H:%M:%S", &local);
+        const char side = i % 2 == 0 ? 'O' : 'B';
+        const int lots = 1 + i % 5;
+        const double open_rate = p.start_mid * (1 + (i % 7) * 0.001);
+        const double close_rate = p.start_mid * (1 + (i % 5) * 0.001);
+        cu.history.push_back({"S" + std::to_string(700000 + first + static_cast<std::size_t>(i)),
+                              p.code, open_time, close_time, ways[i % 6], side, open_rate,
+                              close_rate, profit_for(p, side, open_rate, close_rate, lots), lots});
+    }
+    // The history lists the newest last, as closes append them.
+    std::stable_sort(cu.history.begin(), cu.history.end(),
+                     [](const closed_position& a, const closed_position& b) {
+                         return a.close_time < b.close_time;
+                     });
 }
 
 }  // namespace qrx::testserver

@@ -295,7 +295,13 @@ void seed_deliveries(customer& cu, int count) {
 bool trade_service::seed(const std::string& number, const std::string& kind, int count) {
     std::lock_guard lock(mutex_);
     customer* cu = find_customer(number);
-    if (cu == nullptr || (kind != "flows" && kind != "deliveries"))
+    if (cu == nullptr)
+        return false;
+    if (kind == "closed" || kind == "closed_today") {
+        seed_closed(*cu, count, kind == "closed" ? 61 : 1);
+        return true;
+    }
+    if (kind != "flows" && kind != "deliveries")
         return false;
     if (kind == "deliveries") {
         seed_deliveries(*cu, count);

@@ -53,11 +53,12 @@ public:
                            const std::string& login_notice, const std::string& verify_mode);
     const password_key& key() const { return key_; }
     // Adds `count` realistic records of `kind` to customer `number`, the same for the same
-    // arguments. Kinds: "flows" (fund movements spread over today and the 60 days before) and
+    // arguments. Kinds: "flows" (fund movements spread over today and the 60 days before),
     // "deliveries" (deliveries of today: every third with nine contracts and seven products,
     // pickers named with a comma or quotes, addresses with a comma or long enough to make
-    // the printed pick-up line wider than 130 bytes).
-    // False for an unknown customer or kind.
+    // the printed pick-up line wider than 130 bytes), "closed" (closed positions of both
+    // accounts over the same days as the movements) and "closed_today" (closed positions,
+    // all of today). False for an unknown customer or kind.
     bool seed(const std::string& number, const std::string& kind, int count);
 
 private:
@@ -93,6 +94,8 @@ private:
     reply picture(const request_head& request);
     void check_account(call& c) const;
     customer* find_customer(const std::string& number);
+    // Closed positions of both accounts spread over today and the `days` - 1 days before.
+    void seed_closed(customer& cu, int count, int days);
     std::string next_serial(const char* prefix);
     const product& need_product(const call& c, const std::string& field) const;
     char need_side(const call& c, const std::string& field) const;
