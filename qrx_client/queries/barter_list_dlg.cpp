@@ -448,22 +448,7 @@ void CBarterListDlg::OnSize(ui::UINT, int, int) {
     ui::CRect client;
     GetClientRect(&client);
     tree().MoveWindow(client.left, client.top + 32, client.Width(), client.Height() - 62);
-    const int y = client.bottom - 25;
-    const auto place = [this](int id, int x, int top, int width, int height) {
-        if (ui::CWnd* control = GetDlgItem(id); control != nullptr && control->GetSafeHwnd() != 0) {
-            control->MoveWindow(x, top, width, height);
-        }
-    };
-    place(IDC_EXPORT, 6, y, 73, 20);
-    place(IDC_FIRST, 84, y, 73, 20);
-    place(IDC_PREVIOUS, 162, y, 73, 20);
-    place(IDC_NEXT, 240, y, 73, 20);
-    place(IDC_LAST, 323, y, 73, 20);
-    place(IDC_PAGE_BEFORE, 406, y + 3, 12, 18);
-    // The drop-down list is the box's own pop-up here: the box is as high as its field.
-    place(IDC_PAGE_BOX, 421, y, 47, 20);
-    place(IDC_PAGE_AFTER, 469, y + 3, 12, 18);
-    place(IDC_PAGE_COUNT, 491, y + 3, 80, 18);
+    place_paging_row(client.bottom - 25, IDC_PAGE_BOX);
 }
 
 ui::CBrush* CBarterListDlg::OnCtlColor(ui::CDC* pDC, ui::CWnd* pWnd, ui::UINT nCtlColor) {

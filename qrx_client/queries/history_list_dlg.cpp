@@ -403,22 +403,7 @@ void CHistoryListDlg::OnSize(ui::UINT, int cx, int cy) {
     if (tree().GetSafeHwnd() != 0) {
         tree().MoveWindow(0, 32, cx, std::max(0, cy - 32 - 30));
     }
-    const int y = cy - 25;
-    const auto place = [this](int id, int x, int top, int width, int height) {
-        if (ui::CWnd* control = GetDlgItem(id)) {
-            control->MoveWindow(x, top, width, height);
-        }
-    };
-    place(IDC_EXPORT, 6, y, 73, 20);
-    place(IDC_FIRST, 84, y, 73, 20);
-    place(IDC_PREVIOUS, 162, y, 73, 20);
-    place(IDC_NEXT, 240, y, 73, 20);
-    place(IDC_LAST, 323, y, 73, 20);
-    place(IDC_PAGE_LABEL, 406, y + 3, 12, 18);
-    // A combo box here is as high as its field; its list opens below on its own.
-    place(IDC_PAGE_BOX, 421, y, 47, 20);
-    place(IDC_PAGES_LABEL, 469, y + 3, 12, 18);
-    place(IDC_PAGE_COUNT, 491, y + 3, 80, 18);
+    place_paging_row(cy - 25, IDC_PAGE_BOX);
 }
 
 ui::CBrush* CHistoryListDlg::OnCtlColor(ui::CDC* pDC, ui::CWnd* pWnd, ui::UINT nCtlColor) {

@@ -375,6 +375,35 @@ bool list_page::row_before(const list_row& a, const list_row& b, int column, sor
     return ascending ? order < 0 : order > 0;
 }
 
+void list_page::place_paging_row(int y, int page_box_id) {
+    // The paging controls carry the same identifiers on every page's template.
+    enum : int {
+        export_button = 1025,
+        first_button = 1053,
+        previous_button = 1054,
+        next_button = 1055,
+        last_button = 1056,
+        label_before_box = 1032,
+        label_after_box = 1033,
+        page_count = 1030,
+    };
+    const auto place = [this](int id, int x, int top, int width, int height) {
+        if (ui::CWnd* control = GetDlgItem(id); control != nullptr && control->GetSafeHwnd() != 0) {
+            control->MoveWindow(x, top, width, height);
+        }
+    };
+    place(export_button, 6, y, 73, 20);
+    place(first_button, 84, y, 73, 20);
+    place(previous_button, 162, y, 73, 20);
+    place(next_button, 240, y, 73, 20);
+    place(last_button, 323, y, 73, 20);
+    place(label_before_box, 406, y + 3, 12, 18);
+    // The drop-down list is the box's own pop-up here: the box is as high as its field.
+    place(page_box_id, 421, y, 47, 20);
+    place(label_after_box, 469, y + 3, 12, 18);
+    place(page_count, 491, y + 3, 80, 18);
+}
+
 void list_page::sort_rows(sort_state state, int old_column) {
     begin_wait(this);
     const sort_kind kind = m_setup.sortable.at(state.column);

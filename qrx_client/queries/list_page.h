@@ -124,6 +124,10 @@ protected:
     // none.
     virtual void show_failure(const std::string& text);
 
+    // Lays out the paging row along the bottom (`y`: its top): 导出, the four page buttons,
+    // the labels around the page box `page_box_id` and the page count.
+    void place_paging_row(int y, int page_box_id);
+
     void DoDataExchange(ui::CDataExchange* pDX) override;
     ui::BOOL OnInitDialog() override;
     ui::BOOL PreTranslateMessage(ui::MSG* pMsg) override;
