@@ -5,6 +5,7 @@
 
 #include "platform/ui/control_defs.h"
 #include "platform/ui/dialog_template.h"
+#include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/foundation/config/price_text.h"
 #include "qrx_client/foundation/texts/shared_constants.h"
 #include "qrx_client/net/txn/core_txn_sender.h"

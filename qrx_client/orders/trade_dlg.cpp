@@ -76,12 +76,6 @@ private:
     bool set_ = true;
 };
 
-std::string reply_text(const Json::Value& reply, const char* key) {
-    std::string text;
-    json_member_text(reply, key, text);
-    return text;
-}
-
 BEGIN_MESSAGE_MAP(CTradeDlg, ui::CDialog)
 ON_WM_CLOSE()
 ON_MESSAGE(WM_WORKER_DONE, &CTradeDlg::OnWorkerDone)

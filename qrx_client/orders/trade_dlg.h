@@ -47,9 +47,6 @@ extern const trade_road instant_open;   // CInstantOpenDlg
 extern const trade_road instant_close;  // CInstantCloseDlg
 }  // namespace trade_roads
 
-// The text of a reply's member for a log line or a receipt: empty when missing or no text.
-std::string reply_text(const Json::Value& reply, const char* key);
-
 class CTradeDlg : public ui::CDialog {
 public:
     ~CTradeDlg() override;

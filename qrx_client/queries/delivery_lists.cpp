@@ -157,9 +157,3 @@ void ddx_pickup_texts(ui::CDataExchange* pDX, pickup_texts& texts) {
     ui::DDX_Text(pDX, 1018, texts.outlet_phone);
     ui::DDX_Text(pDX, 1017, texts.address);
 }
-
-std::string reply_text(const Json::Value& reply, const char* key) {
-    std::string text;
-    json_member_text(reply, key, text);
-    return text;
-}

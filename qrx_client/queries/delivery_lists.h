@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include <json/value.h>
-
 #include "platform/ui/dialog.h"
 #include "platform/ui/dialog_template.h"
 #include "qrx_client/controls/sort_list_ctrl.h"
@@ -39,5 +37,3 @@ std::vector<ui::dialog_item> pickup_group_items(int top, int width);
 // Binds the pick-up texts to those controls.
 void ddx_pickup_texts(ui::CDataExchange* pDX, pickup_texts& texts);
 
-// A reply member's text; "" when it is missing or no text.
-std::string reply_text(const Json::Value& reply, const char* key);

@@ -59,6 +59,12 @@ bool json_member_text(const Json::Value& reply, const std::string& key, std::str
     return json_value_text(*member, out);
 }
 
+std::string reply_text(const Json::Value& reply, const char* key) {
+    std::string text;
+    json_member_text(reply, key, text);
+    return text;
+}
+
 bool check_reply(const Json::Value& reply, std::string& message) {
     std::string status;
     if (!json_member_text(reply, JSON_KEY_TYPE, status)) {

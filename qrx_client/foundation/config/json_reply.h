@@ -28,6 +28,10 @@ bool json_value_text(const Json::Value& value, std::string& out);
 // nor null, or the member is no text.
 bool json_member_text(const Json::Value& reply, const std::string& key, std::string& out);
 
+// The text of member key for a log line, a receipt or a form: json_member_text's text, or
+// the empty text where that fails.
+std::string reply_text(const Json::Value& reply, const char* key);
+
 // The one test of a reply's status. "jsontype" "0" (refused), "9999" and "9998" (session
 // ended) are failures: message := "jsoninfo", false. Any other status, no status at all, and
 // the null value of a reply never parsed are success: true, message untouched. A reply that
