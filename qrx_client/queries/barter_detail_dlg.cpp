@@ -5,6 +5,7 @@
 #include "platform/ui/control_defs.h"
 #include "platform/ui/dialog_template.h"
 #include "platform/ui/list_defs.h"
+#include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/foundation/util/amount_text.h"
 #include "qrx_client/queries/delivery_lists.h"
 #include "qrx_client/queries/delivery_printout.h"
