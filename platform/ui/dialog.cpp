@@ -323,8 +323,10 @@ LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message != WM_CLOSE) {
         return CWnd::DefWindowProc(message, wParam, lParam);
     }
+    // The button's own state, not its dialog's: a modal over the dialog (a wait indicator)
+    // disables the dialog, and a close asked for meanwhile still cancels it.
     CWnd* cancel = GetDlgItem(IDCANCEL);
-    if (cancel != nullptr && !cancel->IsWindowEnabled()) {
+    if (cancel != nullptr && (cancel->GetStyle() & WS_DISABLED) != 0) {
         return 0;
     }
     deliver_message(*this, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),

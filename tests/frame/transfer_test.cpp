@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/ui/combo_box.h"
+#include "platform/ui/window_registry.h"
 #include "platform/ui/wnd_widget.h"
 #include "qrx_client/controls/message_wrap.h"
 #include "qrx_client/controls/msg_dlg.h"
@@ -55,10 +56,11 @@ public:
             ended = true;
         });
         EXPECT_TRUE(ui_test::serve_until([this] { return (dlg = find()) != nullptr; }));
+        window_ = dlg != nullptr ? dlg->GetSafeHwnd() : 0;
     }
     ~dialog_run() {
         if (!ended && dlg != nullptr) {
-            EXPECT_TRUE(ui_test::serve_until([this] { return !dlg->is_working(); }));
+            EXPECT_TRUE(ui_test::serve_until([this] { return !working(); }));
             dlg->EndDialog(ui::IDCANCEL);
         }
         EXPECT_TRUE(ui_test::serve_until([this] { return ended.load(); }));
@@ -76,7 +78,7 @@ public:
             QTest::mouseClick(dlg->GetDlgItem(button)->GetQWidget(), Qt::LeftButton);
             clicked = true;
         });
-        return answer_until([&] { return clicked.load() && !dlg->is_working(); },
+        return answer_until([&] { return clicked.load() && !working(); },
                             std::move(answers));
     }
 
@@ -108,6 +110,10 @@ public:
                          static_cast<ui::LPARAM>(combo->GetSafeHwnd()));
     }
     std::string item(int id) const { return dlg->GetDlgItem(id)->GetWindowText(); }
+    // Whether the dialog's worker runs. Asked on this thread only while the window lives: a
+    // session end closes the dialog, and its runner may then destroy the object at once (the
+    // window is gone first, and going needs this thread).
+    bool working() const { return ui::IsWindow(window_) && dlg->is_working(); }
     std::size_t answered() const { return answered_.size(); }
 
     dlg_transfer* dlg = nullptr;
@@ -121,6 +127,7 @@ private:
         return ui_test::visible_dialog<dlg_transfer>(std::set<ui::HWND>{});
     }
     std::thread runner_;
+    ui::HWND window_ = 0;
     std::set<ui::HWND> answered_;
 };
 
@@ -354,7 +361,7 @@ TEST_F(Transfer, ClosingWhileWorkingIsRefused) {
     const auto while_busy = run.answer_until([&] { return run.answered() > before; }, {});
     ASSERT_FALSE(while_busy.empty());
     EXPECT_EQ(while_busy[0], boxed(text("1912")));
-    run.answer_until([&] { return !run.dlg->is_working(); }, {});
+    run.answer_until([&] { return !run.working(); }, {});
     EXPECT_FALSE(run.ended);
 }
 

@@ -163,6 +163,22 @@ TEST(Dialog, KeysButtonsAndCloseBoxGiveTheirResults) {
          initial},
         {"a sent WM_CLOSE is cancel", [](CTextDlg& d) { d.SendMessage(WM_CLOSE); }, IDCANCEL,
          initial},
+        {"a posted WM_CLOSE while a modal over it disables the dialog is cancel",
+         [](CTextDlg& d) {
+             d.EnableWindow(FALSE);
+             PostMessage(d.GetSafeHwnd(), WM_CLOSE);
+         },
+         IDCANCEL, initial},
+        {"WM_CLOSE with the cancel button itself disabled does nothing, escape then cancels",
+         [](CTextDlg& d) {
+             d.GetDlgItem(IDCANCEL)->EnableWindow(FALSE);
+             d.SendMessage(WM_CLOSE);
+             ui_test::flush_deferred();
+             EXPECT_TRUE(d.GetQWidget()->isVisible());
+             d.GetDlgItem(IDCANCEL)->EnableWindow(TRUE);
+             QTest::keyClick(item(d, IDC_NAME), Qt::Key_Escape);
+         },
+         IDCANCEL, initial},
         {"enter on the focused cancel button clicks it",
          [](CTextDlg& d) { QTest::keyClick(item(d, IDCANCEL), Qt::Key_Return); }, IDCANCEL,
          initial},
