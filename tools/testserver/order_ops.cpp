@@ -2,7 +2,10 @@
 #include "tools/testserver/trade_service.h"
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
+#include <utility>
+#include <vector>
 
 namespace qrx::testserver {
 namespace {
@@ -42,6 +45,28 @@ void check_one_trigger(double limit, double stop) {
         throw refusal{"请输入一个挂单汇率"};
 }
 
+// A rate in whole units of the product's last decimal, so that a price shown equal to a trigger
+// counts as reaching it.
+long long in_points(double rate, int decimals) {
+    return std::llround(rate * std::pow(10.0, decimals));
+}
+
+enum class reached { none, better, worse };
+
+// Whether the price of an order's own side has reached one of its two levels (0: not set): the
+// better one, a limit or take-profit, at or below it for a buy and at or above it for a sell;
+// the worse one, a stop or stop-loss, the other way round.
+reached level_reached(char side, double price, double better, double worse, int decimals) {
+    const long long at = in_points(price, decimals);
+    const long long b = in_points(better, decimals), w = in_points(worse, decimals);
+    const bool buy = side == 'O';
+    if (better > 0 && (buy ? at <= b : at >= b))
+        return reached::better;
+    if (worse > 0 && (buy ? at >= w : at <= w))
+        return reached::worse;
+    return reached::none;
+}
+
 Json::Value order_head(const customer& cu, const pending_order& o, const product& p) {
     Json::Value v = accepted("挂单成功");
     v["GPLSH"] = o.serial;
@@ -76,17 +101,12 @@ double trade_service::close_position(customer& cu, std::size_t index, int lots,
     return profit;
 }
 
-Json::Value trade_service::instant_open(call& c) {
-    check_account(c);
-    const product& p = need_product(c, "currency");
-    const char side = need_side(c, "direct");
-    const int lots = c.need_int("tradeAmount", 1, max_lots);
-    c.need_number("openRate");
-    c.need_number("point");
+position& trade_service::open_position(customer& cu, const product& p, char side, int lots,
+                                       bool check_funds) {
     const double rate = side == 'O' ? quotes_.customer_buy(p.code) : quotes_.customer_sell(p.code);
     const std::string currency = account_currency(p);
-    const double margin = margin_for(p, rate, lots, c.c->accounts[currency].leverage);
-    if (margin > c.c->transferable_cash(currency))
+    const double margin = margin_for(p, rate, lots, cu.accounts[currency].leverage);
+    if (check_funds && margin > cu.transferable_cash(currency))
         throw refusal{"可用资金不足"};
     position pos;
     pos.contract = next_serial("");
@@ -96,7 +116,70 @@ Json::Value trade_service::instant_open(call& c) {
     pos.open_rate = rate;
     pos.lots = lots;
     pos.margin = margin;
-    c.c->positions.push_back(pos);
+    return cu.positions.emplace_back(std::move(pos));
+}
+
+void trade_service::trigger_orders() {
+    std::lock_guard lock(mutex_);
+    for (auto& entry : customers_) {
+        customer& cu = entry.second;
+        // Which orders are due is decided on this step's prices before any is carried out.
+        std::vector<std::pair<pending_order, reached>> due;
+        std::erase_if(cu.orders, [&](const pending_order& o) {
+            const product& p = *find_product(o.code);
+            const double price =
+                o.side == 'O' ? quotes_.customer_buy(o.code) : quotes_.customer_sell(o.code);
+            const reached r =
+                o.kind == order_kind::close
+                    ? level_reached(o.side, price, o.take_profit, o.stop_loss, p.decimals)
+                    : level_reached(o.side, price, o.limit_trigger, o.stop_trigger, p.decimals);
+            if (r == reached::none)
+                return false;
+            due.emplace_back(o, r);
+            return true;
+        });
+        for (const auto& [o, r] : due) {
+            if (o.kind == order_kind::close) {
+                const auto pos =
+                    std::find_if(cu.positions.begin(), cu.positions.end(),
+                                 [&](const position& x) { return x.contract == o.contract; });
+                if (pos == cu.positions.end())
+                    continue;
+                double close_rate = 0;
+                close_position(cu, static_cast<std::size_t>(pos - cu.positions.begin()), pos->lots,
+                               r == reached::better ? "止盈平仓" : "止损平仓", close_rate);
+                continue;
+            }
+            // The order's margin was the customer's to place; it opens whatever the cash now.
+            position& pos = open_position(cu, *find_product(o.code), o.side, o.lots, false);
+            if (o.kind != order_kind::combo || (o.take_profit <= 0 && o.stop_loss <= 0))
+                continue;
+            pending_order close;
+            close.serial = next_serial("");
+            close.time = now_text();
+            close.kind = order_kind::close;
+            close.code = o.code;
+            close.side = o.side == 'O' ? 'B' : 'O';
+            close.lots = o.lots;
+            close.contract = pos.contract;
+            close.take_profit = o.take_profit;
+            close.stop_loss = o.stop_loss;
+            pos.close_order = close.serial;
+            pos.take_profit = o.take_profit;
+            pos.stop_loss = o.stop_loss;
+            cu.orders.push_back(close);
+        }
+    }
+}
+
+Json::Value trade_service::instant_open(call& c) {
+    check_account(c);
+    const product& p = need_product(c, "currency");
+    const char side = need_side(c, "direct");
+    const int lots = c.need_int("tradeAmount", 1, max_lots);
+    c.need_number("openRate");
+    c.need_number("point");
+    const position& pos = open_position(*c.c, p, side, lots, true);
 
     Json::Value v = accepted("开仓成功");
     v["HYH"] = pos.contract;
@@ -105,7 +188,7 @@ Json::Value trade_service::instant_open(call& c) {
     v["DYHB"] = p.first;
     v["DEHB"] = p.second;
     v["JYSL"] = std::to_string(lots);
-    v["KPHL"] = format_fixed(rate, p.decimals);
+    v["KPHL"] = format_fixed(pos.open_rate, p.decimals);
     v["CJSJ"] = pos.time;
     return v;
 }

@@ -46,6 +46,12 @@ quote_book::quote_book(unsigned seed) : rng_(seed) {
 }
 
 void quote_book::step() {
+    move();
+    if (on_step_)
+        on_step_();
+}
+
+void quote_book::move() {
     std::lock_guard lock(mutex_);
     for (const auto& p : product_table()) {
         quote& q = quotes_[p.code];

@@ -2,6 +2,7 @@
 // push channel streams and the trade operations deal at.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <random>
@@ -37,8 +38,11 @@ class quote_book {
 public:
     explicit quote_book(unsigned seed);
 
-    // Moves every product one step; a pinned product stays at its pinned prices.
+    // Moves every product one step; a pinned product stays at its pinned prices. Then calls the
+    // step listener, outside the book's lock.
     void step();
+    // Called after every step (the pending orders' triggers); set before steps begin.
+    void on_step(std::function<void()> listener) { on_step_ = std::move(listener); }
     // Holds the product's bid and ask at these prices, from the next step on, until unpinned.
     // False for an unknown product or a bid that is not below the ask.
     bool pin(const std::string& code, double bid, double ask);
@@ -54,10 +58,13 @@ public:
     std::string frame(const std::string& date) const;
 
 private:
+    void move();
+
     mutable std::mutex mutex_;
     std::mt19937 rng_;
     std::map<std::string, quote> quotes_;
     std::map<std::string, std::pair<double, double>> pinned_;  // code -> bid, ask
+    std::function<void()> on_step_;
 };
 
 std::string format_fixed(double value, int decimals);

@@ -22,6 +22,7 @@ void test_server::start() {
     tls_ = std::make_unique<boost::asio::ssl::context>(make_server_context(pki_));
     trade_ = std::make_unique<trade_service>(quotes_, faults_, options_.fixed_code, options_.seed,
                                              ca_->cert_pem());
+    quotes_.on_step([this] { trade_->trigger_orders(); });
     downloads_ = std::make_unique<download_files>(options_.version, options_.installer, *ca_,
                                                   read_publisher(pki_));
     trade_listener_ = std::make_unique<http_listener>(

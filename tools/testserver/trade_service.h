@@ -60,6 +60,11 @@ public:
     // accounts over the same days as the movements) and "closed_today" (closed positions,
     // all of today). False for an unknown customer or kind.
     bool seed(const std::string& number, const std::string& kind, int count);
+    // Carries out every pending order whose trigger the current prices have reached, dealing
+    // at the customer price of the order's own side: an open order becomes a position, a
+    // combined one's position also gets its take-profit and stop-loss as its close order, and
+    // a close order closes its position. Runs after every step of the prices.
+    void trigger_orders();
 
 private:
     enum class access { none, picture_session, password_change, logged_in };
@@ -126,6 +131,9 @@ private:
     Json::Value positions(call& c);
     Json::Value order_list(call& c);
     Json::Value close_history(call& c);
+    // Opens lots of p on side at the customer's current price of that side. With check_funds,
+    // refuses a position whose margin the free cash does not cover.
+    position& open_position(customer& cu, const product& p, char side, int lots, bool check_funds);
     // Closes lots of the customer's position at index at the current price; returns the profit.
     double close_position(customer& cu, std::size_t index, int lots, const std::string& how,
                           double& close_rate);
