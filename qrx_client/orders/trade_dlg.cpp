@@ -24,6 +24,17 @@ const trade_road instant_open{
 const trade_road instant_close{
     "即时平仓",   "0705", "0704", "，请稍后查询！", "，请稍后查询！", "持仓管理",
     ui::WM_CLOSE, false,  false};
+const trade_road close_order{
+    "平仓挂单",     "1104", "1105", "，请稍后查询！", "，请稍后查询！", nullptr,
+    WM_WORKER_DONE, false,  false};
+const trade_road modify_close{
+    "平仓挂单修改", "1104", "1203", "，请稍后查询！", "，请稍后查询！", nullptr,
+    WM_WORKER_DONE, false,  false};
+const trade_road cancel_order{"挂单撤销", "1104",         "1302", "",   ",请稍后查询",
+                              nullptr,    WM_WORKER_DONE, false,  false};
+const trade_road update_close{
+    "平仓挂单修改", "1205", "1203", "，请稍后查询！", "，请稍后查询！", "持仓管理",
+    WM_WORKER_DONE, false,  false};
 }  // namespace trade_roads
 
 namespace {
@@ -82,7 +93,9 @@ ON_MESSAGE(WM_WORKER_DONE, &CTradeDlg::OnWorkerDone)
 END_MESSAGE_MAP()
 
 CTradeDlg::CTradeDlg(ui::UINT nIDTemplate, ui::CWnd* pParent, const trade_road& road)
-    : ui::CDialog(nIDTemplate, pParent), m_road(road) {}
+    : ui::CDialog(nIDTemplate, pParent), m_road(&road) {}
+
+void CTradeDlg::set_road(const trade_road& road) { m_road = &road; }
 
 CTradeDlg::~CTradeDlg() { wait_for_worker(); }
 
@@ -120,13 +133,19 @@ void CTradeDlg::start_trade() {
 }
 
 void CTradeDlg::run_trade() {
+    run_send([this](std::string& message, Json::Value& reply) {
+        return validate_and_send(message, reply);
+    });
+}
+
+void CTradeDlg::run_send(const std::function<bool(std::string&, Json::Value&)>& send) {
     std::string message;
     Json::Value reply;
     bool ok = false;
     {
         wait_bracket wait(this);
         busy_scope busy(*this);
-        ok = validate_and_send(message, reply);
+        ok = send(message, reply);
         wait.end();
         busy.end();
     }
@@ -159,7 +178,7 @@ void CTradeDlg::run_checks_in_worker(const std::function<bool(std::string&)>& ch
     std::string info;
     if (ok && check_reply(reply, info)) {
         busy.keep();  // the dialog ends after the receipt, still busy
-    } else if (ok && m_road.refusal_ends_dialog) {
+    } else if (ok && m_road->refusal_ends_dialog) {
         busy.keep();
     } else {
         busy.end();
@@ -169,14 +188,14 @@ void CTradeDlg::run_checks_in_worker(const std::function<bool(std::string&)>& ch
 
 void CTradeDlg::finish_trade(bool ok, const std::string& message, const Json::Value& reply) {
     order_frame& frame = get_order_frame();
-    const std::string title = m_road.log_title;
+    const std::string title = m_road->log_title;
     std::string info;
     if (ok && check_reply(reply, info)) {
         frame.add_log(1, title + "（" + joined(success_fields(reply)) + "）");
         ShowWindow(ui::SW_HIDE);
         show_receipt(reply);
-        if (m_road.tab != nullptr) {
-            frame.select_tab(m_road.tab);
+        if (m_road->tab != nullptr) {
+            frame.select_tab(m_road->tab);
         }
         PostMessage(WM_WORKER_DONE);
         return;
@@ -187,12 +206,12 @@ void CTradeDlg::finish_trade(bool ok, const std::string& message, const Json::Va
         json_member_text(reply, "jsontype", kind);
         if (kind == "9999" || kind == "9998") {
             // The frame shows the text once and starts a new login; the dialog shows nothing.
-            PostMessage(m_road.session_end_post);
+            PostMessage(m_road->session_end_post);
             frame.end_session(info);
             return;
         }
         show(ui::html_escape(info));
-        if (m_road.refusal_ends_dialog) {
+        if (m_road->refusal_ends_dialog) {
             PostMessage(WM_WORKER_DONE);
         }
         return;
@@ -202,8 +221,15 @@ void CTradeDlg::finish_trade(bool ok, const std::string& message, const Json::Va
         return;
     }
     const std::string error = get_core_txn_sender().get_last_txn_error().text;
-    frame.add_log(0, title + "（" + error + m_road.transport_log_ending + "）");
-    show(catalogue(m_road.transport_code) + ui::html_escape(error) + m_road.transport_ending);
+    frame.add_log(0, title + "（" + error + m_road->transport_log_ending + "）");
+    // A transport text with a "%s" takes the error in its place, the others before the ending.
+    std::string text = catalogue(m_road->transport_code);
+    if (const auto at = text.find("%s"); at != std::string::npos) {
+        text.replace(at, 2, ui::html_escape(error));
+    } else {
+        text += ui::html_escape(error);
+    }
+    show(text + m_road->transport_ending);
 }
 
 void CTradeDlg::show(const std::string& text) {
@@ -223,15 +249,15 @@ void CTradeDlg::enable_item(int id, bool enable) {
 
 void CTradeDlg::OnClose() {
     if (m_busy) {
-        show(catalogue(m_road.busy_code));
+        show(catalogue(m_road->busy_code));
         return;
     }
     OnCancel();
 }
 
 void CTradeDlg::OnCancel() {
-    if (m_busy && m_road.cancel_refused_while_busy) {
-        show(catalogue(m_road.busy_code));
+    if (m_busy && m_road->cancel_refused_while_busy) {
+        show(catalogue(m_road->busy_code));
         return;
     }
     ui::CDialog::OnCancel();

@@ -33,7 +33,8 @@
 struct trade_road {
     const char* log_title;             // the log lines' title, "即时开仓"
     const char* busy_code;             // shown for WM_CLOSE while busy
-    const char* transport_code;        // catalogue text before a transport error
+    const char* transport_code;        // catalogue text before the transport error, or
+                                       // around it when the text holds a "%s" for it
     const char* transport_ending;      // after the error in that message
     const char* transport_log_ending;  // after the error in the log line, before "）"
     const char* tab;                   // asked of the bottom view after success; null: none
@@ -45,6 +46,10 @@ struct trade_road {
 namespace trade_roads {
 extern const trade_road instant_open;   // CInstantOpenDlg
 extern const trade_road instant_close;  // CInstantCloseDlg
+extern const trade_road close_order;    // CCloseOrderDlg placing a close order
+extern const trade_road modify_close;   // CCloseOrderDlg modifying one
+extern const trade_road cancel_order;   // CCloseOrderDlg cancelling one
+extern const trade_road update_close;   // CCloseOrederUpdateDlg
 }  // namespace trade_roads
 
 class CTradeDlg : public ui::CDialog {
@@ -55,7 +60,7 @@ public:
     bool is_working() const;
     // True while the worker validates and sends. Any thread.
     bool is_busy() const { return m_busy; }
-    const trade_road& road() const { return m_road; }
+    const trade_road& road() const { return *m_road; }
 
 protected:
     CTradeDlg(ui::UINT nIDTemplate, ui::CWnd* pParent, const trade_road& road);
@@ -66,9 +71,15 @@ protected:
     // of every dialog's destructor.
     void wait_for_worker();
 
+    // The road of the next worker, for a dialog with more than one operation. Only while no
+    // worker runs, on the user-interface thread.
+    void set_road(const trade_road& road);
+
     // The worker's body. By default the validate_and_send form: begin_wait, busy, the checks
     // and the send, end_wait, idle, then the outcome.
     virtual void run_trade();
+    // That form with `send` in place of validate_and_send.
+    void run_send(const std::function<bool(std::string&, Json::Value&)>& send);
     // The dialog's checks in its order and then its operation: false with the first failing
     // check's message; else the operation's result with the message left empty.
     virtual bool validate_and_send(std::string& message, Json::Value& reply);
@@ -105,7 +116,7 @@ protected:
 private:
     class busy_scope;
 
-    const trade_road& m_road;
+    const trade_road* m_road;
     std::atomic<bool> m_busy{false};
     platform::thread_handle m_worker;
 };
