@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QTest>
+#include <QToolButton>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -220,6 +222,22 @@ TEST_F(CloseOrder, EachRangeEndPassesAndOneStepBeyondFailsStopLossFirst) {
         EXPECT_TRUE(run.shown());
         EXPECT_TRUE(run.enabled(ui::IDOK));
     }
+}
+
+TEST_F(CloseOrder, ARateReachedWithTheArrowsTravelsAsTheEditShowsIt) {
+    CCloseOrderDlg dlg;
+    preset(dlg, "NOSUCH", "买");
+    dialog_runner run(dlg);
+    type(dlg, form::IDC_STOP_LOSS, "1.2980");
+    QWidget* spin = run.widget(form::IDC_STOP_LOSS_SPIN);
+    for (int step = 0; step < 10; ++step) {
+        QTest::mouseClick(spin->findChildren<QToolButton*>().at(0), Qt::LeftButton);
+    }
+    EXPECT_EQ(text(dlg, form::IDC_STOP_LOSS), "1.2990");
+    EXPECT_EQ(press(run, dlg), boxed("合约不存在：NOSUCH"));
+    EXPECT_EQ(sent("orClose.do").back(),
+              "/kpaapp/orClose.do?accountId=8880001&contractId=NOSUCH&currency=EURUSD&direct=B&"
+              "loseRate=1.299000&payOffRate=0.000000");
 }
 
 TEST_F(CloseOrder, ThePriceChecksComeFirst) {
