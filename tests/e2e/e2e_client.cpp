@@ -6,16 +6,24 @@
 //   "login shown", "login submitted", "frame maximised", "quotes online",
 //   "message <text>"   a message box and its text (GBK), answered with OK;
 //   "dialog <title>"   any other dialog but the wait indicator, and its title (GBK), cancelled;
+//                      the fund-flow query is first run as it opens (当日) and cancelled
+//                      after its worker ended, each movement reported before:
+//   "row <cells>"      a listed movement, its cells joined by "|", top row first;
+//   "log <picture> <text>"  with QRX_E2E_LOG, a row of the activity log, top row first; the
+//                      picture as seen on screen in its place: "tick", "cross" or "none";
 //   "exit"             the program's shutdown runs.
 // Environment:
 //   QRX_E2E_CUSTOMER, QRX_E2E_PASSWORD, QRX_E2E_COMM_PASSWORD  the login (default: fixture
 //                      customer 8880001);
 //   QRX_E2E_CLOSE      once quotes are online, close the main window as the user would: "1"
 //                      always, "relogin" only in a client started again with "RELOGIN";
-//   QRX_E2E_PICTURES   a folder: "login.png" and "frame.png" (after quotes arrived) go there;
+//   QRX_E2E_PICTURES   a folder: "login.png", "frame.png" (after quotes arrived) and, with
+//                      QRX_E2E_LOG, "log.png" (the log page shown) go there;
 //   QRX_E2E_NOTICE_MS  the notice poll's interval (default the client's own);
 //   QRX_E2E_COMMAND    once quotes are online, this command goes to the main frame as a menu
-//                      item would send it; the close above waits for the dialog it opens.
+//                      item would send it; the close above waits for the dialog it opens;
+//   QRX_E2E_LOG        "1": once quotes are online, the activity log's tab is clicked and its
+//                      rows reported before the command or the close.
 // The shipped client has none of this: only this program, built with the tests, drives it.
 
 #include <QApplication>
@@ -36,10 +44,14 @@
 #include "qrx_client/controls/edit_wnd.h"
 #include "qrx_client/controls/loading_dlg.h"
 #include "qrx_client/controls/msg_dlg.h"
+#include "qrx_client/frame/bottom_view.h"
 #include "qrx_client/frame/login_dlg.h"
 #include "qrx_client/frame/main_frame.h"
 #include "qrx_client/net/txn/server_address.h"
 #include "qrx_client/net/txn/simple_txn_adapter.h"
+#include "qrx_client/queries/account_query_dlg.h"
+#include "qrx_client/queries/log_list_dlg.h"
+#include "tests/queries/log_status_pixels.h"
 
 namespace {
 
@@ -149,6 +161,10 @@ private:
     // One a tick: ending a dialog run for a worker destroys its windows at once, and with
     // them top-level windows of its own that the list still holds.
     void cancel_dialogs() {
+        if (query_ != 0) {
+            finish_query();
+            return;
+        }
         ui::CDialog* shown = nullptr;
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             auto* dlg = dynamic_cast<ui::CDialog*>(ui::detail::owner_of(widget));
@@ -164,11 +180,82 @@ private:
             return;
         }
         say("dialog " + shown->GetWindowText());
-        shown->EndDialog(ui::IDCANCEL);
+        if (dynamic_cast<dlg_account_query*>(shown) != nullptr) {
+            query_ = shown->GetSafeHwnd();
+            shown->SendMessage(ui::WM_COMMAND,
+                               ui::MAKEWPARAM(dlg_account_query::IDC_QUERY, ui::BN_CLICKED), 0);
+            return;
+        }
+        end_dialog(*shown);
+    }
+
+    void end_dialog(ui::CDialog& shown) {
+        shown.EndDialog(ui::IDCANCEL);
         if (closing_after_command_) {
             if (auto* frame = ui::AfxGetMainWnd()) {
                 frame->PostMessage(ui::WM_CLOSE);
             }
+        }
+    }
+
+    // The fund-flow query once its worker ended: its rows, then the dialog cancelled. A
+    // dialog that went meanwhile (a session end closes it) has nothing to report.
+    void finish_query() {
+        dlg_account_query* query = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* dlg = dynamic_cast<dlg_account_query*>(ui::detail::owner_of(widget));
+            if (dlg != nullptr && dlg->GetSafeHwnd() == query_) {
+                query = dlg;
+            }
+        }
+        if (query == nullptr) {
+            query_ = 0;
+            return;
+        }
+        if (query->is_working()) {
+            return;
+        }
+        query_ = 0;
+        ui::CListCtrl& list = query->movement_list();
+        for (int row = 0; row < list.GetItemCount(); ++row) {
+            std::string cells;
+            for (int column = 0; column < 5; ++column) {
+                cells += (column == 0 ? "" : "|") + list.GetItemText(row, column);
+            }
+            say("row " + cells);
+        }
+        end_dialog(*query);
+    }
+
+    // The activity log's tab clicked as the user would.
+    static void show_log_tab() {
+        if (CBottomView* bottom = g_bottom_view) {
+            const ui::CRect tab = CBottomView::tab_rect(bottom->tab_count() - 1);
+            const ui::LPARAM at = ui::MAKELPARAM(tab.left + tab.Width() / 2,
+                                                 tab.top + tab.Height() / 2);
+            bottom->SendMessage(ui::WM_LBUTTONDOWN, ui::MK_LBUTTON, at);
+            bottom->SendMessage(ui::WM_LBUTTONUP, 0, at);
+        }
+    }
+
+    // The shown log page's rows with the picture each shows on screen.
+    static void report_log() {
+        CBottomView* bottom = g_bottom_view;
+        auto* log = bottom != nullptr ? dynamic_cast<CLogListDlg*>(bottom->current_page())
+                                      : nullptr;
+        if (log == nullptr) {
+            say("log page not shown");
+            return;
+        }
+        CCustomTreeChildCtrl& tree = log->tree().GetTreeCtrl();
+        const QImage picture = tree.GetQWidget()->grab().toImage();
+        for (ui::HTREEITEM item = tree.GetRootItem(); item != nullptr;
+             item = tree.GetNextSiblingItem(item)) {
+            const log_status::pixels seen = log_status::pixels_of(tree, picture, item);
+            const char* shown = seen.green > 8 && seen.red == 0   ? "tick"
+                                : seen.red > 8 && seen.green == 0 ? "cross"
+                                                                  : "none";
+            say(std::string("log ") + shown + " " + log->tree().GetItemText(item, 1));
         }
     }
 
@@ -189,15 +276,28 @@ private:
             const bool closing = close == "1" || (close == "relogin" && restarted_);
             const int command = std::atoi(env_or("QRX_E2E_COMMAND", "0").c_str());
             closing_after_command_ = closing && command != 0;
-            QTimer::singleShot(1500, [closing, command] {
+            const bool log = env_or("QRX_E2E_LOG", "") == "1";
+            QTimer::singleShot(1500, [closing, command, log] {
                 if (auto* shown = dynamic_cast<CMainFrame*>(ui::AfxGetMainWnd())) {
                     save_picture(*shown, "frame.png");
-                    if (command != 0) {
-                        shown->PostMessage(ui::WM_COMMAND, static_cast<ui::WPARAM>(command));
-                    } else if (closing) {
-                        shown->PostMessage(ui::WM_CLOSE);
+                    if (log) {
+                        show_log_tab();
                     }
                 }
+                // The log page laid out and painted before it is read.
+                QTimer::singleShot(log ? 200 : 0, [closing, command, log] {
+                    if (auto* shown = dynamic_cast<CMainFrame*>(ui::AfxGetMainWnd())) {
+                        if (log) {
+                            report_log();
+                            save_picture(*shown, "log.png");
+                        }
+                        if (command != 0) {
+                            shown->PostMessage(ui::WM_COMMAND, static_cast<ui::WPARAM>(command));
+                        } else if (closing) {
+                            shown->PostMessage(ui::WM_CLOSE);
+                        }
+                    }
+                });
             });
         }
     }
@@ -210,6 +310,7 @@ private:
     bool maximised_ = false;
     bool online_ = false;
     bool closing_after_command_ = false;
+    ui::HWND query_ = 0;  // the fund-flow query whose worker runs
 };
 
 class driven_app final : public Cqrx_clientApp {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -168,6 +169,43 @@ TEST_F(EndToEnd, ASessionEndedByTheServerRestartsTheClientForANewLogin) {
                                  "login shown", "login submitted", "quotes online", "exit"}))
         << ::testing::PrintToString(lines);
     EXPECT_EQ(count_of(lines, "会话已失效"), 1);
+}
+
+// Seeded fund movements fall on today and the 60 days before it; 122 of them put two on
+// today: the 62nd (10:07:01, listed first, the newest) and the first (09:00:00).
+TEST_F(EndToEnd, TheLogShowsTheLoginWithATickAndTheMenusFundQueryListsTodaysMovements) {
+    const auto today = [] {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        char text[16];
+        std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+        return std::string(text);
+    };
+    const std::string day = today();
+    EXPECT_EQ(control("/testctl/seed?customer=8880001&kind=flows&count=122")["jsontype"].asString(),
+              "1");
+    probe_process client(QRX_E2E_CLIENT, {},
+                         env({{"QRX_E2E_CLOSE", "1"},
+                              {"QRX_E2E_LOG", "1"},
+                              {"QRX_E2E_COMMAND", "32772"}}));
+    const std::vector<std::string> lines = all_lines(client);
+    if (today() != day) {
+        GTEST_SKIP() << "the day changed while the client ran: today's movements moved";
+    }
+    EXPECT_TRUE(in_order(lines, {"quotes online", "log tick 8880001登录成功", "dialog 账户流水查询",
+                                 "row CNY|汇|1655.50|转出|" + day + " 10:07:01",
+                                 "row USD|钞|100.00|转入|" + day + " 09:00:00", "exit"}))
+        << ::testing::PrintToString(lines);
+    const auto starting = [&](const std::string& start) {
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+    };
+    EXPECT_EQ(starting("log "), 1) << ::testing::PrintToString(lines);
+    EXPECT_EQ(starting("row "), 2) << ::testing::PrintToString(lines);
+    // The one message box is the closing question.
+    EXPECT_EQ(starting("message "), 1) << ::testing::PrintToString(lines);
+    EXPECT_EQ(count_of(lines, "2301"), 1);
 }
 
 }  // namespace

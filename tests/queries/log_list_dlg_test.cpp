@@ -20,6 +20,7 @@
 #include "qrx_client/queries/query_pages.h"
 #include "tests/frame/dialog_script.h"
 #include "tests/platform/ui/ui_test_app.h"
+#include "tests/queries/log_status_pixels.h"
 
 namespace {
 
@@ -34,9 +35,6 @@ bool serve_until(const std::function<bool()>& done) {
     }
     return true;
 }
-
-bool is_green(QRgb p) { return qGreen(p) > 110 && qRed(p) < 80 && qBlue(p) < 100; }
-bool is_red(QRgb p) { return qRed(p) > 160 && qGreen(p) < 80 && qBlue(p) < 80; }
 
 class LogPage : public ::testing::Test {
 protected:
@@ -116,23 +114,14 @@ TEST_F(LogPage, TheTickAndTheCrossAreDrawnOverTheRowBackground) {
     frame_test::save_picture(page->page_window(), "log_list_page");
     CCustomTreeChildCtrl& tree = log->tree().GetTreeCtrl();
     const QImage picture = frame_test::picture_of(tree);
-    const auto count_in = [&](ui::HTREEITEM item, bool (*match)(QRgb)) {
-        ui::CRect label;
-        tree.GetItemRect(item, &label, ui::TRUE);
-        int count = 0;
-        for (int y = label.top; y < label.bottom; ++y) {
-            for (int x = std::max(0, label.left - 20); x < label.left; ++x) {
-                count += match(picture.pixel(x, y)) ? 1 : 0;
-            }
-        }
-        return count;
-    };
     ui::HTREEITEM tick_row = tree.GetRootItem();
     ui::HTREEITEM cross_row = tree.GetNextSiblingItem(tick_row);
-    EXPECT_GT(count_in(tick_row, is_green), 8);
-    EXPECT_EQ(count_in(tick_row, is_red), 0);
-    EXPECT_GT(count_in(cross_row, is_red), 8);
-    EXPECT_EQ(count_in(cross_row, is_green), 0);
+    const log_status::pixels tick = log_status::pixels_of(tree, picture, tick_row);
+    const log_status::pixels cross = log_status::pixels_of(tree, picture, cross_row);
+    EXPECT_GT(tick.green, 8);
+    EXPECT_EQ(tick.red, 0);
+    EXPECT_GT(cross.red, 8);
+    EXPECT_EQ(cross.green, 0);
     // The pictures' transparent corners show the row, not the list's mask colour RGB(1,0,0).
     ui::CRect label;
     tree.GetItemRect(cross_row, &label, ui::TRUE);
