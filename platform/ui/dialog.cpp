@@ -193,8 +193,11 @@ INT_PTR CDialog::modal_here() {
     }
     if (!m_ended && GetQWidget() != nullptr) {
         // A loop of its own, as a modal dialog on this thread has always had, with the dialog
-        // shown without Qt's modality: only its owner is disabled.
-        if (!detail::show_modal_here(*GetQWidget())) {
+        // shown without Qt's modality: only its owner is disabled. The program may hide the
+        // dialog while it runs (a worker does, for a receipt over it) without ending it.
+        const HWND self = GetSafeHwnd();
+        if (!detail::show_modal_here(*GetQWidget(),
+                                     [this, self] { return m_ended || !IsWindow(self); })) {
             m_nModalResult = -1;
         }
     }

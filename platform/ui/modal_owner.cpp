@@ -1,9 +1,11 @@
 #include "platform/ui/modal_owner.h"
 
+#include <QDialog>
 #include <QEvent>
 #include <QEventLoop>
 #include <QWidget>
 #include <map>
+#include <utility>
 
 #include "platform/ui/win_app.h"
 #include "platform/ui/wnd.h"
@@ -25,15 +27,16 @@ std::map<HWND, owner_state>& owners() {
     return *states;
 }
 
-// Ends a modal loop when its window is hidden by the program (ended, or destroyed, which
-// hides it first), as a dialog's own loop ends.
+// Ends a modal loop when the program hides its window and `may_end` agrees (the window was
+// ended, or is being destroyed, which hides it first).
 class end_on_hide final : public QObject {
 public:
-    explicit end_on_hide(QEventLoop& loop) : loop_(loop) {}
+    end_on_hide(QEventLoop& loop, std::function<bool()> may_end)
+        : loop_(loop), may_end_(std::move(may_end)) {}
 
 protected:
     bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Hide && !e->spontaneous()) {
+        if (e->type() == QEvent::Hide && !e->spontaneous() && (!may_end_ || may_end_())) {
             loop_.quit();
         }
         return false;
@@ -41,14 +44,21 @@ protected:
 
 private:
     QEventLoop& loop_;
+    std::function<bool()> may_end_;
 };
 
 }  // namespace
 
-bool show_modal_here(QWidget& window) {
+bool show_modal_here(QWidget& window, std::function<bool()> hidden_ends) {
     QEventLoop loop;
-    end_on_hide ender(loop);
+    end_on_hide ender(loop, std::move(hidden_ends));
     window.installEventFilter(&ender);
+    // A dialog already hidden by its program is not hidden again when it finishes, and a
+    // window deleted outright may never be hidden: both end the loop on their own.
+    if (auto* dialog = qobject_cast<QDialog*>(&window)) {
+        QObject::connect(dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+    }
+    QObject::connect(&window, &QObject::destroyed, &loop, &QEventLoop::quit);
     window.show();
     return run_modal_loop(loop);
 }

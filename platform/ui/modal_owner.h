@@ -4,6 +4,8 @@
 // window disables its owner, and no other window, while it runs. Several modals may be open
 // at once, from several workers, and each takes the user's input.
 
+#include <functional>
+
 #include "platform/ui/win_types.h"
 
 class QWidget;
@@ -30,9 +32,10 @@ private:
 };
 
 // A modal on the user-interface thread: shows `window` without Qt's modality and serves a
-// loop of its own until the program hides the window (ends it, or destroys it). False when
-// WM_QUIT ended the loop instead.
-bool show_modal_here(QWidget& window);
+// loop of its own until the window finishes (a QDialog), is destroyed, or is hidden by the
+// program while `hidden_ends` (empty: always) says a hide ends it. False when WM_QUIT ended
+// the loop instead.
+bool show_modal_here(QWidget& window, std::function<bool()> hidden_ends = {});
 
 }  // namespace detail
 }  // namespace ui

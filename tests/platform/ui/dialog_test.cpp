@@ -392,6 +392,51 @@ TEST(Dialog, UiThreadModalDisablesOnlyItsOwner) {
     ui_test::flush_deferred();
 }
 
+// A dialog run on the user-interface thread whose worker hides it to show a receipt over it
+// keeps running while hidden, and ends with what the worker ends it with afterwards.
+TEST(Dialog, UiThreadModalHiddenByItsWorkerForAReceiptEndsWithTheWorkersResult) {
+    struct ending {
+        const char* name;
+        std::function<void(CTextDlg&)> end;
+        INT_PTR result;
+    };
+    const ending endings[] = {
+        {"ended", [](CTextDlg& dlg) { dlg.EndDialog(IDOK); }, IDOK},
+        {"destroyed", [](CTextDlg& dlg) { dlg.DestroyWindow(); }, -1},
+    };
+    for (const ending& e : endings) {
+        SCOPED_TRACE(e.name);
+        CWnd frame;
+        ASSERT_TRUE(
+            frame.CreateEx(0, "frame", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 200), nullptr, 0));
+        CTextDlg trade(&frame);
+        CTextDlg receipt(&trade);
+        std::atomic<INT_PTR> receipt_result{0};
+        std::thread worker;
+        QTimer::singleShot(0, [&] {
+            worker = std::thread([&] {
+                trade.ShowWindow(SW_HIDE);
+                receipt_result = receipt.DoModal();
+                e.end(trade);
+            });
+            ASSERT_TRUE(ui_test::serve_until([&] {
+                return IsWindow(receipt.GetSafeHwnd()) && receipt.GetQWidget()->isVisible();
+            }));
+            EXPECT_TRUE(IsWindow(trade.GetSafeHwnd()));
+            EXPECT_FALSE(trade.GetQWidget()->isVisible());
+            EXPECT_FALSE(frame.IsWindowEnabled());
+            user_click(item(receipt, IDOK));
+        });
+        EXPECT_EQ(trade.DoModal(), e.result);
+        join_serving(worker);
+        EXPECT_EQ(receipt_result.load(), IDOK);
+        EXPECT_EQ(trade.GetSafeHwnd(), 0u);
+        EXPECT_TRUE(frame.IsWindowEnabled());
+        frame.DestroyWindow();
+        ui_test::flush_deferred();
+    }
+}
+
 TEST(Dialog, DoModalOverAnOwnerAlreadyGoneAnswersMinusOneAndShowsNothing) {
     auto owner = std::make_unique<CWnd>();
     ASSERT_TRUE(owner->CreateEx(0, "owner", WS_POPUP, CRect(0, 0, 100, 100), nullptr, 0));
