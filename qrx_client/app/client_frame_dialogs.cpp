@@ -6,6 +6,7 @@
 #include "qrx_client/frame/dlg_sys_cfg_query.h"
 #include "qrx_client/frame/dlg_transfer.h"
 #include "qrx_client/frame/main_frame_products.h"
+#include "qrx_client/orders/instant_open_dlg.h"
 #include "qrx_client/queries/account_query_dlg.h"
 
 namespace {
@@ -17,10 +18,9 @@ void log_missing(const char* dialog) {
 
 }  // namespace
 
-std::unique_ptr<instant_open_dialog> client_frame_dialogs::make_instant_open(ui::CWnd*,
-                                                                             const order_presets&) {
-    log_missing("instant open");
-    return nullptr;
+std::unique_ptr<instant_open_dialog> client_frame_dialogs::make_instant_open(
+    ui::CWnd* parent, const order_presets& presets) {
+    return make_instant_open_dialog(parent, presets);
 }
 
 void client_frame_dialogs::run_combo_order(const order_presets&) { log_missing("combined order"); }
