@@ -23,7 +23,9 @@
 //   QRX_E2E_COMMAND    once quotes are online, this command goes to the main frame as a menu
 //                      item would send it; the close above waits for the dialog it opens;
 //   QRX_E2E_LOG        "1": once quotes are online, the activity log's tab is clicked and its
-//                      rows reported before the command or the close.
+//                      rows reported before the command or the close;
+//   QRX_E2E_TRADE      once quotes are online, the first instance runs this trade script
+//                      (trade_driver.h), which answers its trade dialogs and receipts itself.
 // The shipped client has none of this: only this program, built with the tests, drives it.
 
 #include <QApplication>
@@ -41,6 +43,7 @@
 #include "platform/ui/wnd_widget.h"
 #include "qrx_client/app/qrx_client_app.h"
 #include "tests/app/probe_lines.h"
+#include "tests/e2e/trade_driver.h"
 #include "qrx_client/controls/edit_wnd.h"
 #include "qrx_client/controls/loading_dlg.h"
 #include "qrx_client/controls/msg_dlg.h"
@@ -103,6 +106,10 @@ private:
 class driver {
 public:
     explicit driver(bool restarted) : restarted_(restarted) {
+        if (const std::string script = env_or("QRX_E2E_TRADE", ""); !script.empty() && !restarted) {
+            trade_ = std::make_unique<trade_driver>(script);
+            trade_->install();
+        }
         timer_.setInterval(20);
         QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
         timer_.start();
@@ -171,6 +178,7 @@ private:
             if (dlg != nullptr && widget->isVisible() && dynamic_cast<CMsgDlg*>(dlg) == nullptr &&
                 dynamic_cast<CLoginDlg*>(dlg) == nullptr &&
                 dynamic_cast<CLoadingDlg*>(dlg) == nullptr &&
+                (trade_ == nullptr || !trade_driver::handles(dlg)) &&
                 answered_.insert(dlg->GetSafeHwnd()).second) {
                 shown = dlg;
                 break;
@@ -277,9 +285,13 @@ private:
             const int command = std::atoi(env_or("QRX_E2E_COMMAND", "0").c_str());
             closing_after_command_ = closing && command != 0;
             const bool log = env_or("QRX_E2E_LOG", "") == "1";
-            QTimer::singleShot(1500, [closing, command, log] {
+            QTimer::singleShot(1500, &timer_, [this, closing, command, log] {
                 if (auto* shown = dynamic_cast<CMainFrame*>(ui::AfxGetMainWnd())) {
                     save_picture(*shown, "frame.png");
+                    if (trade_ != nullptr) {
+                        trade_->start();
+                        return;
+                    }
                     if (log) {
                         show_log_tab();
                     }
@@ -311,6 +323,7 @@ private:
     bool online_ = false;
     bool closing_after_command_ = false;
     ui::HWND query_ = 0;  // the fund-flow query whose worker runs
+    std::unique_ptr<trade_driver> trade_;
 };
 
 class driven_app final : public Cqrx_clientApp {

@@ -208,6 +208,153 @@ TEST_F(EndToEnd, TheLogShowsTheLoginWithATickAndTheMenusFundQueryListsTodaysMove
     EXPECT_EQ(count_of(lines, "2301"), 1);
 }
 
+// The lines from the first that starts with `from` on.
+std::vector<std::string> lines_from(const std::vector<std::string>& lines, const std::string& from) {
+    const auto at = std::find_if(lines.begin(), lines.end(),
+                                 [&](const std::string& line) { return line.rfind(from, 0) == 0; });
+    return {at, lines.end()};
+}
+
+// The first line that starts with `prefix`, without the prefix; empty for none.
+std::string rest_of(const std::vector<std::string>& lines, const std::string& prefix) {
+    for (const std::string& line : lines) {
+        if (line.rfind(prefix, 0) == 0) {
+            return line.substr(prefix.size());
+        }
+    }
+    return "";
+}
+
+// "trade rate own pinned <label> bid <bid>": the label shows a rate near the pinned bid.
+void expect_near_pin(const std::string& rest) {
+    const std::size_t bid = rest.find(" bid ");
+    ASSERT_NE(bid, std::string::npos) << rest;
+    const double shown = std::stod(rest.substr(0, bid));
+    const double pinned = std::stod(rest.substr(bid + 5));
+    EXPECT_NEAR(shown, pinned, pinned / 100) << rest;
+}
+
+// "<contract> <code> <side> <lots>" of a "trade position" line.
+std::vector<std::string> words(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        out.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return out;
+}
+
+// Trades through the program's own windows: command 236 with pinned prices, a refusal, the
+// transport failures, a delayed reply, a tile's click, the close of a position the holdings
+// query gives, and last a session end on a close, after which the client starts again.
+TEST_F(EndToEnd, TradesOpenAndCloseThroughTheProgramsWindows) {
+    probe_process client(QRX_E2E_CLIENT, {},
+                         env({{"QRX_E2E_TRADE", "trade"}, {"QRX_E2E_CLOSE", "relogin"}}));
+    const std::vector<std::string> lines = all_lines(client);
+    std::string all;
+    for (const std::string& line : lines) {
+        all += line + "\n";
+    }
+    ASSERT_EQ(count_of(lines, "trade failed"), 0) << all;
+    ASSERT_EQ(count_of(lines, "trade done"), 1) << all;
+
+    // Command 236: its product's pinned prices reach the rate label, another's do not.
+    const std::vector<std::string> opened = lines_from(lines, "trade open ");
+    expect_near_pin(rest_of(opened, "trade rate own pinned "));
+    const std::string first_pin = words(rest_of(opened, "trade rate own pinned "))[0];
+    EXPECT_EQ(rest_of(opened, "trade rate other pinned "), first_pin) << all;
+    expect_near_pin(rest_of(lines_from(opened, "trade rate other pinned "),
+                            "trade rate own pinned "));
+    // Success: the log line, the receipt over the hidden dialog, the holdings asked for, IDOK,
+    // and the position held.
+    const std::vector<std::string> held =
+        words(rest_of(lines_from(opened, "trade instant open ended 1"), "trade position "));
+    ASSERT_EQ(held.size(), 4u) << all;
+    const std::string& contract = held[0];
+    EXPECT_TRUE(in_order(opened, {"log 1 即时开仓（" + held[1] + "，" + held[2] + "，",
+                                  "trade receipt ", "trade hidden 1", "holdings refresh",
+                                  "trade instant open ended 1", "trade position " + contract}))
+        << all;
+    // The open rate between the side and the lots is the server's own (the receipt's).
+    const std::string log_line = rest_of(opened, "log 1 即时开仓（");
+    const std::string log_end = "，" + held[3] + "，" + contract + "）";
+    EXPECT_TRUE(log_line.size() > log_end.size() &&
+                log_line.compare(log_line.size() - log_end.size(), log_end.size(), log_end) == 0)
+        << log_line;
+    EXPECT_NE(rest_of(opened, "trade receipt ").find(contract), std::string::npos) << all;
+
+    // A refusal: logged, its text shown as text, the dialog open and enabled until cancelled.
+    const std::vector<std::string> refused = lines_from(lines, "log 0 即时开仓（<b>no</b> & more）");
+    EXPECT_TRUE(in_order(refused, {"log 0 即时开仓（<b>no</b> & more）",
+                                   "message &lt;b&gt;no&lt;/b&gt; &amp; more", "trade idle 1 1",
+                                   "trade instant open ended 2"}))
+        << all;
+    // Not JSON, then a reset: logged and shown with the operation's text and ending.
+    const std::vector<std::string> failed = lines_from(refused, "trade open ");
+    EXPECT_TRUE(in_order(failed, {"log 0 即时开仓（", "message KPA.0610:即时开仓",
+                                  "trade idle 1 1", "log 0 即时开仓（",
+                                  "message KPA.0610:即时开仓", "trade idle 1 1",
+                                  "trade instant open ended 2"}))
+        << all;
+    EXPECT_EQ(count_of(failed, "，请稍后查询！）"), 2) << all;
+    EXPECT_EQ(count_of(failed, "，请稍后查询！"), 4) << all;
+    // A delayed reply: neither a second 确定, Enter, the close box nor Escape do anything but
+    // the busy message, the probe is served, and the one trade goes through.
+    const std::vector<std::string> delayed = lines_from(lines, "trade busy ");
+    EXPECT_EQ(rest_of(delayed, "trade busy "), "probe 1 shown 1") << all;
+    EXPECT_TRUE(in_order(failed, {"trade instant open ended 2", "trade open ",
+                                  "message KPA.0611:", "trade receipt ",
+                                  "trade instant open ended 1"}))
+        << all;
+    EXPECT_EQ(count_of(lines, "KPA.0611:"), 1) << all;
+    // A tile's click: its product and direction fixed, then the same road.
+    const std::vector<std::string> tiled = lines_from(lines, "trade tile ");
+    EXPECT_TRUE(in_order(tiled, {"trade tile EURUSD choice 0 other 0", "log 1 即时开仓（EURUSD，",
+                                 "trade receipt ", "trade hidden 1", "holdings refresh",
+                                 "trade instant open ended 1", "trade position "}))
+        << all;
+    // Every 确定 but the refused ones sent exactly one request.
+    const std::vector<std::string> sent = requested();
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                            [](const std::string& t) {
+                                return t.rfind(std::string(PATH_INS_OPEN), 0) == 0;
+                            }),
+              6);
+
+    // The first position closed from its holdings row: the pinned prices reach the close
+    // rate, the receipt, the holdings asked for, IDOK, the position gone.
+    const std::vector<std::string> closed = lines_from(lines, "trade close " + contract);
+    ASSERT_FALSE(closed.empty()) << all;
+    expect_near_pin(rest_of(closed, "trade rate own pinned "));
+    EXPECT_EQ(rest_of(closed, "trade rate other pinned "),
+              words(rest_of(closed, "trade rate own pinned "))[0])
+        << all;
+    EXPECT_TRUE(in_order(closed, {"log 1 即时平仓（" + held[1] + "，买，", "trade receipt ",
+                                  "trade hidden 1", "holdings refresh",
+                                  "trade instant close ended 1",
+                                  "trade position gone " + contract}))
+        << all;
+    // The session's end on the last close: logged, no box of the dialog's own, the dialog
+    // cancelled, the frame's one box, and the client starts again for a new login.
+    const std::vector<std::string> ended = lines_from(lines, "log 0 即时平仓（会话已失效");
+    EXPECT_TRUE(in_order(ended, {"log 0 即时平仓（会话已失效", "trade instant close ended 2",
+                                 "exit", "login shown", "quotes online", "exit"}))
+        << all;
+    EXPECT_EQ(count_of(lines, "message 会话已失效"), 1) << all;
+}
+
+TEST_F(EndToEnd, ASessionEndOnOpeningEndsTheDialogAndTheFrameShowsItOnce) {
+    probe_process client(QRX_E2E_CLIENT, {},
+                         env({{"QRX_E2E_TRADE", "session9998"}, {"QRX_E2E_CLOSE", "relogin"}}));
+    const std::vector<std::string> lines = all_lines(client);
+    EXPECT_TRUE(in_order(lines, {"trade open ", "log 0 即时开仓（会话已失效",
+                                 "trade instant open ended 2", "exit", "login shown", "exit"}))
+        << ::testing::PrintToString(lines);
+    EXPECT_EQ(count_of(lines, "message 会话已失效"), 1) << ::testing::PrintToString(lines);
+}
+
 }  // namespace
 
 namespace {

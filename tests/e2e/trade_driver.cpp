@@ -1,0 +1,726 @@
+#include "tests/e2e/trade_driver.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <json/value.h>
+
+#include "platform/ui/control_defs.h"
+#include "platform/ui/dialog_template.h"
+#include "platform/ui/list_box.h"
+#include "platform/ui/ui_thread.h"
+#include "platform/ui/win_app.h"
+#include "platform/ui/wnd_widget.h"
+#include "qrx_client/foundation/config/cfg_mgr.h"
+#include "qrx_client/frame/bottom_page_factory.h"
+#include "qrx_client/frame/dlg_set_currency_showing.h"
+#include "qrx_client/frame/frame_dialogs.h"
+#include "qrx_client/frame/main_frame.h"
+#include "qrx_client/frame/product_trade_defaults.h"
+#include "qrx_client/frame/view_advaced_price.h"
+#include "qrx_client/net/txn/core_txn_sender.h"
+#include "qrx_client/net/txn/server_address.h"
+#include "qrx_client/net/txn/simple_txn_adapter.h"
+#include "qrx_client/orders/instant_close_dlg.h"
+#include "qrx_client/orders/instant_open_dlg.h"
+#include "qrx_client/orders/order_receipt_dlg.h"
+#include "qrx_client/queries/log_list_dlg.h"
+#include "tests/app/probe_lines.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr ui::UINT holdings_template = 9701;
+constexpr int command_instant_open = 236;
+constexpr int command_currency_display = 32775;
+
+// ---- what the script shares with the windows ----
+
+// The instant-close dialog the holdings stand-in opened; the price path reads it under the
+// lock, and the dialog's creator drops it under the lock before the dialog goes.
+std::mutex close_lock;
+CInstantCloseDlg* open_close = nullptr;
+
+std::atomic<int> open_ended{0};
+std::atomic<int> open_last_result{0};
+std::atomic<int> close_ended{0};
+std::atomic<int> close_last_result{0};
+
+// The log page, reporting each line as its writer adds it.
+class reporting_log final : public CLogListDlg {
+public:
+    void add_entry(int kind, const char* text) override {
+        say("log " + std::to_string(kind) + " " + (text != nullptr ? text : ""));
+        CLogListDlg::add_entry(kind, text);
+    }
+};
+
+// Stands in for the holdings page, which the program does not have yet: its refreshes are
+// reported and pushed prices reach the instant-close dialog it opened, as the page's own
+// price path would hand them on.
+class holdings_stand_in final : public ui::CDialog, public hold_list_page {
+public:
+    holdings_stand_in() : ui::CDialog(holdings_template) {}
+    ~holdings_stand_in() override { DestroyInDestructor(); }
+
+    bool create_page(ui::CWnd& parent) override {
+        static std::once_flag once;
+        std::call_once(once, [] {
+            ui::register_dialog_template(
+                {holdings_template, "", ui::WS_CHILD, 0, 0, 0, 100, 60, "宋体", 9, {}});
+        });
+        return Create(holdings_template, &parent) != 0;
+    }
+    ui::CWnd& page_window() override { return *this; }
+    void refresh() override { say("holdings refresh"); }
+    bool has_pair(const char* code) override {
+        std::lock_guard hold(close_lock);
+        return open_close != nullptr && code != nullptr && open_close->product_code == code;
+    }
+    void update_price(const char* code, double sell, double buy, int decimals) override {
+        std::lock_guard hold(close_lock);
+        if (open_close != nullptr && code != nullptr) {
+            open_close->update_price(code, sell, buy, decimals);
+        }
+    }
+    int count_usd_rows() override { return 0; }
+    int count_cny_rows() override { return 0; }
+    void start_close_all_usd() override {}
+    void start_close_all_cny() override {}
+};
+
+// The program's instant-open dialogs, each reporting how it ended.
+class reported_instant_open final : public instant_open_dialog {
+public:
+    explicit reported_instant_open(std::unique_ptr<instant_open_dialog> real)
+        : real_(std::move(real)) {}
+    std::string get_product() override { return real_->get_product(); }
+    void set_rates(const std::string& sell, const std::string& buy) override {
+        real_->set_rates(sell, buy);
+    }
+    int DoModal() override {
+        const int result = real_->DoModal();
+        say("trade instant open ended " + std::to_string(result));
+        open_last_result = result;
+        ++open_ended;
+        return result;
+    }
+
+private:
+    std::unique_ptr<instant_open_dialog> real_;
+};
+
+class reporting_dialogs final : public frame_dialogs {
+public:
+    explicit reporting_dialogs(frame_dialogs& real) : real_(real) {}
+    std::unique_ptr<instant_open_dialog> make_instant_open(ui::CWnd* parent,
+                                                           const order_presets& presets) override {
+        std::unique_ptr<instant_open_dialog> made = real_.make_instant_open(parent, presets);
+        if (made == nullptr) {
+            return nullptr;
+        }
+        return std::make_unique<reported_instant_open>(std::move(made));
+    }
+    void run_combo_order(const order_presets& p) override { real_.run_combo_order(p); }
+    void run_open_order(const order_presets& p) override { real_.run_open_order(p); }
+    void run_account_query() override { real_.run_account_query(); }
+    void run_sys_cfg_query(ui::CWnd* w) override { real_.run_sys_cfg_query(w); }
+    void run_currency_showing(ui::CWnd* w) override { real_.run_currency_showing(w); }
+    void run_trade_settings(ui::CWnd* w) override { real_.run_trade_settings(w); }
+    void run_transfer(ui::CWnd* w) override { real_.run_transfer(w); }
+
+private:
+    frame_dialogs& real_;
+};
+
+// A position as the holdings query gives it.
+struct position_row {
+    std::string contract;
+    std::string code;
+    std::string side;
+    std::string open_rate;
+    std::string lots;
+};
+
+// Opens the instant-close dialog for `row` as the holdings page does on a click of its close
+// rate, modally here on the user-interface thread.
+void run_instant_close(const position_row& row) {
+    CInstantCloseDlg dlg;
+    dlg.contract_id = row.contract;
+    dlg.product_code = row.code;
+    dlg.position_side = row.side;
+    dlg.close_side = row.side == "买" ? "卖" : "买";
+    dlg.open_rate = row.open_rate;
+    dlg.lots = row.lots;
+    dlg.tolerance_points = trade_defaults_of(row.code, *get_cfg_mgr().values()).points;
+    if (CMainFrame* frame = g_main_frame.load()) {
+        if (vex::mkst::istock_mgr* store = frame->find_stock(row.code.c_str())) {
+            store->lock();
+            const vex::mkst::istock_t* record = store->get_stock();
+            const double sell = record != nullptr ? record->sell_price[0] : 0;
+            const double buy = record != nullptr ? record->buy_price[0] : 0;
+            const int decimals = record != nullptr ? record->priceDecimal : 0;
+            store->unlock();
+            dlg.update_price(row.code, sell, buy, decimals);
+        }
+    }
+    {
+        std::lock_guard hold(close_lock);
+        open_close = &dlg;
+    }
+    const ui::INT_PTR result = dlg.DoModal();
+    {
+        std::lock_guard hold(close_lock);
+        open_close = nullptr;
+    }
+    say("trade instant close ended " + std::to_string(result));
+    close_last_result = static_cast<int>(result);
+    ++close_ended;
+}
+
+// ---- the script's means ----
+
+struct script_failed : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+void expect(bool holds, const std::string& why) {
+    if (!holds) {
+        throw script_failed(why);
+    }
+}
+
+// Runs `work` on the user-interface thread and waits for its result.
+template <class F>
+auto on_ui(F work) {
+    using R = std::invoke_result_t<F&>;
+    return ui::call_on_ui(std::move(work), R{});
+}
+
+// Queues a user's action; the script does not wait for it, since it may open a modal loop.
+void act(std::function<void()> work) { ui::post_to_ui(std::move(work)); }
+
+void pause(int ms) { std::this_thread::sleep_for(milliseconds(ms)); }
+
+// Polls `holds` on the user-interface thread until it holds or `ms` passed.
+bool wait_for(const std::function<bool()>& holds, int ms = 15000) {
+    const auto until = std::chrono::steady_clock::now() + milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
+        if (on_ui([&holds] { return holds(); })) {
+            return true;
+        }
+        pause(20);
+    }
+    return false;
+}
+
+template <class D>
+D* window_of(ui::HWND handle) {
+    return dynamic_cast<D*>(ui::CWnd::FromHandle(handle));
+}
+
+// The first shown top-level window of class D; 0 for none. User-interface thread.
+template <class D>
+ui::HWND shown_window() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* found = dynamic_cast<D*>(ui::detail::owner_of(widget));
+        if (found != nullptr && widget->isVisible()) {
+            return found->GetSafeHwnd();
+        }
+    }
+    return 0;
+}
+
+template <class D>
+ui::HWND wait_shown(const std::string& what) {
+    ui::HWND found = 0;
+    expect(wait_for([&found] { return (found = shown_window<D>()) != 0; }), "no " + what);
+    return found;
+}
+
+std::string item_text(ui::HWND dialog, int id) {
+    return on_ui([dialog, id] {
+        ui::CWnd* d = ui::CWnd::FromHandle(dialog);
+        ui::CWnd* item = d != nullptr ? d->GetDlgItem(id) : nullptr;
+        return item != nullptr ? item->GetWindowText() : std::string();
+    });
+}
+
+bool item_enabled(ui::HWND dialog, int id) {
+    return on_ui([dialog, id] {
+        ui::CWnd* d = ui::CWnd::FromHandle(dialog);
+        ui::CWnd* item = d != nullptr ? d->GetDlgItem(id) : nullptr;
+        return item != nullptr && item->IsWindowEnabled() != 0;
+    });
+}
+
+bool visible(ui::HWND window) {
+    return on_ui([window] {
+        ui::CWnd* w = ui::CWnd::FromHandle(window);
+        return w != nullptr && w->GetQWidget()->isVisible();
+    });
+}
+
+void click(ui::HWND dialog, int id) {
+    act([dialog, id] {
+        ui::CWnd* d = ui::CWnd::FromHandle(dialog);
+        ui::CWnd* item = d != nullptr ? d->GetDlgItem(id) : nullptr;
+        if (item != nullptr) {
+            QTest::mouseClick(item->GetQWidget(), Qt::LeftButton);
+        }
+    });
+}
+
+void key(ui::HWND dialog, Qt::Key which) {
+    act([dialog, which] {
+        if (ui::CWnd* d = ui::CWnd::FromHandle(dialog)) {
+            QWidget* focus = d->GetQWidget()->focusWidget();
+            QTest::keyClick(focus != nullptr ? focus : d->GetQWidget(), which);
+        }
+    });
+}
+
+// A request to the test server's controls.
+void control(const std::string& path) {
+    const server_address where = get_server_address();
+    std::string text;
+    expect(get_simple_txn_adapter().get_text("https", where.trade_host, where.trade_port, path,
+                                             text),
+           "control " + path);
+}
+
+// A known product's pinned prices: two pairs of bid and ask far from its moving ones.
+struct pins {
+    const char* code;
+    const char* bid[2];
+    const char* ask[2];
+};
+constexpr pins pinned[] = {
+    {"XAUCNY", {"500.00", "520.00"}, {"500.30", "520.30"}},
+    {"EURUSD", {"1.2000", "1.2500"}, {"1.2002", "1.2502"}},
+    {"GBPUSD", {"1.3000", "1.3500"}, {"1.3002", "1.3502"}},
+    {"AUDUSD", {"0.7000", "0.7500"}, {"0.7002", "0.7502"}},
+    {"XAGCNY", {"6.5000", "7.0000"}, {"6.5100", "7.0100"}},
+    {"USDJPY", {"160.00", "165.00"}, {"160.03", "165.03"}},
+};
+
+const pins& pins_of(const std::string& code) {
+    for (const pins& p : pinned) {
+        if (code == p.code) {
+            return p;
+        }
+    }
+    throw script_failed("no pins for " + code);
+}
+
+void pin(const pins& p, int which) {
+    control(std::string("/testctl/pin?code=") + p.code + "&bid=" + p.bid[which] +
+            "&ask=" + p.ask[which]);
+}
+
+void unpin(const std::string& code) { control("/testctl/pin?code=" + code); }
+
+// Whether a label shows a rate within 1% of the pinned bid.
+bool near_pin(const std::string& label, const pins& p, int which) {
+    const double bid = std::atof(p.bid[which]);
+    return !label.empty() && std::fabs(std::atof(label.c_str()) - bid) < bid / 100;
+}
+
+// Pins the product twice and another product between, reporting the rate label each time.
+void follow_pins(ui::HWND dialog, int label_id, const std::string& code) {
+    const pins& own = pins_of(code);
+    const pins& other = pins_of(code == "EURUSD" ? "GBPUSD" : "EURUSD");
+    pin(own, 0);
+    expect(wait_for([&] { return near_pin(item_text(dialog, label_id), own, 0); }),
+           "first pin not shown");
+    say("trade rate own pinned " + item_text(dialog, label_id) + " bid " + own.bid[0]);
+    pin(other, 1);
+    pause(1200);  // several ticks of the other product
+    say("trade rate other pinned " + item_text(dialog, label_id));
+    pin(own, 1);
+    expect(wait_for([&] { return near_pin(item_text(dialog, label_id), own, 1); }),
+           "second pin not shown");
+    say("trade rate own pinned " + item_text(dialog, label_id) + " bid " + own.bid[1]);
+    unpin(code);
+    unpin(other.code);
+}
+
+std::vector<position_row> positions() {
+    Json::Value reply;
+    expect(get_core_txn_sender().query_positions(reply), "holdings query");
+    std::vector<position_row> rows;
+    for (const Json::Value& r : reply["array"]) {
+        rows.push_back({r["HYH"].asString(), r["DYHB"].asString() + r["DEHB"].asString(),
+                        r["MMFX"].asString(), r["HYJG"].asString(), r["JYSS"].asString()});
+    }
+    return rows;
+}
+
+void report_positions() {
+    for (const position_row& row : positions()) {
+        say("trade position " + row.contract + " " + row.code + " " + row.side + " " + row.lots);
+    }
+}
+
+// The receipt over the hidden trade dialog, reported and closed; then the dialog's end.
+void take_receipt(ui::HWND dialog) {
+    const ui::HWND receipt = wait_shown<COrderReceiptDlg>("receipt");
+    std::string values;
+    const int fields = on_ui([receipt] {
+        auto* r = window_of<COrderReceiptDlg>(receipt);
+        return r != nullptr ? static_cast<int>(r->spec().fields.size()) : 0;
+    });
+    for (int i = 0; i < fields; ++i) {
+        values += (i == 0 ? "" : "|") + item_text(receipt, COrderReceiptDlg::value_id(i));
+    }
+    say("trade receipt " + values);
+    say(std::string("trade hidden ") + (visible(dialog) ? "0" : "1"));
+    click(receipt, ui::IDCANCEL);
+}
+
+std::string product_of(ui::HWND dialog) {
+    return on_ui([dialog] {
+        auto* d = window_of<CInstantOpenDlg>(dialog);
+        return d != nullptr ? d->get_product() : std::string();
+    });
+}
+
+ui::HWND open_by_command() {
+    act([] {
+        if (ui::CWnd* frame = ui::AfxGetMainWnd()) {
+            frame->PostMessage(ui::WM_COMMAND, static_cast<ui::WPARAM>(command_instant_open));
+        }
+    });
+    const ui::HWND dialog = wait_shown<CInstantOpenDlg>("instant-open dialog");
+    say("trade open " + product_of(dialog) + " " + item_text(dialog, CInstantOpenDlg::IDC_RATE));
+    return dialog;
+}
+
+bool working(ui::HWND dialog) {
+    return on_ui([dialog] {
+        auto* d = dynamic_cast<CTradeDlg*>(ui::CWnd::FromHandle(dialog));
+        return d != nullptr && d->is_working();
+    });
+}
+
+void wait_ended(std::atomic<int>& ended, int before, const std::string& what) {
+    expect(wait_for([&] { return ended.load() > before; }), what + " did not end");
+}
+
+// 确定, clicked as the user clicks it; the trade's worker must be running once the click has
+// been handled (the click itself never waits).
+void press_ok(ui::HWND dialog) {
+    expect(on_ui([dialog] {
+               auto* d = dynamic_cast<CTradeDlg*>(ui::CWnd::FromHandle(dialog));
+               ui::CWnd* ok = d != nullptr ? d->GetDlgItem(ui::IDOK) : nullptr;
+               if (ok == nullptr) {
+                   return false;
+               }
+               QTest::mouseClick(ok->GetQWidget(), Qt::LeftButton);
+               return d->is_working();
+           }),
+           "确定 started no trade");
+}
+
+// 确定, then the dialog's state once its worker returned.
+void ok_and_wait_idle(ui::HWND dialog) {
+    press_ok(dialog);
+    expect(wait_for([dialog] { return !working(dialog); }), "worker still running");
+    say(std::string("trade idle ") + (visible(dialog) ? "1" : "0") + " " +
+        (item_enabled(dialog, ui::IDOK) ? "1" : "0"));
+}
+
+void cancel(ui::HWND dialog, std::atomic<int>& ended) {
+    const int before = ended;
+    click(dialog, ui::IDCANCEL);
+    wait_ended(ended, before, "cancelled dialog");
+}
+
+// ---- the steps ----
+
+// The product traded.
+std::string open_by_command_and_follow_pins() {
+    const int before = open_ended;
+    const ui::HWND dialog = open_by_command();
+    const std::string product = product_of(dialog);
+    follow_pins(dialog, CInstantOpenDlg::IDC_RATE, product);
+    press_ok(dialog);
+    take_receipt(dialog);
+    wait_ended(open_ended, before, "instant open");
+    report_positions();
+    return product;
+}
+
+void refusal() {
+    control("/testctl/fault?op=insOpen.do&kind=refuse&count=1&text=%3Cb%3Eno%3C%2Fb%3E%20%26%20more");
+    const ui::HWND dialog = open_by_command();
+    ok_and_wait_idle(dialog);
+    cancel(dialog, open_ended);
+}
+
+void transport_failures() {
+    const ui::HWND dialog = open_by_command();
+    control("/testctl/fault?op=insOpen.do&kind=notjson&count=1");
+    ok_and_wait_idle(dialog);
+    control("/testctl/fault?op=insOpen.do&kind=reset&count=1");
+    ok_and_wait_idle(dialog);
+    cancel(dialog, open_ended);
+}
+
+void delayed_reply() {
+    control("/testctl/fault?op=insOpen.do&kind=delay&ms=2500&count=1");
+    const int before = open_ended;
+    const ui::HWND dialog = open_by_command();
+    press_ok(dialog);
+    expect(wait_for([dialog] {
+               auto* d = window_of<CInstantOpenDlg>(dialog);
+               return d != nullptr && d->is_busy();
+           }),
+           "never busy");
+    click(dialog, ui::IDOK);
+    key(dialog, Qt::Key_Return);
+    act([dialog] {
+        if (ui::CWnd* d = ui::CWnd::FromHandle(dialog)) {
+            d->SendMessage(ui::WM_COMMAND, ui::MAKEWPARAM(ui::IDOK, ui::BN_CLICKED), 0);
+        }
+    });
+    act([dialog] {
+        if (ui::CWnd* d = ui::CWnd::FromHandle(dialog)) {
+            d->PostMessage(ui::WM_CLOSE);
+        }
+    });
+    key(dialog, Qt::Key_Escape);
+    auto probe = std::make_shared<std::atomic<bool>>(false);
+    act([probe] { *probe = true; });
+    const bool served = wait_for([probe] { return probe->load(); }, 2000);
+    const bool busy = on_ui([dialog] {
+        auto* d = window_of<CInstantOpenDlg>(dialog);
+        return d != nullptr && d->is_busy();
+    });
+    say(std::string("trade busy probe ") + (served && busy ? "1" : "0") + " shown " +
+        (visible(dialog) ? "1" : "0"));
+    take_receipt(dialog);
+    wait_ended(open_ended, before, "delayed instant open");
+}
+
+// The price view shows the products the customer chose (none on a first start): EURUSD is
+// chosen through the currency display as the customer chooses it.
+void show_tile(const std::string& code) {
+    act([] {
+        if (ui::CWnd* frame = ui::AfxGetMainWnd()) {
+            frame->PostMessage(ui::WM_COMMAND, static_cast<ui::WPARAM>(command_currency_display));
+        }
+    });
+    const ui::HWND dialog = wait_shown<dlg_set_currency_showing>("currency display");
+    expect(on_ui([dialog, code] {
+               ui::CWnd* d = ui::CWnd::FromHandle(dialog);
+               auto* hidden = d != nullptr ? dynamic_cast<ui::CListBox*>(d->GetDlgItem(
+                                                 dlg_set_currency_showing::IDC_HIDDEN))
+                                           : nullptr;
+               for (int i = 0; hidden != nullptr && i < hidden->GetCount(); ++i) {
+                   std::string text;
+                   hidden->GetText(i, text);
+                   if (text.rfind(code, 0) == 0) {
+                       hidden->SetCurSel(i);
+                       return true;
+                   }
+               }
+               return false;
+           }),
+           code + " not among the hidden products");
+    on_ui([dialog] {
+        if (ui::CWnd* d = ui::CWnd::FromHandle(dialog)) {
+            QTest::mouseClick(d->GetDlgItem(dlg_set_currency_showing::IDC_ADD)->GetQWidget(),
+                              Qt::LeftButton);
+        }
+        return true;
+    });
+    click(dialog, ui::IDOK);
+}
+
+// The tile of `code` and a point of its sell half; 0 without that tile. User-interface thread.
+std::pair<ui::HWND, QPoint> sell_half_of(const std::string& code) {
+    if (g_price_view == nullptr) {
+        return {0, QPoint()};
+    }
+    for (dlg_ad_price* t : g_price_view->tiles()) {
+        if (t->code() != code || t->GetQWidget() == nullptr) {
+            continue;
+        }
+        const QRect area = t->GetQWidget()->rect();
+        for (int y = area.top(); y < area.bottom(); y += 2) {
+            for (int x = area.left(); x < area.right(); x += 2) {
+                if (dlg_ad_price::direction_at(ui::CPoint(x, y)) == 1) {
+                    return {t->GetSafeHwnd(), QPoint(x, y)};
+                }
+            }
+        }
+    }
+    return {0, QPoint()};
+}
+
+void open_from_tile() {
+    show_tile("EURUSD");
+    const int before = open_ended;
+    std::pair<ui::HWND, QPoint> found{0, QPoint()};
+    expect(wait_for([&found] {
+               found = sell_half_of("EURUSD");
+               return found.first != 0;
+           }),
+           "no EURUSD tile with a sell half");
+    const ui::HWND tile = found.first;
+    const QPoint where = found.second;
+    act([tile, where] {
+        if (ui::CWnd* t = ui::CWnd::FromHandle(tile)) {
+            QTest::mouseClick(t->GetQWidget(), Qt::LeftButton, {}, where);
+        }
+    });
+    const ui::HWND dialog = wait_shown<CInstantOpenDlg>("tile's instant-open dialog");
+    say("trade tile " + product_of(dialog) + " choice " +
+        (item_enabled(dialog, CInstantOpenDlg::IDC_PRODUCT) ? "1" : "0") + " other " +
+        (item_enabled(dialog, CInstantOpenDlg::IDC_BUY) ? "1" : "0"));
+    press_ok(dialog);
+    take_receipt(dialog);
+    wait_ended(open_ended, before, "tile's instant open");
+    report_positions();
+}
+
+ui::HWND open_close_for(const position_row& row) {
+    act([row] { run_instant_close(row); });
+    const ui::HWND dialog = wait_shown<CInstantCloseDlg>("instant-close dialog");
+    say("trade close " + row.contract + " " + item_text(dialog, CInstantCloseDlg::IDC_CLOSE_RATE));
+    return dialog;
+}
+
+position_row position_of(const std::string& code) {
+    for (const position_row& row : positions()) {
+        if (row.code == code) {
+            return row;
+        }
+    }
+    throw script_failed("no position of " + code);
+}
+
+void close_position_and_follow_pins(const std::string& code) {
+    const position_row row = position_of(code);
+    const int before = close_ended;
+    const ui::HWND dialog = open_close_for(row);
+    follow_pins(dialog, CInstantCloseDlg::IDC_CLOSE_RATE, row.code);
+    press_ok(dialog);
+    take_receipt(dialog);
+    wait_ended(close_ended, before, "instant close");
+    for (const position_row& left : positions()) {
+        expect(left.contract != row.contract, "position still held");
+    }
+    say("trade position gone " + row.contract);
+}
+
+void session_end_on_close(const std::string& code) {
+    control("/testctl/fault?op=insClose.do&kind=9999&count=1");
+    const int before = close_ended;
+    const ui::HWND dialog = open_close_for(position_of(code));
+    press_ok(dialog);
+    wait_ended(close_ended, before, "instant close at the session's end");
+}
+
+void session_end_on_open() {
+    control("/testctl/fault?op=insOpen.do&kind=9998&count=1");
+    const int before = open_ended;
+    const ui::HWND dialog = open_by_command();
+    press_ok(dialog);
+    wait_ended(open_ended, before, "instant open at the session's end");
+}
+
+// After a failure: whatever the script left open ends, and so does the program.
+void give_up() {
+    for (int i = 0; i < 10; ++i) {
+        const bool ended = on_ui([] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                ui::CWnd* owner = ui::detail::owner_of(widget);
+                if (owner != nullptr && widget->isVisible() && trade_driver::handles(owner)) {
+                    static_cast<ui::CDialog*>(owner)->EndDialog(ui::IDCANCEL);
+                    return true;
+                }
+            }
+            return false;
+        });
+        if (!ended) {
+            break;
+        }
+        pause(200);
+    }
+    act([] {
+        if (ui::CWnd* frame = ui::AfxGetMainWnd()) {
+            frame->PostMessage(ui::WM_CLOSE);
+        }
+    });
+}
+
+}  // namespace
+
+trade_driver::trade_driver(std::string script) : script_(std::move(script)) {}
+
+trade_driver::~trade_driver() {
+    stopping_ = true;
+    if (thread_.joinable()) {
+        ui::join_serving(thread_);
+    }
+}
+
+void trade_driver::install() {
+    bottom_page_factory& pages = get_bottom_page_factory();
+    pages.register_log_list([] { return std::make_unique<reporting_log>(); });
+    pages.register_hold_list([] { return std::make_unique<holdings_stand_in>(); });
+    if (frame_dialogs* real = get_frame_dialogs()) {
+        static reporting_dialogs reporting(*real);
+        set_frame_dialogs(&reporting);
+    }
+}
+
+void trade_driver::start() {
+    if (!thread_.joinable()) {
+        thread_ = std::thread([this] { run(); });
+    }
+}
+
+bool trade_driver::handles(ui::CWnd* window) {
+    return dynamic_cast<CTradeDlg*>(window) != nullptr ||
+           dynamic_cast<COrderReceiptDlg*>(window) != nullptr ||
+           dynamic_cast<dlg_set_currency_showing*>(window) != nullptr;
+}
+
+void trade_driver::run() {
+    try {
+        if (script_ == "trade") {
+            const std::string first = open_by_command_and_follow_pins();
+            refusal();
+            transport_failures();
+            delayed_reply();
+            open_from_tile();
+            close_position_and_follow_pins(first);
+            session_end_on_close("EURUSD");
+        } else if (script_ == "session9998") {
+            session_end_on_open();
+        } else {
+            throw script_failed("no script " + script_);
+        }
+        say("trade done");
+    } catch (const std::exception& e) {
+        say(std::string("trade failed ") + e.what());
+        if (!stopping_) {
+            give_up();
+        }
+    }
+}
