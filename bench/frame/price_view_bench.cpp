@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/ui/percentile.h"
 #include "platform/ui/ui_thread.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
 #include "qrx_client/frame/pushed_quote_parser.h"
@@ -31,6 +32,7 @@
 
 namespace {
 
+using bench_ui::percentile;
 using clock_type = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
@@ -133,15 +135,6 @@ struct price_bench {
         frame.DestroyWindow();
     }
 };
-
-double percentile(std::vector<double> values, double p) {
-    if (values.empty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    const auto at = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1));
-    return values[at];
-}
 
 double ms_since(clock_type::time_point start) {
     return std::chrono::duration<double, std::milli>(clock_type::now() - start).count();

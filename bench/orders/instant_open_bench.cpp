@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QWidget>
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -23,11 +22,13 @@
 #include <thread>
 #include <vector>
 
+#include "bench/ui/percentile.h"
 #include "platform/ui/ui_thread.h"
 #include "qrx_client/orders/instant_open_dlg.h"
 
 namespace {
 
+using bench_ui::percentile;
 using clock_type = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
@@ -37,15 +38,6 @@ QApplication& application() {
     static char* argv[] = {name, nullptr};
     static QApplication* app = new QApplication(argc, argv);
     return *app;
-}
-
-double percentile(std::vector<double> values, double p) {
-    if (values.empty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    const auto at = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1));
-    return values[at];
 }
 
 // The rate label's paints: each ends the wait of the oldest call not yet painted.
