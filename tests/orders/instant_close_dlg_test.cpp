@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -182,6 +185,37 @@ TEST_F(InstantClose, ARefusalKeepsTheDialogAndShowsTheServersText) {
     EXPECT_EQ(frame.logs(), (log_lines{{0, "即时平仓（合约不存在：NOSUCH）"}}));
     EXPECT_TRUE(run.shown());
     EXPECT_TRUE(run.enabled(ui::IDOK));
+}
+
+TEST_F(InstantClose, PricesFromAnotherThreadReachTheCloseRateWithoutWaitingAlsoAfterTheWindowWent) {
+    auto dlg = std::make_unique<CInstantCloseDlg>();
+    preset(*dlg, "20231114000001", "买", "1");
+    std::atomic<bool> stop{false};
+    std::atomic<int> calls{0};
+    // A price thread that keeps forwarding while the dialog opens, shows and closes.
+    std::thread prices([&] {
+        for (int i = 0; !stop; ++i) {
+            dlg->update_price("EURUSD", 1.2 + (i % 80) * 0.0001, 1.3, 4);
+            dlg->update_price("GBPUSD", 1.5, 1.6, 4);
+            (void)dlg->close_rate();
+            ++calls;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    {
+        dialog_runner run(*dlg);
+        ASSERT_TRUE(run.serve_until([&] {
+            return dlg->GetDlgItem(CInstantCloseDlg::IDC_CLOSE_RATE)->GetWindowText().rfind(
+                       "1.20", 0) == 0 &&
+                   calls > 50;
+        }));
+        run.key(Qt::Key_Escape);
+        EXPECT_EQ(run.wait_end(), ui::IDCANCEL);
+    }
+    const int after_close = calls;
+    EXPECT_TRUE(ui_test::serve_until([&] { return calls > after_close + 50; }));
+    stop = true;
+    prices.join();
 }
 
 TEST_F(InstantClose, ThePictureShowsThePositionAndTheBoldCloseRate) {
