@@ -480,7 +480,7 @@ void transport_failures() {
 }
 
 void delayed_reply() {
-    control("/testctl/fault?op=insOpen.do&kind=delay&ms=2500&count=1");
+    control("/testctl/fault?op=insOpen.do&kind=delay&ms=4000&count=1");
     const int before = open_ended;
     const ui::HWND dialog = open_by_command();
     press_ok(dialog);
