@@ -94,8 +94,8 @@ reply test_server::control(const request_head& request) {
         const int count = n ? std::clamp(std::atoi(n->c_str()), 0, 100000) : 0;
         if (!number || !kind || !n || !trade_->seed(*number, *kind, count))
             return control_error(
-                "need a known customer, a kind (flows, deliveries, closed or closed_today) and a "
-                "count");
+                "need a known customer, a kind (flows, deliveries, closed, closed_today or "
+                "products) and a count");
     } else if (op == "requests") {
         Json::Value list(Json::arrayValue);
         for (const auto& r : request_log()) {

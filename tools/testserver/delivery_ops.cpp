@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <set>
 
 namespace qrx::testserver {
@@ -31,11 +32,11 @@ const outlet* find_outlet(const std::string& number) {
     return nullptr;
 }
 
-const physical_product* find_physical(const std::string& number) {
-    for (const auto& p : physical_product_table())
+std::optional<physical_product> find_physical(const customer& c, const std::string& number) {
+    for (const auto& p : catalogue_of(c))
         if (p.number == number)
-            return &p;
-    return nullptr;
+            return p;
+    return std::nullopt;
 }
 
 struct delivery_totals {
@@ -212,7 +213,7 @@ Json::Value trade_service::physical_products(call& c) {
     check_account(c);
     const std::string base = money(quotes_.current(gold).bid);
     Json::Value all(Json::arrayValue);
-    for (const auto& p : physical_product_table()) {
+    for (const auto& p : catalogue_of(*c.c)) {
         Json::Value r(Json::objectValue);
         r["CPBH"] = p.number;
         r["CPMC"] = p.name;
@@ -259,7 +260,8 @@ Json::Value trade_service::apply_delivery(call& c) {
     }
     for (const auto& item : split(c.need("prodList"), '#')) {
         const auto fields = split(item, ',');
-        const physical_product* p = fields.size() == 2 ? find_physical(fields[0]) : nullptr;
+        const std::optional<physical_product> p =
+            fields.size() == 2 ? find_physical(*c.c, fields[0]) : std::nullopt;
         const int quantity = p ? std::atoi(fields[1].c_str()) : 0;
         if (!p || quantity <= 0 || quantity > 9999 || std::to_string(quantity) != fields[1])
             throw refusal{"实物金产品错误：" + item};

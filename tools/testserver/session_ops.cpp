@@ -301,6 +301,10 @@ bool trade_service::seed(const std::string& number, const std::string& kind, int
         seed_closed(*cu, count, kind == "closed" ? 61 : 1);
         return true;
     }
+    if (kind == "products") {
+        cu->catalogue_size = count;
+        return true;
+    }
     if (kind != "flows" && kind != "deliveries")
         return false;
     if (kind == "deliveries") {

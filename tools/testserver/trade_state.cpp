@@ -3,6 +3,7 @@
 #include "tools/testserver/quote_book.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace qrx::testserver {
 
@@ -83,6 +84,25 @@ const std::vector<physical_product>& physical_product_table() {
         {"P500", "禾悦宝金条500克", 500, 6.00},
     };
     return table;
+}
+
+std::vector<physical_product> catalogue_of(const customer& c) {
+    const auto& fixed = physical_product_table();
+    if (c.catalogue_size < 0)
+        return fixed;
+    const std::size_t size = static_cast<std::size_t>(c.catalogue_size);
+    std::vector<physical_product> products(fixed.begin(),
+                                           fixed.begin() + std::min(size, fixed.size()));
+    static const int specs[] = {10, 20, 50, 100};
+    for (std::size_t i = products.size(); i < size; ++i) {
+        const int spec = specs[i % 4];
+        char number[32];
+        std::snprintf(number, sizeof number, "G%04zu", i);
+        products.push_back({number,
+                            "禾悦宝金章" + std::to_string(i) + "号" + std::to_string(spec) + "克",
+                            spec, 9.00 + static_cast<double>(i % 5)});
+    }
+    return products;
 }
 
 }  // namespace qrx::testserver

@@ -93,6 +93,7 @@ struct customer {
     std::vector<closed_position> history;
     std::vector<fund_flow> flows;
     std::vector<delivery> deliveries;
+    int catalogue_size = -1;  // products offered for delivery; -1: the fixed table
 
     double margin_used(const std::string& currency) const;
     double transferable_cash(const std::string& currency) const;
@@ -113,5 +114,8 @@ struct physical_product {
 std::vector<customer> make_customers();
 const std::vector<outlet>& outlet_table();
 const std::vector<physical_product>& physical_product_table();
+// The products a customer may receive: the fixed table, or, once seeded, that many products
+// (the fixed ones first, then made-up bars of the gram weights 10, 20, 50 and 100 in turn).
+std::vector<physical_product> catalogue_of(const customer& c);
 
 }  // namespace qrx::testserver
