@@ -141,25 +141,28 @@ protected:
         if (self == nullptr || owner_drawn(*self)) {
             return;  // the owner draws the rows over the background
         }
+        // `index` refers into the view's own list of items, which a layout may rebuild while
+        // the row is drawn: the row number is taken first, and the grid lines are placed from
+        // the columns' positions, which lay nothing out.
+        const int row = index.row();
         auto* me = const_cast<list_view*>(this);
         if (me->pass_) {
-            me->pass_->row = index.row();
+            me->pass_->row = row;
             me->pass_->item = CDRF_DODEFAULT;
             if (me->pass_->prepaint & CDRF_NOTIFYITEMDRAW) {
-                me->pass_->item =
-                    me->custom_draw(CDDS_ITEMPREPAINT, index.row(), 0, row_rect(index.row()),
-                                    item_state(index.row()), nullptr, nullptr);
+                me->pass_->item = me->custom_draw(CDDS_ITEMPREPAINT, row, 0, row_rect(row),
+                                                  item_state(row), nullptr, nullptr);
             }
         }
         QTreeView::drawRow(painter, option, index);
         if (list_access::ex_style(*self) & LVS_EX_GRIDLINES) {
-            const QRect r = row_rect(index.row());
+            const QRect r = row_rect(row);
             painter->save();
             painter->setPen(qcolor(GetSysColor(COLOR_BTNFACE)));
             painter->drawLine(r.left(), r.bottom(), r.right(), r.bottom());
             for (int c = 0; c < model()->columnCount(); ++c) {
-                const QRect cell = visualRect(model()->index(index.row(), c));
-                painter->drawLine(cell.right(), cell.top(), cell.right(), cell.bottom());
+                const int right = columnViewportPosition(c) + columnWidth(c) - 1;
+                painter->drawLine(right, r.top(), right, r.bottom());
             }
             painter->restore();
         }
