@@ -28,4 +28,24 @@ HCURSOR GetCursor();
 // The id LoadCursor gave `cursor`; 0 for null.
 int cursor_id(HCURSOR cursor);
 
+// Shows the hourglass while it lives, unless given back earlier by Restore; the cursor shown
+// before then comes back. Any thread.
+class CWaitCursor {
+public:
+    CWaitCursor() : m_before(SetCursor(LoadCursor(nullptr, IDC_WAIT))) {}
+    ~CWaitCursor() { Restore(); }
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+    void Restore() {
+        if (!m_restored) {
+            m_restored = true;
+            SetCursor(m_before);
+        }
+    }
+
+private:
+    HCURSOR m_before;
+    bool m_restored = false;
+};
+
 }  // namespace ui

@@ -7,6 +7,7 @@
 #include "qrx_client/frame/dlg_transfer.h"
 #include "qrx_client/frame/main_frame_products.h"
 #include "qrx_client/orders/instant_open_dlg.h"
+#include "qrx_client/orders/open_order_dlg.h"
 #include "qrx_client/queries/account_query_dlg.h"
 
 namespace {
@@ -25,7 +26,9 @@ std::unique_ptr<instant_open_dialog> client_frame_dialogs::make_instant_open(
 
 void client_frame_dialogs::run_combo_order(const order_presets&) { log_missing("combined order"); }
 
-void client_frame_dialogs::run_open_order(const order_presets&) { log_missing("pending order"); }
+void client_frame_dialogs::run_open_order(const order_presets& presets) {
+    run_open_order_dialog(presets);
+}
 
 void client_frame_dialogs::run_account_query() { ::run_account_query(); }
 

@@ -1,11 +1,12 @@
 #pragma once
 
 // client_frame_dialogs: the program's dialogs behind the main frame's commands (the instant
-// open, the fund transfer, the account-flow query, the system parameters, the trade settings
-// and the currency display). The program registers one for the frame's lifetime.
+// open, the pending open order, the fund transfer, the account-flow query, the system
+// parameters, the trade settings and the currency display). The program registers one for the
+// frame's lifetime.
 //
-// The pending and combined order dialogs are not part of the program yet: asking for one logs
-// which is missing and opens nothing.
+// The combined order dialog is not part of the program yet: asking for it logs that it is
+// missing and opens nothing.
 
 #include <memory>
 

@@ -28,25 +28,6 @@ constexpr int max_rate_decimals = 10;
 
 std::string catalogue(const char* code) { return get_error_message().GetText(code, true); }
 
-// Shows the hourglass while it lives, unless given back earlier.
-class wait_cursor {
-public:
-    wait_cursor() : before_(ui::SetCursor(ui::LoadCursor(nullptr, ui::IDC_WAIT))) {}
-    ~wait_cursor() { restore(); }
-    wait_cursor(const wait_cursor&) = delete;
-    wait_cursor& operator=(const wait_cursor&) = delete;
-    void restore() {
-        if (!restored_) {
-            ui::SetCursor(before_);
-            restored_ = true;
-        }
-    }
-
-private:
-    ui::HCURSOR before_;
-    bool restored_ = false;
-};
-
 }  // namespace
 
 bool CMainFrame::pass_gate(bool trade_online_suffices) {
@@ -141,7 +122,7 @@ void CMainFrame::close_all_usd() { close_all(true); }
 void CMainFrame::close_all_rmb() { close_all(false); }
 
 void CMainFrame::close_all(bool usd) {
-    wait_cursor hourglass;
+    ui::CWaitCursor hourglass;
     if (!pass_gate(false)) {
         return;
     }
@@ -158,7 +139,7 @@ void CMainFrame::close_all(bool usd) {
             return;
         }
     }
-    hourglass.restore();
+    hourglass.Restore();
     if (CBottomView* still = g_bottom_view) {
         usd ? still->close_all_usd() : still->close_all_rmb();
     }

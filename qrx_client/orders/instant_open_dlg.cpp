@@ -1,6 +1,5 @@
 #include "qrx_client/orders/instant_open_dlg.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -25,8 +24,6 @@ namespace {
 // The rates changed under the lock: the label shows the checked direction's rate again.
 constexpr ui::UINT WM_RATES_CHANGED = ui::WM_USER + 40;
 constexpr int item_height = 20;
-// The most decimals a rate text shows, whatever a record says.
-constexpr int max_rate_decimals = 10;
 
 void register_template() {
     static std::once_flag once;
@@ -212,7 +209,7 @@ void CInstantOpenDlg::OnCbnSelchangeProduct() {
         show(prefixed_text_with("0602", code));
         return;
     }
-    const int decimals = std::clamp(quote->decimals, 0, max_rate_decimals);
+    const int decimals = rate_decimals(quote->decimals);
     preset_rates(fixed_point_text(quote->sell, decimals), fixed_point_text(quote->buy, decimals));
     show_rate_of_direction();
     const product_trade_defaults defaults = trade_defaults_of(code, *get_cfg_mgr().values());

@@ -1,10 +1,12 @@
 #include "qrx_client/orders/trade_checks.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 
 #include "qrx_client/foundation/config/cfg_mgr.h"
+#include "qrx_client/foundation/config/price_band.h"
 #include "qrx_client/foundation/config/price_text.h"
 #include "qrx_client/foundation/texts/error_message.h"
 
@@ -48,6 +50,8 @@ bool check_count(const std::string& text, const char* empty_code, const char* di
 }
 
 }  // namespace
+
+int rate_decimals(int record_decimals) { return std::clamp(record_decimals, 0, 10); }
 
 std::string trimmed_field(const std::string& text) {
     const char* blanks = " \t\r\n\v\f";
@@ -97,4 +101,31 @@ bool check_points(const std::string& points, const std::array<const char*, 3>& c
                   std::string& message) {
     return check_count(points, codes[0], codes[1], nullptr, codes[2],
                        get_cfg_mgr().values()->max_tolerance_points, message);
+}
+
+bool check_open_trigger(const std::string& code, double rate, double reference, int decimals,
+                        const char* equal_code, const char* band_code, std::string& message) {
+    if (rate == reference) {
+        message = catalogue(equal_code);
+        return false;
+    }
+    const std::array<double, 4> band = price_band(code.c_str(), reference, decimals);
+    const double low = reference > rate ? band[0] : band[2];
+    const double high = reference > rate ? band[1] : band[3];
+    if (rate >= low && rate <= high) {
+        return true;
+    }
+    // The band's ends with the product's decimals in place of the text's two "%s".
+    message = catalogue(band_code);
+    for (const double limit : {low, high}) {
+        const auto at = message.find("%s");
+        if (at != std::string::npos) {
+            message.replace(at, 2, fixed_point_text(limit, decimals));
+        }
+    }
+    return false;
+}
+
+bool is_limit_trigger(double rate, double reference, bool buy) {
+    return (rate < reference && buy) || (rate > reference && !buy);
 }

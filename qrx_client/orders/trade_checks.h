@@ -12,6 +12,9 @@
 
 #include "qrx_client/orders/order_frame.h"
 
+// The decimals a product's rate texts show: its record's, held to 0..10 whatever it says.
+int rate_decimals(int record_decimals);
+
 // White space cut from both ends: what a lots or points field's text is checked and sent as.
 std::string trimmed_field(const std::string& text);
 
@@ -36,3 +39,13 @@ bool check_lots(const std::string& lots, const std::array<const char*, 4>& codes
 // third code, with the maximum). 0 passes.
 bool check_points(const std::string& points, const std::array<const char*, 3>& codes,
                   std::string& message);
+
+// The trigger rate of a new or moved pending open order against the live price of its side
+// (`reference`): never that price itself (`equal_code`), and inside the pending band on its
+// side of it, both ends included (else `band_code` naming that band with `decimals` places).
+bool check_open_trigger(const std::string& code, double rate, double reference, int decimals,
+                        const char* equal_code, const char* band_code, std::string& message);
+
+// A buy below or a sell above the current price waits as a limit (the take-profit slot); the
+// others wait as a stop.
+bool is_limit_trigger(double rate, double reference, bool buy);

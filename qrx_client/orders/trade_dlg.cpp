@@ -1,9 +1,11 @@
 #include "qrx_client/orders/trade_dlg.h"
 
+#include <cmath>
 #include <exception>
 #include <system_error>
 
 #include "platform/kits/html_drawer.h"
+#include "platform/kits/num_spin_ctrl.h"
 #include "platform/ui/control_defs.h"
 #include "platform/ui/ui_thread.h"
 #include "qrx_client/controls/show_message.h"
@@ -35,7 +37,21 @@ const trade_road cancel_order{"挂单撤销", "1104",         "1302", "",   ",�
 const trade_road update_close{
     "平仓挂单修改", "1205", "1203", "，请稍后查询！", "，请稍后查询！", "持仓管理",
     WM_WORKER_DONE, false,  false};
+const trade_road open_order{
+    "开仓挂单",   "0812", "0811", "，请稍后查询", "，请稍后查询！", "开仓挂单管理",
+    ui::WM_CLOSE, true,   false};
+const trade_road update_open_order{
+    "开仓挂单修改", "0909", "0907", "，请稍后查询", "，请稍后查询!", nullptr,
+    WM_WORKER_DONE, true,  true};
 }  // namespace trade_roads
+
+void set_rate_spin(ui::CNumSpinCtrl& spin, int decimals, double value) {
+    const double unit = std::pow(10.0, -decimals);
+    spin.SetDecimalPlaces(decimals);
+    spin.SetTrimTrailingZeros(ui::FALSE);
+    spin.SetRangeAndDelta(unit, 1e9, unit);
+    spin.SetPos(value);
+}
 
 namespace {
 

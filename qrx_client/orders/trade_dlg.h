@@ -50,7 +50,17 @@ extern const trade_road close_order;    // CCloseOrderDlg placing a close order
 extern const trade_road modify_close;   // CCloseOrderDlg modifying one
 extern const trade_road cancel_order;   // CCloseOrderDlg cancelling one
 extern const trade_road update_close;   // CCloseOrederUpdateDlg
+extern const trade_road open_order;     // dlg_open_order
+extern const trade_road update_open_order;  // CUpdateOpenOrderDlg
 }  // namespace trade_roads
+
+namespace ui {
+class CNumSpinCtrl;
+}
+
+// A pending-order rate's spin: `decimals` places with the zeros at the end kept, arrows from
+// one unit of the last place up to 1e9 by that unit, showing `value`. Any thread.
+void set_rate_spin(ui::CNumSpinCtrl& spin, int decimals, double value);
 
 class CTradeDlg : public ui::CDialog {
 public:

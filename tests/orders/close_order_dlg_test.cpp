@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QImage>
 #include <QTest>
 #include <QToolButton>
@@ -20,8 +19,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ui/wnd_widget.h"
-#include "qrx_client/controls/loading_dlg.h"
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/orders/order_receipt_dlg.h"
 #include "tests/frame/dialog_script.h"
@@ -38,15 +35,6 @@ using log_lines = std::vector<std::pair<int, std::string>>;
 using form = CCloseOrderFormDlg;
 using qrx::testserver::fault;
 using qrx::testserver::fault_kind;
-
-bool wait_indicator_shown() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->isVisible() && dynamic_cast<CLoadingDlg*>(ui::detail::owner_of(widget))) {
-            return true;
-        }
-    }
-    return false;
-}
 
 class CloseOrder : public qrx::integration::integration_session {
 protected:

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTest>
 #include <QWidget>
 #include <atomic>
@@ -15,14 +16,27 @@
 #include <thread>
 
 #include "platform/ui/dialog.h"
+#include "platform/ui/wnd_widget.h"
+#include "qrx_client/controls/loading_dlg.h"
 #include "qrx_client/controls/message_wrap.h"
 #include "tests/frame/box_answerer.h"
 #include "tests/platform/ui/ui_test_app.h"
+#include "tests/platform/ui/visible_dialog.h"
 
 namespace orders_test {
 
 // A box's text as the box shows it.
 inline std::string boxed(const std::string& text) { return wrap_message_text(text); }
+
+// The wait indicator is on screen.
+inline bool wait_indicator_shown() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && dynamic_cast<CLoadingDlg*>(ui::detail::owner_of(widget))) {
+            return true;
+        }
+    }
+    return false;
+}
 
 class dialog_runner {
 public:
@@ -76,5 +90,29 @@ private:
     ui::CDialog& dlg_;
     std::thread runner_;
 };
+
+// Presses 确定 and serves until the receipt `Receipt` shows, which it hands to `on_receipt` and
+// closes before it waits for the trade dialog's end, or until a new box has shown and the
+// dialog's worker has returned. The box's text; empty after a receipt.
+template <class Receipt, class TradeDialog>
+std::string press_ok(dialog_runner& run, TradeDialog& dlg,
+                     const std::function<void(Receipt&)>& on_receipt = {}) {
+    const std::size_t before = run.boxes.texts.size();
+    run.click(ui::IDOK);
+    Receipt* receipt = nullptr;
+    EXPECT_TRUE(run.serve_until([&] {
+        receipt = ui_test::visible_dialog<Receipt>({});
+        return receipt != nullptr || (run.boxes.texts.size() > before && !dlg.is_working());
+    }));
+    if (receipt != nullptr) {
+        if (on_receipt) {
+            on_receipt(*receipt);
+        }
+        receipt->EndDialog(ui::IDCANCEL);
+        run.wait_end();
+        return {};
+    }
+    return run.boxes.texts.size() > before ? run.boxes.texts.back() : std::string();
+}
 
 }  // namespace orders_test

@@ -21,7 +21,6 @@
 #include "tests/integration/client_fixture.h"
 #include "tests/orders/dialog_runner.h"
 #include "tests/orders/scripted_frame.h"
-#include "tests/platform/ui/visible_dialog.h"
 
 namespace {
 
@@ -70,25 +69,14 @@ protected:
         return out;
     }
 
-    // Types the points, presses 确定 and waits for the first box or the receipt, which it
-    // closes; the box's text, empty after a receipt.
+    // Types the points and presses 确定; the box's text, empty after a receipt, whose values
+    // are kept.
     std::string trade(dialog_runner& run, CInstantCloseDlg& dlg, const std::string& points) {
         dlg.GetDlgItem(CInstantCloseDlg::IDC_POINTS)->SetWindowText(points);
-        const std::size_t before = run.boxes.texts.size();
-        run.click(ui::IDOK);
-        CInstantCloseRetDlg* receipt = nullptr;
-        EXPECT_TRUE(run.serve_until([&] {
-            receipt = ui_test::visible_dialog<CInstantCloseRetDlg>({});
-            return receipt != nullptr || (run.boxes.texts.size() > before && !dlg.is_working());
-        }));
-        if (receipt != nullptr) {
-            receipt_values = {receipt->GetDlgItem(COrderReceiptDlg::value_id(0))->GetWindowText(),
-                              receipt->GetDlgItem(COrderReceiptDlg::value_id(3))->GetWindowText()};
-            receipt->EndDialog(ui::IDCANCEL);
-            run.wait_end();
-            return {};
-        }
-        return run.boxes.texts.size() > before ? run.boxes.texts.back() : std::string();
+        return press_ok<CInstantCloseRetDlg>(run, dlg, [this](CInstantCloseRetDlg& receipt) {
+            receipt_values = {receipt.GetDlgItem(COrderReceiptDlg::value_id(0))->GetWindowText(),
+                              receipt.GetDlgItem(COrderReceiptDlg::value_id(3))->GetWindowText()};
+        });
     }
 
     scripted_frame frame;

@@ -25,7 +25,6 @@
 #include "tests/integration/client_fixture.h"
 #include "tests/orders/dialog_runner.h"
 #include "tests/orders/scripted_frame.h"
-#include "tests/platform/ui/visible_dialog.h"
 
 namespace {
 
@@ -66,25 +65,12 @@ protected:
         return out;
     }
 
-    // Types the fields, presses 确定 and waits for the first box or the receipt, which it
-    // closes; the box's text, empty after a receipt.
-    std::string trade(dialog_runner& run, CInstantOpenDlg& dlg, const std::string& lots,
-                      const std::string& points) {
+    // Types the fields and presses 确定; the box's text, empty after a receipt.
+    static std::string trade(dialog_runner& run, CInstantOpenDlg& dlg, const std::string& lots,
+                             const std::string& points) {
         dlg.GetDlgItem(CInstantOpenDlg::IDC_LOTS)->SetWindowText(lots);
         dlg.GetDlgItem(CInstantOpenDlg::IDC_POINTS)->SetWindowText(points);
-        const std::size_t before = run.boxes.texts.size();
-        run.click(ui::IDOK);
-        dlg_instant_open_ret* receipt = nullptr;
-        EXPECT_TRUE(run.serve_until([&] {
-            receipt = ui_test::visible_dialog<dlg_instant_open_ret>({});
-            return receipt != nullptr || (run.boxes.texts.size() > before && !dlg.is_working());
-        }));
-        if (receipt != nullptr) {
-            receipt->EndDialog(ui::IDCANCEL);
-            run.wait_end();
-            return {};
-        }
-        return run.boxes.texts.size() > before ? run.boxes.texts.back() : std::string();
+        return press_ok<dlg_instant_open_ret>(run, dlg);
     }
 
     scripted_frame frame;

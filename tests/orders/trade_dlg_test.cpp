@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -19,8 +18,6 @@
 
 #include "platform/ui/control_defs.h"
 #include "platform/ui/dialog_template.h"
-#include "platform/ui/wnd_widget.h"
-#include "qrx_client/controls/loading_dlg.h"
 #include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/frame/window_messages.h"
@@ -134,15 +131,6 @@ protected:
 BEGIN_MESSAGE_MAP(road_dlg, CTradeDlg)
 ON_BN_CLICKED(ui::IDOK, &road_dlg::OnBnClickedOk)
 END_MESSAGE_MAP()
-
-bool wait_indicator_shown() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->isVisible() && dynamic_cast<CLoadingDlg*>(ui::detail::owner_of(widget))) {
-            return true;
-        }
-    }
-    return false;
-}
 
 // Holds the scripted operation until released, as a server that is slow to answer.
 class held_reply {
