@@ -1,7 +1,5 @@
 #include "qrx_client/orders/close_order_form.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <set>
 
@@ -12,17 +10,12 @@
 #include "qrx_client/foundation/config/price_text.h"
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/foundation/texts/shared_constants.h"
+#include "qrx_client/orders/trade_checks.h"
 
 namespace {
 
 // The range texts changed under the lock: the statics show them again.
 constexpr ui::UINT WM_RANGES_CHANGED = ui::WM_USER + 43;
-// The most decimals a rate shows, whatever a quote says.
-constexpr int max_rate_decimals = 10;
-// The spins' upper limit.
-constexpr double max_rate = 1e9;
-
-int sane_decimals(int decimals) { return std::clamp(decimals, 0, max_rate_decimals); }
 
 void register_template(const ui::UINT id, const char* caption, int width, int height,
                        const char* number_label, const char* ok_caption, bool cancel_order) {
@@ -122,7 +115,7 @@ void CCloseOrderFormDlg::update_price(const std::string& code, double sell, doub
     if (code != pair) {
         return;
     }
-    const int d = sane_decimals(decimals);
+    const int d = rate_decimals(decimals);
     set_ranges(close_ranges(pair, sells() ? sell : buy, d, sells()), d);
     // One repaint request at a time; a window that is gone (or not yet made) drops it.
     if (!m_repaint_pending.exchange(true) && !PostMessage(WM_RANGES_CHANGED)) {
@@ -176,21 +169,14 @@ void CCloseOrderFormDlg::DoDataExchange(ui::CDataExchange* pDX) {
 
 void CCloseOrderFormDlg::init_conditions(int decimals, double sl_value, double tp_value,
                                          std::optional<double> reference) {
-    const int d = sane_decimals(decimals);
-    const double step = std::pow(10.0, -d);
+    const int d = rate_decimals(decimals);
     for (CNumEdit* edit : {&sl_edit, &tp_edit}) {
         edit->SetDecimalPlaces(d);
     }
-    const std::pair<ui::CNumSpinCtrl*, ui::CEdit*> spins[] = {{&sl_spin, &sl_edit},
-                                                              {&tp_spin, &tp_edit}};
-    for (const auto& [spin, edit] : spins) {
-        spin->SetBuddy(edit);
-        spin->SetDecimalPlaces(d);
-        spin->SetTrimTrailingZeros(ui::FALSE);
-        spin->SetRangeAndDelta(step, max_rate, step);
-    }
-    sl_spin.SetPos(sl_value);
-    tp_spin.SetPos(tp_value);
+    sl_spin.SetBuddy(&sl_edit);
+    tp_spin.SetBuddy(&tp_edit);
+    set_rate_spin(sl_spin, d, sl_value);
+    set_rate_spin(tp_spin, d, tp_value);
     set_ranges(reference ? close_ranges(pair, *reference, d, sells()) : close_order_ranges{}, d);
     show_ranges();
     enable_controls();
@@ -199,7 +185,7 @@ void CCloseOrderFormDlg::init_conditions(int decimals, double sl_value, double t
 bool CCloseOrderFormDlg::check_rates(const product_quote& quote, const char* sl_code,
                                      const char* tp_code, std::string& message,
                                      std::string& sl_text, std::string& tp_text) {
-    const int d = sane_decimals(quote.decimals);
+    const int d = rate_decimals(quote.decimals);
     const close_order_ranges r = close_ranges(pair, sells() ? quote.sell : quote.buy, d, sells());
     double sl = 0;
     double tp = 0;

@@ -1,6 +1,5 @@
 #include "qrx_client/orders/instant_close_dlg.h"
 
-#include <algorithm>
 #include <mutex>
 
 #include "platform/ui/control_defs.h"
@@ -17,8 +16,6 @@ namespace {
 
 // The close rate changed under the lock: the label shows it again.
 constexpr ui::UINT WM_RATE_CHANGED = ui::WM_USER + 41;
-// The most decimals a rate text shows, whatever a quote says.
-constexpr int max_rate_decimals = 10;
 
 void register_template() {
     static std::once_flag once;
@@ -91,7 +88,7 @@ void CInstantCloseDlg::update_price(const std::string& code, double sell, double
         return;
     }
     preset_close_rate(fixed_point_text(bought(position_side) ? sell : buy,
-                                       std::clamp(decimals, 0, max_rate_decimals)));
+                                       rate_decimals(decimals)));
     // One repaint request at a time; a window that is gone (or not yet made) drops it.
     if (!m_repaint_pending.exchange(true) && !PostMessage(WM_RATE_CHANGED)) {
         m_repaint_pending = false;
