@@ -1,30 +1,23 @@
 #include "qrx_client/app/client_frame_dialogs.h"
 
-#include "qrx_client/foundation/component/log_handle.h"
 #include "qrx_client/frame/dlg_delegate_set.h"
 #include "qrx_client/frame/dlg_set_currency_showing.h"
 #include "qrx_client/frame/dlg_sys_cfg_query.h"
 #include "qrx_client/frame/dlg_transfer.h"
 #include "qrx_client/frame/main_frame_products.h"
+#include "qrx_client/orders/combo_order_dlg.h"
 #include "qrx_client/orders/instant_open_dlg.h"
 #include "qrx_client/orders/open_order_dlg.h"
 #include "qrx_client/queries/account_query_dlg.h"
-
-namespace {
-
-void log_missing(const char* dialog) {
-    vex::tt::log_write(vex::tt::get_logger(), vex::tt::LOG_LEVEL_WARNING, __FILE__, __LINE__,
-                       "The %s dialog is not available in this program", dialog);
-}
-
-}  // namespace
 
 std::unique_ptr<instant_open_dialog> client_frame_dialogs::make_instant_open(
     ui::CWnd* parent, const order_presets& presets) {
     return make_instant_open_dialog(parent, presets);
 }
 
-void client_frame_dialogs::run_combo_order(const order_presets&) { log_missing("combined order"); }
+void client_frame_dialogs::run_combo_order(const order_presets& presets) {
+    run_combo_order_dialog(presets);
+}
 
 void client_frame_dialogs::run_open_order(const order_presets& presets) {
     run_open_order_dialog(presets);

@@ -1,12 +1,9 @@
 #pragma once
 
 // client_frame_dialogs: the program's dialogs behind the main frame's commands (the instant
-// open, the pending open order, the fund transfer, the account-flow query, the system
-// parameters, the trade settings and the currency display). The program registers one for the
-// frame's lifetime.
-//
-// The combined order dialog is not part of the program yet: asking for it logs that it is
-// missing and opens nothing.
+// open, the pending open order, the combined order, the fund transfer, the account-flow query,
+// the system parameters, the trade settings and the currency display). The program registers
+// one for the frame's lifetime.
 
 #include <memory>
 

@@ -12,6 +12,7 @@
 #include "qrx_client/net/txn/core_txn_sender.h"
 #include "qrx_client/orders/order_frame.h"
 #include "qrx_client/orders/order_receipt_dlg.h"
+#include "qrx_client/orders/pending_orders.h"
 #include "qrx_client/orders/trade_checks.h"
 
 namespace {
@@ -130,7 +131,7 @@ std::vector<std::string> CCloseOrderDlg::success_fields(const Json::Value& reply
         return {reply_text(reply, "GDLSH")};
     }
     if (modifying(road())) {
-        return modify_fields(reply);
+        return modify_log_fields(reply);
     }
     return {reply_text(reply, "DYHB") + reply_text(reply, "DEHB"),
             reply_text(reply, "MMFX"),

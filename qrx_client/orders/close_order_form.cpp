@@ -78,22 +78,6 @@ close_order_ranges close_ranges(const std::string& pair, double reference, int d
     return {band[2], band[3], band[0], band[1]};
 }
 
-std::string range_text(double low, double high, int decimals) {
-    return "[ " + fixed_point_text(low, decimals) + " , " + fixed_point_text(high, decimals) + " ]";
-}
-
-std::string range_message(const char* code, double low, double high, int decimals) {
-    std::string text = get_error_message().GetText(code, true);
-    for (const double limit : {low, high}) {
-        const auto at = text.find("%s");
-        if (at == std::string::npos) {
-            break;
-        }
-        text.replace(at, 2, fixed_point_text(limit, decimals));
-    }
-    return text;
-}
-
 BEGIN_MESSAGE_MAP(CCloseOrderFormDlg, CTradeDlg)
 ON_BN_CLICKED(CCloseOrderFormDlg::IDC_STOP_LOSS_BOX, &CCloseOrderFormDlg::OnBnClickedStopLoss)
 ON_BN_CLICKED(CCloseOrderFormDlg::IDC_TAKE_PROFIT_BOX, &CCloseOrderFormDlg::OnBnClickedTakeProfit)
@@ -233,19 +217,6 @@ void CCloseOrderFormDlg::enable_controls() {
     for (int id : {IDC_TAKE_PROFIT, IDC_TAKE_PROFIT_SPIN}) {
         enable_item(id, idle && tp);
     }
-}
-
-std::vector<std::string> CCloseOrderFormDlg::modify_fields(const Json::Value& reply) const {
-    // The rate of the first leg: its take-profit when set, else its stop-loss.
-    const std::string first = reply_text(reply, "DYYLHL");
-    const std::string rate = to_double(first) > 0 ? first : reply_text(reply, "DYZSHL");
-    return {reply_text(reply, "DYHB") + reply_text(reply, "DEHB"),
-            reply_text(reply, "MMFX"),
-            rate,
-            reply_text(reply, "DEYLHL"),
-            reply_text(reply, "DEZSHL"),
-            reply_text(reply, "JYSL"),
-            reply_text(reply, "GPLSH")};
 }
 
 void CCloseOrderFormDlg::OnBnClickedStopLoss() {

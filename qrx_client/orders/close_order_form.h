@@ -23,6 +23,7 @@
 #include "platform/ui/button.h"
 #include "qrx_client/controls/num_edit.h"
 #include "qrx_client/orders/order_frame.h"
+#include "qrx_client/orders/order_ranges.h"
 #include "qrx_client/orders/trade_dlg.h"
 
 // The take-profit and stop-loss ranges of a close order, each [low, high].
@@ -35,13 +36,6 @@ struct close_order_ranges {
 // order that sells loses below the price and wins above it; one that buys the other way round.
 close_order_ranges close_ranges(const std::string& pair, double reference, int decimals,
                                 bool sells);
-
-// "[ low , high ]" with `decimals` decimals, as the range statics show a range.
-std::string range_text(double low, double high, int decimals);
-
-// The prefixed catalogue text of a range check ("...[%s,%s]..."), its two "%s" replaced by the
-// limits with `decimals` decimals.
-std::string range_message(const char* code, double low, double high, int decimals);
 
 class CCloseOrderFormDlg : public CTradeDlg {
 public:
@@ -107,8 +101,6 @@ protected:
     std::string direction_code() const;
     // The check boxes, their fields, OK and Cancel follow the busy flag and the two conditions.
     void enable_controls() override;
-    // The fields of a modification's success line.
-    std::vector<std::string> modify_fields(const Json::Value& reply) const;
 
     void OnBnClickedStopLoss();
     void OnBnClickedTakeProfit();

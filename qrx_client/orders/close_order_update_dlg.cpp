@@ -7,6 +7,7 @@
 #include "qrx_client/net/txn/core_txn_sender.h"
 #include "qrx_client/orders/order_frame.h"
 #include "qrx_client/orders/order_receipt_dlg.h"
+#include "qrx_client/orders/pending_orders.h"
 #include "qrx_client/orders/trade_checks.h"
 
 BEGIN_MESSAGE_MAP(CCloseOrederUpdateDlg, CCloseOrderFormDlg)
@@ -68,7 +69,7 @@ void CCloseOrederUpdateDlg::run_order() {
 }
 
 std::vector<std::string> CCloseOrederUpdateDlg::success_fields(const Json::Value& reply) {
-    return modify_fields(reply);
+    return modify_log_fields(reply);
 }
 
 void CCloseOrederUpdateDlg::show_receipt(const Json::Value& reply) {

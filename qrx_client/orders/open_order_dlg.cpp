@@ -15,6 +15,7 @@
 #include "qrx_client/net/txn/core_txn_sender.h"
 #include "qrx_client/orders/order_frame.h"
 #include "qrx_client/orders/order_receipt_dlg.h"
+#include "qrx_client/orders/pending_orders.h"
 #include "qrx_client/orders/trade_checks.h"
 
 namespace {
@@ -151,26 +152,10 @@ bool dlg_open_order::validate_and_send(std::string& message, Json::Value& reply)
         return false;
     }
     const std::string code = m_product_box.GetWindowText();
-    const bool buy = m_sell_radio.GetCheck() != ui::BST_CHECKED;
+    const bool sell = m_sell_radio.GetCheck() == ui::BST_CHECKED;
     const double rate = m_rate_spin.GetPos();
-    const std::string rate_text = string_format("%f", rate);
-    product_quote quote;
-    if (!check_quote(frame, code, "0802", message, quote)) {
-        return false;
-    }
-    const double reference = buy ? quote.buy : quote.sell;
-    if (!check_open_trigger(code, rate, reference, rate_decimals(quote.decimals), "0803", "0804",
-                            message)) {
-        return false;
-    }
-    const bool limit = is_limit_trigger(rate, reference, buy);
     const std::string lots = trimmed_field(m_lots_edit.GetWindowText());
-    if (!check_lots(lots, {"0805", "0806", "0807", "0808"}, message)) {
-        return false;
-    }
-    return get_core_txn_sender().place_open_order(code, buy ? DIRECTION_BUY : DIRECTION_SELL,
-                                                  lots, limit ? rate_text : "0",
-                                                  limit ? "0" : rate_text, reply);
+    return send_open_order(frame, code, sell, rate, lots, message, reply);
 }
 
 void dlg_open_order::enable_controls() {
@@ -182,12 +167,7 @@ void dlg_open_order::enable_controls() {
 }
 
 std::vector<std::string> dlg_open_order::success_fields(const Json::Value& reply) {
-    // MMFX carries the side word the receipt shows.
-    const std::string side = reply_text(reply, "MMFX") == LABEL_BUY ? LABEL_BUY : LABEL_SELL;
-    const std::string limit = reply_text(reply, "YLHL");
-    return {reply_text(reply, "DYHB") + reply_text(reply, "DEHB"), side,
-            to_double(limit) > 0 ? limit : reply_text(reply, "ZSHL"), reply_text(reply, "JYSL"),
-            reply_text(reply, "GPLSH")};
+    return open_order_log_fields(reply);
 }
 
 void dlg_open_order::show_receipt(const Json::Value& reply) {

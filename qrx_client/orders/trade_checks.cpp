@@ -9,6 +9,7 @@
 #include "qrx_client/foundation/config/price_band.h"
 #include "qrx_client/foundation/config/price_text.h"
 #include "qrx_client/foundation/texts/error_message.h"
+#include "qrx_client/orders/order_ranges.h"
 
 namespace {
 
@@ -109,20 +110,11 @@ bool check_open_trigger(const std::string& code, double rate, double reference, 
         message = catalogue(equal_code);
         return false;
     }
-    const std::array<double, 4> band = price_band(code.c_str(), reference, decimals);
-    const double low = reference > rate ? band[0] : band[2];
-    const double high = reference > rate ? band[1] : band[3];
-    if (rate >= low && rate <= high) {
+    const rate_range band = open_band_side(code, reference, rate, decimals);
+    if (band.holds(rate)) {
         return true;
     }
-    // The band's ends with the product's decimals in place of the text's two "%s".
-    message = catalogue(band_code);
-    for (const double limit : {low, high}) {
-        const auto at = message.find("%s");
-        if (at != std::string::npos) {
-            message.replace(at, 2, fixed_point_text(limit, decimals));
-        }
-    }
+    message = range_message(band_code, band.low, band.high, decimals);
     return false;
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/kits/html_drawer.h"
 #include "platform/kits/num_spin_ctrl.h"
+#include "platform/ui/button.h"
 #include "platform/ui/control_defs.h"
 #include "platform/ui/ui_thread.h"
 #include "qrx_client/controls/show_message.h"
@@ -43,6 +44,12 @@ const trade_road open_order{
 const trade_road update_open_order{
     "开仓挂单修改", "0909", "0907", "，请稍后查询", "，请稍后查询!", nullptr,
     WM_WORKER_DONE, true,  true};
+const trade_road combo_order{
+    "组合挂单",     "0812", "0811", "，请稍后查询!", "，请稍后查询!", "开仓挂单管理",
+    WM_WORKER_DONE, true,   false};
+const trade_road combo_update{
+    "组合挂单修改", "1008", "1006", "，请稍后查询！", "，请稍后查询！", nullptr,
+    ui::WM_CLOSE,   false,  false};
 }  // namespace trade_roads
 
 void set_rate_spin(ui::CNumSpinCtrl& spin, int decimals, double value) {
@@ -261,6 +268,14 @@ void CTradeDlg::enable_item(int id, bool enable) {
     if (ui::CWnd* item = GetDlgItem(id)) {
         item->EnableWindow(enable ? ui::TRUE : ui::FALSE);
     }
+}
+
+void CTradeDlg::show_condition(int box, int field, int spin, bool on) {
+    if (auto* check = static_cast<ui::CButton*>(GetDlgItem(box))) {
+        check->SetCheck(on ? ui::BST_CHECKED : ui::BST_UNCHECKED);
+    }
+    enable_item(field, on);
+    enable_item(spin, on);
 }
 
 void CTradeDlg::OnClose() {

@@ -50,8 +50,10 @@ extern const trade_road close_order;    // CCloseOrderDlg placing a close order
 extern const trade_road modify_close;   // CCloseOrderDlg modifying one
 extern const trade_road cancel_order;   // CCloseOrderDlg cancelling one
 extern const trade_road update_close;   // CCloseOrederUpdateDlg
-extern const trade_road open_order;     // dlg_open_order
+extern const trade_road open_order;     // dlg_open_order, dlg_combo_order without a condition
 extern const trade_road update_open_order;  // CUpdateOpenOrderDlg
+extern const trade_road combo_order;    // dlg_combo_order with a close condition
+extern const trade_road combo_update;   // CComboOrderUpdateDlg
 }  // namespace trade_roads
 
 namespace ui {
@@ -115,6 +117,9 @@ protected:
     void set_busy(bool busy);
     // Enables or disables the control `id`; nothing once the dialog's window is gone.
     void enable_item(int id, bool enable);
+    // A close condition on or off: its check box `box` ticked and its rate field and spin
+    // enabled as `on`.
+    void show_condition(int box, int field, int spin, bool on);
 
     // WM_CLOSE: refused with the busy message while busy, else the dialog ends cancelled.
     void OnClose();

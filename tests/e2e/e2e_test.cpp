@@ -132,6 +132,7 @@ TEST_F(EndToEnd, TheMenusCommandsOpenTheProgramsDialogsOverTheFrame) {
         {32775, "货币显示"},
         {241, "货币显示"},
         {32771, "个人客户转账"},
+        {239, "开仓（组合）挂单"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);

@@ -10,7 +10,9 @@
 #include "qrx_client/net/txn/session_account_info.h"
 #include "qrx_client/net/txn/simple_txn_adapter.h"
 
+#include <chrono>
 #include <ctime>
+#include <thread>
 
 #include <json/writer.h>
 
@@ -206,6 +208,15 @@ void integration_session::check_session() {
     cfg.load_product_codes(text_of(reply, "sessioncplb"));
     ASSERT_TRUE(cfg.load_product_table(styled(reply["sessionPoint"])));
     ASSERT_TRUE(cfg.load_system_params(styled(reply["sessionParameter"])));
+}
+
+void integration_session::pin_prices(const std::string& code, double bid, double ask) {
+    ASSERT_TRUE(server().quotes().pin(code, bid, ask)) << code;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (server().quotes().current(code).bid != bid) {
+        ASSERT_LT(std::chrono::steady_clock::now(), until) << code << " not held at " << bid;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 std::vector<std::string> integration_session::request_targets() {

@@ -74,6 +74,10 @@ protected:
     // The session check: "/getSession.do" loaded into the settings store.
     void check_session();
 
+    // Holds the server's prices of `code` at bid and ask; returns once they are in effect, so
+    // that from then on the server deals and triggers orders at them.
+    void pin_prices(const std::string& code, double bid, double ask);
+
     // The targets of the trade requests the server received, oldest first, and the cookies
     // they carried.
     std::vector<std::string> request_targets();

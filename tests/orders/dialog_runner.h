@@ -15,6 +15,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/ui/button.h"
+#include "platform/ui/control_defs.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/wnd_widget.h"
 #include "qrx_client/controls/loading_dlg.h"
@@ -72,6 +74,12 @@ public:
         QTest::keyClick(focus != nullptr ? focus : dlg_.GetQWidget(), key);
     }
     bool enabled(int id) const { return widget(id)->isEnabled(); }
+    std::string text(int id) const { return dlg_.GetDlgItem(id)->GetWindowText(); }
+    // The control's text set as a program sets it (its change is notified).
+    void set_text(int id, const std::string& value) { dlg_.GetDlgItem(id)->SetWindowText(value); }
+    bool checked(int id) const {
+        return static_cast<ui::CButton*>(dlg_.GetDlgItem(id))->GetCheck() == ui::BST_CHECKED;
+    }
     // Serves until `done`, or the dialog ended; whether `done` held.
     bool serve_until(const std::function<bool()>& done, int timeout_ms = 10000) {
         return ui_test::serve_until(done, timeout_ms);

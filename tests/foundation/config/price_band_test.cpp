@@ -10,54 +10,13 @@
 #include <thread>
 
 #include "qrx_client/foundation/config/cfg_mgr.h"
+#include "tests/foundation/config/record_store.h"
 
 namespace {
 
+using foundation_test::test_store;
 using vex::mkst::istock_mgr;
 using vex::mkst::istock_t;
-
-class test_record : public istock_t {
-public:
-    bool clone(istock_t**) override { return false; }
-    bool copy_from(const istock_t*) override { return false; }
-    bool query_interface(void**, const char*) override { return false; }
-    const char* interface_name() override { return "istock_t"; }
-};
-
-// A product store that only holds a record: all combo_price_band reads of it.
-class test_store : public istock_mgr {
-public:
-    test_store(double buy, double sell) {
-        record.buy_price[0] = buy;
-        record.sell_price[0] = sell;
-    }
-
-    istock_t* get_stock() override { return &record; }
-
-    bool lock() override { return true; }
-    bool unlock() override { return true; }
-    void set_code(int, const char*) override {}
-    bool get_code(vex::tt::istr**) override { return false; }
-    bool set_stock(const istock_t*) override { return false; }
-    bool clone_stock(istock_t**) override { return false; }
-    vex::mkst::kdata_list* get_kdata_list(unsigned) override { return nullptr; }
-    vex::mkst::kdata_list* get_kdata_8() override { return nullptr; }
-    vex::mkst::kdata_list* get_kdata_7() override { return nullptr; }
-    vex::mkst::kdata_list* get_kdata_6() override { return nullptr; }
-    vex::mkst::kdata_list* get_kdata_5() override { return nullptr; }
-    vex::mkst::kdata_list* get_kdata_4() override { return nullptr; }
-    vex::mkst::kdata_list* get_kdata_3() override { return nullptr; }
-    vex::mkst::kdata_list* get_kdata_2() override { return nullptr; }
-    vex::mkst::report_list* get_report_list() override { return nullptr; }
-    vex::mkst::minute_list* get_minute_list() override { return nullptr; }
-    void clear_all() override {}
-    void clear_minutes(bool) override {}
-    int sync_point(int, int) override { return 0; }
-    bool query_interface(void**, const char*) override { return false; }
-    const char* interface_name() override { return "istock_mgr"; }
-
-    test_record record;
-};
 
 template <std::size_t N>
 void expect_band(const std::array<double, N>& band, const std::array<double, N>& expected,
