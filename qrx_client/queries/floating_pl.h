@@ -1,0 +1,52 @@
+#pragma once
+
+// The floating profit or loss of an open position at the live prices, in the currency of its
+// account: US dollars for every pair but the renminbi metals, which stay in yuan. The holdings
+// page values each row with it at every refill and quote; the delivery application values the
+// contracts it lists in the same way.
+//
+// Prices are taken as whole units of the fourth decimal: the integer nearest to the price
+// times 10^8, less its last four digits, so a fifth decimal is dropped (1.00015 counts as
+// 1.0001) while a price such as 1.0010 or 0.57 keeps its exact value, which truncating the
+// double product itself would lose.
+//
+// Any thread.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// A product's customer prices as its record holds them.
+struct pl_quote {
+    double sell = 0;  // the customer sell price: a long position closes at it
+    double buy = 0;   // the customer buy price: a short position closes at it
+};
+
+// Where the valuation reads prices and contract sizes: the client's product records and
+// settings, or a table of a test.
+class pl_price_source {
+public:
+    // The product's prices; none when the client keeps no record of the product.
+    virtual std::optional<pl_quote> quote(const std::string& code) const = 0;
+    // Units a lot of the product stands for; 1 when the server gave none.
+    virtual int contract_size(const std::string& code) const = 0;
+
+protected:
+    ~pl_price_source() = default;
+};
+
+// The client's own: the main frame's product records (read under a record's lock except on
+// the user-interface thread, which the quote parser may be waiting for under it) and the
+// contract sizes of the settings store.
+const pl_price_source& live_price_source();
+
+// `price` in whole units of its fourth decimal.
+std::int64_t price_units(double price);
+
+// The floating profit or loss of `lots` lots of `code` opened at `open_rate` on `side` ("买"
+// long, anything else short), valued at the prices of `prices`. A loss converts to dollars at
+// the price of the conversion product that makes it larger, a gain at the one that makes it
+// smaller; a quote currency without such a product stays unconverted. 0 without a record of
+// `code`, or when the conversion price is 0.
+double calc_floating_pl(const pl_price_source& prices, const std::string& code, double open_rate,
+                        int lots, const std::string& side);

@@ -1,0 +1,158 @@
+// The floating profit or loss of a position over a table of prices: the valuation in whole
+// units of the fourth decimal, the sides, and the conversion into dollars.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "qrx_client/queries/floating_pl.h"
+
+namespace {
+
+// Prices and contract sizes of a test; records the codes asked for.
+class price_table final : public pl_price_source {
+public:
+    std::map<std::string, pl_quote> quotes;
+    std::map<std::string, int> sizes;
+    mutable std::vector<std::string> asked;
+
+    std::optional<pl_quote> quote(const std::string& code) const override {
+        asked.push_back(code);
+        const auto found = quotes.find(code);
+        if (found == quotes.end()) {
+            return std::nullopt;
+        }
+        return found->second;
+    }
+    int contract_size(const std::string& code) const override {
+        const auto found = sizes.find(code);
+        return found != sizes.end() ? found->second : 1;
+    }
+};
+
+const std::string long_side = "买";
+const std::string short_side = "卖";
+
+TEST(FloatingPl, TheShortEuroYenOfTheWorkedExampleLosesTwoDollars) {
+    price_table prices;
+    prices.quotes["EURJPY"] = {160.30, 160.40};
+    prices.quotes["USDJPY"] = {150.00, 150.10};
+    prices.sizes["EURJPY"] = 1000;
+    EXPECT_DOUBLE_EQ(calc_floating_pl(prices, "EURJPY", 160.25, 2, short_side), -2.0);
+}
+
+TEST(FloatingPl, PricesCountToTheirFourthDecimalWithoutLosingAUnit) {
+    struct unit_case {
+        double price;
+        std::int64_t units;
+    };
+    for (const unit_case& c : {unit_case{1.00015, 10001}, unit_case{1.0010, 10010},
+                               unit_case{0.57, 5700}, unit_case{150.0005, 1500005},
+                               unit_case{160.25, 1602500}, unit_case{1.00019999, 10001},
+                               unit_case{0, 0}}) {
+        EXPECT_EQ(price_units(c.price), c.units) << c.price;
+    }
+    price_table prices;
+    prices.quotes["EURUSD"] = {1.0010, 1.0012};
+    prices.sizes["EURUSD"] = 100000;
+    EXPECT_DOUBLE_EQ(calc_floating_pl(prices, "EURUSD", 1.0000, 1, long_side), 100.0)
+        << "ten pips, not nine";
+    prices.quotes["EURUSD"] = {1.00015, 1.0002};
+    EXPECT_DOUBLE_EQ(calc_floating_pl(prices, "EURUSD", 1.0000, 1, long_side), 10.0)
+        << "the fifth decimal is dropped";
+    prices.quotes["AUDUSD"] = {0.5800, 0.57};
+    EXPECT_DOUBLE_EQ(calc_floating_pl(prices, "AUDUSD", 0.5600, 1, short_side), -0.01);
+}
+
+TEST(FloatingPl, ALongAtItsOpenRateIsFlatAndTheValueGrowsWithLotsAndContractSize) {
+    price_table prices;
+    prices.quotes["EURUSD"] = {1.1000, 1.1003};
+    prices.sizes["EURUSD"] = 100000;
+    EXPECT_DOUBLE_EQ(calc_floating_pl(prices, "EURUSD", 1.1000, 3, long_side), 0.0);
+
+    prices.quotes["EURUSD"] = {1.1010, 1.1013};
+    const double one = calc_floating_pl(prices, "EURUSD", 1.1000, 1, long_side);
+    EXPECT_DOUBLE_EQ(one, 100.0);
+    EXPECT_DOUBLE_EQ(calc_floating_pl(prices, "EURUSD", 1.1000, 4, long_side), 4 * one);
+    prices.sizes["EURUSD"] = 300000;
+    EXPECT_DOUBLE_EQ(calc_floating_pl(prices, "EURUSD", 1.1000, 1, long_side), 3 * one);
+    EXPECT_DOUBLE_EQ(calc_floating_pl(prices, "EURUSD", 1.1000, 2, short_side), -780.0)
+        << "a short closes at the buy price";
+}
+
+TEST(FloatingPl, DollarPairsAndTheRenminbiMetalsAreNeverConverted) {
+    price_table prices;
+    prices.quotes["XAUUSD"] = {1910.50, 1911.00};
+    prices.quotes["EURUSD"] = {1.2000, 1.2002};
+    prices.quotes["XAUCNY"] = {401.50, 402.00};
+    prices.quotes["XAGCNY"] = {5.10, 5.12};
+    prices.quotes["CNYUSD"] = {0.1400, 0.1401};
+    prices.quotes["USDCNY"] = {7.1000, 7.1010};
+    prices.quotes["USDUSD"] = {2.0, 2.0};
+    prices.sizes = {{"XAUUSD", 100}, {"EURUSD", 100000}, {"XAUCNY", 1000}, {"XAGCNY", 15000}};
+    struct value_case {
+        std::string code;
+        double open;
+        std::string side;
+        double expected;
+    };
+    for (const value_case& c :
+         {value_case{"XAUUSD", 1900.00, long_side, 1050.0},
+          value_case{"EURUSD", 1.2010, short_side, 80.0},
+          value_case{"XAUCNY", 400.00, long_side, 1500.0},
+          value_case{"XAGCNY", 5.20, short_side, 1200.0}}) {
+        prices.asked.clear();
+        EXPECT_DOUBLE_EQ(calc_floating_pl(prices, c.code, c.open, 1, c.side), c.expected)
+            << c.code;
+        EXPECT_EQ(prices.asked, std::vector<std::string>{c.code}) << c.code;
+    }
+}
+
+TEST(FloatingPl, ACurrencyToDollarProductConvertsALossAtItsBuyAndAGainAtItsSell) {
+    price_table prices;
+    prices.quotes["GBPUSD"] = {1.2490, 1.2500};
+    prices.sizes["EURGBP"] = 100000;
+    prices.quotes["EURGBP"] = {0.8550, 0.8552};
+    // -50 units x 100000 = -5,000,000 pence-units, at 1.2500: -625 dollars.
+    EXPECT_DOUBLE_EQ(calc_floating_pl(prices, "EURGBP", 0.8600, 1, long_side), -625.0);
+    prices.quotes["EURGBP"] = {0.8650, 0.8652};
+    // +50 units at 1.2490: 624.5 dollars.
+    EXPECT_DOUBLE_EQ(calc_floating_pl(prices, "EURGBP", 0.8600, 1, long_side), 624.5);
+}
+
+TEST(FloatingPl, ADollarToCurrencyProductConvertsAGainAtItsBuyAndALossAtItsSell) {
+    price_table prices;
+    prices.quotes["USDJPY"] = {150.00, 150.10};
+    prices.quotes["EURJPY"] = {160.50, 160.52};
+    prices.sizes["EURJPY"] = 1000;
+    // +5,000,000 x 10^4 / 1,501,000 = 33311 (truncated): 3.3311 dollars.
+    EXPECT_DOUBLE_EQ(calc_floating_pl(prices, "EURJPY", 160.00, 1, long_side), 3.3311);
+    prices.quotes["EURJPY"] = {159.50, 159.52};
+    // -5,000,000 x 10^4 / 1,500,000 = -33333: -3.3333 dollars.
+    EXPECT_DOUBLE_EQ(calc_floating_pl(prices, "EURJPY", 160.00, 1, long_side), -3.3333);
+}
+
+TEST(FloatingPl, MissingRecordsAndAZeroConversionPriceGiveWhatTheyShould) {
+    price_table prices;
+    prices.quotes["EURCHF"] = {0.9510, 0.9512};
+    prices.sizes["EURCHF"] = 100000;
+    EXPECT_DOUBLE_EQ(calc_floating_pl(prices, "EURCHF", 0.9500, 1, long_side), 100.0)
+        << "neither CHFUSD nor USDCHF: francs";
+
+    prices.quotes["USDJPY"] = {150.00, 150.10};
+    EXPECT_DOUBLE_EQ(calc_floating_pl(prices, "EURJPY", 160.00, 1, long_side), 0.0)
+        << "no record of the product";
+    prices.quotes["GBPUSD"] = {1.25, 1.25};
+    EXPECT_DOUBLE_EQ(calc_floating_pl(prices, "EURGBP", 0.86, 1, short_side), 0.0);
+
+    prices.quotes["EURJPY"] = {160.50, 160.52};
+    prices.quotes["USDJPY"] = {150.00, 0};
+    EXPECT_DOUBLE_EQ(calc_floating_pl(prices, "EURJPY", 160.00, 1, long_side), 0.0)
+        << "a conversion price of 0";
+    EXPECT_DOUBLE_EQ(calc_floating_pl(prices, "", 1.0, 1, long_side), 0.0);
+}
+
+}  // namespace
