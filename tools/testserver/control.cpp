@@ -56,6 +56,8 @@ reply test_server::control(const request_head& request) {
             f.delay = std::chrono::milliseconds(std::clamp(std::atol(ms->c_str()), 0L, 600000L));
         if (const std::string* n = field(*fields, "count"))
             f.count = std::max(0, std::atoi(n->c_str()));
+        if (const std::string* n = field(*fields, "after"))
+            f.after = std::max(0, std::atoi(n->c_str()));
         faults_.set(*name, f);
     } else if (op == "clear") {
         faults_.clear();
@@ -92,10 +94,16 @@ reply test_server::control(const request_head& request) {
         const std::string* kind = field(*fields, "kind");
         const std::string* n = field(*fields, "count");
         const int count = n ? std::clamp(std::atoi(n->c_str()), 0, 100000) : 0;
-        if (!number || !kind || !n || !trade_->seed(*number, *kind, count))
+        seed_choice choice;
+        if (const std::string* p = field(*fields, "product"))
+            choice.product = *p;
+        if (const std::string* s = field(*fields, "side"))
+            choice.side = *s;
+        if (!number || !kind || !n || !trade_->seed(*number, *kind, count, choice))
             return control_error(
                 "need a known customer, a kind (flows, deliveries, closed, closed_today or "
-                "products) and a count");
+                "products or positions) and a count; a position's product must be known and "
+                "its side O or B");
     } else if (op == "requests") {
         Json::Value list(Json::arrayValue);
         for (const auto& r : request_log()) {

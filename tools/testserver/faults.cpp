@@ -34,6 +34,10 @@ std::optional<fault> fault_switches::take(const std::string& op) {
         it = faults_.find("*");
     if (it == faults_.end())
         return std::nullopt;
+    if (it->second.after > 0) {
+        --it->second.after;
+        return std::nullopt;
+    }
     fault f = it->second;
     if (it->second.count > 0 && --it->second.count == 0)
         faults_.erase(it);

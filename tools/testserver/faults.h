@@ -30,6 +30,8 @@ struct fault {
     std::chrono::milliseconds delay{0};
     std::chrono::milliseconds hold{0};  // a spoiled reply is held back this long, then sent
     int count = 0;                      // replies still to be spoiled; 0 = until cleared
+    int after = 0;                      // normal replies still to be given before the first
+                                        // spoiled one (after=1: the second call fails)
 };
 
 std::optional<fault_kind> parse_fault_kind(const std::string& name);
@@ -39,7 +41,8 @@ public:
     // op is the path after "/kpaapp/" ("insOpen.do", "AddInYard/AddInImage") or "*" for all.
     void set(const std::string& op, const fault& f);
     void clear();
-    // The fault that applies to this request, if any; counts it down.
+    // The fault that applies to this request, if any; counts it down (first the normal
+    // replies it lets pass, then the spoiled ones).
     std::optional<fault> take(const std::string& op);
 
 private:

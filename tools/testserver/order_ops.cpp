@@ -468,6 +468,56 @@ Json::Value trade_service::close_history(call& c) {
     return v;
 }
 
+bool trade_service::seed_positions(customer& cu, int count, const seed_choice& choice) {
+    const product* only = nullptr;
+    if (!choice.product.empty() && (only = find_product(choice.product)) == nullptr)
+        return false;
+    if (!choice.side.empty() && choice.side != "O" && choice.side != "B")
+        return false;
+    const std::time_t now = std::time(nullptr);
+    const std::size_t products = product_table().size();
+    for (int i = 0; i < count; ++i) {
+        const product& p =
+            only != nullptr ? *only : product_table()[static_cast<std::size_t>(i) % products];
+        position pos;
+        pos.contract = next_serial("");
+        // The newest first, a minute apart.
+        const std::time_t opened = now - static_cast<std::time_t>(i) * 60;
+        std::tm local{};
+        localtime_r(&opened, &local);
+        char time[32];
+        std::strftime(time, sizeof time, "%Y-%m-%d %H:%M:%S", &local);
+        pos.time = time;
+        pos.code = p.code;
+        pos.side = !choice.side.empty() ? choice.side[0] : (i / 2) % 2 == 0 ? 'O' : 'B';
+        const double scale = std::pow(10.0, p.decimals);
+        pos.open_rate = std::round(p.start_mid * (1 + (i % 7 - 3) * 0.001) * scale) / scale;
+        pos.lots = 1 + i % 5;
+        pos.margin = margin_for(p, pos.open_rate, pos.lots,
+                                cu.accounts[account_currency(p)].leverage);
+        if (i % 3 == 2) {
+            // A take-profit / stop-loss order one percent either side of the open rate.
+            const double away = pos.side == 'O' ? 0.01 : -0.01;
+            pending_order o;
+            o.serial = next_serial("");
+            o.time = pos.time;
+            o.kind = order_kind::close;
+            o.code = p.code;
+            o.side = pos.side == 'O' ? 'B' : 'O';
+            o.lots = pos.lots;
+            o.contract = pos.contract;
+            o.stop_loss = std::round(pos.open_rate * (1 - away) * scale) / scale;
+            o.take_profit = std::round(pos.open_rate * (1 + away) * scale) / scale;
+            pos.close_order = o.serial;
+            pos.stop_loss = o.stop_loss;
+            pos.take_profit = o.take_profit;
+            cu.orders.push_back(o);
+        }
+        cu.positions.push_back(pos);
+    }
+    return true;
+}
+
 void trade_service::seed_closed(customer& cu, int count, int days) {
     // Both accounts' products in turn; some ways of closing hold a comma, quotes or a leading
     // "=", as exports must keep them.

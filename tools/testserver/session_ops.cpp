@@ -292,11 +292,14 @@ void seed_deliveries(customer& cu, int count) {
 
 }  // namespace
 
-bool trade_service::seed(const std::string& number, const std::string& kind, int count) {
+bool trade_service::seed(const std::string& number, const std::string& kind, int count,
+                         const seed_choice& choice) {
     std::lock_guard lock(mutex_);
     customer* cu = find_customer(number);
     if (cu == nullptr)
         return false;
+    if (kind == "positions")
+        return seed_positions(*cu, count, choice);
     if (kind == "closed" || kind == "closed_today") {
         seed_closed(*cu, count, kind == "closed" ? 61 : 1);
         return true;

@@ -28,6 +28,12 @@ struct refusal {
     std::string text;
 };
 
+// What a seed of positions may fix; empty fields vary from position to position.
+struct seed_choice {
+    std::string product;  // a product code
+    std::string side;     // "O" bought, "B" sold
+};
+
 class trade_service {
 public:
     static constexpr const char* context_path = "/kpaapp";
@@ -58,8 +64,11 @@ public:
     // pickers named with a comma or quotes, addresses with a comma or long enough to make
     // the printed pick-up line wider than 130 bytes), "closed" (closed positions of both
     // accounts over the same days as the movements) and "closed_today" (closed positions,
-    // all of today). False for an unknown customer or kind.
-    bool seed(const std::string& number, const std::string& kind, int count);
+    // all of today) and "positions" (open positions of `choice`'s product and side, else of
+    // every product and both sides in turn; every third has a take-profit / stop-loss order).
+    // False for an unknown customer, kind, product or side.
+    bool seed(const std::string& number, const std::string& kind, int count,
+              const seed_choice& choice = {});
     // Carries out every pending order whose trigger the current prices have reached, dealing
     // at the customer price of the order's own side: an open order becomes a position, a
     // combined one's position also gets its take-profit and stop-loss as its close order, and
@@ -101,6 +110,8 @@ private:
     customer* find_customer(const std::string& number);
     // Closed positions of both accounts spread over today and the `days` - 1 days before.
     void seed_closed(customer& cu, int count, int days);
+    // Open positions as seed() says; false for an unknown product or side.
+    bool seed_positions(customer& cu, int count, const seed_choice& choice);
     std::string next_serial(const char* prefix);
     const product& need_product(const call& c, const std::string& field) const;
     char need_side(const call& c, const std::string& field) const;

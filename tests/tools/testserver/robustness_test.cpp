@@ -3,6 +3,8 @@
 
 #include <boost/asio/write.hpp>
 
+#include <cstdlib>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -108,6 +110,65 @@ TEST_F(server_test, FaultSwitches) {
     EXPECT_EQ(call("sys.do", {}, cookie).text("jsontype"), "0");
     ASSERT_EQ(client_->get("/testctl/clear").status, 200);
     EXPECT_EQ(call("sys.do", {}, cookie).text("jsontype"), "1");
+}
+
+TEST_F(server_test, AFaultWithAfterLetsThatManyCallsPassFirst) {
+    const std::string cookie = log_in();
+    ASSERT_EQ(client_->get("/testctl/fault?op=sys.do&kind=refuse&after=2&count=1").status, 200);
+    EXPECT_EQ(call("sys.do", {}, cookie).text("jsontype"), "1");
+    EXPECT_EQ(call("sys.do", {}, cookie).text("jsontype"), "1");
+    EXPECT_EQ(call("sys.do", {}, cookie).text("jsontype"), "0") << "the third call fails";
+    EXPECT_EQ(call("sys.do", {}, cookie).text("jsontype"), "1");
+}
+
+TEST_F(server_test, SeededPositionsAreListedWithTheirCloseOrders) {
+    const std::string cookie = log_in();
+    const std::map<std::string, std::string> page{
+        {"accountId", customer_no}, {"amount", "100"}, {"start", "0"}};
+    ASSERT_EQ(
+        client_->get("/testctl/seed?customer=" + customer_no + "&kind=positions&count=12").status,
+        200);
+    const raw_reply all = call("unQuery.do", page, cookie);
+    ASSERT_EQ(all.json["array"].size(), 12u) << all.body;
+    std::set<std::string> contracts;
+    std::set<std::string> pairs;
+    std::set<std::string> sides;
+    int with_orders = 0;
+    for (const Json::Value& r : all.json["array"]) {
+        contracts.insert(r["HYH"].asString());
+        pairs.insert(r["DYHB"].asString() + r["DEHB"].asString());
+        sides.insert(r["MMFX"].asString());
+        if (r["GDLSH"].asString() != "null") {
+            ++with_orders;
+            EXPECT_GT(std::atof(r["PPZSJG"].asCString()), 0) << r.toStyledString();
+            EXPECT_GT(std::atof(r["PPYLJG"].asCString()), 0) << r.toStyledString();
+        }
+    }
+    EXPECT_EQ(contracts.size(), 12u);
+    EXPECT_EQ(pairs.size(), 6u) << "every product in turn";
+    EXPECT_EQ(sides.size(), 2u);
+    EXPECT_EQ(with_orders, 4) << "every third";
+    const raw_reply orders = call("orQuery.do", page, cookie);
+    EXPECT_EQ(orders.json["array"].size(), 4u) << orders.body;
+
+    ASSERT_EQ(client_->get("/testctl/seed?customer=" + customer_no +
+                           "&kind=positions&count=3&product=EURUSD&side=B")
+                  .status,
+              200);
+    const raw_reply more = call("unQuery.do", page, cookie);
+    ASSERT_EQ(more.json["array"].size(), 15u);
+    for (Json::ArrayIndex i = 12; i < 15; ++i) {
+        const Json::Value& r = more.json["array"][i];
+        EXPECT_EQ(r["DYHB"].asString() + r["DEHB"].asString(), "EURUSD");
+        EXPECT_EQ(r["MMFX"].asString(), "\xC2\xF4");  // 卖
+    }
+    for (const char* bad : {"&product=XXXYYY", "&side=S"}) {
+        EXPECT_EQ(client_->get("/testctl/seed?customer=" + customer_no +
+                               "&kind=positions&count=1" + bad)
+                      .status,
+                  400)
+            << bad;
+    }
 }
 
 TEST_F(server_test, NoticeAndForcedCloseAreSetByTheControl) {
