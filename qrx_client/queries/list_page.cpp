@@ -30,6 +30,8 @@ namespace {
 constexpr ui::UINT WM_SHOW_ROWS = ui::WM_USER + 150;
 // From the page's workers: wParam a marker_change.
 constexpr ui::UINT WM_SHOW_MARKER = ui::WM_USER + 151;
+// From the page's workers: wParam the row_changes of some rows.
+constexpr ui::UINT WM_SHOW_CHANGES = ui::WM_USER + 152;
 
 struct marker_change {
     int old_column = -1;  // loses its marker; -1 none
@@ -62,7 +64,9 @@ bool start_one(platform::thread_handle& handle, std::function<void()> body) {
     return handle.valid();
 }
 
-std::string row_text(const list_row& row) {
+}  // namespace
+
+std::string list_row_text(const list_row& row) {
     std::string text;
     for (const std::string& cell : row.cells) {
         text += cell;
@@ -70,8 +74,6 @@ std::string row_text(const list_row& row) {
     }
     return text;
 }
-
-}  // namespace
 
 platform::thread_handle start_page_thread(std::function<void()> body) {
     std::error_code error;
@@ -120,6 +122,7 @@ std::string refusal_message(const Json::Value& reply, const std::string& info) {
 struct list_page::batch {
     std::vector<std::pair<int, const list_row*>> rows;  // (root, row)
     present_roots roots{true, true};
+    std::uint64_t generation = 0;
     std::size_t begin = 0;
     std::size_t end = 0;
 };
@@ -130,6 +133,7 @@ ON_MESSAGE(ui::WM_ERASEBKGND, &list_page::OnEraseBkgnd)
 ON_MESSAGE(WM_COLUMNTREE_HEADERCLICK, &list_page::OnHeaderClick)
 ON_MESSAGE(WM_SHOW_ROWS, &list_page::OnShowRows)
 ON_MESSAGE(WM_SHOW_MARKER, &list_page::OnShowMarker)
+ON_MESSAGE(WM_SHOW_CHANGES, &list_page::OnShowChanges)
 END_MESSAGE_MAP()
 
 list_page::list_page(ui::UINT template_id, list_page_setup setup)
@@ -253,7 +257,7 @@ void list_page::load(int page) {
         message = catalogue(m_setup.failure_code) +
                   ui::html_escape(sender.get_last_txn_error().text) + "。";
     } else if (!check_reply(reply, info)) {
-        message = refusal_message(reply, info);
+        message = refused_text(reply, info);
     } else {
         ok = true;
         if (m_setup.page_size > 0) {
@@ -276,16 +280,19 @@ void list_page::load(int page) {
                     }
                 }
                 root_rows shown_rows;
+                std::uint64_t generation = 0;
                 marker_change change;
                 {
                     std::lock_guard lock(m_row_lock);
                     m_rows = std::move(fresh);
+                    generation = ++m_generation;
+                    rows_replaced(m_rows);
                     shown_rows = m_rows;
                     std::lock_guard sort_lock(m_sort_lock);
                     change.old_column = m_sort.column;
                     m_sort = sort_state{};
                 }
-                show_rows(shown_rows, roots);
+                show_rows(shown_rows, generation, roots);
                 SendMessage(WM_SHOW_MARKER, reinterpret_cast<ui::WPARAM>(&change));
                 if (m_setup.refresh_funds_after_refill) {
                     refresh_account_funds(
@@ -408,6 +415,7 @@ void list_page::sort_rows(sort_state state, int old_column) {
     begin_wait(this);
     const sort_kind kind = m_setup.sortable.at(state.column);
     root_rows shown_rows;
+    std::uint64_t generation = 0;
     {
         std::lock_guard lock(m_row_lock);
         for (std::vector<list_row>& rows : m_rows) {
@@ -415,17 +423,20 @@ void list_page::sort_rows(sort_state state, int old_column) {
                 return row_before(a, b, state.column, kind, state.ascending);
             });
         }
+        generation = ++m_generation;
         shown_rows = m_rows;
     }
-    show_rows(shown_rows);
+    show_rows(shown_rows, generation);
     marker_change change{old_column, state.column, state.ascending};
     SendMessage(WM_SHOW_MARKER, reinterpret_cast<ui::WPARAM>(&change));
     end_wait();
 }
 
-void list_page::show_rows(const root_rows& rows, const present_roots& roots) {
+void list_page::show_rows(const root_rows& rows, std::uint64_t generation,
+                          const present_roots& roots) {
     batch b;
     b.roots = roots;
+    b.generation = generation;
     for (int root = 0; root < 2; ++root) {
         for (const list_row& row : rows[static_cast<std::size_t>(root)]) {
             b.rows.emplace_back(root, &row);
@@ -444,6 +455,8 @@ ui::LRESULT list_page::OnShowRows(ui::WPARAM wParam, ui::LPARAM) {
     const batch& b = *reinterpret_cast<const batch*>(wParam);
     CCustomTreeChildCtrl& tree = m_tree.GetTreeCtrl();
     if (b.begin == 0) {
+        m_tree_generation = b.generation;
+        m_fill_done = false;
         tree.SetRedraw(ui::FALSE);
         if (m_setup.roots_per_refill) {
             renew_roots(b.roots);
@@ -461,7 +474,7 @@ ui::LRESULT list_page::OnShowRows(ui::WPARAM wParam, ui::LPARAM) {
         if (parent == nullptr) {
             continue;  // a root the refill does not show
         }
-        const ui::HTREEITEM item = tree.InsertItem(row_text(*row), parent);
+        const ui::HTREEITEM item = tree.InsertItem(list_row_text(*row), parent);
         for (const int column : row->buttons) {
             m_tree.SetButtonCell(item, column, ui::TRUE);
         }
@@ -476,8 +489,59 @@ ui::LRESULT list_page::OnShowRows(ui::WPARAM wParam, ui::LPARAM) {
         }
         tree.SetRedraw(ui::TRUE);
         tree.Invalidate();
+        m_fill_done = true;
+        // Texts computed from the rows of this fill while it went on now find their rows.
+        std::vector<row_changes> held;
+        held.swap(m_held_changes);
+        for (const row_changes& changes : held) {
+            if (changes.generation == m_tree_generation) {
+                apply_changes(changes);
+            } else if (changes.generation > m_tree_generation) {
+                m_held_changes.push_back(changes);
+            }
+        }
     }
     return 1;
+}
+
+void list_page::show_changes(const row_changes& changes) {
+    SendMessage(WM_SHOW_CHANGES, reinterpret_cast<ui::WPARAM>(&changes));
+}
+
+ui::LRESULT list_page::OnShowChanges(ui::WPARAM wParam, ui::LPARAM) {
+    const row_changes& changes = *reinterpret_cast<const row_changes*>(wParam);
+    if (changes.generation < m_tree_generation) {
+        return 0;  // the tree shows rows made after these texts, which hold them already
+    }
+    if (changes.generation > m_tree_generation || !m_fill_done) {
+        m_held_changes.push_back(changes);
+        return 0;
+    }
+    apply_changes(changes);
+    return 0;
+}
+
+void list_page::apply_changes(const row_changes& changes) {
+    CCustomTreeChildCtrl& tree = m_tree.GetTreeCtrl();
+    // The rows of each root once, in tree order, as the model orders them.
+    std::array<std::vector<ui::HTREEITEM>, 2> items;
+    std::array<bool, 2> listed{false, false};
+    for (const row_text_change& change : changes.rows) {
+        const std::size_t root = change.root == 1 ? 1 : 0;
+        if (!listed[root]) {
+            listed[root] = true;
+            const ui::HTREEITEM parent = m_setup.account_roots ? m_roots[root] : ui::TVI_ROOT;
+            if (parent != nullptr) {
+                for (ui::HTREEITEM item = tree.GetChildItem(parent); item != nullptr;
+                     item = tree.GetNextSiblingItem(item)) {
+                    items[root].push_back(item);
+                }
+            }
+        }
+        if (change.index < items[root].size()) {
+            tree.SetItemText(items[root][change.index], change.text);
+        }
+    }
 }
 
 void list_page::renew_roots(const present_roots& roots) {

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -60,6 +61,21 @@ struct list_page_setup {
 
 // Which account roots stand in the tree: 0 人民币账户, 1 美元账户.
 using present_roots = std::array<bool, 2>;
+
+// The text of a row as the tree holds it: its cells, each followed by a tab.
+std::string list_row_text(const list_row& row);
+
+// New texts of rows, computed by a worker from the rows of one generation of the model (each
+// refill and each sort makes a new one): the row at `index` under root `root`.
+struct row_text_change {
+    int root = 0;
+    std::size_t index = 0;
+    std::string text;
+};
+struct row_changes {
+    std::uint64_t generation = 0;
+    std::vector<row_text_change> rows;
+};
 
 // A thread of a page running `body`, whose exceptions are logged; an invalid handle (logged)
 // when none could be started.
@@ -120,6 +136,22 @@ protected:
     // Ends the window, then waits for the workers: a page whose workers call its own members
     // calls it first in its destructor.
     void end_page();
+    // After a refill replaced the rows, on the load's worker, under the row lock.
+    virtual void rows_replaced(const root_rows&) {}
+    // What a failed load shows for a refused reply with the server's text `info`.
+    virtual std::string refused_text(const Json::Value& reply, const std::string& info) {
+        return refusal_message(reply, info);
+    }
+    // `edit` (rows, generation) under the row lock: workers that change cells of the model.
+    template <class F>
+    auto edit_rows(F&& edit) {
+        std::lock_guard lock(m_row_lock);
+        return edit(m_rows, m_generation);
+    }
+    // Hands the tree new row texts (a worker; returns once the user-interface thread took
+    // them). Texts of a generation the tree no longer shows are dropped; those of one it is
+    // still being filled with wait for the end of that fill.
+    void show_changes(const row_changes& changes);
     // The message of a failed load, shown by the worker with the page as owner; empty for
     // none.
     virtual void show_failure(const std::string& text);
@@ -138,6 +170,7 @@ protected:
     ui::LRESULT OnHeaderClick(ui::WPARAM wParam, ui::LPARAM lParam);
     ui::LRESULT OnShowRows(ui::WPARAM wParam, ui::LPARAM lParam);
     ui::LRESULT OnShowMarker(ui::WPARAM wParam, ui::LPARAM lParam);
+    ui::LRESULT OnShowChanges(ui::WPARAM wParam, ui::LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -146,8 +179,11 @@ private:
     // False with the message when the reply's rows cannot be read.
     bool read_rows(const Json::Value& array, root_rows& rows);
     void sort_rows(sort_state state, int old_column);
-    // Hands the tree `rows` in batches from a worker.
-    void show_rows(const root_rows& rows, const present_roots& roots = {true, true});
+    // Hands the tree `rows` of model `generation` in batches from a worker.
+    void show_rows(const root_rows& rows, std::uint64_t generation,
+                   const present_roots& roots = {true, true});
+    // Writes the texts of `changes` into the rows the tree shows (user-interface thread).
+    void apply_changes(const row_changes& changes);
     // Deletes the roots with their rows and makes those of `roots` anew (user-interface
     // thread).
     void renew_roots(const present_roots& roots);
@@ -158,8 +194,14 @@ private:
     CColumnTreeCtrl m_tree;
     ui::CFont m_font;
     std::array<ui::HTREEITEM, 2> m_roots{};
-    std::mutex m_row_lock;  // guards m_rows; workers only
+    std::mutex m_row_lock;  // guards m_rows and m_generation; workers only
     root_rows m_rows;
+    std::uint64_t m_generation = 0;
+    // User-interface thread: the generation the tree was last filled with, whether that fill
+    // is complete, and row texts waiting for it.
+    std::uint64_t m_tree_generation = 0;
+    bool m_fill_done = true;
+    std::vector<row_changes> m_held_changes;
     mutable std::mutex m_sort_lock;  // guards m_sort, held for a moment only
     sort_state m_sort;
     std::atomic<bool> m_busy{false};

@@ -5,6 +5,7 @@
 #include "qrx_client/frame/bottom_page_factory.h"
 #include "qrx_client/queries/barter_list_dlg.h"
 #include "qrx_client/queries/history_list_dlg.h"
+#include "qrx_client/queries/hold_list_dlg.h"
 #include "qrx_client/queries/log_list_dlg.h"
 
 void register_query_pages() {
@@ -12,4 +13,5 @@ void register_query_pages() {
     factory.register_log_list([] { return std::make_unique<CLogListDlg>(); });
     factory.register_barter_list([] { return std::make_unique<CBarterListDlg>(); });
     factory.register_history_list([] { return std::make_unique<CHistoryListDlg>(); });
+    factory.register_hold_list([] { return std::make_unique<CHoldListDlg>(); });
 }

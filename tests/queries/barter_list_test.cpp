@@ -5,11 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractScrollArea>
-#include <QCoreApplication>
-#include <QCursor>
 #include <QFile>
-#include <QMouseEvent>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,6 +34,7 @@
 #include "qrx_client/queries/barter_list_dlg.h"
 #include "qrx_client/queries/csv_export.h"
 #include "tests/frame/dialog_script.h"
+#include "tests/queries/tree_click.h"
 #include "tests/frame/frame_test_support.h"
 #include "tests/integration/client_fixture.h"
 #include "tests/platform/ui/ui_test_app.h"
@@ -177,27 +174,7 @@ protected:
     }
     // A click on cell `column` of `row`, with the cursor there, as the user makes it.
     void click_cell(ui::HTREEITEM row, int column) {
-        CColumnTreeCtrl& host = page->tree();
-        CCustomTreeChildCtrl& tree = host.GetTreeCtrl();
-        ui::CRect item;
-        ASSERT_TRUE(tree.GetItemRect(row, &item, ui::FALSE));
-        const QPoint at(host.GetColumnLeft(column) + host.GetColumnWidth(column) / 2 -
-                            host.GetHorizontalOffset(),
-                        (item.top + item.bottom) / 2);
-        auto* area = static_cast<QAbstractScrollArea*>(tree.GetQWidget());
-        QWidget* port = area->viewport();
-        const QPoint local = at - port->pos();
-        QCursor::setPos(port->mapToGlobal(local));
-        for (const auto type :
-             {QEvent::MouseMove, QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-            const Qt::MouseButton button =
-                type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-            const Qt::MouseButtons held = type == QEvent::MouseButtonPress
-                                              ? Qt::MouseButtons(Qt::LeftButton)
-                                              : Qt::MouseButtons();
-            QMouseEvent e(type, local, port->mapToGlobal(local), button, held, Qt::NoModifier);
-            QCoreApplication::sendEvent(port, &e);
-        }
+        queries_test::click_tree_cell(page->tree(), row, column);
     }
     // Clicks 查看明细 of `row` and answers what the detail road shows: the detail dialog is
     // handed to `on_detail` (which closes it); the message boxes are returned.

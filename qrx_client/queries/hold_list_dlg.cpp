@@ -1,0 +1,582 @@
+#include "qrx_client/queries/hold_list_dlg.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+#include "platform/kits/html_drawer.h"
+#include "platform/ui/control_defs.h"
+#include "platform/ui/dialog_template.h"
+#include "platform/ui/ui_thread.h"
+#include "qrx_client/controls/show_message.h"
+#include "qrx_client/controls/wait_indicator.h"
+#include "qrx_client/foundation/config/cfg_mgr.h"
+#include "qrx_client/foundation/config/json_reply.h"
+#include "qrx_client/foundation/config/price_text.h"
+#include "qrx_client/foundation/texts/error_message.h"
+#include "qrx_client/foundation/texts/shared_constants.h"
+#include "qrx_client/foundation/util/string_util.h"
+#include "qrx_client/foundation/util/thread_util.h"
+#include "qrx_client/frame/account_view.h"
+#include "qrx_client/frame/bottom_pages.h"
+#include "qrx_client/frame/product_trade_defaults.h"
+#include "qrx_client/net/txn/core_txn_sender.h"
+#include "qrx_client/orders/close_all_dlg.h"
+#include "qrx_client/orders/instant_close_dlg.h"
+#include "qrx_client/orders/order_frame.h"
+#include "qrx_client/queries/csv_export.h"
+#include "qrx_client/queries/csv_export_flow.h"
+#include "qrx_client/queries/floating_pl.h"
+
+namespace {
+
+const char* const EXPORT_PREFIX = "持仓记录";
+const char* const EXPORT_HEADER =
+    ",合约号,成交时间,货币对,买卖方向,成交汇率,当前平仓汇率,止损汇率,止盈汇率,浮动盈亏,交易数量,"
+    "占用账户交易资金,展期利息,挂单流水号";
+const char* const BUSY_TEXT = "正在通讯，请稍等...";
+const char* const CLOSE_ALL_TITLE = "全部平仓";
+
+// The account key of each root: 0 人民币账户, 1 美元账户.
+const char* const ACCOUNT_KEYS[] = {"CNY", "USD"};
+
+enum cell : std::size_t {
+    contract_cell = 0,
+    pair_cell = 2,
+    side_cell = 3,
+    open_rate_cell = 4,
+    close_rate_cell = 5,
+    profit_cell = 8,
+    lots_cell = 9,
+    margin_cell = 10,
+    interest_cell = 11,
+};
+
+list_page_setup hold_setup() {
+    list_page_setup setup;
+    setup.tree_id = CHoldListDlg::IDC_TREE;
+    setup.columns = {{"合约号", ui::HDF_CENTER, 150, 100},
+                     {"成交时间", ui::HDF_CENTER, 151, 100},
+                     {"货币对", ui::HDF_CENTER, 80, 80},
+                     {"买卖方向", ui::HDF_CENTER, 60, 60},
+                     {"成交汇率", ui::HDF_RIGHT, 100, 100},
+                     {"当前平仓汇率", ui::HDF_RIGHT, 100, 100},
+                     {"止损汇率", ui::HDF_RIGHT, 100, 100},
+                     {"止盈汇率", ui::HDF_RIGHT, 100, 100},
+                     {"浮动盈亏", ui::HDF_RIGHT, 100, 100},
+                     {"交易数量", ui::HDF_RIGHT, 100, 100},
+                     {"占用交易账户资金", ui::HDF_RIGHT, 110, 100},
+                     {"展期利息", ui::HDF_RIGHT, 100, 100},
+                     {"挂单流水号", ui::HDF_CENTER, 100, 100}};
+    setup.account_roots = true;
+    setup.sortable = {{0, sort_kind::text},    {1, sort_kind::text}, {2, sort_kind::text},
+                      {3, sort_kind::text},    {4, sort_kind::text}, {8, sort_kind::decimal},
+                      {9, sort_kind::whole}};
+    setup.failure_code = "1601";
+    setup.refresh_funds_after_refill = true;
+    return setup;
+}
+
+void register_template() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        using D = CHoldListDlg;
+        const ui::DWORD button = ui::WS_VISIBLE | ui::WS_TABSTOP;
+        ui::register_dialog_template({D::IDD,
+                                      "",
+                                      ui::WS_CHILD,
+                                      0,
+                                      0,
+                                      0,
+                                      309,
+                                      90,
+                                      "宋体",
+                                      9,
+                                      {
+                                          {"Static", D::IDC_TREE, "", 0, 0, 309, 72, ui::WS_VISIBLE},
+                                          {"Button", D::IDC_EXPORT, "导出", 4, 75, 48, 13, button},
+                                          {"Button", D::IDC_REFRESH, "刷新", 58, 75, 48, 13, button},
+                                      }});
+    });
+}
+
+std::string catalogue(const char* code) { return get_error_message().GetText(code, true); }
+
+// A pair as the rows and the quotes are matched: trimmed, ASCII letters in upper case.
+std::string pair_key(const std::string& text) {
+    std::string key = trimmed(text);
+    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) {
+        return c < 0x80 ? static_cast<char>(std::toupper(c)) : static_cast<char>(c);
+    });
+    return key;
+}
+
+std::string two_decimals(double value) {
+    std::string text;
+    return format_price(text, value, 2);
+}
+
+// The floating profit or loss of a row as its cells show the position.
+double row_profit(const list_row& row) {
+    return CHoldListDlg::calc_floating_pl(row.cells[pair_cell],
+                                          std::strtod(row.cells[open_rate_cell].c_str(), nullptr),
+                                          std::atoi(row.cells[lots_cell].c_str()),
+                                          row.cells[side_cell]);
+}
+
+// Hands a row's figures to the panel of its account.
+void feed_panel(CAccountView& view, const char* account, const list_row& row) {
+    view.update_position(account, row.cells[contract_cell],
+                         std::strtod(row.cells[profit_cell].c_str(), nullptr),
+                         std::strtod(row.cells[interest_cell].c_str(), nullptr),
+                         std::strtod(row.cells[margin_cell].c_str(), nullptr));
+}
+
+}  // namespace
+
+bool close_all_item_greater(const close_all_item& a, const close_all_item& b) {
+    return a.profit > b.profit;
+}
+
+BEGIN_MESSAGE_MAP(CHoldListDlg, list_page)
+ON_WM_SIZE()
+ON_NOTIFY(ui::NM_CLICK, IDC_TREE, &CHoldListDlg::OnNMClickList)
+ON_BN_CLICKED(IDC_EXPORT, &CHoldListDlg::OnExport)
+ON_BN_CLICKED(IDC_REFRESH, &CHoldListDlg::OnRefresh)
+END_MESSAGE_MAP()
+
+CHoldListDlg::CHoldListDlg()
+    : list_page(IDD, hold_setup()),
+      m_prices([this](const std::vector<price_tick>& ticks) { apply_prices(ticks); }) {
+    register_template();
+}
+
+CHoldListDlg::~CHoldListDlg() {
+    m_closing = true;
+    {
+        // No dialog opens from here on; a close-all result list still open is closed for its
+        // worker, which would otherwise wait for the customer.
+        std::lock_guard lock(m_dialog_lock);
+        m_openInstantClose = nullptr;
+    }
+    m_prices.stop();
+    // The load worker calls this page's members: it ends before they go.
+    end_page();
+    const auto idle = [this] {
+        {
+            std::lock_guard lock(m_dialog_lock);
+            if (m_openCloseAll != nullptr && ui::IsWindow(m_openCloseAll->GetSafeHwnd())) {
+                m_openCloseAll->EndDialog(ui::IDCANCEL);
+            }
+        }
+        return !is_closing_all() && !is_exporting();
+    };
+    if (ui::is_ui_thread()) {
+        ui::wait_serving(idle, 120000);
+    }
+    std::lock_guard lock(m_thread_lock);
+    m_closeAllWorker.wait(120000);
+    for (platform::thread_handle& exporter : m_exports) {
+        exporter.wait(120000);
+    }
+}
+
+bool CHoldListDlg::create_page(ui::CWnd& parent) { return Create(IDD, &parent) != 0; }
+
+double CHoldListDlg::calc_floating_pl(const std::string& code, double open_rate, int lots,
+                                      const std::string& side) {
+    return ::calc_floating_pl(live_price_source(), code, open_rate, lots, side);
+}
+
+void CHoldListDlg::DoDataExchange(ui::CDataExchange* pDX) { list_page::DoDataExchange(pDX); }
+
+void CHoldListDlg::refresh() { start_load(0); }
+
+void CHoldListDlg::OnRefresh() { refresh(); }
+
+bool CHoldListDlg::has_pair(const char* code) {
+    if (code == nullptr) {
+        return false;
+    }
+    const std::string key = pair_key(code);
+    std::lock_guard lock(m_summary_lock);
+    return m_summary.pairs.count(key) != 0;
+}
+
+int CHoldListDlg::count_usd_rows() {
+    std::lock_guard lock(m_summary_lock);
+    return m_summary.usd_rows;
+}
+
+int CHoldListDlg::count_cny_rows() {
+    std::lock_guard lock(m_summary_lock);
+    return m_summary.cny_rows;
+}
+
+bool CHoldListDlg::is_closing_all() const {
+    std::lock_guard lock(m_thread_lock);
+    return is_thread_alive(&m_closeAllWorker);
+}
+
+bool CHoldListDlg::is_exporting() const {
+    std::lock_guard lock(m_thread_lock);
+    return std::any_of(m_exports.begin(), m_exports.end(),
+                       [](const platform::thread_handle& h) { return is_thread_alive(&h); });
+}
+
+// ---- the refill ----
+
+bool CHoldListDlg::ready_to_load(std::string&) {
+    // Without its window the page asks nothing; quotes leave the rows alone until the load
+    // ends.
+    if (tree().GetSafeHwnd() == 0) {
+        return false;
+    }
+    m_refreshing = true;
+    return true;
+}
+
+void CHoldListDlg::load_ended() { m_refreshing = false; }
+
+bool CHoldListDlg::query(int, Json::Value& reply) {
+    return get_core_txn_sender().query_positions(reply);
+}
+
+bool CHoldListDlg::make_row(const Json::Value& record, list_row& row, int& root) {
+    static const char* const keys[] = {"HYH",    "CJSJ",   "DYHB", "DEHB",  "MMFX", "HYJG",
+                                       "PPZSJG", "PPYLJG", "JYSS", "ZYBZJ", "ZQLX", "GDLSH"};
+    std::map<std::string, std::string> texts;
+    for (const char* key : keys) {
+        if (!json_member_text(record, key, texts[key])) {
+            return false;
+        }
+    }
+    const std::string pair = texts["DYHB"] + texts["DEHB"];
+    const std::string& side = texts["MMFX"];
+    std::string format;
+    std::string sell_text;
+    std::string buy_text;
+    if (const std::optional<product_quote> record_prices =
+            get_order_frame().quote_of(pair, !ui::is_ui_thread())) {
+        format = rate_format(record_prices->decimals);
+        sell_text = fixed_point_text(record_prices->sell, record_prices->decimals);
+        buy_text = fixed_point_text(record_prices->buy, record_prices->decimals);
+    }
+    const double profit = calc_floating_pl(pair, std::strtod(texts["HYJG"].c_str(), nullptr),
+                                           std::atoi(texts["JYSS"].c_str()), side);
+    row.cells = {texts["HYH"],
+                 texts["CJSJ"],
+                 pair,
+                 side,
+                 format_rate_text(format, texts["HYJG"]),
+                 side == LABEL_BUY ? sell_text : buy_text,
+                 format_rate_text(format, texts["PPZSJG"]),
+                 format_rate_text(format, texts["PPYLJG"]),
+                 two_decimals(profit),
+                 texts["JYSS"],
+                 texts["ZYBZJ"],
+                 texts["ZQLX"],
+                 texts["GDLSH"] == "null" ? std::string() : texts["GDLSH"]};
+    row.buttons = {rate_column, stop_loss_column, take_profit_column};
+    root = is_cny_pair(pair) ? 0 : 1;
+    return true;
+}
+
+void CHoldListDlg::rows_replaced(const root_rows& rows) {
+    row_summary summary;
+    for (std::size_t root = 0; root < rows.size(); ++root) {
+        for (const list_row& row : rows[root]) {
+            summary.pairs.insert(pair_key(row.cells[pair_cell]));
+        }
+    }
+    summary.cny_rows = static_cast<int>(rows[0].size());
+    summary.usd_rows = static_cast<int>(rows[1].size());
+    {
+        std::lock_guard lock(m_summary_lock);
+        m_summary = std::move(summary);
+    }
+    // The panels take the positions as the rows show them.
+    if (CAccountView* view = g_account_view) {
+        view->clear_positions();
+        for (std::size_t root = 0; root < rows.size(); ++root) {
+            for (const list_row& row : rows[root]) {
+                feed_panel(*view, ACCOUNT_KEYS[root], row);
+            }
+        }
+        view->recalc("");
+    }
+}
+
+std::string CHoldListDlg::refused_text(const Json::Value& reply, const std::string& info) {
+    // A session end goes to the frame, and this page shows the server's text as well.
+    const std::string shown = list_page::refused_text(reply, info);
+    return shown.empty() ? ui::html_escape(info) : shown;
+}
+
+void CHoldListDlg::show_failure(const std::string& text) {
+    // The panels are recomputed from the figures they hold before the message waits.
+    if (CAccountView* view = g_account_view) {
+        view->recalc("");
+    }
+    list_page::show_failure(text);
+}
+
+// ---- quotes ----
+
+void CHoldListDlg::update_price(const char* code, double sell, double buy, int decimals) {
+    if (code == nullptr || m_closing) {
+        return;
+    }
+    m_prices.push({code, sell, buy, decimals});
+}
+
+void CHoldListDlg::apply_prices(const std::vector<price_tick>& ticks) {
+    {
+        // An open dialog takes every quote, also while a refill runs.
+        std::lock_guard lock(m_dialog_lock);
+        if (m_openInstantClose != nullptr) {
+            for (const price_tick& t : ticks) {
+                m_openInstantClose->update_price(t.code, t.sell, t.buy, t.decimals);
+            }
+        }
+    }
+    if (m_closing || m_refreshing) {
+        return;
+    }
+    std::map<std::string, const price_tick*> quoted;
+    for (const price_tick& t : ticks) {
+        quoted[pair_key(t.code)] = &t;
+    }
+    row_changes changes;
+    edit_rows([&](root_rows& rows, std::uint64_t generation) {
+        if (m_closing || m_refreshing) {
+            return;
+        }
+        changes.generation = generation;
+        CAccountView* view = g_account_view;
+        std::array<bool, 2> touched{false, false};
+        for (const int root : {1, 0}) {
+            std::vector<list_row>& shown = rows[static_cast<std::size_t>(root)];
+            for (std::size_t index = 0; index < shown.size(); ++index) {
+                list_row& row = shown[index];
+                bool changed = false;
+                const auto tick = quoted.find(pair_key(row.cells[pair_cell]));
+                if (tick != quoted.end()) {
+                    const price_tick& t = *tick->second;
+                    std::string rate =
+                        fixed_point_text(row.cells[side_cell] == LABEL_SELL ? t.buy : t.sell,
+                                         std::clamp(t.decimals, 0, 10));
+                    changed = rate != row.cells[close_rate_cell];
+                    row.cells[close_rate_cell] = std::move(rate);
+                }
+                // Every row: a quote may be the one its profit converts at.
+                std::string profit = two_decimals(row_profit(row));
+                if (profit != row.cells[profit_cell]) {
+                    changed = true;
+                    row.cells[profit_cell] = std::move(profit);
+                }
+                if (tick != quoted.end() && view != nullptr) {
+                    feed_panel(*view, ACCOUNT_KEYS[root], row);
+                    touched[static_cast<std::size_t>(root)] = true;
+                }
+                if (changed) {
+                    changes.rows.push_back({root, index, list_row_text(row)});
+                }
+            }
+        }
+        // One recalculation per account and round: the panel never shows half a round.
+        for (std::size_t root = 0; root < touched.size(); ++root) {
+            if (touched[root]) {
+                view->recalc(ACCOUNT_KEYS[root]);
+            }
+        }
+    });
+    if (!changes.rows.empty()) {
+        show_changes(changes);
+    }
+}
+
+// ---- row clicks ----
+
+void CHoldListDlg::OnNMClickList(ui::NMHDR*, ui::LRESULT* pResult) {
+    *pResult = 0;
+    ui::POINT cursor{};
+    if (!ui::GetCursorPos(&cursor)) {
+        return;
+    }
+    CColumnTreeCtrl& list = tree();
+    list.ScreenToClient(&cursor);
+    column_tree_hit_info hit;
+    hit.x = cursor.x;
+    hit.y = cursor.y;
+    const ui::HTREEITEM item = list.HitTestCell(&hit, ui::TRUE);
+    if (item == nullptr || !list.TrackButtonCell(ui::CPoint(hit.x, hit.y), item, hit.column)) {
+        return;
+    }
+    if (is_busy()) {
+        show_message({this, BUSY_TEXT, ui::MB_ICONINFORMATION});
+    } else if (hit.column == rate_column) {
+        std::string readiness;
+        if (!get_order_frame().check_trade_ready(readiness)) {
+            if (!readiness.empty()) {
+                show_message({this, readiness, ui::MB_ICONINFORMATION});
+            }
+        } else {
+            open_instant_close(item);
+        }
+    }
+    // The cell is released on every way out, while the page still stands.
+    if (ui::IsWindow(GetSafeHwnd()) && list.GetSafeHwnd() != 0) {
+        list.SetCellPressed(item, hit.column, ui::FALSE);
+    }
+}
+
+void CHoldListDlg::open_instant_close(ui::HTREEITEM item) {
+    CColumnTreeCtrl& list = tree();
+    CInstantCloseDlg dlg;
+    dlg.contract_id = list.GetItemText(item, contract_cell);
+    dlg.product_code = list.GetItemText(item, pair_cell);
+    dlg.tolerance_points = trade_defaults_of(dlg.product_code, *get_cfg_mgr().values()).points;
+    dlg.lots = list.GetItemText(item, lots_cell);
+    dlg.position_side = list.GetItemText(item, side_cell);
+    dlg.close_side = dlg.position_side == LABEL_BUY ? LABEL_SELL : LABEL_BUY;
+    dlg.open_rate = list.GetItemText(item, open_rate_cell);
+    dlg.preset_close_rate(list.GetItemText(item, close_rate_cell));
+    {
+        std::lock_guard lock(m_dialog_lock);
+        m_openInstantClose = &dlg;
+    }
+    dlg.DoModal();
+    // The price worker reaches the dialog only under this lock: once it is cleared, no quote
+    // touches the dialog that goes.
+    std::lock_guard lock(m_dialog_lock);
+    m_openInstantClose = nullptr;
+}
+
+// ---- close all ----
+
+void CHoldListDlg::start_close_all_usd() { start_close_all(1); }
+
+void CHoldListDlg::start_close_all_cny() { start_close_all(0); }
+
+void CHoldListDlg::start_close_all(int root) {
+    ui::CWnd* owner = GetParent();
+    std::lock_guard lock(m_thread_lock);
+    if (m_closing || is_thread_alive(&m_closeAllWorker)) {
+        return;
+    }
+    m_closeAllWorker.close();
+    m_closeAllWorker = start_page_thread([this, root, owner] { close_all_run(root, owner); });
+}
+
+void CHoldListDlg::close_all_run(int root, ui::CWnd* owner) {
+    order_frame& frame = get_order_frame();
+    core_txn_sender& sender = get_core_txn_sender();
+    begin_wait(owner);
+    std::vector<close_all_item> items = with_rows([root](const root_rows& rows) {
+        std::vector<close_all_item> collected;
+        for (const list_row& row : rows[static_cast<std::size_t>(root)]) {
+            collected.push_back({row.cells[contract_cell],
+                                 row.cells[side_cell] == LABEL_SELL ? "O" : "B",
+                                 std::strtod(row.cells[profit_cell].c_str(), nullptr),
+                                 row.cells[pair_cell]});
+        }
+        return collected;
+    });
+    std::sort(items.begin(), items.end(), close_all_item_greater);
+    std::vector<std::pair<std::string, std::string>> results;
+    for (const close_all_item& item : items) {
+        Json::Value reply;
+        if (!sender.close_all_contract(item.direct, item.contract, reply)) {
+            const std::string status =
+                "平仓" + sender.get_last_txn_error().text + "，请稍后查询";
+            frame.add_log(0, std::string(CLOSE_ALL_TITLE) + "（" + status + "，" + item.contract +
+                                 "）");
+            results.emplace_back(item.contract, status);
+            continue;
+        }
+        std::string info;
+        if (check_reply(reply, info)) {
+            const std::string side = item.direct == "B" ? LABEL_SELL : LABEL_BUY;
+            frame.add_log(1, std::string(CLOSE_ALL_TITLE) + "（" + item.pair + "，" + side + "，" +
+                                 reply_text(reply, "YHDC") + "，" + reply_text(reply, "HYH") +
+                                 "）");
+            results.emplace_back(item.contract, "平仓成功");
+            continue;
+        }
+        frame.add_log(0, std::string(CLOSE_ALL_TITLE) + "（" + info + "，" + item.contract + "）");
+        results.emplace_back(item.contract, info);
+        const std::string kind = reply_text(reply, "jsontype");
+        if (kind == "9999" || kind == "9998") {
+            // The session is over: nothing more is sent and no list is shown.
+            frame.end_session(info);
+            end_wait();
+            return;
+        }
+    }
+    end_wait();
+    CCloseAllDlg outcome(owner);
+    outcome.results = std::move(results);
+    {
+        std::lock_guard lock(m_dialog_lock);
+        if (m_closing) {
+            return;
+        }
+        m_openCloseAll = &outcome;
+    }
+    outcome.DoModal();
+    {
+        std::lock_guard lock(m_dialog_lock);
+        m_openCloseAll = nullptr;
+    }
+    frame.select_tab(BOTTOM_TAB_HOLDINGS);
+}
+
+// ---- export and layout ----
+
+void CHoldListDlg::OnExport() {
+    if (count_usd_rows() == 0 && count_cny_rows() == 0) {
+        show_message({GetParent(), catalogue("1602"), ui::MB_ICONINFORMATION});
+        return;
+    }
+    ui::CWnd* owner = GetParent();
+    std::lock_guard lock(m_thread_lock);
+    std::erase_if(m_exports, [](const platform::thread_handle& h) { return !is_thread_alive(&h); });
+    platform::thread_handle exporter = start_page_thread([this, owner] {
+        // The rows are copied under the row lock once the file is chosen, then written.
+        run_csv_export(owner, EXPORT_PREFIX, [this] { return export_bytes(rows()); },
+                       {"1603", "1604", "1605"});
+    });
+    if (exporter.valid()) {
+        m_exports.push_back(std::move(exporter));
+    }
+}
+
+std::string CHoldListDlg::export_bytes(const root_rows& rows) {
+    std::vector<csv_section> sections;
+    const char* const titles[] = {ROOT_CNY, ROOT_USD};
+    for (std::size_t root = 0; root < rows.size(); ++root) {
+        csv_section section{titles[root], {}};
+        for (const list_row& row : rows[root]) {
+            section.rows.push_back(row.cells);
+        }
+        sections.push_back(std::move(section));
+    }
+    return sectioned_csv(EXPORT_HEADER, sections);
+}
+
+void CHoldListDlg::OnSize(ui::UINT, int cx, int cy) {
+    if (tree().GetSafeHwnd() != 0) {
+        tree().MoveWindow(0, 0, cx, std::max(0, cy - 30));
+    }
+    for (const auto& [id, x] : {std::pair{IDC_EXPORT, 6}, std::pair{IDC_REFRESH, 89}}) {
+        if (ui::CWnd* button = GetDlgItem(id); button != nullptr && button->GetSafeHwnd() != 0) {
+            button->MoveWindow(x, cy - 25, 73, 20);
+        }
+    }
+}

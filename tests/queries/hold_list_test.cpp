@@ -1,0 +1,847 @@
+// The holdings page against the test server with seeded positions, and the product records
+// of a scripted main window: the rows' cells under their account roots and what the account
+// panels make of them, the replies that keep or clear the rows, the clicks on a row's cells,
+// quotes reaching the rows and an open dialog, the close-all of one account, sorting, the
+// export, and the page going while all of that runs.
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/ui/file_dialog.h"
+#include "qrx_client/controls/control_messages.h"
+#include "qrx_client/controls/message_wrap.h"
+#include "qrx_client/controls/skin_pictures.h"
+#include "qrx_client/foundation/config/cfg_mgr.h"
+#include "qrx_client/foundation/config/json_reply.h"
+#include "qrx_client/foundation/config/price_text.h"
+#include "qrx_client/foundation/texts/shared_constants.h"
+#include "qrx_client/frame/account_view.h"
+#include "qrx_client/frame/frame_trade_state.h"
+#include "qrx_client/net/txn/server_address.h"
+#include "qrx_client/net/txn/session_account_info.h"
+#include "qrx_client/net/txn/simple_txn_adapter.h"
+#include "qrx_client/orders/close_all_dlg.h"
+#include "qrx_client/orders/instant_close_dlg.h"
+#include "qrx_client/orders/order_receipt_dlg.h"
+#include "qrx_client/queries/floating_pl.h"
+#include "qrx_client/queries/hold_list_dlg.h"
+#include "tests/frame/dialog_script.h"
+#include "tests/frame/frame_test_support.h"
+#include "tests/integration/client_fixture.h"
+#include "tests/orders/scripted_frame.h"
+#include "tests/platform/ui/ui_test_app.h"
+#include "tests/queries/tree_click.h"
+
+namespace {
+
+using D = CHoldListDlg;
+using cells = std::vector<std::string>;
+
+const std::string bought = "买";
+const std::string sold = "卖";
+
+account_fund_record funds(double cash) {
+    account_fund_record r;
+    r.cash_balance = cash;
+    r.customer_level = "普通";
+    r.previous_points = "0";
+    r.leverage = 100;
+    return r;
+}
+
+std::string two_decimals(double value) {
+    std::string text;
+    return format_price(text, value, 2);
+}
+
+class HoldPage : public qrx::integration::integration_session {
+protected:
+    void SetUp() override {
+        integration_session::SetUp();
+        log_in();
+        check_session();
+        // The products' records as the quote parser left them; AUDUSD has none.
+        quote("XAUCNY", 452.00, 452.50, 2);
+        quote("XAGCNY", 5.8200, 5.8300, 4);
+        quote("EURUSD", 1.0920, 1.0923, 4);
+        quote("GBPUSD", 1.2650, 1.2653, 4);
+        quote("USDJPY", 148.50, 148.53, 2);
+        auto state = std::make_shared<frame_trade_state>();
+        state->is_trade_online = [] { return true; };
+        state->check_trade_ready = [](std::string& text) {
+            text.clear();
+            return true;
+        };
+        state->post_session_error = [this](const std::string& text) {
+            session_errors.push_back(text);
+        };
+        set_frame_trade_state(state);
+
+        get_session_account_info().funds.replace({{"CNY", funds(100000)}, {"USD", funds(50000)}});
+        ASSERT_TRUE(accounts.CreateEx(0, "accounts", ui::WS_POPUP | ui::WS_VISIBLE,
+                                      ui::CRect(0, 400, 385, 768), nullptr, 0));
+        view = new CAccountView;
+        ASSERT_TRUE(view->Create("", ui::WS_CHILD | ui::WS_VISIBLE, ui::CRect(0, 0, 385, 368),
+                                 &accounts, 1));
+        accounts.SendMessageToDescendants(ui::WM_INITIALUPDATE);
+        view->rebuild_panels(skin_picture_path("title.png").c_str());
+
+        ASSERT_TRUE(parent.CreateEx(0, "bottom", ui::WS_POPUP | ui::WS_VISIBLE,
+                                    ui::CRect(0, 0, 1400, 330), nullptr, 0));
+        make_page();
+    }
+    void TearDown() override {
+        ui::CFileDialog::set_answer_hook(nullptr);
+        page.reset();
+        parent.DestroyWindow();
+        accounts.DestroyWindow();
+        ui_test::flush_deferred();
+        get_session_account_info().funds.replace({});
+        set_frame_trade_state(nullptr);
+        integration_session::TearDown();
+    }
+    void make_page() {
+        page = std::make_unique<CHoldListDlg>();
+        ASSERT_TRUE(page->create_page(parent));
+        page->MoveWindow(0, 0, 1400, 330);
+        page->ShowWindow(ui::SW_SHOW);
+    }
+
+    void quote(const std::string& code, double sell, double buy, int decimals) {
+        frame.set_quote(code, product_quote{true, buy, sell, decimals});
+    }
+    void control(const std::string& target) {
+        const server_address address = get_server_address();
+        std::string text;
+        ASSERT_TRUE(get_simple_txn_adapter().get_text(SERVER_SCHEME, address.trade_host,
+                                                      address.trade_port, target, text));
+        EXPECT_NE(text.find("\"jsontype\""), std::string::npos) << target << ": " << text;
+    }
+    // Seeds positions: of one product and side ("O" bought, "B" sold) when given.
+    void seed(int count, const std::string& product = "", const std::string& side = "") {
+        std::string target =
+            "/testctl/seed?customer=8880001&kind=positions&count=" + std::to_string(count);
+        if (!product.empty()) {
+            target += "&product=" + product;
+        }
+        if (!side.empty()) {
+            target += "&side=" + side;
+        }
+        control(target);
+    }
+    void spoil(const std::string& op, qrx::testserver::fault_kind kind, int after = 0,
+               std::chrono::milliseconds delay = {}) {
+        qrx::testserver::fault f;
+        f.kind = kind;
+        f.count = 1;
+        f.after = after;
+        f.delay = delay;
+        server().faults().set(op, f);
+    }
+    // Refreshes and waits for the refill; the boxes it showed.
+    std::vector<frame_test::shown_box> refresh() {
+        return frame_test::run_answering_here([&] {
+            page->refresh();
+            QTest::qWait(5);
+            EXPECT_TRUE(ui_test::serve_until([&] { return !page->is_loading(); }, 20000));
+            QTest::qWait(5);
+        });
+    }
+    // The rows of a root in tree order: 0 人民币账户, 1 美元账户.
+    std::vector<ui::HTREEITEM> items(int root) {
+        std::vector<ui::HTREEITEM> out;
+        CCustomTreeChildCtrl& tree = page->tree().GetTreeCtrl();
+        for (ui::HTREEITEM item = tree.GetChildItem(page->root_item(root)); item != nullptr;
+             item = tree.GetNextSiblingItem(item)) {
+            out.push_back(item);
+        }
+        return out;
+    }
+    cells cells_of(ui::HTREEITEM item) {
+        cells out;
+        for (int column = 0; column < D::column_count; ++column) {
+            out.push_back(page->tree().GetItemText(item, column));
+        }
+        return out;
+    }
+    std::vector<cells> shown(int root) {
+        std::vector<cells> out;
+        for (const ui::HTREEITEM item : items(root)) {
+            out.push_back(cells_of(item));
+        }
+        return out;
+    }
+    // The records of the positions as the server lists them.
+    std::vector<Json::Value> positions() {
+        Json::Value reply;
+        EXPECT_TRUE(sender().query_positions(reply));
+        std::vector<Json::Value> out;
+        for (const Json::Value& record : reply["array"]) {
+            out.push_back(record);
+        }
+        return out;
+    }
+    std::string panel_figure(const std::string& key, int id) {
+        ui_test::serve_until([] { return false; }, 20);
+        std::string text;
+        view->find_panel(key)->GetDlgItemText(id, text);
+        return text;
+    }
+    std::string title(int column) {
+        return page->tree().GetHeaderCtrl().GetColumnTitle(column);
+    }
+    void click_title(int column) {
+        ui::NMHEADER header{};
+        header.iItem = column;
+        page->SendMessage(WM_COLUMNTREE_HEADERCLICK, 0, reinterpret_cast<ui::LPARAM>(&header));
+        ASSERT_TRUE(ui_test::serve_until([&] { return !page->is_sorting(); }, 20000));
+    }
+    std::vector<std::string> requests_of(const std::string& path) {
+        std::vector<std::string> out;
+        for (const std::string& target : request_targets()) {
+            if (target.find(path) != std::string::npos) {
+                out.push_back(target);
+            }
+        }
+        return out;
+    }
+    // Waits until `done` holds, serving the user-interface thread.
+    void wait_for(const std::function<bool()>& done) {
+        ASSERT_TRUE(ui_test::serve_until(done, 20000));
+    }
+
+    orders_test::scripted_frame frame;
+    std::vector<std::string> session_errors;
+    ui::CWnd accounts;
+    CAccountView* view = nullptr;
+    ui::CWnd parent;
+    std::unique_ptr<CHoldListDlg> page;
+};
+
+TEST_F(HoldPage, SeededPositionsShowTheirCellsUnderTheirAccountsAndFeedThePanels) {
+    seed(6);
+    EXPECT_TRUE(refresh().empty());
+    const std::vector<Json::Value> records = positions();
+    ASSERT_EQ(records.size(), 6u);
+
+    std::map<std::string, cells> by_contract;
+    for (int root = 0; root < 2; ++root) {
+        for (const cells& row : shown(root)) {
+            EXPECT_EQ(row[2] == "XAUCNY" || row[2] == "XAGCNY", root == 0) << row[2];
+            by_contract[row[0]] = row;
+        }
+    }
+    ASSERT_EQ(by_contract.size(), 6u);
+    double usd_profit = 0;
+    for (const Json::Value& r : records) {
+        const std::string pair = r["DYHB"].asString() + r["DEHB"].asString();
+        const cells& row = by_contract[r["HYH"].asString()];
+        ASSERT_EQ(row.size(), 13u);
+        EXPECT_EQ(row[1], r["CJSJ"].asString());
+        EXPECT_EQ(row[2], pair);
+        EXPECT_EQ(row[3], r["MMFX"].asString());
+        const std::optional<product_quote> q = frame.quote_of(pair, false);
+        if (q) {
+            EXPECT_EQ(row[4], fixed_point_text(std::atof(r["HYJG"].asCString()), q->decimals));
+            EXPECT_EQ(row[5], fixed_point_text(row[3] == bought ? q->sell : q->buy, q->decimals));
+            EXPECT_EQ(row[6], fixed_point_text(std::atof(r["PPZSJG"].asCString()), q->decimals));
+            EXPECT_EQ(row[7], fixed_point_text(std::atof(r["PPYLJG"].asCString()), q->decimals));
+        } else {
+            EXPECT_EQ(pair, "AUDUSD");
+            EXPECT_EQ(cells(row.begin() + 4, row.begin() + 8), cells(4, "")) << "no record";
+        }
+        const double profit = CHoldListDlg::calc_floating_pl(
+            pair, std::atof(r["HYJG"].asCString()), std::atoi(r["JYSS"].asCString()), row[3]);
+        EXPECT_EQ(row[8], q ? two_decimals(profit) : "0.00") << pair;
+        if (pair != "XAUCNY" && pair != "XAGCNY") {
+            usd_profit += std::atof(row[8].c_str());
+        }
+        EXPECT_EQ(row[9], r["JYSS"].asString());
+        EXPECT_EQ(row[10], r["ZYBZJ"].asString());
+        EXPECT_EQ(row[11], r["ZQLX"].asString());
+        const std::string order = r["GDLSH"].asString();
+        EXPECT_EQ(row[12], order == "null" ? "" : order);
+    }
+    // Every third seeded position has its close order: its number and its rates.
+    EXPECT_EQ(std::count_if(by_contract.begin(), by_contract.end(),
+                            [](const auto& entry) { return !entry.second[12].empty(); }),
+              2);
+    const ui::HTREEITEM first = items(1).front();
+    for (int column = 0; column < D::column_count; ++column) {
+        EXPECT_EQ(page->tree().IsButtonCell(first, column), column >= 5 && column <= 7)
+            << column;
+    }
+    EXPECT_EQ(page->count_usd_rows(), 4);
+    EXPECT_EQ(page->count_cny_rows(), 2);
+    EXPECT_TRUE(page->has_pair(" eurusd "));
+    EXPECT_TRUE(page->has_pair("XAGCNY"));
+    EXPECT_FALSE(page->has_pair("USDCHF"));
+    EXPECT_EQ(panel_figure("USD", CAccountDlg::IDC_FLOATING_PROFIT), two_decimals(usd_profit));
+}
+
+TEST_F(HoldPage, AnEmptyReplyClearsRowsPanelsAndMarkerWhileOneWithoutArrayKeepsThem) {
+    seed(3, "EURUSD", "O");
+    refresh();
+    ASSERT_EQ(items(1).size(), 3u);
+    EXPECT_NE(panel_figure("USD", CAccountDlg::IDC_MARGIN), "0.00");
+    click_title(9);
+    EXPECT_EQ(title(9), "交易数量▼");
+
+    spoil("unQuery.do", qrx::testserver::fault_kind::no_array);
+    EXPECT_TRUE(refresh().empty());
+    EXPECT_EQ(items(1).size(), 3u) << "no array: the rows stay";
+
+    for (const Json::Value& r : positions()) {
+        Json::Value reply;
+        ASSERT_TRUE(sender().close_all_contract("B", r["HYH"].asString(), reply));
+    }
+    EXPECT_TRUE(refresh().empty());
+    EXPECT_TRUE(items(0).empty());
+    EXPECT_TRUE(items(1).empty());
+    EXPECT_EQ(title(9), "交易数量");
+    EXPECT_EQ(page->count_usd_rows(), 0);
+    EXPECT_FALSE(page->has_pair("EURUSD"));
+    EXPECT_EQ(panel_figure("USD", CAccountDlg::IDC_FLOATING_PROFIT), "0.00");
+    EXPECT_EQ(panel_figure("USD", CAccountDlg::IDC_MARGIN), "0.00");
+}
+
+TEST_F(HoldPage, FailedRefreshesKeepTheRowsAndShowTheirText) {
+    seed(2, "GBPUSD", "B");
+    refresh();
+    const std::vector<cells> before = shown(1);
+    ASSERT_EQ(before.size(), 2u);
+
+    spoil("unQuery.do", qrx::testserver::fault_kind::reset);
+    std::vector<frame_test::shown_box> boxes = refresh();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.rfind("KPA.1601:持仓管理刷新", 0), 0u) << boxes[0].text;
+    EXPECT_EQ(shown(1), before);
+    EXPECT_EQ(panel_figure("USD", CAccountDlg::IDC_FLOATING_PROFIT),
+              two_decimals(std::atof(before[0][8].c_str()) + std::atof(before[1][8].c_str())));
+
+    qrx::testserver::fault refused;
+    refused.kind = qrx::testserver::fault_kind::refuse;
+    refused.text = "<b>查询失败</b>";
+    refused.count = 1;
+    server().faults().set("unQuery.do", refused);
+    boxes = refresh();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, wrap_message_text("&lt;b&gt;查询失败&lt;/b&gt;"));
+    EXPECT_TRUE(session_errors.empty());
+
+    // A session end: the frame is told, and the page shows the text as well.
+    refused.kind = qrx::testserver::fault_kind::session_9999;
+    refused.text = "会话超时";
+    server().faults().set("unQuery.do", refused);
+    boxes = refresh();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, wrap_message_text("会话超时"));
+    EXPECT_EQ(session_errors, std::vector<std::string>{"会话超时"});
+    EXPECT_EQ(shown(1), before);
+}
+
+// The value of field `name` in a request target.
+std::string field_of(const std::string& target, const std::string& name) {
+    const std::size_t at = target.find(name + "=");
+    if (at == std::string::npos) {
+        return {};
+    }
+    const std::size_t begin = at + name.size() + 1;
+    return target.substr(begin, target.find('&', begin) - begin);
+}
+
+TEST_F(HoldPage, ClicksOnTheCellsOfARow) {
+    get_cfg_mgr().update([](cfg_values& v) {
+        v.point = "3";
+        v.xau_point = "5";
+        v.xag_point = "7";
+    });
+    seed(1, "EURUSD", "B");
+    seed(1, "XAUCNY", "O");
+    refresh();
+    struct click_case {
+        const char* state;  // "ready", "busy" or "gate"
+        int root;
+        int column;
+        bool opens;
+        std::string box;
+    };
+    const std::string busy = wrap_message_text("正在通讯，请稍等...");
+    const std::string gate = wrap_message_text("KPA.0202:交易服务网络异常！");
+    std::vector<click_case> cases;
+    for (int column = 0; column < D::column_count; ++column) {
+        cases.push_back({"ready", 1, column, column == 5, ""});
+    }
+    cases.push_back({"ready", 0, 5, true, ""});
+    for (const int column : {4, 5, 6, 7, 8}) {
+        cases.push_back({"busy", 1, column, false, column >= 5 && column <= 7 ? busy : ""});
+    }
+    cases.push_back({"gate", 1, 5, false, gate});
+    cases.push_back({"gate", 1, 9, false, ""});
+    for (const click_case& c : cases) {
+        SCOPED_TRACE(std::string(c.state) + " column " + std::to_string(c.column));
+        const ui::HTREEITEM row = items(c.root).front();
+        const cells shown_cells = cells_of(row);
+        frame.set_gate(std::string(c.state) == "gate" ? std::optional<std::string>(
+                                                            "KPA.0202:交易服务网络异常！")
+                                                      : std::optional<std::string>(""));
+        if (std::string(c.state) == "busy") {
+            spoil("unQuery.do", qrx::testserver::fault_kind::delay, 0,
+                  std::chrono::milliseconds(400));
+            page->refresh();
+            wait_for([&] { return page->is_busy(); });
+        }
+        bool opened = false;
+        CInstantCloseDlg* seen = nullptr;
+        std::vector<std::string> presets;
+        frame_test::dialog_script script;
+        script.on_next<CInstantCloseDlg>([&](CInstantCloseDlg& dlg) {
+            opened = true;
+            seen = &dlg;
+            presets = {dlg.contract_id, dlg.product_code, dlg.tolerance_points, dlg.lots,
+                       dlg.position_side, dlg.close_side, dlg.open_rate, dlg.close_rate()};
+            dlg.EndDialog(ui::IDCANCEL);
+        });
+        const std::vector<frame_test::shown_box> boxes = frame_test::run_answering_here([&] {
+            queries_test::click_tree_cell(page->tree(), row, c.column);
+            QTest::qWait(30);
+        });
+        wait_for([&] { return !page->is_loading(); });
+        EXPECT_EQ(opened, c.opens);
+        if (c.opens) {
+            const bool gold = shown_cells[2] == "XAUCNY";
+            EXPECT_EQ(presets, (cells{shown_cells[0], shown_cells[2], gold ? "5" : "3",
+                                      shown_cells[9], shown_cells[3],
+                                      shown_cells[3] == bought ? sold : bought, shown_cells[4],
+                                      shown_cells[5]}));
+        }
+        ASSERT_EQ(boxes.size(), c.box.empty() ? 0u : 1u);
+        if (!c.box.empty()) {
+            EXPECT_EQ(boxes[0].text, c.box);
+        }
+        EXPECT_EQ(page->tree().GetCellState(items(c.root).front(), c.column).pressed, 0)
+            << "no cell stays pressed";
+    }
+}
+
+TEST_F(HoldPage, AQuoteRewritesItsProductsCloseRateAndEveryRowsProfit) {
+    seed(2, "EURUSD", "O");
+    seed(1, "GBPUSD", "B");
+    seed(1, "XAUCNY", "O");
+    refresh();
+    const std::vector<cells> usd = shown(1);
+    const std::vector<cells> cny = shown(0);
+    ASSERT_EQ(usd.size(), 3u);
+    // The records of the other products move without a quote of theirs reaching the page.
+    quote("GBPUSD", 1.2600, 1.2603, 4);
+    quote("XAUCNY", 460.00, 460.50, 2);
+    quote("EURUSD", 1.1000, 1.1003, 4);
+    page->update_price("EURUSD", 1.1000, 1.1003, 4);
+    wait_for([&] { return shown(1)[0][5] == "1.1000"; });
+    QTest::qWait(20);
+    const auto profit_of = [](const cells& row) {
+        return two_decimals(CHoldListDlg::calc_floating_pl(row[2], std::atof(row[4].c_str()),
+                                                           std::atoi(row[9].c_str()), row[3]));
+    };
+    double panel = 0;
+    for (const cells& row : shown(1)) {
+        EXPECT_EQ(row[5], row[2] == "EURUSD" ? "1.1000" : "1.2653") << row[2];
+        EXPECT_EQ(row[8], profit_of(row)) << row[2];
+        panel += std::atof(row[2] == "EURUSD" ? row[8].c_str() : usd[2][8].c_str());
+    }
+    EXPECT_NE(shown(1)[2][8], usd[2][8]) << "the dollar row's profit follows its record";
+    EXPECT_EQ(shown(0)[0][5], cny[0][5]);
+    EXPECT_EQ(shown(0)[0][8], profit_of(shown(0)[0]));
+    EXPECT_NE(shown(0)[0][8], cny[0][8]);
+    // The panel takes the quoted product's figures; the others' wait for their own quote.
+    EXPECT_EQ(panel_figure("USD", CAccountDlg::IDC_FLOATING_PROFIT), two_decimals(panel));
+    // The model the close-all and the export read holds the same texts.
+    EXPECT_EQ(page->rows()[1][0].cells, shown(1)[0]);
+}
+
+TEST_F(HoldPage, ABurstOfQuotesEndsWithTheLastPricesOnOnePriceThread) {
+    seed(3, "EURUSD", "B");
+    refresh();
+    page->update_price("EURUSD", 1.0920, 1.0925, 4);
+    wait_for([&] { return shown(1)[0][5] == "1.0925"; });
+    const pid_t worker = page->price_thread_id();
+    ASSERT_NE(worker, 0);
+    std::atomic<bool> sent{false};
+    std::thread parser([&] {
+        for (int i = 1; i <= 1000; ++i) {
+            const double buy = (10925 + i) / 10000.0;
+            quote("EURUSD", buy - 0.0003, buy, 4);
+            page->update_price("EURUSD", buy - 0.0003, buy, 4);
+        }
+        sent = true;
+    });
+    wait_for([&] { return sent.load(); });
+    parser.join();
+    wait_for([&] { return shown(1)[2][5] == "1.1925"; });
+    QTest::qWait(50);
+    for (const cells& row : shown(1)) {
+        EXPECT_EQ(row[5], "1.1925");
+        EXPECT_EQ(row[8], two_decimals(CHoldListDlg::calc_floating_pl(
+                              "EURUSD", std::atof(row[4].c_str()), std::atoi(row[9].c_str()), sold)));
+    }
+    EXPECT_EQ(page->price_thread_id(), worker);
+}
+
+TEST_F(HoldPage, AQuoteDuringARefreshReachesOnlyTheOpenDialog) {
+    seed(1, "EURUSD", "O");
+    refresh();
+    const cells before = shown(1)[0];
+    cells during;
+    std::string dialog_rate;
+    frame_test::dialog_script script;
+    script.on_next<CInstantCloseDlg>([&](CInstantCloseDlg& dlg) {
+        spoil("unQuery.do", qrx::testserver::fault_kind::delay, 0,
+              std::chrono::milliseconds(500));
+        page->refresh();
+        wait_for([&] { return page->is_busy(); });
+        quote("EURUSD", 1.1111, 1.1114, 4);
+        page->update_price("EURUSD", 1.1111, 1.1114, 4);
+        wait_for([&] { return dlg.close_rate() == "1.1111"; });
+        QTest::qWait(30);
+        during = page->rows()[1][0].cells;
+        dialog_rate = dlg.close_rate();
+        dlg.EndDialog(ui::IDCANCEL);
+    });
+    frame_test::run_answering_here([&] {
+        queries_test::click_tree_cell(page->tree(), items(1).front(), D::rate_column);
+        wait_for([&] { return script.done() && !page->is_loading(); });
+    });
+    EXPECT_EQ(dialog_rate, "1.1111");
+    EXPECT_EQ(during, before) << "the rows wait for the refill";
+    EXPECT_EQ(shown(1)[0][5], "1.1111") << "the refill reads the records";
+}
+
+TEST_F(HoldPage, CloseAllSendsTheBestFirstAndLogsEachOutcome) {
+    seed(1, "EURUSD", "B");
+    seed(1, "GBPUSD", "O");
+    seed(1, "AUDUSD", "O");
+    seed(1, "XAUCNY", "O");
+    refresh();
+    std::vector<std::pair<double, cells>> by_profit;
+    for (const cells& row : shown(1)) {
+        by_profit.emplace_back(std::atof(row[8].c_str()), row);
+    }
+    std::sort(by_profit.begin(), by_profit.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
+    ASSERT_GT(by_profit[0].first, by_profit[2].first);
+
+    std::vector<std::pair<std::string, std::string>> results;
+    frame_test::dialog_script script;
+    script.on_next<CCloseAllDlg>([&](CCloseAllDlg& dlg) {
+        results = dlg.results;
+        dlg.EndDialog(ui::IDCANCEL);
+    });
+    spoil("insClose.do", qrx::testserver::fault_kind::delay, 0, std::chrono::milliseconds(100));
+    page->start_close_all_usd();
+    page->start_close_all_usd();
+    page->start_close_all_cny();
+    wait_for([&] { return !page->is_closing_all(); });
+
+    const std::vector<std::string> sent = requests_of("insClose.do");
+    ASSERT_EQ(sent.size(), 3u) << "one run at a time";
+    const std::vector<std::pair<int, std::string>> logs = frame.logs();
+    ASSERT_EQ(logs.size(), 3u);
+    ASSERT_EQ(results.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const cells& row = by_profit[i].second;
+        EXPECT_EQ(field_of(sent[i], "contractId"), row[0]);
+        EXPECT_EQ(field_of(sent[i], "direct"), row[3] == bought ? "B" : "O");
+        EXPECT_EQ(field_of(sent[i], "closeAllFlag"), "0");
+        EXPECT_EQ(results[i], std::make_pair(row[0], std::string("平仓成功")));
+        EXPECT_EQ(logs[i].first, 1);
+        const std::string head = "全部平仓（" + row[2] + "，" + (row[3] == bought ? sold : bought) + "，";
+        EXPECT_EQ(logs[i].second.rfind(head, 0), 0u) << logs[i].second;
+        const std::string end = "，" + row[0] + "）";
+        EXPECT_EQ(logs[i].second.substr(logs[i].second.size() - end.size()), end);
+    }
+    EXPECT_EQ(frame.tabs(), std::vector<std::string>{"持仓管理"});
+    EXPECT_EQ(positions().size(), 1u) << "the renminbi position stays";
+}
+
+TEST_F(HoldPage, ATransportFailureOnTheSecondContractStillSendsTheThird) {
+    seed(3, "GBPUSD", "O");
+    refresh();
+    spoil("insClose.do", qrx::testserver::fault_kind::reset, 1);
+    std::vector<std::pair<std::string, std::string>> results;
+    frame_test::dialog_script script;
+    script.on_next<CCloseAllDlg>([&](CCloseAllDlg& dlg) {
+        results = dlg.results;
+        dlg.EndDialog(ui::IDCANCEL);
+    });
+    page->start_close_all_usd();
+    wait_for([&] { return !page->is_closing_all(); });
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_EQ(results[0].second, "平仓成功");
+    EXPECT_EQ(results[1].second.rfind("平仓", 0), 0u);
+    const std::string later = "，请稍后查询";
+    EXPECT_EQ(results[1].second.substr(results[1].second.size() - later.size()), later);
+    EXPECT_EQ(results[2].second, "平仓成功");
+    const auto logs = frame.logs();
+    ASSERT_EQ(logs.size(), 3u);
+    EXPECT_EQ(logs[1], std::make_pair(0, "全部平仓（" + results[1].second + "，" +
+                                              results[1].first + "）"));
+    EXPECT_EQ(frame.tabs(), std::vector<std::string>{"持仓管理"});
+}
+
+TEST_F(HoldPage, ASessionEndOnTheFirstContractStopsTheRun) {
+    seed(2, "EURUSD", "O");
+    refresh();
+    qrx::testserver::fault f;
+    f.kind = qrx::testserver::fault_kind::session_9999;
+    f.text = "会话超时";
+    f.count = 1;
+    server().faults().set("insClose.do", f);
+    bool listed = false;
+    frame_test::dialog_script script;
+    script.on_next<CCloseAllDlg>([&](CCloseAllDlg& dlg) {
+        listed = true;
+        dlg.EndDialog(ui::IDCANCEL);
+    });
+    page->start_close_all_usd();
+    wait_for([&] { return !page->is_closing_all(); });
+    QTest::qWait(50);
+    EXPECT_FALSE(listed);
+    EXPECT_TRUE(frame.tabs().empty());
+    EXPECT_EQ(frame.session_ends(), std::vector<std::string>{"会话超时"});
+    const std::vector<std::string> sent = requests_of("insClose.do");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(frame.logs(), (std::vector<std::pair<int, std::string>>{
+                                {0, "全部平仓（会话超时，" + field_of(sent[0], "contractId") + "）"}}));
+}
+
+TEST_F(HoldPage, ARootWithoutRowsShowsAnEmptyListThenTheTab) {
+    seed(1, "EURUSD", "O");
+    refresh();
+    bool listed = false;
+    std::size_t count = 99;
+    frame_test::dialog_script script;
+    script.on_next<CCloseAllDlg>([&](CCloseAllDlg& dlg) {
+        listed = true;
+        count = dlg.results.size();
+        dlg.EndDialog(ui::IDCANCEL);
+    });
+    page->start_close_all_cny();
+    wait_for([&] { return !page->is_closing_all(); });
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(count, 0u);
+    EXPECT_TRUE(requests_of("insClose.do").empty());
+    EXPECT_EQ(frame.tabs(), std::vector<std::string>{"持仓管理"});
+}
+
+TEST_F(HoldPage, SortingKeepsEachRootAndMovesTheMarker) {
+    seed(4, "EURUSD", "O");
+    seed(2, "XAGCNY", "B");
+    refresh();
+    const auto column_of = [&](int root, int column) {
+        std::vector<std::string> out;
+        for (const cells& row : shown(root)) {
+            out.push_back(row[static_cast<std::size_t>(column)]);
+        }
+        return out;
+    };
+    click_title(8);
+    EXPECT_EQ(title(8), "浮动盈亏▼");
+    std::vector<std::string> profits = column_of(1, 8);
+    EXPECT_TRUE(std::is_sorted(profits.begin(), profits.end(), [](const auto& a, const auto& b) {
+        return std::atof(a.c_str()) > std::atof(b.c_str());
+    }));
+    click_title(9);
+    EXPECT_EQ(title(8), "浮动盈亏");
+    EXPECT_EQ(title(9), "交易数量▼");
+    click_title(9);
+    EXPECT_EQ(title(9), "交易数量▲");
+    for (const int root : {0, 1}) {
+        std::vector<std::string> lots = column_of(root, 9);
+        EXPECT_TRUE(std::is_sorted(lots.begin(), lots.end(), [](const auto& a, const auto& b) {
+            return std::atoi(a.c_str()) < std::atoi(b.c_str());
+        }));
+    }
+    EXPECT_EQ(column_of(0, 2), std::vector<std::string>(2, "XAGCNY"));
+    click_title(10);
+    EXPECT_EQ(title(10), "占用交易账户资金") << "not sortable";
+    // A quote after the sort finds the rows where the sort put them.
+    quote("EURUSD", 1.2000, 1.2003, 4);
+    page->update_price("EURUSD", 1.2000, 1.2003, 4);
+    wait_for([&] { return column_of(1, 5) == std::vector<std::string>(4, "1.2000"); });
+    EXPECT_EQ(page->rows()[1][0].cells, shown(1)[0]);
+}
+
+TEST_F(HoldPage, TheExportWritesBothSectionsInTheRowsOrder) {
+    root_rows rows;
+    rows[0].push_back({{"C2", "2024-01-05 10:00:00", "XAUCNY", "买", "450.64", "452.00", "0.00",
+                        "0.00", "1360.00", "1", "22532.00", "0.00", ""},
+                       {5, 6, 7}});
+    rows[1].push_back({{"C1", "2024-01-05 09:00:00", "EURUSD", "卖", "1.0887", "1.0923",
+                        "1.0996", "1.0778", "-360.00", "1", "1088.70", "0.00", "1005"},
+                       {5, 6, 7}});
+    EXPECT_EQ(CHoldListDlg::export_bytes(rows),
+              ",合约号,成交时间,货币对,买卖方向,成交汇率,当前平仓汇率,止损汇率,止盈汇率,浮动盈亏,"
+              "交易数量,占用账户交易资金,展期利息,挂单流水号\r\n"
+              "人民币账户\r\n"
+              ",C2,2024-01-05 10:00:00,XAUCNY,买,450.64,452.00,0.00,0.00,1360.00,1,22532.00,0.00,"
+              "\r\n"
+              "美元账户\r\n"
+              ",C1,2024-01-05 09:00:00,EURUSD,卖,1.0887,1.0923,1.0996,1.0778,-360.00,1,1088.70,0.00,"
+              "1005\r\n"
+              "\r\n,以上信息并不作为澜石银行禾悦宝业务的正式凭证和交易确认单，此记录仅供您参考！");
+    EXPECT_EQ(CHoldListDlg::export_bytes(root_rows{}),
+              ",合约号,成交时间,货币对,买卖方向,成交汇率,当前平仓汇率,止损汇率,止盈汇率,浮动盈亏,"
+              "交易数量,占用账户交易资金,展期利息,挂单流水号\r\n人民币账户\r\n美元账户\r\n"
+              "\r\n,以上信息并不作为澜石银行禾悦宝业务的正式凭证和交易确认单，此记录仅供您参考！");
+
+    // Without rows nothing is asked; with rows the file holds them as shown.
+    std::vector<frame_test::shown_box> boxes = frame_test::run_answering_here([&] {
+        frame_test::click(*page, D::IDC_EXPORT);
+        QTest::qWait(20);
+    });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, frame_test::message_text("1602"));
+
+    seed(2, "GBPUSD", "B");
+    refresh();
+    click_title(0);
+    const std::filesystem::path file = dir_ / "holdings.csv";
+    ui::CFileDialog::set_answer_hook([&](const ui::file_dialog_request&, std::string& chosen) {
+        chosen = file.string();
+        return true;
+    });
+    boxes = frame_test::run_answering_here([&] {
+        frame_test::click(*page, D::IDC_EXPORT);
+        QTest::qWait(20);
+        wait_for([&] { return !page->is_exporting(); });
+    });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, frame_test::message_text("1604"));
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    EXPECT_EQ(bytes.str(), CHoldListDlg::export_bytes(page->rows()));
+    EXPECT_NE(bytes.str().find(shown(1)[0][0] + "," + shown(1)[0][1]), std::string::npos);
+}
+
+TEST_F(HoldPage, ThePageAndItsDialogGoAmidRefreshSortExportCloseAllAndQuotes) {
+    seed(30);
+    refresh();
+    std::atomic<bool> stop{false};
+    std::thread parser([&] {
+        for (int i = 0; !stop; ++i) {
+            const double sell = 1.09 + (i % 100) / 10000.0;
+            quote("EURUSD", sell, sell + 0.0003, 4);
+            page->update_price("EURUSD", sell, sell + 0.0003, 4);
+            page->update_price("XAUCNY", 452.0, 452.5, 2);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    // The instant close goes while quotes, a refresh and a sort run.
+    frame_test::dialog_script script;
+    script.on_next<CInstantCloseDlg>([&](CInstantCloseDlg& dlg) {
+        page->refresh();
+        QTest::qWait(30);
+        dlg.EndDialog(ui::IDCANCEL);
+    });
+    frame_test::run_answering_here([&] {
+        queries_test::click_tree_cell(page->tree(), items(1).front(), D::rate_column);
+        wait_for([&] { return script.done(); });
+    });
+    wait_for([&] { return !page->is_loading(); });
+
+    // Then the page goes while everything runs.
+    const std::filesystem::path file = dir_ / "going.csv";
+    ui::CFileDialog::set_answer_hook([&](const ui::file_dialog_request&, std::string& chosen) {
+        chosen = file.string();
+        return true;
+    });
+    spoil("insClose.do", qrx::testserver::fault_kind::delay, 0, std::chrono::milliseconds(50));
+    spoil("unQuery.do", qrx::testserver::fault_kind::delay, 0, std::chrono::milliseconds(50));
+    frame_test::run_answering_here([&] {
+        page->start_close_all_usd();
+        page->refresh();
+        click_title(8);
+        frame_test::click(*page, D::IDC_EXPORT);
+        QTest::qWait(60);
+        stop = true;
+        parser.join();
+        page.reset();
+    });
+    EXPECT_EQ(page, nullptr);
+}
+
+TEST_F(HoldPage, OpenedPositionsAppearOneClosesFromItsRateThenAllOfTheAccount) {
+    for (const char* direct : {"O", "B", "O"}) {
+        Json::Value reply;
+        ASSERT_TRUE(sender().instant_open("EURUSD", direct, "1.0920", "5", "2", reply));
+        ASSERT_EQ(qrx::integration::judge(reply).jsontype, "1") << reply.toStyledString();
+    }
+    Json::Value gold;
+    ASSERT_TRUE(sender().instant_open("XAUCNY", "O", "452.00", "5", "1", gold));
+    refresh();
+    ASSERT_EQ(items(1).size(), 3u);
+    ASSERT_EQ(items(0).size(), 1u);
+    const cells closing = shown(1)[1];
+    EXPECT_EQ(closing[3], sold);
+
+    // The close rate of the second position: the instant close, its receipt, the tab.
+    bool received = false;
+    frame_test::dialog_script script;
+    script.on_next<CInstantCloseDlg>([&](CInstantCloseDlg& dlg) {
+        dlg.GetDlgItem(CInstantCloseDlg::IDC_POINTS)->SetWindowText("5");
+        frame_test::click(dlg, ui::IDOK);
+    });
+    script.on_next<CInstantCloseRetDlg>([&](CInstantCloseRetDlg& receipt) {
+        received = true;
+        receipt.EndDialog(ui::IDCANCEL);
+    });
+    const std::vector<frame_test::shown_box> boxes = frame_test::run_answering_here([&] {
+        queries_test::click_tree_cell(page->tree(), items(1)[1], D::rate_column);
+        wait_for([&] { return script.done(); });
+    });
+    EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+    EXPECT_TRUE(received);
+    wait_for([&] { return !frame.tabs().empty(); });
+    EXPECT_EQ(frame.tabs(), std::vector<std::string>{"持仓管理"});
+    const std::vector<std::string> closes = requests_of("insClose.do");
+    ASSERT_EQ(closes.size(), 1u);
+    EXPECT_EQ(field_of(closes[0], "contractId"), closing[0]);
+    EXPECT_EQ(field_of(closes[0], "direct"), "O");
+    refresh();
+    ASSERT_EQ(items(1).size(), 2u);
+    for (const cells& row : shown(1)) {
+        EXPECT_NE(row[0], closing[0]);
+    }
+
+    // Then every dollar position at once; the gold one stays.
+    std::size_t listed = 0;
+    frame_test::dialog_script all;
+    all.on_next<CCloseAllDlg>([&](CCloseAllDlg& dlg) {
+        listed = dlg.results.size();
+        dlg.EndDialog(ui::IDCANCEL);
+    });
+    page->start_close_all_usd();
+    wait_for([&] { return !page->is_closing_all(); });
+    EXPECT_EQ(listed, 2u);
+    refresh();
+    EXPECT_TRUE(items(1).empty());
+    EXPECT_EQ(items(0).size(), 1u);
+    EXPECT_EQ(page->count_usd_rows(), 0);
+    EXPECT_EQ(page->count_cny_rows(), 1);
+}
+
+}  // namespace
