@@ -290,6 +290,7 @@ TEST_F(HoldPage, SeededPositionsShowTheirCellsUnderTheirAccountsAndFeedThePanels
     EXPECT_TRUE(page->has_pair("XAGCNY"));
     EXPECT_FALSE(page->has_pair("USDCHF"));
     EXPECT_EQ(panel_figure("USD", CAccountDlg::IDC_FLOATING_PROFIT), two_decimals(usd_profit));
+    frame_test::save_picture(*page, "hold_list_page");
 }
 
 TEST_F(HoldPage, AnEmptyReplyClearsRowsPanelsAndMarkerWhileOneWithoutArrayKeepsThem) {
