@@ -293,6 +293,29 @@ TEST_F(HoldPage, SeededPositionsShowTheirCellsUnderTheirAccountsAndFeedThePanels
     frame_test::save_picture(*page, "hold_list_page");
 }
 
+TEST_F(HoldPage, TheTreeTakesThePageAboveTheButtonRowOnTheGreyBackground) {
+    page->MoveWindow(0, 0, 900, 300);
+    const auto place = [&](ui::CWnd& wnd) { return wnd.GetQWidget()->geometry(); };
+    EXPECT_EQ(place(page->tree()), QRect(0, 0, 900, 270));
+    EXPECT_EQ(place(*page->GetDlgItem(D::IDC_EXPORT)), QRect(6, 275, 73, 20));
+    EXPECT_EQ(place(*page->GetDlgItem(D::IDC_REFRESH)), QRect(89, 275, 73, 20));
+    EXPECT_EQ(page->GetDlgItem(D::IDC_EXPORT)->GetWindowText(), "导出");
+    EXPECT_EQ(page->GetDlgItem(D::IDC_REFRESH)->GetWindowText(), "刷新");
+    const QImage picture = frame_test::picture_of(*page);
+    EXPECT_EQ(picture.pixel(300, 285), qRgb(242, 242, 242));
+    std::vector<std::string> titles;
+    for (int column = 0; column < D::column_count; ++column) {
+        titles.push_back(title(column));
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"合约号", "成交时间", "货币对", "买卖方向", "成交汇率",
+                                                "当前平仓汇率", "止损汇率", "止盈汇率", "浮动盈亏",
+                                                "交易数量", "占用交易账户资金", "展期利息",
+                                                "挂单流水号"}));
+    CCustomTreeChildCtrl& tree = page->tree().GetTreeCtrl();
+    EXPECT_EQ(tree.GetItemText(tree.GetRootItem()), "人民币账户");
+    EXPECT_EQ(tree.GetItemText(tree.GetNextSiblingItem(tree.GetRootItem())), "美元账户");
+}
+
 TEST_F(HoldPage, AnEmptyReplyClearsRowsPanelsAndMarkerWhileOneWithoutArrayKeepsThem) {
     seed(3, "EURUSD", "O");
     refresh();
