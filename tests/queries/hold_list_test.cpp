@@ -774,7 +774,7 @@ TEST_F(HoldPage, ThePageAndItsDialogGoAmidRefreshSortExportCloseAllAndQuotes) {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
-    // The instant close goes while quotes, a refresh and a sort run.
+    // The instant close goes while quotes and a refresh run.
     frame_test::dialog_script script;
     script.on_next<CInstantCloseDlg>([&](CInstantCloseDlg& dlg) {
         page->refresh();
@@ -782,7 +782,8 @@ TEST_F(HoldPage, ThePageAndItsDialogGoAmidRefreshSortExportCloseAllAndQuotes) {
         dlg.EndDialog(ui::IDCANCEL);
     });
     frame_test::run_answering_here([&] {
-        queries_test::click_tree_cell(page->tree(), items(1).front(), D::rate_column);
+        // The first renminbi row: the top of the tree, on screen.
+        queries_test::click_tree_cell(page->tree(), items(0).front(), D::rate_column);
         wait_for([&] { return script.done(); });
     });
     wait_for([&] { return !page->is_loading(); });
@@ -837,7 +838,7 @@ TEST_F(HoldPage, OpenedPositionsAppearOneClosesFromItsRateThenAllOfTheAccount) {
         queries_test::click_tree_cell(page->tree(), items(1)[1], D::rate_column);
         wait_for([&] { return script.done(); });
     });
-    EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+    EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(received);
     wait_for([&] { return !frame.tabs().empty(); });
     EXPECT_EQ(frame.tabs(), std::vector<std::string>{"持仓管理"});
