@@ -405,16 +405,9 @@ void CHoldListDlg::apply_prices(const std::vector<price_tick>& ticks) {
 
 void CHoldListDlg::OnNMClickList(ui::NMHDR*, ui::LRESULT* pResult) {
     *pResult = 0;
-    ui::POINT cursor{};
-    if (!ui::GetCursorPos(&cursor)) {
-        return;
-    }
     CColumnTreeCtrl& list = tree();
-    list.ScreenToClient(&cursor);
     column_tree_hit_info hit;
-    hit.x = cursor.x;
-    hit.y = cursor.y;
-    const ui::HTREEITEM item = list.HitTestCell(&hit, ui::TRUE);
+    const ui::HTREEITEM item = row_under_cursor(hit);
     if (item == nullptr || !list.TrackButtonCell(ui::CPoint(hit.x, hit.y), item, hit.column)) {
         return;
     }

@@ -382,6 +382,17 @@ bool list_page::row_before(const list_row& a, const list_row& b, int column, sor
     return ascending ? order < 0 : order > 0;
 }
 
+ui::HTREEITEM list_page::row_under_cursor(column_tree_hit_info& hit) {
+    ui::POINT cursor{};
+    if (!ui::GetCursorPos(&cursor)) {
+        return nullptr;
+    }
+    m_tree.ScreenToClient(&cursor);
+    hit.x = cursor.x;
+    hit.y = cursor.y;
+    return m_tree.HitTestCell(&hit, ui::TRUE);
+}
+
 void list_page::place_paging_row(int y, int page_box_id) {
     // The paging controls carry the same identifiers on every page's template.
     enum : int {

@@ -156,6 +156,10 @@ protected:
     // none.
     virtual void show_failure(const std::string& text);
 
+    // The row under the cursor, with the cell's column in `hit`; null when none (a click on
+    // the tree, user-interface thread).
+    ui::HTREEITEM row_under_cursor(column_tree_hit_info& hit);
+
     // Lays out the paging row along the bottom (`y`: its top): 导出, the four page buttons,
     // the labels around the page box `page_box_id` and the page count.
     void place_paging_row(int y, int page_box_id);
