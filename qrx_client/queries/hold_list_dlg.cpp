@@ -27,6 +27,7 @@
 #include "qrx_client/frame/product_trade_defaults.h"
 #include "qrx_client/net/txn/core_txn_sender.h"
 #include "qrx_client/orders/close_all_dlg.h"
+#include "qrx_client/orders/close_order_dlg.h"
 #include "qrx_client/orders/instant_close_dlg.h"
 #include "qrx_client/orders/order_frame.h"
 #include "qrx_client/queries/csv_export.h"
@@ -55,6 +56,7 @@ enum cell : std::size_t {
     lots_cell = 9,
     margin_cell = 10,
     interest_cell = 11,
+    order_cell = 12,
 };
 
 list_page_setup hold_setup() {
@@ -163,6 +165,7 @@ CHoldListDlg::~CHoldListDlg() {
         // worker, which would otherwise wait for the customer.
         std::lock_guard lock(m_dialog_lock);
         m_openInstantClose = nullptr;
+        m_openCloseOrder = nullptr;
     }
     m_prices.stop();
     // The load worker calls this page's members: it ends before they go.
@@ -339,9 +342,12 @@ void CHoldListDlg::apply_prices(const std::vector<price_tick>& ticks) {
     {
         // An open dialog takes every quote, also while a refill runs.
         std::lock_guard lock(m_dialog_lock);
-        if (m_openInstantClose != nullptr) {
-            for (const price_tick& t : ticks) {
+        for (const price_tick& t : ticks) {
+            if (m_openInstantClose != nullptr) {
                 m_openInstantClose->update_price(t.code, t.sell, t.buy, t.decimals);
+            }
+            if (m_openCloseOrder != nullptr) {
+                m_openCloseOrder->update_price(t.code, t.sell, t.buy, t.decimals);
             }
         }
     }
@@ -411,17 +417,17 @@ void CHoldListDlg::OnNMClickList(ui::NMHDR*, ui::LRESULT* pResult) {
     if (item == nullptr || !list.TrackButtonCell(ui::CPoint(hit.x, hit.y), item, hit.column)) {
         return;
     }
+    std::string readiness;
     if (is_busy()) {
         show_message({this, BUSY_TEXT, ui::MB_ICONINFORMATION});
-    } else if (hit.column == rate_column) {
-        std::string readiness;
-        if (!get_order_frame().check_trade_ready(readiness)) {
-            if (!readiness.empty()) {
-                show_message({this, readiness, ui::MB_ICONINFORMATION});
-            }
-        } else {
-            open_instant_close(item);
+    } else if (!get_order_frame().check_trade_ready(readiness)) {
+        if (!readiness.empty()) {
+            show_message({this, readiness, ui::MB_ICONINFORMATION});
         }
+    } else if (hit.column == rate_column) {
+        open_instant_close(item);
+    } else if (hit.column == stop_loss_column || hit.column == take_profit_column) {
+        open_close_order(item, hit.column);
     }
     // The cell is released on every way out, while the page still stands.
     if (ui::IsWindow(GetSafeHwnd()) && list.GetSafeHwnd() != 0) {
@@ -449,6 +455,43 @@ void CHoldListDlg::open_instant_close(ui::HTREEITEM item) {
     // touches the dialog that goes.
     std::lock_guard lock(m_dialog_lock);
     m_openInstantClose = nullptr;
+}
+
+void CHoldListDlg::open_close_order(ui::HTREEITEM item, int column) {
+    CColumnTreeCtrl& list = tree();
+    std::vector<std::string> cells;
+    for (int i = 0; i < column_count; ++i) {
+        cells.push_back(list.GetItemText(item, i));
+    }
+    CCloseOrderDlg dlg;
+    dlg.contract_no = cells[contract_cell];
+    dlg.pair = cells[pair_cell];
+    dlg.side = cells[side_cell];
+    dlg.open_rate = cells[open_rate_cell];
+    dlg.close_rate = cells[close_rate_cell];
+    dlg.lots = cells[lots_cell];
+    dlg.stop_loss = cells[stop_loss_column];
+    dlg.take_profit = cells[take_profit_column];
+    // Only cells that read exactly "0" mean no order; the rates show the product's decimals.
+    const bool no_order = cells[take_profit_column] == "0" && cells[stop_loss_column] == "0";
+    dlg.order_no = no_order ? std::string() : cells[order_cell];
+    dlg.focus_take_profit = column != stop_loss_column ? 1 : 0;
+    dlg.sl_enabled = column == stop_loss_column ||
+                     std::strtod(cells[stop_loss_column].c_str(), nullptr) > 0;
+    dlg.tp_enabled = column == take_profit_column ||
+                     std::strtod(cells[take_profit_column].c_str(), nullptr) > 0;
+    {
+        std::lock_guard lock(m_dialog_lock);
+        m_openCloseOrder = &dlg;
+    }
+    const ui::INT_PTR result = dlg.DoModal();
+    {
+        std::lock_guard lock(m_dialog_lock);
+        m_openCloseOrder = nullptr;
+    }
+    if (result == ui::IDOK) {
+        refresh();
+    }
 }
 
 // ---- close all ----

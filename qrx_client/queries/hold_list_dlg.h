@@ -3,16 +3,17 @@
 // CHoldListDlg: the first page of the bottom view, "持仓管理" (template 151): the customer's
 // open positions, one row per contract under 人民币账户 and 美元账户, with each row's close
 // rate and floating profit or loss kept live while quotes arrive. A click on a row's close
-// rate opens the instant close of that position; 导出 writes the rows to a CSV file; 刷新 asks
-// the server again. Every refill hands each position's figures to the account panels, and the
+// rate opens the instant close of that position, its stop-loss or take-profit rate the
+// take-profit / stop-loss order of it; 导出 writes the rows to a CSV file; 刷新 asks the server
+// again. Every refill hands each position's figures to the account panels, and the
 // page runs the close-all of one account's positions.
 //
 // Threads: the refill runs on the list page's load worker, the quotes on one price worker of
 // the page (price_tick_worker), the close-all and each export on threads of their own. The
 // rows' model lives under the list page's row lock; the pairs and the root counts the quote
 // parser and the toolbar ask about come from a copy each refill publishes, so those questions
-// never wait for a refill. The instant close dialog opened from a row is reached by the price
-// worker under a small lock the row click holds while it sets or clears the dialog. The
+// never wait for a refill. The trade dialog opened from a row is reached by the price worker
+// under a small lock the row click holds while it sets or clears the dialog. The
 // destructor stops the workers, closing a close-all result list still open, before the
 // members go.
 
@@ -30,6 +31,7 @@
 
 class CInstantCloseDlg;
 class CCloseAllDlg;
+class CCloseOrderDlg;
 
 // One contract of a close-all: what its request and its log line need.
 struct close_all_item {
@@ -111,6 +113,9 @@ private:
     void apply_prices(const std::vector<price_tick>& ticks);
     // Opens the instant close of the row (user-interface thread).
     void open_instant_close(ui::HTREEITEM item);
+    // Opens the take-profit / stop-loss order of the row from the clicked rate's column and
+    // refreshes after it ended with OK (user-interface thread).
+    void open_close_order(ui::HTREEITEM item, int column);
     void start_close_all(int root);
     void close_all_run(int root, ui::CWnd* owner);
 
@@ -121,6 +126,7 @@ private:
     // Guards the dialog pointers (and the close-all result list) that workers reach.
     std::mutex m_dialog_lock;
     CInstantCloseDlg* m_openInstantClose = nullptr;
+    CCloseOrderDlg* m_openCloseOrder = nullptr;
     CCloseAllDlg* m_openCloseAll = nullptr;
     mutable std::mutex m_thread_lock;  // guards the handles below
     platform::thread_handle m_closeAllWorker;

@@ -34,6 +34,7 @@
 #include "qrx_client/net/txn/session_account_info.h"
 #include "qrx_client/net/txn/simple_txn_adapter.h"
 #include "qrx_client/orders/close_all_dlg.h"
+#include "qrx_client/orders/close_order_dlg.h"
 #include "qrx_client/orders/instant_close_dlg.h"
 #include "qrx_client/orders/order_receipt_dlg.h"
 #include "qrx_client/queries/floating_pl.h"
@@ -393,31 +394,38 @@ TEST_F(HoldPage, ClicksOnTheCellsOfARow) {
         v.xau_point = "5";
         v.xag_point = "7";
     });
-    seed(1, "EURUSD", "B");
+    seed(3, "EURUSD", "B");  // the third with its close order
     seed(1, "XAUCNY", "O");
     refresh();
     struct click_case {
         const char* state;  // "ready", "busy" or "gate"
         int root;
+        std::size_t index;
         int column;
-        bool opens;
+        const char* opens;  // "instant", "order" or ""
         std::string box;
     };
     const std::string busy = wrap_message_text("正在通讯，请稍等...");
     const std::string gate = wrap_message_text("KPA.0202:交易服务网络异常！");
     std::vector<click_case> cases;
     for (int column = 0; column < D::column_count; ++column) {
-        cases.push_back({"ready", 1, column, column == 5, ""});
+        cases.push_back({"ready", 1, 0, column,
+                         column == 5 ? "instant" : column == 6 || column == 7 ? "order" : "", ""});
     }
-    cases.push_back({"ready", 0, 5, true, ""});
+    cases.push_back({"ready", 0, 0, 5, "instant", ""});
+    cases.push_back({"ready", 1, 2, 7, "order", ""});
+    cases.push_back({"ready", 1, 2, 6, "order", ""});
     for (const int column : {4, 5, 6, 7, 8}) {
-        cases.push_back({"busy", 1, column, false, column >= 5 && column <= 7 ? busy : ""});
+        cases.push_back({"busy", 1, 0, column, "", column >= 5 && column <= 7 ? busy : ""});
     }
-    cases.push_back({"gate", 1, 5, false, gate});
-    cases.push_back({"gate", 1, 9, false, ""});
+    for (const int column : {5, 6, 7}) {
+        cases.push_back({"gate", 1, 0, column, "", gate});
+    }
+    cases.push_back({"gate", 1, 0, 9, "", ""});
     for (const click_case& c : cases) {
-        SCOPED_TRACE(std::string(c.state) + " column " + std::to_string(c.column));
-        const ui::HTREEITEM row = items(c.root).front();
+        SCOPED_TRACE(std::string(c.state) + " row " + std::to_string(c.index) + " column " +
+                     std::to_string(c.column));
+        const ui::HTREEITEM row = items(c.root).at(c.index);
         const cells shown_cells = cells_of(row);
         frame.set_gate(std::string(c.state) == "gate" ? std::optional<std::string>(
                                                             "KPA.0202:交易服务网络异常！")
@@ -428,15 +436,23 @@ TEST_F(HoldPage, ClicksOnTheCellsOfARow) {
             page->refresh();
             wait_for([&] { return page->is_busy(); });
         }
-        bool opened = false;
-        CInstantCloseDlg* seen = nullptr;
-        std::vector<std::string> presets;
-        frame_test::dialog_script script;
-        script.on_next<CInstantCloseDlg>([&](CInstantCloseDlg& dlg) {
-            opened = true;
-            seen = &dlg;
+        std::string opened;
+        cells presets;
+        frame_test::dialog_script instant;
+        instant.on_next<CInstantCloseDlg>([&](CInstantCloseDlg& dlg) {
+            opened = "instant";
             presets = {dlg.contract_id, dlg.product_code, dlg.tolerance_points, dlg.lots,
                        dlg.position_side, dlg.close_side, dlg.open_rate, dlg.close_rate()};
+            dlg.EndDialog(ui::IDCANCEL);
+        });
+        frame_test::dialog_script order;
+        order.on_next<CCloseOrderDlg>([&](CCloseOrderDlg& dlg) {
+            opened = "order";
+            presets = {dlg.contract_no, dlg.pair,     dlg.side,
+                       dlg.open_rate,   dlg.close_rate, dlg.lots,
+                       dlg.stop_loss,   dlg.take_profit, dlg.order_no,
+                       std::to_string(dlg.focus_take_profit), dlg.sl_enabled ? "sl" : "-",
+                       dlg.tp_enabled ? "tp" : "-"};
             dlg.EndDialog(ui::IDCANCEL);
         });
         const std::vector<frame_test::shown_box> boxes = frame_test::run_answering_here([&] {
@@ -445,20 +461,41 @@ TEST_F(HoldPage, ClicksOnTheCellsOfARow) {
         });
         wait_for([&] { return !page->is_loading(); });
         EXPECT_EQ(opened, c.opens);
-        if (c.opens) {
+        if (opened == "instant") {
             const bool gold = shown_cells[2] == "XAUCNY";
             EXPECT_EQ(presets, (cells{shown_cells[0], shown_cells[2], gold ? "5" : "3",
                                       shown_cells[9], shown_cells[3],
                                       shown_cells[3] == bought ? sold : bought, shown_cells[4],
                                       shown_cells[5]}));
+        } else if (opened == "order") {
+            const bool has_order = !shown_cells[12].empty();
+            EXPECT_EQ(presets,
+                      (cells{shown_cells[0], shown_cells[2], shown_cells[3], shown_cells[4],
+                             shown_cells[5], shown_cells[9], shown_cells[6], shown_cells[7],
+                             shown_cells[12], c.column == 6 ? "0" : "1",
+                             c.column == 6 || has_order ? "sl" : "-",
+                             c.column == 7 || has_order ? "tp" : "-"}));
         }
         ASSERT_EQ(boxes.size(), c.box.empty() ? 0u : 1u);
         if (!c.box.empty()) {
             EXPECT_EQ(boxes[0].text, c.box);
         }
-        EXPECT_EQ(page->tree().GetCellState(items(c.root).front(), c.column).pressed, 0)
+        EXPECT_EQ(page->tree().GetCellState(items(c.root).at(c.index), c.column).pressed, 0)
             << "no cell stays pressed";
     }
+    EXPECT_EQ(requests_of("unQuery.do").size(), 6u) << "the first and the busy ones only";
+
+    // A close order dialog ending with OK refreshes the page.
+    frame.set_gate(std::string());
+    frame_test::dialog_script ok;
+    ok.on_next<CCloseOrderDlg>([&](CCloseOrderDlg& dlg) { dlg.EndDialog(ui::IDOK); });
+    frame_test::run_answering_here([&] {
+        queries_test::click_tree_cell(page->tree(), items(1).front(), D::take_profit_column);
+        wait_for([&] { return ok.done(); });
+        QTest::qWait(30);
+        wait_for([&] { return !page->is_loading(); });
+    });
+    EXPECT_EQ(requests_of("unQuery.do").size(), 7u);
 }
 
 TEST_F(HoldPage, AQuoteRewritesItsProductsCloseRateAndEveryRowsProfit) {
