@@ -101,7 +101,7 @@ reply test_server::control(const request_head& request) {
             choice.side = *s;
         if (!number || !kind || !n || !trade_->seed(*number, *kind, count, choice))
             return control_error(
-                "need a known customer, a kind (flows, deliveries, closed, closed_today or "
+                "need a known customer, a kind (flows, deliveries, closed, closed_today, "
                 "products or positions) and a count; a position's product must be known and "
                 "its side O or B");
     } else if (op == "requests") {
