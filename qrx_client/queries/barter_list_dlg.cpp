@@ -17,8 +17,11 @@
 #include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/foundation/util/thread_util.h"
+#include "qrx_client/frame/account_funds_refresh.h"
 #include "qrx_client/frame/bottom_view.h"
 #include "qrx_client/net/txn/core_txn_sender.h"
+#include "qrx_client/net/txn/session_account_info.h"
+#include "qrx_client/queries/barter_apply_dlg.h"
 #include "qrx_client/queries/barter_detail_dlg.h"
 #include "qrx_client/queries/csv_export.h"
 #include "qrx_client/queries/csv_export_flow.h"
@@ -35,6 +38,9 @@ const char* const RECORD_KEYS[] = {"JGBH", "CJSJ", "THRXM",  "HYSL",   "HYZL", "
                                    "JCJJ", "JGF",  "JGHJJE", "THJGMC", "THDZ"};
 // The detail requests ask for this many contracts and products.
 constexpr int detail_amount = 50;
+// The application asks for this many deliverable contracts and outlets, of this product.
+constexpr int apply_amount = 50;
+const char* const DELIVERABLE_PRODUCT = "XAUCNY";
 
 const ui::COLORREF page_grey = ui::RGB(242, 242, 242);
 
@@ -121,6 +127,7 @@ ON_CBN_SELCHANGE(IDC_PAGE_BOX, &CBarterListDlg::OnSelChangePage)
 ON_NOTIFY(ui::DTN_CLOSEUP, IDC_BEGIN_DATE, &CBarterListDlg::OnCloseUpBeginDate)
 ON_NOTIFY(ui::DTN_CLOSEUP, IDC_END_DATE, &CBarterListDlg::OnCloseUpEndDate)
 ON_NOTIFY(ui::NM_CLICK, IDC_TREE, &CBarterListDlg::OnClickList)
+ON_COMMAND(ID_DELIVERY_APPLY, &CBarterListDlg::OnDeliveryApply)
 ON_WM_SIZE()
 ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
@@ -146,7 +153,13 @@ CBarterListDlg::~CBarterListDlg() {
         if (m_openDetail != nullptr && ui::IsWindow(m_openDetail->GetSafeHwnd())) {
             m_openDetail->EndDialog(ui::IDCANCEL);
         }
-        return !is_thread_alive(&m_detail_worker) &&
+        {
+            std::lock_guard apply_lock(m_apply_lock);
+            if (m_openApply != nullptr && ui::IsWindow(m_openApply->GetSafeHwnd())) {
+                m_openApply->EndDialog(ui::IDCANCEL);
+            }
+        }
+        return !is_thread_alive(&m_detail_worker) && !is_thread_alive(&m_apply_worker) &&
                std::none_of(m_exports.begin(), m_exports.end(),
                             [](const platform::thread_handle& h) { return is_thread_alive(&h); });
     };
@@ -155,6 +168,7 @@ CBarterListDlg::~CBarterListDlg() {
     }
     std::lock_guard lock(m_thread_lock);
     m_detail_worker.wait(120000);
+    m_apply_worker.wait(120000);
     for (platform::thread_handle& h : m_exports) {
         h.wait(120000);
     }
@@ -162,11 +176,112 @@ CBarterListDlg::~CBarterListDlg() {
 
 bool CBarterListDlg::create_page(ui::CWnd& parent) { return Create(IDD, &parent) != 0; }
 
-// The application dialog is not part of this page yet: no dialog is ever open to take prices
-// or totals, and the toolbar's request starts nothing.
-void CBarterListDlg::update_price(const char*, double, double, int) {}
-void CBarterListDlg::update_apply_totals() {}
-void CBarterListDlg::OnDeliveryApply() {}
+void CBarterListDlg::update_price(const char* code, double sell, double buy, int decimals) {
+    std::lock_guard lock(m_apply_lock);
+    if (m_openApply != nullptr) {
+        m_openApply->update_price(code, sell, buy, decimals);
+    }
+}
+
+void CBarterListDlg::update_apply_totals() {
+    std::lock_guard lock(m_apply_lock);
+    if (m_openApply != nullptr) {
+        m_openApply->update_contract_totals();
+    }
+}
+
+void CBarterListDlg::OnDeliveryApply() {
+    if (is_applying()) {
+        return;
+    }
+    if (!gate_or_tell()) {
+        return;
+    }
+    std::lock_guard lock(m_thread_lock);
+    if (is_thread_alive(&m_apply_worker)) {
+        return;
+    }
+    m_apply_worker.close();
+    m_apply_worker = start_page_thread([this] { run_apply(); });
+}
+
+bool CBarterListDlg::is_applying() const {
+    std::lock_guard lock(m_thread_lock);
+    return is_thread_alive(&m_apply_worker);
+}
+
+bool CBarterListDlg::has_open_application() const {
+    std::lock_guard lock(m_apply_lock);
+    return m_openApply != nullptr;
+}
+
+void CBarterListDlg::run_apply() {
+    core_txn_sender& sender = get_core_txn_sender();
+    Json::Value replies[3];
+    std::string message;
+    bool passed = false;
+    bool none = false;
+    begin_wait(this);
+    // The application dialog starts from the funds as they are now.
+    refresh_account_funds([&sender](Json::Value& r) { return sender.query_account_info(r); },
+                          get_session_account_info().funds);
+    const std::function<bool(Json::Value&)> requests[] = {
+        [&](Json::Value& r) {
+            return sender.query_deliverable_contracts(DELIVERABLE_PRODUCT, "O", 0, apply_amount,
+                                                      r);
+        },
+        [&](Json::Value& r) { return sender.query_base_info(r); },
+        [&](Json::Value& r) { return sender.query_pickup_outlets(0, apply_amount, r); },
+    };
+    for (int i = 0; i < 3; ++i) {
+        std::string info;
+        if (!requests[i](replies[i])) {
+            message = catalogue("2622") + ui::html_escape(sender.get_last_txn_error().text) + "。";
+            break;
+        }
+        if (!check_reply(replies[i], info)) {
+            message = refusal_message(replies[i], info);
+            break;
+        }
+        if (i == 0 && replies[0].isMember("array") && replies[0]["array"].empty()) {
+            none = true;
+            break;
+        }
+        passed = i == 2;
+    }
+    end_wait();
+    if (none) {
+        show_message({this, catalogue("2608"), ui::MB_ICONINFORMATION});
+        return;
+    }
+    if (!passed) {
+        if (!message.empty()) {
+            show_message({this, message, ui::MB_ICONINFORMATION});
+        }
+        return;
+    }
+    CBarterApplyDlg dlg(this);
+    dlg.contracts_reply = std::move(replies[0]);
+    dlg.base_info_reply = std::move(replies[1]);
+    dlg.outlets_reply = std::move(replies[2]);
+    {
+        std::lock_guard lock(m_thread_lock);
+        if (m_closing) {
+            return;
+        }
+        std::lock_guard apply_lock(m_apply_lock);
+        m_openApply = &dlg;
+    }
+    // The pointer goes before the dialog does, whatever ends the run.
+    struct forget {
+        CBarterListDlg& page;
+        ~forget() {
+            std::lock_guard lock(page.m_apply_lock);
+            page.m_openApply = nullptr;
+        }
+    } forget_dialog{*this};
+    dlg.DoModal();
+}
 
 void CBarterListDlg::DoDataExchange(ui::CDataExchange* pDX) {
     list_page::DoDataExchange(pDX);
@@ -202,11 +317,7 @@ void CBarterListDlg::OnBnClickedQuery() {
     if (is_loading()) {
         return;
     }
-    std::string readiness;
-    if (!pass_query_gate(readiness)) {
-        if (!readiness.empty()) {
-            show_message({this, readiness, ui::MB_ICONINFORMATION});
-        }
+    if (!gate_or_tell()) {
         return;
     }
     UpdateData(ui::TRUE);
@@ -245,6 +356,17 @@ void CBarterListDlg::OnCloseUpEndDate(ui::NMHDR*, ui::LRESULT* pResult) {
 }
 
 bool CBarterListDlg::ready_to_load(std::string& refusal) { return pass_query_gate(refusal); }
+
+bool CBarterListDlg::gate_or_tell() {
+    std::string readiness;
+    if (pass_query_gate(readiness)) {
+        return true;
+    }
+    if (!readiness.empty()) {
+        show_message({this, readiness, ui::MB_ICONINFORMATION});
+    }
+    return false;
+}
 
 bool CBarterListDlg::query(int page, Json::Value& reply) {
     std::string begin;
@@ -339,11 +461,7 @@ void CBarterListDlg::OnClickList(ui::NMHDR*, ui::LRESULT* pResult) {
     }
     if (list.TrackButtonCell(ui::CPoint(hit.x, hit.y), item, hit.column) &&
         hit.column == detail_column) {
-        std::string readiness;
-        if (!pass_query_gate(readiness)) {
-            if (!readiness.empty()) {
-                show_message({this, readiness, ui::MB_ICONINFORMATION});
-            }
+        if (!gate_or_tell()) {
             list.SetCellPressed(item, hit.column, ui::FALSE);
             return;
         }

@@ -6,11 +6,16 @@
 // the paging controls then page through that result only while the pickers show its dates.
 // Each row's "查看明细" fetches the delivery's contracts, products and pick-up data in turn on
 // a worker of its own and shows them in the detail dialog, which that worker runs. 导出 writes
-// the rows as they stand to a CSV file.
+// the rows as they stand to a CSV file. The toolbar's delivery button (command 1008) fetches
+// the deliverable contracts, the pick-up person's data and the outlets on a worker of its own
+// and runs the application dialog there; while that dialog runs, pushed prices and the
+// account panels' recomputations are forwarded to it.
 //
-// Threads: the page worker, the detail worker and export threads may run at once; a second
-// page request or detail click while its worker runs is dropped. The destructor ends the
-// window and an open detail dialog, then waits for them all.
+// Threads: the page worker, the detail worker, the apply worker and export threads may run at
+// once; a second page request, detail click or application while its worker runs is dropped.
+// The open application dialog is reached only under a small lock, which its worker takes to
+// set and clear it. The destructor ends the window and an open detail or application dialog,
+// then waits for them all.
 
 #include <ctime>
 #include <mutex>
@@ -23,6 +28,7 @@
 #include "qrx_client/frame/bottom_page.h"
 #include "qrx_client/queries/list_page.h"
 
+class CBarterApplyDlg;
 class CBarterDetailDlg;
 
 class CBarterListDlg : public list_page, public barter_list_page {
@@ -45,6 +51,7 @@ public:
     static constexpr int IDC_END_LABEL = 1175;
     static constexpr int page_size = 20;
     static constexpr int detail_column = 11;
+    static constexpr int ID_DELIVERY_APPLY = 1008;
 
     CBarterListDlg();
     ~CBarterListDlg() override;
@@ -52,7 +59,7 @@ public:
     // barter_list_page.
     bool create_page(ui::CWnd& parent) override;
     ui::CWnd& page_window() override { return *this; }
-    // No application dialog is open on this page: prices and totals have nowhere to go.
+    // Forwarded to the application dialog while it runs; otherwise nothing happens.
     void update_price(const char* code, double sell, double buy, int decimals) override;
     void update_apply_totals() override;
     void OnDeliveryApply() override;
@@ -65,6 +72,10 @@ public:
     bool is_showing_detail() const;
     // True while an export thread has not returned.
     bool is_exporting() const;
+    // True while the apply worker has not returned.
+    bool is_applying() const;
+    // True while the application dialog runs.
+    bool has_open_application() const;
 
 protected:
     void DoDataExchange(ui::CDataExchange* pDX) override;
@@ -91,8 +102,12 @@ protected:
 private:
     // Detail worker: the three requests in turn, then the detail dialog.
     void show_detail(const std::string& number, const std::string& time);
+    // Apply worker: the three requests in turn, then the application dialog.
+    void run_apply();
     // Export thread.
     void export_csv();
+    // The query gate; false, with its text shown, while the trade connection is down.
+    bool gate_or_tell();
     // The pickers' dates as "%Y%m%d".
     std::pair<std::string, std::string> picker_texts();
 
@@ -105,7 +120,10 @@ private:
     mutable std::mutex m_thread_lock;  // guards the handles below
     platform::thread_handle m_detail_worker;
     CBarterDetailDlg* m_openDetail = nullptr;  // while the detail worker runs it
-    bool m_closing = false;                    // the page is going: no detail opens
+    bool m_closing = false;                    // the page is going: no dialog opens
+    platform::thread_handle m_apply_worker;
+    mutable std::mutex m_apply_lock;          // guards m_openApply
+    CBarterApplyDlg* m_openApply = nullptr;  // while the apply worker runs it
     std::vector<platform::thread_handle> m_exports;
     ui::CBrush m_background;
 };

@@ -6,6 +6,7 @@
 #include "platform/ui/control_defs.h"
 #include "platform/ui/list_defs.h"
 #include "qrx_client/foundation/config/json_reply.h"
+#include "qrx_client/frame/frame_trade_state.h"
 
 namespace {
 
@@ -156,4 +157,38 @@ void ddx_pickup_texts(ui::CDataExchange* pDX, pickup_texts& texts) {
     ui::DDX_Text(pDX, 1016, texts.outlet);
     ui::DDX_Text(pDX, 1018, texts.outlet_phone);
     ui::DDX_Text(pDX, 1017, texts.address);
+}
+
+void open_cell_editor(ui::CWnd& dialog, ui::CListCtrl& list, ui::CEdit& editor, int row,
+                      int column, bool inset) {
+    ui::CRect place;
+    list.GetSubItemRect(row, column, ui::LVIR_LABEL, place);
+    ui::CRect frame;
+    list.GetWindowRect(&frame);
+    dialog.ScreenToClient(&frame);
+    place.OffsetRect(frame.left + 3, frame.top);
+    place.bottom += 3;
+    if (inset) {
+        place = ui::CRect(place.left + 1, place.top + 1, place.right - 1, place.bottom - 1);
+    }
+    // The text goes in after the owner recorded the cell: the editor's change writes it back.
+    const std::string text = list.GetItemText(row, column);
+    editor.SetWindowText(text);
+    editor.ShowWindow(ui::SW_SHOW);
+    editor.MoveWindow(place);
+    editor.SetFocus();
+    const int end = static_cast<int>(text.size());
+    editor.SetSel(end, end);
+}
+
+bool delivery_trade_gate(std::string& readiness) {
+    const auto frame = get_frame_trade_state();
+    if (frame != nullptr && frame->is_trade_online && frame->is_trade_online()) {
+        return true;
+    }
+    readiness = "系统异常信息";
+    if (frame != nullptr && frame->check_trade_ready) {
+        frame->check_trade_ready(readiness);
+    }
+    return false;
 }

@@ -3,11 +3,13 @@
 // What the delivery detail and the application receipt share: the contract and product lists
 // with their columns, widths and compare types, and the records of an application's reply.
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "platform/ui/dialog.h"
 #include "platform/ui/dialog_template.h"
+#include "platform/ui/edit.h"
 #include "qrx_client/controls/sort_list_ctrl.h"
 #include "qrx_client/queries/delivery_printout.h"
 
@@ -37,3 +39,34 @@ std::vector<ui::dialog_item> pickup_group_items(int top, int width);
 // Binds the pick-up texts to those controls.
 void ddx_pickup_texts(ui::CDataExchange* pDX, pickup_texts& texts);
 
+
+// A column of the application's lists: its title, alignment (LVCFMT_...), width and the
+// compare type of header-click sorting.
+struct delivery_column {
+    const char* title;
+    int format;
+    int width;
+    sort_type sort;
+};
+
+// Inserts the columns in order, each with its compare type.
+template <class List>
+void insert_delivery_columns(List& list, std::initializer_list<delivery_column> columns) {
+    int at = 0;
+    for (const delivery_column& c : columns) {
+        list.InsertColumn(at, c.title, c.format, c.width);
+        list.SetColumnType(at, c.sort);
+        ++at;
+    }
+}
+
+// The trade gate of the application and the picker: true while the trade connection is up;
+// otherwise false with the frame's readiness text, or "系统异常信息" without a frame.
+bool delivery_trade_gate(std::string& readiness);
+
+// Lays `editor` (a child of `dialog`) over the label of cell (row, column) of `list`, moved
+// into the dialog's client coordinates with its left and right edges 3 pixels further right
+// and its bottom 3 pixels lower, and 1 pixel inside that when `inset`; the editor takes the
+// cell's text, shows and takes the focus with the caret at the end of its text.
+void open_cell_editor(ui::CWnd& dialog, ui::CListCtrl& list, ui::CEdit& editor, int row,
+                      int column, bool inset);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -139,6 +140,21 @@ std::vector<shown_box> run_answering_here(const std::function<void()>& work, int
     QTimer answerer;
     QObject::connect(&answerer, &QTimer::timeout,
                      [&] { answer_next_box(answered, boxes, answer); });
+    answerer.start(10);
+    work();
+    return boxes;
+}
+
+std::vector<shown_box> run_answering_here(const std::function<void()>& work,
+                                          std::vector<int> answers) {
+    std::vector<shown_box> boxes;
+    std::set<ui::HWND> answered;
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        const int answer =
+            answers.empty() ? ui::IDOK : answers[std::min(boxes.size(), answers.size() - 1)];
+        answer_next_box(answered, boxes, answer);
+    });
     answerer.start(10);
     work();
     return boxes;

@@ -54,6 +54,9 @@ std::vector<shown_box> run_answering(const std::function<void()>& work, int answ
 // Runs `work` on this (user-interface) thread, answering each message box it shows modally
 // with `answer`. The boxes shown.
 std::vector<shown_box> run_answering_here(const std::function<void()>& work, int answer = 1);
+// The same, answering the boxes in turn with `answers` (the last one for any further box).
+std::vector<shown_box> run_answering_here(const std::function<void()>& work,
+                                          std::vector<int> answers);
 
 // A catalogue text with its prefix, formatted with `argument` when given, wrapped as a
 // message box shows it.
