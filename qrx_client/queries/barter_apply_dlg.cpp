@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <system_error>
 
 #include "platform/kits/balloon_msg.h"
 #include "platform/kits/html_drawer.h"
@@ -14,7 +13,6 @@
 #include "qrx_client/controls/control_messages.h"
 #include "qrx_client/controls/show_message.h"
 #include "qrx_client/controls/wait_indicator.h"
-#include "qrx_client/foundation/component/log_handle.h"
 #include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/foundation/config/price_text.h"
 #include "qrx_client/foundation/texts/error_message.h"
@@ -128,11 +126,6 @@ const Json::Value* reply_array(const Json::Value& reply) {
     return &reply["array"];
 }
 
-void log_failure(const char* what) {
-    vex::tt::log_write(vex::tt::get_logger(), vex::tt::LOG_LEVEL_ERROR, __FILE__, __LINE__,
-                       "delivery application: %s", what);
-}
-
 void add_log_line(int kind, const std::string& text) {
     if (CBottomView* bottom = g_bottom_view.load()) {
         bottom->add_log(kind, text.c_str());
@@ -156,7 +149,13 @@ ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CBarterApplyDlg::CBarterApplyDlg(ui::CWnd* pParent)
-    : ui::CDialog(IDD, pParent), prices(&live_price_source()) {
+    : ui::CDialog(IDD, pParent),
+      prices(&live_price_source()),
+      m_ticks([this](const std::vector<price_tick>& batch) {
+          for (const price_tick& tick : batch) {
+              apply_price(tick.code);
+          }
+      }) {
     register_template();
     m_quantityEdit.SetIntegerOnly(ui::TRUE);
 }
@@ -297,11 +296,6 @@ ui::BOOL CBarterApplyDlg::OnInitDialog() {
     update_contract_totals();
     update_product_totals();
 
-    try {
-        m_tickThread = std::thread([this] { run_ticks(); });
-    } catch (const std::system_error& e) {
-        log_failure(e.what());  // the contracts keep the values they opened with
-    }
     return ui::TRUE;
 }
 
@@ -423,45 +417,11 @@ void CBarterApplyDlg::show_contract_totals() {
 
 // ---- price ticks
 
-void CBarterApplyDlg::update_price(const char* code, double, double, int) {
-    if (code == nullptr) {
-        return;
-    }
-    std::lock_guard lock(m_tickLock);
-    if (m_tickStop) {
-        return;
-    }
+void CBarterApplyDlg::update_price(const char* code, double sell, double buy, int decimals) {
     // Only the pair matters: the rows are valued at the product records' prices, so the
     // newest tick of a pair stands for the ones before it.
-    m_pendingTicks[pair_key(code)] = code;
-    m_tickWake.notify_one();
-}
-
-bool CBarterApplyDlg::is_ticking() const {
-    std::lock_guard lock(m_tickLock);
-    return m_tickBusy || !m_pendingTicks.empty();
-}
-
-void CBarterApplyDlg::run_ticks() {
-    std::unique_lock lock(m_tickLock);
-    for (;;) {
-        m_tickWake.wait(lock, [this] { return m_tickStop || !m_pendingTicks.empty(); });
-        if (m_tickStop) {
-            return;
-        }
-        const std::map<std::string, std::string> pending = std::move(m_pendingTicks);
-        m_pendingTicks.clear();
-        m_tickBusy = true;
-        lock.unlock();
-        for (const auto& [key, code] : pending) {
-            try {
-                apply_price(code);
-            } catch (const std::exception& e) {
-                log_failure(e.what());
-            }
-        }
-        lock.lock();
-        m_tickBusy = false;
+    if (code != nullptr) {
+        m_ticks.push({code, sell, buy, decimals});
     }
 }
 
@@ -472,11 +432,8 @@ void CBarterApplyDlg::apply_price(const std::string& code) {
     const std::string key = pair_key(code);
     const int rows = m_contractList.GetItemCount();
     for (int row = 0; row < rows; ++row) {
-        {
-            std::lock_guard lock(m_tickLock);
-            if (m_tickStop) {
-                return;
-            }
+        if (m_ticksStopped) {
+            return;
         }
         if (pair_key(m_contractList.GetItemText(row, 9)) != key) {
             continue;
@@ -489,15 +446,8 @@ void CBarterApplyDlg::apply_price(const std::string& code) {
 }
 
 void CBarterApplyDlg::stop_ticks() {
-    {
-        std::lock_guard lock(m_tickLock);
-        m_tickStop = true;
-        m_pendingTicks.clear();
-    }
-    m_tickWake.notify_all();
-    if (m_tickThread.joinable()) {
-        ui::join_serving(m_tickThread);
-    }
+    m_ticksStopped = true;
+    m_ticks.stop();
 }
 
 // ---- submitting

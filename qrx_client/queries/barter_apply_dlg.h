@@ -18,11 +18,10 @@
 // the totals (read by the picker's and the submit worker) are kept under a small lock. The
 // object is destroyed only after its submit worker has returned.
 
-#include <condition_variable>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <json/value.h>
@@ -33,6 +32,7 @@
 #include "qrx_client/controls/link_list_ctrl.h"
 #include "qrx_client/controls/num_edit.h"
 #include "qrx_client/controls/sort_list_ctrl.h"
+#include "qrx_client/queries/price_ticks.h"
 
 class pl_price_source;
 
@@ -104,8 +104,6 @@ public:
 
     // True while the submit worker last started has not returned. Any thread.
     bool is_submitting() const;
-    // True while a pushed price waits for the tick worker or is being applied. Any thread.
-    bool is_ticking() const;
 
     CSortListCtrl& contract_list() { return m_contractList; }
     CLinkListCtrl& product_grid() { return m_productGrid; }
@@ -132,8 +130,7 @@ protected:
 private:
     // The submit worker's road.
     void submit();
-    // The tick worker's loop, and one pair's revaluation on it.
-    void run_ticks();
+    // One pair's revaluation, on the tick worker.
     void apply_price(const std::string& code);
     void stop_ticks();
     // Shows the member texts in their controls. The contact is the only text the customer
@@ -173,10 +170,6 @@ private:
     double m_productAmount = 0;
     int m_productWeight = 0;
 
-    mutable std::mutex m_tickLock;  // guards the pending pairs and the flags below
-    std::condition_variable m_tickWake;
-    std::map<std::string, std::string> m_pendingTicks;  // trimmed upper-case pair -> as pushed
-    bool m_tickStop = false;
-    bool m_tickBusy = false;
-    std::thread m_tickThread;
+    std::atomic<bool> m_ticksStopped{false};
+    price_tick_worker m_ticks;
 };

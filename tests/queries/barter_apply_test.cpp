@@ -266,10 +266,11 @@ TEST_F(BarterApply, AGoldTickRevaluesOnlyTheGoldRowsAndNoTotals) {
             prices.set("XAUCNY", 455.0, 455.5);
             prices.set("XAGCNY", 6.0, 6.1);
             dlg.update_price("XAUCNY", 455.0, 455.5, 2);
-            ASSERT_TRUE(ui_test::serve_until([&] { return !dlg.is_ticking(); }, 5000));
+            // The rows are revalued in order: the last gold row's new value comes last.
+            ASSERT_TRUE(ui_test::serve_until(
+                [&] { return list.GetItemText(2, A::PL_COLUMN) == "4.00"; }, 5000));
             EXPECT_EQ(list.GetItemText(0, A::PL_COLUMN), "10.00");
             EXPECT_EQ(list.GetItemText(1, A::PL_COLUMN), "3.00");
-            EXPECT_EQ(list.GetItemText(2, A::PL_COLUMN), "4.00");
             EXPECT_EQ(text(dlg, A::IDC_CONTRACT_TOTALS), totals);
         });
 }
