@@ -7,6 +7,7 @@
 #include "qrx_client/queries/history_list_dlg.h"
 #include "qrx_client/queries/hold_list_dlg.h"
 #include "qrx_client/queries/log_list_dlg.h"
+#include "qrx_client/queries/order_list_dlg.h"
 
 void register_query_pages() {
     bottom_page_factory& factory = get_bottom_page_factory();
@@ -14,4 +15,5 @@ void register_query_pages() {
     factory.register_barter_list([] { return std::make_unique<CBarterListDlg>(); });
     factory.register_history_list([] { return std::make_unique<CHistoryListDlg>(); });
     factory.register_hold_list([] { return std::make_unique<CHoldListDlg>(); });
+    factory.register_order_list([] { return std::make_unique<COrderListDlg>(); });
 }

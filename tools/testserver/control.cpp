@@ -102,8 +102,8 @@ reply test_server::control(const request_head& request) {
         if (!number || !kind || !n || !trade_->seed(*number, *kind, count, choice))
             return control_error(
                 "need a known customer, a kind (flows, deliveries, closed, closed_today, "
-                "products or positions) and a count; a position's product must be known and "
-                "its side O or B");
+                "products, positions or orders) and a count; a position's product must be known "
+                "and its side O or B");
     } else if (op == "requests") {
         Json::Value list(Json::arrayValue);
         for (const auto& r : request_log()) {

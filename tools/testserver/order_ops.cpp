@@ -554,4 +554,44 @@ void trade_service::seed_closed(customer& cu, int count, int days) {
                      });
 }
 
+void trade_service::seed_orders(customer& cu, int count) {
+    // Prices stay within a tenth of their start, so levels at half and one and a half times
+    // it are never reached. Open and combined orders wait as limits and as stops in turn (a
+    // stop shows in KPZSHL, a limit in KPYLHL); every other close order has no stop-loss.
+    static const char* const codes[] = {"EURUSD", "XAUCNY", "GBPUSD", "XAGCNY"};
+    for (int i = 0; i < count; ++i) {
+        const product& p = *find_product(codes[(i / 3) % 4]);
+        const char side = (i / 12) % 2 == 0 ? 'O' : 'B';
+        const bool buy = side == 'O';
+        const double better = p.start_mid * (buy ? 0.5 : 1.5);
+        const double worse = p.start_mid * (buy ? 1.5 : 0.5);
+        pending_order o;
+        o.kind = i % 3 == 0 ? order_kind::open : i % 3 == 1 ? order_kind::close : order_kind::combo;
+        o.code = p.code;
+        o.side = side;
+        o.lots = 1 + i % 5;
+        o.serial = next_serial("");
+        o.time = now_text();
+        if (o.kind == order_kind::close) {
+            // The position the order closes lies on the other side.
+            position& pos = open_position(cu, p, buy ? 'B' : 'O', o.lots, false);
+            o.contract = pos.contract;
+            o.take_profit = better;
+            o.stop_loss = (i / 3) % 2 == 0 ? 0 : worse;
+            pos.take_profit = o.take_profit;
+            pos.stop_loss = o.stop_loss;
+            pos.close_order = o.serial;
+        } else {
+            ((i / 3) % 2 == 0 ? o.limit_trigger : o.stop_trigger) =
+                (i / 3) % 2 == 0 ? better : worse;
+            if (o.kind == order_kind::combo) {
+                // The conditions of the position it will open, on the far sides of the trigger.
+                o.take_profit = buy ? p.start_mid * 1.7 : p.start_mid * 0.3;
+                o.stop_loss = buy ? p.start_mid * 0.3 : p.start_mid * 1.7;
+            }
+        }
+        cu.orders.push_back(std::move(o));
+    }
+}
+
 }  // namespace qrx::testserver

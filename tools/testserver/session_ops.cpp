@@ -308,6 +308,10 @@ bool trade_service::seed(const std::string& number, const std::string& kind, int
         cu->catalogue_size = count;
         return true;
     }
+    if (kind == "orders") {
+        seed_orders(*cu, count);
+        return true;
+    }
     if (kind != "flows" && kind != "deliveries")
         return false;
     if (kind == "deliveries") {

@@ -112,6 +112,9 @@ private:
     void seed_closed(customer& cu, int count, int days);
     // Open positions as seed() says; false for an unknown product or side.
     bool seed_positions(customer& cu, int count, const seed_choice& choice);
+    // Pending orders of the three kinds in turn, open, close (each on a position of its own)
+    // and combined, whose levels lie beyond the prices' walk.
+    void seed_orders(customer& cu, int count);
     std::string next_serial(const char* prefix);
     const product& need_product(const call& c, const std::string& field) const;
     char need_side(const call& c, const std::string& field) const;

@@ -1,0 +1,389 @@
+#include "qrx_client/queries/order_list_dlg.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+#include "platform/kits/html_drawer.h"
+#include "platform/ui/control_defs.h"
+#include "platform/ui/dialog_template.h"
+#include "platform/ui/ui_thread.h"
+#include "qrx_client/controls/show_message.h"
+#include "qrx_client/controls/wait_indicator.h"
+#include "qrx_client/foundation/config/json_reply.h"
+#include "qrx_client/foundation/texts/error_message.h"
+#include "qrx_client/foundation/util/thread_util.h"
+#include "qrx_client/frame/main_frame.h"
+#include "qrx_client/net/txn/core_txn_sender.h"
+#include "qrx_client/orders/close_order_update_dlg.h"
+#include "qrx_client/orders/order_frame.h"
+#include "qrx_client/orders/order_receipt_dlg.h"
+#include "qrx_client/queries/csv_export.h"
+#include "qrx_client/queries/csv_export_flow.h"
+
+namespace {
+
+const char* const OPEN_ORDER = "开仓挂单";
+const char* const CLOSE_ORDER = "平仓挂单";
+const char* const COMBO_ORDER = "组合挂单";
+const char* const CANCEL_TEXT = "撤销";
+const char* const CANCEL_TITLE = "挂单撤销";
+const char* const EXPORT_PREFIX = "开仓挂单记录";
+const char* const EXPORT_HEADER =
+    ",挂单流水号,挂单时间,挂单方式,货币对,买卖方向,交易数量,开仓汇率,平仓止损汇率,平仓止盈汇率";
+// Cells 0 to 8 are the order's; cell 9 holds 撤销 and is not exported.
+constexpr std::size_t order_cells = 9;
+
+list_page_setup order_setup() {
+    list_page_setup setup;
+    setup.tree_id = COrderListDlg::IDC_TREE;
+    setup.columns = {
+        {"挂单流水号", ui::HDF_CENTER, 150, 100},   {"挂单时间", ui::HDF_CENTER, 151, 100},
+        {"挂单方式", ui::HDF_CENTER, 100, 100},     {"货币对", ui::HDF_CENTER, 80, 80},
+        {"买卖方向", ui::HDF_CENTER, 60, 60},       {"交易数量", ui::HDF_RIGHT, 100, 100},
+        {"开仓汇率", ui::HDF_CENTER, 100, 100},     {"平仓止损汇率", ui::HDF_CENTER, 100, 100},
+        {"平仓止盈汇率", ui::HDF_CENTER, 100, 100}, {"操作", ui::HDF_CENTER, 100, 100}};
+    setup.account_roots = true;
+    setup.sortable = {{0, sort_kind::text}, {1, sort_kind::text},  {3, sort_kind::text},
+                      {4, sort_kind::text}, {5, sort_kind::whole}, {6, sort_kind::decimal}};
+    setup.failure_code = "1701";
+    setup.refresh_funds_after_refill = true;
+    return setup;
+}
+
+void register_template() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        using D = COrderListDlg;
+        const ui::DWORD button = ui::WS_VISIBLE | ui::WS_TABSTOP;
+        ui::register_dialog_template(
+            {D::IDD,
+             "",
+             ui::WS_CHILD,
+             0,
+             0,
+             0,
+             294,
+             93,
+             "宋体",
+             9,
+             {
+                 {"Static", D::IDC_TREE, "", 0, 0, 294, 75, ui::WS_VISIBLE},
+                 {"Button", D::IDC_EXPORT, "导出", 4, 78, 48, 13, button},
+                 {"Button", D::IDC_REFRESH, "刷新", 56, 78, 48, 13, button},
+                 {"Button", D::IDC_FIRST, "首页", 108, 78, 48, 13, button},
+                 {"Button", D::IDC_PREVIOUS, "上一页", 160, 78, 48, 13, button},
+                 {"Button", D::IDC_NEXT, "下一页", 212, 78, 48, 13, button},
+                 {"Button", D::IDC_LAST, "末页", 264, 78, 28, 13, button},
+             }});
+    });
+}
+
+std::string catalogue(const char* code) { return get_error_message().GetText(code, true); }
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(COrderListDlg, list_page)
+ON_NOTIFY(ui::NM_CLICK, IDC_TREE, &COrderListDlg::OnNMClickList)
+ON_BN_CLICKED(IDC_EXPORT, &COrderListDlg::OnBnClickedExport)
+ON_BN_CLICKED(IDC_REFRESH, &COrderListDlg::OnBnClickedRefresh)
+ON_WM_SIZE()
+END_MESSAGE_MAP()
+
+COrderListDlg::COrderListDlg() : list_page(IDD, order_setup()) { register_template(); }
+
+COrderListDlg::~COrderListDlg() {
+    {
+        std::lock_guard lock(m_dialog_lock);
+        m_close_dialog = nullptr;
+    }
+    // The load and sort workers call this page's members, the exports read its rows and a
+    // cancel reloads it: all end before the members go. A cancel may start a load after the
+    // first wait, which the second one ends.
+    end_page();
+    const auto idle = [this] { return !is_exporting() && !is_cancelling(); };
+    if (ui::is_ui_thread()) {
+        ui::wait_serving(idle, 120000);
+    }
+    {
+        std::lock_guard lock(m_thread_lock);
+        for (auto* threads : {&m_exports, &m_cancels}) {
+            for (platform::thread_handle& h : *threads) {
+                h.wait(120000);
+            }
+        }
+    }
+    end_page();
+}
+
+bool COrderListDlg::create_page(ui::CWnd& parent) { return Create(IDD, &parent) != 0; }
+
+void COrderListDlg::DoDataExchange(ui::CDataExchange* pDX) { list_page::DoDataExchange(pDX); }
+
+ui::BOOL COrderListDlg::OnInitDialog() {
+    list_page::OnInitDialog();
+    // Every load asks for the first orders only: the page controls never show.
+    for (const int id : {IDC_FIRST, IDC_PREVIOUS, IDC_NEXT, IDC_LAST}) {
+        GetDlgItem(id)->EnableWindow(ui::FALSE);
+        GetDlgItem(id)->ShowWindow(ui::SW_HIDE);
+    }
+    return ui::TRUE;
+}
+
+void COrderListDlg::refresh() { start_load(0); }
+
+void COrderListDlg::OnBnClickedRefresh() { refresh(); }
+
+void COrderListDlg::update_price(const char* code, double sell, double buy, int decimals) {
+    // The user-interface thread clears the pointer under this lock once the dialog has ended;
+    // the dialog takes prices from any thread without waiting for that one.
+    std::lock_guard lock(m_dialog_lock);
+    if (m_close_dialog != nullptr) {
+        m_close_dialog->update_price(code, sell, buy, decimals);
+    }
+}
+
+bool COrderListDlg::any_alive(const std::vector<platform::thread_handle>& threads) const {
+    std::lock_guard lock(m_thread_lock);
+    return std::any_of(threads.begin(), threads.end(),
+                       [](const platform::thread_handle& h) { return is_thread_alive(&h); });
+}
+
+bool COrderListDlg::is_exporting() const { return any_alive(m_exports); }
+
+bool COrderListDlg::is_cancelling() const { return any_alive(m_cancels); }
+
+void COrderListDlg::start_kept(std::vector<platform::thread_handle>& threads,
+                               std::function<void()> body) {
+    std::lock_guard lock(m_thread_lock);
+    std::erase_if(threads, [](const platform::thread_handle& h) { return !is_thread_alive(&h); });
+    platform::thread_handle handle = start_page_thread(std::move(body));
+    if (handle.valid()) {
+        threads.push_back(std::move(handle));
+    }
+}
+
+bool COrderListDlg::ready_to_load(std::string&) {
+    // Without the tree's window there is nowhere to show the orders: the load ends quietly.
+    return tree().GetSafeHwnd() != 0;
+}
+
+bool COrderListDlg::query(int, Json::Value& reply) {
+    return get_core_txn_sender().query_orders("", "", "", "", 0, page_size, reply);
+}
+
+list_row COrderListDlg::order_row(const std::string& number, const std::string& time,
+                                  const std::string& kind, const std::string& pair,
+                                  const std::string& direction, const std::string& lots,
+                                  const std::string& open_rate, const std::string& stop_loss,
+                                  const std::string& take_profit, const std::string& format) {
+    list_row row;
+    row.cells = {number,
+                 time,
+                 kind,
+                 pair,
+                 direction,
+                 lots,
+                 format_rate_text(format, open_rate),
+                 format_rate_text(format, stop_loss),
+                 format_rate_text(format, take_profit),
+                 CANCEL_TEXT};
+    // Only the rates an order of the kind has can be changed, and only they are shown.
+    if (kind == OPEN_ORDER) {
+        row.cells[stop_loss_column].clear();
+        row.cells[take_profit_column].clear();
+        row.buttons = {open_rate_column};
+    } else if (kind == CLOSE_ORDER) {
+        row.cells[open_rate_column].clear();
+        row.buttons = {stop_loss_column, take_profit_column};
+    } else if (kind == COMBO_ORDER) {
+        row.buttons = {open_rate_column, stop_loss_column, take_profit_column};
+    }
+    row.buttons.push_back(cancel_column);
+    return row;
+}
+
+bool COrderListDlg::make_row(const Json::Value& record, list_row& row, int& root) {
+    std::string number, time, kind, first, second, direction, lots, stop_trigger, limit_trigger,
+        stop_loss, take_profit;
+    const std::pair<const char*, std::string*> fields[] = {
+        {"GPLSH", &number},   {"GPSJ", &time},           {"GPFS", &kind},
+        {"DYHB", &first},     {"DEHB", &second},         {"MMFX", &direction},
+        {"JYSL", &lots},      {"KPZSHL", &stop_trigger}, {"KPYLHL", &limit_trigger},
+        {"ZSHL", &stop_loss}, {"YLHL", &take_profit}};
+    for (const auto& [key, out] : fields) {
+        if (!json_member_text(record, key, *out)) {
+            return false;
+        }
+    }
+    const std::string pair = first + second;
+    // An order waits either as a stop (KPZSHL) or as a limit (KPYLHL); the other one is zero.
+    const std::string& open_rate =
+        std::strtod(stop_trigger.c_str(), nullptr) != 0 ? stop_trigger : limit_trigger;
+    const std::optional<product_quote> quote = get_order_frame().quote_of(pair, true);
+    row = order_row(number, time, kind, pair, direction, lots, open_rate, stop_loss, take_profit,
+                    quote ? rate_format(quote->decimals) : std::string());
+    root = is_cny_pair(pair) ? 0 : 1;
+    return true;
+}
+
+void COrderListDlg::OnNMClickList(ui::NMHDR*, ui::LRESULT* pResult) {
+    *pResult = 0;
+    CColumnTreeCtrl& list = tree();
+    column_tree_hit_info hit;
+    const ui::HTREEITEM item = row_under_cursor(hit);
+    if (is_busy() || item == nullptr) {
+        return;
+    }
+    if (!list.TrackButtonCell(ui::CPoint(hit.x, hit.y), item, hit.column)) {
+        return;
+    }
+    const int column = hit.column;
+    if (column >= open_rate_column && column <= cancel_column) {
+        std::string readiness;
+        if (!get_order_frame().check_trade_ready(readiness)) {
+            if (!readiness.empty()) {
+                show_message({this, readiness, ui::MB_ICONINFORMATION});
+            }
+        } else {
+            std::vector<std::string> cells;
+            for (std::size_t i = 0; i < order_cells; ++i) {
+                cells.push_back(list.GetItemText(item, static_cast<int>(i)));
+            }
+            if (column == cancel_column) {
+                ask_cancel(cells[0]);
+            } else {
+                open_modify_dialog(cells, column);
+            }
+        }
+    }
+    // The row may have been replaced meanwhile: the tree ignores a cell it no longer has.
+    if (list.GetSafeHwnd() != 0) {
+        list.SetCellPressed(item, column, ui::FALSE);
+    }
+}
+
+void COrderListDlg::open_modify_dialog(const std::vector<std::string>& cells, int column) {
+    const std::string& kind = cells[2];
+    if (kind == CLOSE_ORDER && (column == stop_loss_column || column == take_profit_column)) {
+        run_close_order_dialog(cells, column);
+    }
+}
+
+void COrderListDlg::run_close_order_dialog(const std::vector<std::string>& cells, int column) {
+    CCloseOrederUpdateDlg dlg(nullptr);
+    dlg.stop_loss = cells[stop_loss_column];
+    dlg.take_profit = cells[take_profit_column];
+    dlg.order_no = cells[0];
+    dlg.pair = cells[3];
+    dlg.direction = cells[4];
+    dlg.lots = cells[5];
+    // A condition the order has is ticked, and so is the one whose cell was clicked.
+    dlg.sl_enabled =
+        std::strtod(cells[stop_loss_column].c_str(), nullptr) > 0 || column == stop_loss_column;
+    dlg.tp_enabled =
+        std::strtod(cells[take_profit_column].c_str(), nullptr) > 0 || column == take_profit_column;
+    {
+        std::lock_guard lock(m_dialog_lock);
+        m_close_dialog = &dlg;
+    }
+    const ui::INT_PTR result = dlg.DoModal();
+    {
+        std::lock_guard lock(m_dialog_lock);
+        m_close_dialog = nullptr;
+    }
+    if (result == ui::IDOK) {
+        refresh();
+    }
+}
+
+void COrderListDlg::ask_cancel(const std::string& order_no) {
+    const std::string question = "挂单号：" + order_no + "确定要撤销？";
+    if (show_message({this, question, ui::MB_OKCANCEL | ui::MB_ICONQUESTION}) != ui::IDOK) {
+        return;
+    }
+    start_kept(m_cancels, [this, order_no] { cancel_order(order_no); });
+}
+
+void COrderListDlg::cancel_order(const std::string& order_no) {
+    core_txn_sender& sender = get_core_txn_sender();
+    order_frame& frame = get_order_frame();
+    Json::Value reply;
+    begin_wait(this);
+    const bool sent = sender.cancel_order(order_no, reply);
+    end_wait();
+    if (!sent) {
+        const std::string error = sender.get_last_txn_error().text;
+        frame.add_log(0, std::string(CANCEL_TITLE) + "（" + error + "，请稍后查询！）");
+        // The catalogue text takes the error in the place it keeps for it, never as a format.
+        std::string text = catalogue("1302");
+        if (const auto at = text.find("%s"); at != std::string::npos) {
+            text.replace(at, 2, ui::html_escape(error));
+        } else {
+            text += ui::html_escape(error);
+        }
+        show_message({this, text, ui::MB_ICONINFORMATION});
+        return;
+    }
+    std::string info;
+    if (!check_reply(reply, info)) {
+        frame.add_log(0, std::string(CANCEL_TITLE) + "（" + info + "）");
+        const std::string message = refusal_message(reply, info);
+        if (!message.empty()) {
+            show_message({this, message, ui::MB_ICONINFORMATION});
+        }
+        return;
+    }
+    frame.add_log(1, std::string(CANCEL_TITLE) + "（" + reply_text(reply, "GDLSH") + "）");
+    {
+        COrderCancleRetDlg receipt(g_main_frame.load());
+        receipt.set_reply(&reply);
+        receipt.DoModal();
+    }
+    refresh();
+}
+
+void COrderListDlg::OnBnClickedExport() {
+    ui::CWnd* owner = GetParent();
+    const bool empty = with_rows([](const root_rows& rows) {
+        return std::all_of(rows.begin(), rows.end(), [](const auto& r) { return r.empty(); });
+    });
+    if (empty) {
+        show_message({owner, catalogue("1702"), ui::MB_ICONINFORMATION});
+        return;
+    }
+    start_kept(m_exports, [this, owner] {
+        // The file's bytes are made from the rows under the row lock, so a refill or a sort
+        // never shows the export half a page.
+        run_csv_export(
+            owner, EXPORT_PREFIX,
+            [this] { return with_rows([](const root_rows& rows) { return export_bytes(rows); }); },
+            {"1703", "1704", "1705"});
+    });
+}
+
+std::string COrderListDlg::export_bytes(const root_rows& rows) {
+    std::vector<csv_section> sections{{ROOT_CNY, {}}, {ROOT_USD, {}}};
+    for (std::size_t root = 0; root < rows.size(); ++root) {
+        for (const list_row& row : rows[root]) {
+            const std::size_t end = std::min(order_cells, row.cells.size());
+            sections[root].rows.emplace_back(row.cells.begin(),
+                                             row.cells.begin() + static_cast<std::ptrdiff_t>(end));
+        }
+    }
+    return sectioned_csv(EXPORT_HEADER, sections);
+}
+
+void COrderListDlg::OnSize(ui::UINT, int cx, int cy) {
+    if (tree().GetSafeHwnd() != 0) {
+        tree().MoveWindow(0, 0, cx, std::max(0, cy - 30));
+    }
+    for (const auto& [id, left] : {std::pair{IDC_EXPORT, 6}, std::pair{IDC_REFRESH, 6 + 83}}) {
+        if (ui::CWnd* button = GetDlgItem(id); button != nullptr && button->GetSafeHwnd() != 0) {
+            button->MoveWindow(left, cy - 25, 73, 20);
+        }
+    }
+}

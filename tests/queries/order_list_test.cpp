@@ -1,0 +1,531 @@
+// The pending-order page against the test server: the first 100 orders under their roots with
+// the cells and buttons of their kind, the rates of a product the table lacks, the close-order
+// dialog a rate cell opens with its presets, the gate and the busy page, the cancel with its
+// question, log lines, receipt and reload, its refusals and transport failure, sorting, and the
+// export of both sections.
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QThread>
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/base/text_convert.h"
+#include "platform/ui/file_dialog.h"
+#include "qrx_client/controls/message_wrap.h"
+#include "qrx_client/controls/column_tree_ctrl.h"
+#include "qrx_client/controls/control_messages.h"
+#include "qrx_client/queries/csv_export.h"
+#include "qrx_client/frame/frame_trade_state.h"
+#include "qrx_client/net/txn/server_address.h"
+#include "qrx_client/net/txn/simple_txn_adapter.h"
+#include "qrx_client/foundation/texts/shared_constants.h"
+#include "qrx_client/orders/close_order_update_dlg.h"
+#include "qrx_client/orders/order_receipt_dlg.h"
+#include "qrx_client/queries/order_list_dlg.h"
+#include "tests/frame/dialog_script.h"
+#include "tests/frame/frame_test_support.h"
+#include "tests/integration/client_fixture.h"
+#include "tests/orders/scripted_frame.h"
+#include "tests/platform/base/test_folder.h"
+#include "tests/platform/ui/ui_test_app.h"
+#include "tests/queries/tree_click.h"
+
+namespace {
+
+using D = COrderListDlg;
+
+std::string as_question(const std::string& number) {
+    return wrap_message_text("挂单号：" + number + "确定要撤销？");
+}
+
+// One order record as the server lists it.
+Json::Value order_record(const std::string& number, const std::string& kind,
+                         const std::string& stop_trigger, const std::string& limit_trigger,
+                         const std::string& stop_loss, const std::string& take_profit,
+                         const std::string& lots = "1", const std::string& first = "EUR",
+                         const std::string& second = "USD") {
+    Json::Value r(Json::objectValue);
+    r["GPLSH"] = number;
+    r["GPSJ"] = "2026-12-14 10:00:00";
+    r["GPFS"] = kind;
+    r["DYHB"] = first;
+    r["DEHB"] = second;
+    r["MMFX"] = "买";
+    r["JYSL"] = lots;
+    r["KPZSHL"] = stop_trigger;
+    r["KPYLHL"] = limit_trigger;
+    r["ZSHL"] = stop_loss;
+    r["YLHL"] = take_profit;
+    return r;
+}
+
+// A page whose load answers fixed records instead of the server's, and may be held inside its
+// query until released.
+class canned_page : public COrderListDlg {
+public:
+    std::vector<Json::Value> records;
+    std::atomic<bool> hold{false};
+    std::atomic<bool> inside{false};
+
+protected:
+    bool query(int, Json::Value& reply) override {
+        inside = true;
+        while (hold) {
+            QThread::msleep(2);
+        }
+        inside = false;
+        reply = Json::Value(Json::objectValue);
+        reply["jsontype"] = "0000";
+        reply["jsoninfo"] = "ok";
+        reply["array"] = Json::Value(Json::arrayValue);
+        for (const Json::Value& r : records) {
+            reply["array"].append(r);
+        }
+        return true;
+    }
+};
+
+class OrderPage : public qrx::integration::integration_session {
+protected:
+    void SetUp() override {
+        integration_session::SetUp();
+        log_in();
+        frame.set_gate(std::string());
+        frame.set_quote("EURUSD", {true, 1.0921, 1.0919, 4});
+        frame.set_quote("GBPUSD", {true, 1.2701, 1.2699, 4});
+        frame.set_quote("XAUCNY", {true, 452.3, 451.7, 2});
+        // XAGCNY has no record in the product table.
+        auto state = std::make_shared<frame_trade_state>();
+        state->is_trade_online = [] { return true; };
+        state->check_trade_ready = [](std::string&) { return true; };
+        state->post_session_error = [this](const std::string& text) {
+            session_errors.push_back(text);
+        };
+        set_frame_trade_state(state);
+        ASSERT_TRUE(parent.CreateEx(0, "bottom", ui::WS_POPUP | ui::WS_VISIBLE,
+                                    ui::CRect(0, 0, 1100, 330), nullptr, 0));
+        make_page(std::make_unique<COrderListDlg>());
+    }
+    void TearDown() override {
+        ui::CFileDialog::set_answer_hook(nullptr);
+        page.reset();
+        parent.DestroyWindow();
+        ui_test::flush_deferred();
+        set_frame_trade_state(nullptr);
+        integration_session::TearDown();
+    }
+    void make_page(std::unique_ptr<COrderListDlg> made) {
+        page.reset();
+        page = std::move(made);
+        ASSERT_TRUE(page->create_page(parent));
+        page->MoveWindow(0, 0, 1100, 330);
+        page->ShowWindow(ui::SW_SHOW);
+    }
+    canned_page& canned(std::vector<Json::Value> records) {
+        auto made = std::make_unique<canned_page>();
+        made->records = std::move(records);
+        canned_page& c = *made;
+        make_page(std::move(made));
+        return c;
+    }
+
+    void seed_orders(int count) {
+        const server_address address = get_server_address();
+        std::string text;
+        ASSERT_TRUE(get_simple_txn_adapter().get_text(
+            SERVER_SCHEME, address.trade_host, address.trade_port,
+            "/testctl/seed?customer=8880001&kind=orders&count=" + std::to_string(count), text));
+        EXPECT_NE(text.find("\"jsontype\""), std::string::npos) << text;
+    }
+    void spoil(const char* operation, qrx::testserver::fault_kind kind) {
+        qrx::testserver::fault f;
+        f.kind = kind;
+        f.count = 1;
+        server().faults().set(operation, f);
+    }
+    // Reloads the page and waits for the load; the boxes shown.
+    std::vector<frame_test::shown_box> reload() {
+        return frame_test::run_answering_here([&] {
+            frame_test::click(*page, D::IDC_REFRESH);
+            QTest::qWait(5);
+            EXPECT_TRUE(ui_test::serve_until([&] { return !page->is_loading(); }, 20000));
+            QTest::qWait(5);
+        });
+    }
+    std::vector<std::string> targets(const char* operation) {
+        std::vector<std::string> out;
+        for (const std::string& target : request_targets()) {
+            if (target.find(operation) != std::string::npos) {
+                out.push_back(target);
+            }
+        }
+        return out;
+    }
+    std::vector<ui::HTREEITEM> rows(int root) {
+        std::vector<ui::HTREEITEM> out;
+        CCustomTreeChildCtrl& tree = page->tree().GetTreeCtrl();
+        for (ui::HTREEITEM item = tree.GetChildItem(page->root_item(root)); item != nullptr;
+             item = tree.GetNextSiblingItem(item)) {
+            out.push_back(item);
+        }
+        return out;
+    }
+    std::string cell(ui::HTREEITEM row, int column) {
+        return page->tree().GetItemText(row, column);
+    }
+    // The button cells of a row among the columns 6 to 9, as "6789" with "-" for a plain cell.
+    std::string buttons(ui::HTREEITEM row) {
+        std::string out;
+        for (int column = 6; column <= 9; ++column) {
+            out += page->tree().IsButtonCell(row, column) ? static_cast<char>('0' + column) : '-';
+        }
+        return out;
+    }
+    ui::HTREEITEM find_row(const std::string& number) {
+        for (int root = 0; root < 2; ++root) {
+            for (ui::HTREEITEM item : rows(root)) {
+                if (cell(item, 0) == number) {
+                    return item;
+                }
+            }
+        }
+        return nullptr;
+    }
+    // A click on cell `column` of `row`, scrolled into view first.
+    void click_cell(ui::HTREEITEM row, int column) {
+        page->tree().GetTreeCtrl().EnsureVisible(row);
+        queries_test::click_tree_cell(page->tree(), row, column);
+    }
+    // Clicks 撤销 of `row`, answers the question with `answer` and waits for the cancel and the
+    // reload after it; the boxes shown.
+    std::vector<frame_test::shown_box> cancel(ui::HTREEITEM row, int answer) {
+        return frame_test::run_answering_here(
+            [&] {
+                click_cell(row, D::cancel_column);
+                QTest::qWait(20);
+                EXPECT_TRUE(ui_test::serve_until(
+                    [&] { return !page->is_cancelling() && !page->is_loading(); }, 20000));
+                QTest::qWait(5);
+            },
+            answer);
+    }
+    std::string exported(const std::string& name, std::vector<frame_test::shown_box>& boxes) {
+        ui::CFileDialog::set_answer_hook([this, name](const ui::file_dialog_request&,
+                                                      std::string& path) {
+            path =
+                platform::convert_text((folder.path() / name).string(),
+                                       platform::text_charset::utf8, platform::text_charset::gbk);
+            return true;
+        });
+        boxes = frame_test::run_answering_here([&] {
+            frame_test::click(*page, D::IDC_EXPORT);
+            QTest::qWait(5);
+            EXPECT_TRUE(ui_test::serve_until([&] { return !page->is_exporting(); }, 20000));
+        });
+        std::ifstream in(folder.path() / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    orders_test::scripted_frame frame;
+    std::vector<std::string> session_errors;
+    ui::CWnd parent;
+    std::unique_ptr<COrderListDlg> page;
+    test_folder folder;
+};
+
+TEST_F(OrderPage, ALoadAsksForTheFirstHundredAndShowsThemUnderTheirRoots) {
+    seed_orders(101);
+    EXPECT_TRUE(reload().empty());
+    const std::vector<std::string> sent = targets("orQuery.do");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].find("start=0"), std::string::npos) << sent[0];
+    EXPECT_NE(sent[0].find("amount=100"), std::string::npos) << sent[0];
+    EXPECT_EQ(sent[0].find("Date"), std::string::npos) << sent[0];
+    EXPECT_EQ(rows(0).size() + rows(1).size(), 100u);
+    for (ui::HTREEITEM row : rows(0)) {
+        EXPECT_TRUE(cell(row, 3) == "XAUCNY" || cell(row, 3) == "XAGCNY") << cell(row, 3);
+    }
+    for (ui::HTREEITEM row : rows(1)) {
+        EXPECT_TRUE(cell(row, 3) == "EURUSD" || cell(row, 3) == "GBPUSD") << cell(row, 3);
+    }
+    // The page controls never show.
+    for (int id : {D::IDC_FIRST, D::IDC_PREVIOUS, D::IDC_NEXT, D::IDC_LAST}) {
+        EXPECT_FALSE(page->GetDlgItem(id)->IsWindowVisible());
+    }
+    frame_test::save_picture(*page, "order_page");
+}
+
+TEST_F(OrderPage, EachKindShowsItsRatesAndButtons) {
+    seed_orders(24);
+    reload();
+    // The seed's first twelve orders buy: EURUSD open (limit), close (take-profit only),
+    // combined (limit), then XAUCNY open (stop), close (both), combined (stop), and so on.
+    struct kind_case {
+        int index;  // the seeded order's place
+        std::string kind, open_rate, stop_loss, take_profit, buttons;
+    } cases[] = {
+        {0, "开仓挂单", "0.5460", "", "", "6--9"},
+        {1, "平仓挂单", "", "0.0000", "0.5460", "-789"},
+        {2, "组合挂单", "0.5460", "0.3276", "1.8564", "6789"},
+        {3, "开仓挂单", "678.00", "", "", "6--9"},
+        {4, "平仓挂单", "", "678.00", "226.00", "-789"},
+        {5, "组合挂单", "678.00", "135.60", "768.40", "6789"},
+    };
+    std::vector<ui::HTREEITEM> all = rows(0);
+    for (ui::HTREEITEM row : rows(1)) {
+        all.push_back(row);
+    }
+    std::sort(all.begin(), all.end(), [&](ui::HTREEITEM a, ui::HTREEITEM b) {
+        return std::stoll(cell(a, 0)) < std::stoll(cell(b, 0));
+    });
+    ASSERT_EQ(all.size(), 24u);
+    for (const kind_case& c : cases) {
+        const ui::HTREEITEM row = all[static_cast<std::size_t>(c.index)];
+        EXPECT_EQ(cell(row, 2), c.kind) << c.index;
+        EXPECT_EQ(cell(row, 6), c.open_rate) << c.index;
+        EXPECT_EQ(cell(row, 7), c.stop_loss) << c.index;
+        EXPECT_EQ(cell(row, 8), c.take_profit) << c.index;
+        EXPECT_EQ(cell(row, 9), "撤销") << c.index;
+        EXPECT_EQ(buttons(row), c.buttons) << c.index;
+    }
+    // XAGCNY has no product record: its rate cells are empty, its buttons stay.
+    for (ui::HTREEITEM row : all) {
+        if (cell(row, 3) == "XAGCNY") {
+            EXPECT_EQ(cell(row, 6) + cell(row, 7) + cell(row, 8), "");
+            EXPECT_EQ(buttons(row).back(), '9');
+        }
+    }
+}
+
+TEST_F(OrderPage, AnOpenOrderWithoutAStopShowsItsLimit) {
+    canned({order_record("A1", "开仓挂单", "0", "1.23456", "1.1", "1.3"),
+            order_record("A2", "开仓挂单", "1.5", "1.2", "0", "0"),
+            order_record("A3", "其他", "1.5", "0", "1.1", "1.3")});
+    reload();
+    const std::vector<ui::HTREEITEM> usd = rows(1);
+    ASSERT_EQ(usd.size(), 3u);
+    EXPECT_EQ(cell(usd[0], 6), "1.2346");
+    EXPECT_EQ(cell(usd[1], 6), "1.5000");
+    // Another kind keeps its cells as received and only 撤销 is a button.
+    EXPECT_EQ(cell(usd[2], 7), "1.1000");
+    EXPECT_EQ(buttons(usd[2]), "---9");
+}
+
+TEST_F(OrderPage, ARateCellOfACloseOrderOpensItsDialogWithTheConditionsTicked) {
+    canned({order_record("C1", "平仓挂单", "0", "0", "0", "1.2345", "3")});
+    reload();
+    const ui::HTREEITEM row = rows(1).at(0);
+    struct click_case {
+        int column;
+        bool sl, tp;
+    } cases[] = {{D::take_profit_column, false, true}, {D::stop_loss_column, true, true}};
+    for (const click_case& c : cases) {
+        bool opened = false;
+        frame_test::dialog_script script;
+        script.on_next<CCloseOrederUpdateDlg>([&](CCloseOrederUpdateDlg& dlg) {
+            opened = true;
+            EXPECT_EQ(dlg.sl_enabled.load(), c.sl) << c.column;
+            EXPECT_EQ(dlg.tp_enabled.load(), c.tp) << c.column;
+            EXPECT_EQ(dlg.order_no, "C1");
+            EXPECT_EQ(dlg.pair, "EURUSD");
+            EXPECT_EQ(dlg.lots, "3");
+            EXPECT_EQ(dlg.direction, "买");
+            EXPECT_EQ(dlg.stop_loss, "0.0000");
+            EXPECT_EQ(dlg.take_profit, "1.2345");
+            // Prices pushed while it is open reach it.
+            page->update_price("EURUSD", 1.1, 1.1002, 4);
+            dlg.EndDialog(ui::IDCANCEL);
+        });
+        const auto boxes = frame_test::run_answering_here([&] {
+            click_cell(row, c.column);
+            QTest::qWait(5);
+        });
+        EXPECT_TRUE(opened) << c.column;
+        EXPECT_TRUE(boxes.empty());
+    }
+    // No dialog is open for prices any more.
+    page->update_price("EURUSD", 1.1, 1.1002, 4);
+}
+
+TEST_F(OrderPage, ARefusedGateShowsItsTextAndOpensNothing) {
+    canned({order_record("C1", "平仓挂单", "0", "0", "0", "1.2345")});
+    reload();
+    frame.set_gate(std::string("KPA.0202:交易服务网络异常！"));
+    bool opened = false;
+    frame_test::dialog_script script;
+    script.on_next<CCloseOrederUpdateDlg>([&](CCloseOrederUpdateDlg& dlg) {
+        opened = true;
+        dlg.EndDialog(ui::IDCANCEL);
+    });
+    for (int column : {D::take_profit_column, D::cancel_column}) {
+        const auto boxes = frame_test::run_answering_here([&] {
+            click_cell(rows(1).at(0), column);
+            QTest::qWait(5);
+        });
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, frame_test::message_text("0202"));
+    }
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(targets("updateOr.do").empty());
+}
+
+TEST_F(OrderPage, NothingOpensWhileALoadRuns) {
+    canned_page& c = canned({order_record("C1", "平仓挂单", "0", "0", "0", "1.2345")});
+    reload();
+    c.hold = true;
+    ASSERT_TRUE(frame_test::run_answering_here([&] {
+                    page->refresh();
+                    EXPECT_TRUE(ui_test::serve_until([&] { return c.inside.load(); }, 20000));
+                    EXPECT_TRUE(page->is_busy());
+                    click_cell(rows(1).at(0), D::take_profit_column);
+                    click_cell(rows(1).at(0), D::cancel_column);
+                    QTest::qWait(50);
+                    c.hold = false;
+                    EXPECT_TRUE(ui_test::serve_until([&] { return !page->is_loading(); }, 20000));
+                }).empty());
+    EXPECT_TRUE(targets("updateOr.do").empty());
+}
+
+TEST_F(OrderPage, CancelAsksThenSendsLogsShowsTheReceiptAndReloads) {
+    seed_orders(3);
+    reload();
+    const ui::HTREEITEM row = rows(1).at(0);
+    const std::string number = cell(row, 0);
+    // Cancel in the question sends nothing.
+    auto boxes = cancel(row, ui::IDCANCEL);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, as_question(number));
+    EXPECT_TRUE(targets("updateOr.do").empty());
+
+    bool receipt = false;
+    frame_test::dialog_script script;
+    script.on_next<COrderCancleRetDlg>([&](COrderCancleRetDlg& dlg) {
+        receipt = true;
+        // The log line comes first, the reload after the receipt.
+        EXPECT_EQ(frame.logs(),
+                  (std::vector<std::pair<int, std::string>>{{1, "挂单撤销（" + number + "）"}}));
+        EXPECT_EQ(targets("orQuery.do").size(), 1u);
+        dlg.EndDialog(ui::IDOK);
+    });
+    boxes = cancel(rows(1).at(0), ui::IDOK);
+    EXPECT_EQ(boxes.size(), 1u) << "the question only";
+    EXPECT_TRUE(receipt);
+    const std::vector<std::string> sent = targets("updateOr.do");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].find("sequence=" + number), std::string::npos) << sent[0];
+    EXPECT_NE(sent[0].find("type=0"), std::string::npos) << sent[0];
+    EXPECT_EQ(targets("orQuery.do").size(), 2u);
+    EXPECT_EQ(find_row(number), nullptr);
+}
+
+TEST_F(OrderPage, CancelFailuresAreLoggedAndShown) {
+    seed_orders(3);
+    reload();
+    struct failure_case {
+        qrx::testserver::fault_kind kind;
+        bool session_end;
+    } cases[] = {{qrx::testserver::fault_kind::refuse, false},
+                 {qrx::testserver::fault_kind::session_9999, true},
+                 {qrx::testserver::fault_kind::reset, false}};
+    for (const failure_case& c : cases) {
+        const std::size_t logs_before = frame.logs().size();
+        const std::size_t sessions_before = session_errors.size();
+        spoil("updateOr.do", c.kind);
+        const auto boxes = cancel(rows(1).at(0), ui::IDOK);
+        const auto logs = frame.logs();
+        ASSERT_EQ(logs.size(), logs_before + 1);
+        EXPECT_EQ(logs.back().first, 0);
+        EXPECT_EQ(logs.back().second.rfind("挂单撤销（", 0), 0u) << logs.back().second;
+        EXPECT_EQ(session_errors.size(), sessions_before + (c.session_end ? 1 : 0));
+        // The question, then the failure's message unless the session ends.
+        ASSERT_EQ(boxes.size(), c.session_end ? 1u : 2u);
+        if (c.kind == qrx::testserver::fault_kind::reset) {
+            EXPECT_NE(logs.back().second.find("，请稍后查询！）"), std::string::npos);
+            EXPECT_NE(boxes[1].text.find("KPA.1302:挂单撤销"), std::string::npos) << boxes[1].text;
+            EXPECT_NE(boxes[1].text.find("，请稍后查询！"), std::string::npos) << boxes[1].text;
+            EXPECT_EQ(boxes[1].text.find("%s"), std::string::npos) << boxes[1].text;
+        }
+    }
+    // Nothing was cancelled: no reload followed.
+    EXPECT_EQ(targets("orQuery.do").size(), 1u);
+    EXPECT_EQ(rows(0).size() + rows(1).size(), 3u);
+}
+
+TEST_F(OrderPage, HeaderClicksSortTheSortableColumns) {
+    canned({order_record("B", "开仓挂单", "0", "1.3", "0", "0", "20"),
+            order_record("A", "开仓挂单", "0", "1.25", "0", "0", "3"),
+            order_record("C", "开仓挂单", "0", "1.4", "0", "0", "100")});
+    reload();
+    const auto order = [&] {
+        std::string out;
+        for (ui::HTREEITEM row : rows(1)) {
+            out += cell(row, 0);
+        }
+        return out;
+    };
+    const auto click_header = [&](int column) {
+        ui::NMHEADER header{};
+        header.iItem = column;
+        page->SendMessage(WM_COLUMNTREE_HEADERCLICK, 0, reinterpret_cast<ui::LPARAM>(&header));
+        EXPECT_TRUE(ui_test::serve_until([&] { return !page->is_sorting(); }, 20000));
+        QTest::qWait(5);
+    };
+    struct sort_case {
+        int column;
+        std::string order;
+    } cases[] = {
+        {0, "CBA"},  // text, first click descending
+        {0, "ABC"},  // then ascending
+        {5, "CBA"},  // whole numbers: 100 > 20 > 3
+        {6, "CBA"},  // decimals: 1.4 > 1.3 > 1.25
+        {2, "CBA"},  // not sortable: nothing changes
+        {9, "CBA"},
+    };
+    for (const sort_case& c : cases) {
+        click_header(c.column);
+        EXPECT_EQ(order(), c.order) << c.column;
+        // Rebuilt rows keep the buttons of their kind.
+        EXPECT_EQ(buttons(rows(1).at(0)), "6--9");
+    }
+    EXPECT_EQ(page->tree().GetHeaderCtrl().GetColumnTitle(6), "开仓汇率▼");
+}
+
+TEST_F(OrderPage, ExportWritesBothSectionsEvenWhenOneIsEmpty) {
+    std::vector<frame_test::shown_box> boxes;
+    // Nothing to export: the message, no save dialog.
+    bool asked = false;
+    ui::CFileDialog::set_answer_hook([&](const ui::file_dialog_request&, std::string&) {
+        asked = true;
+        return false;
+    });
+    boxes = frame_test::run_answering_here([&] { frame_test::click(*page, D::IDC_EXPORT); });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, frame_test::message_text("1702"));
+    EXPECT_FALSE(asked);
+
+    canned({order_record("A1", "开仓挂单", "0", "1.2", "1.1", "1.3"),
+            order_record("P1", "平仓挂单", "0", "0", "0", "1.2345")});
+    reload();
+    const std::string bytes = exported("orders.csv", boxes);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, frame_test::message_text("1704"));
+    const std::string expected =
+        ",挂单流水号,挂单时间,挂单方式,货币对,买卖方向,交易数量,开仓汇率,平仓止损汇率,平仓止盈"
+        "汇率\r\n"
+        "人民币账户\r\n"
+        "美元账户\r\n"
+        ",A1,2026-12-14 10:00:00,开仓挂单,EURUSD,买,1,1.2000,,\r\n"
+        ",P1,2026-12-14 10:00:00,平仓挂单,EURUSD,买,1,,0.0000,1.2345\r\n"
+        "\r\n," +
+        std::string(CSV_FOOTER);
+    EXPECT_EQ(bytes, expected);
+}
+
+}  // namespace
