@@ -19,8 +19,10 @@
 #include "qrx_client/frame/main_frame.h"
 #include "qrx_client/net/txn/core_txn_sender.h"
 #include "qrx_client/orders/close_order_update_dlg.h"
+#include "qrx_client/orders/combo_order_update_dlg.h"
 #include "qrx_client/orders/order_frame.h"
 #include "qrx_client/orders/order_receipt_dlg.h"
+#include "qrx_client/orders/update_open_order_dlg.h"
 #include "qrx_client/queries/csv_export.h"
 #include "qrx_client/queries/csv_export_flow.h"
 
@@ -268,12 +270,37 @@ void COrderListDlg::OnNMClickList(ui::NMHDR*, ui::LRESULT* pResult) {
 
 void COrderListDlg::open_modify_dialog(const std::vector<std::string>& cells, int column) {
     const std::string& kind = cells[2];
-    if (kind == CLOSE_ORDER && (column == stop_loss_column || column == take_profit_column)) {
-        run_close_order_dialog(cells, column);
+    ui::INT_PTR result = ui::IDCANCEL;
+    if (kind == OPEN_ORDER && column == open_rate_column) {
+        CUpdateOpenOrderDlg dlg(nullptr);
+        dlg.open_rate = cells[open_rate_column];
+        dlg.direction = cells[4];
+        dlg.lots = cells[5];
+        dlg.order_no = cells[0];
+        dlg.pair = cells[3];
+        result = dlg.DoModal();
+    } else if (kind == COMBO_ORDER) {
+        CComboOrderUpdateDlg dlg(nullptr);
+        // The field of the clicked cell takes the first focus.
+        dlg.focus_field = column == open_rate_column ? 0 : column == stop_loss_column ? 2 : 1;
+        dlg.open_rate = cells[open_rate_column];
+        dlg.direction = cells[4];
+        dlg.lots = cells[5];
+        dlg.order_no = cells[0];
+        dlg.pair = cells[3];
+        dlg.stop_loss = cells[stop_loss_column];
+        dlg.take_profit = cells[take_profit_column];
+        result = dlg.DoModal();
+    } else if (kind == CLOSE_ORDER && column != open_rate_column) {
+        result = run_close_order_dialog(cells, column);
+    }
+    if (result == ui::IDOK) {
+        refresh();
     }
 }
 
-void COrderListDlg::run_close_order_dialog(const std::vector<std::string>& cells, int column) {
+ui::INT_PTR COrderListDlg::run_close_order_dialog(const std::vector<std::string>& cells,
+                                                  int column) {
     CCloseOrederUpdateDlg dlg(nullptr);
     dlg.stop_loss = cells[stop_loss_column];
     dlg.take_profit = cells[take_profit_column];
@@ -295,9 +322,7 @@ void COrderListDlg::run_close_order_dialog(const std::vector<std::string>& cells
         std::lock_guard lock(m_dialog_lock);
         m_close_dialog = nullptr;
     }
-    if (result == ui::IDOK) {
-        refresh();
-    }
+    return result;
 }
 
 void COrderListDlg::ask_cancel(const std::string& order_no) {

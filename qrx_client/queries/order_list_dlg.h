@@ -79,7 +79,8 @@ protected:
 private:
     // The modify dialog of the row's kind for a click on rate column `column`.
     void open_modify_dialog(const std::vector<std::string>& cells, int column);
-    void run_close_order_dialog(const std::vector<std::string>& cells, int column);
+    // The close-order dialog, kept for pushed prices while it runs; how it ended.
+    ui::INT_PTR run_close_order_dialog(const std::vector<std::string>& cells, int column);
     // The question, then the cancel on a thread of its own.
     void ask_cancel(const std::string& order_no);
     // The cancel worker.

@@ -27,6 +27,8 @@
 #include "qrx_client/net/txn/simple_txn_adapter.h"
 #include "qrx_client/foundation/texts/shared_constants.h"
 #include "qrx_client/orders/close_order_update_dlg.h"
+#include "qrx_client/orders/combo_order_update_dlg.h"
+#include "qrx_client/orders/update_open_order_dlg.h"
 #include "qrx_client/orders/order_receipt_dlg.h"
 #include "qrx_client/queries/order_list_dlg.h"
 #include "tests/frame/dialog_script.h"
@@ -352,6 +354,54 @@ TEST_F(OrderPage, ARateCellOfACloseOrderOpensItsDialogWithTheConditionsTicked) {
     }
     // No dialog is open for prices any more.
     page->update_price("EURUSD", 1.1, 1.1002, 4);
+}
+
+TEST_F(OrderPage, OpenAndCombinedOrdersOpenTheirDialogsWithTheFocusOfTheClickedCell) {
+    canned({order_record("O1", "开仓挂单", "0", "1.2", "0", "0", "2"),
+            order_record("M1", "组合挂单", "1.3", "0", "1.1", "1.5", "4")});
+    reload();
+    const std::vector<ui::HTREEITEM> usd = rows(1);
+    ASSERT_EQ(usd.size(), 2u);
+    bool opened = false;
+    {
+        frame_test::dialog_script script;
+        script.on_next<CUpdateOpenOrderDlg>([&](CUpdateOpenOrderDlg& dlg) {
+            opened = true;
+            EXPECT_EQ(dlg.order_no, "O1");
+            EXPECT_EQ(dlg.pair, "EURUSD");
+            EXPECT_EQ(dlg.direction, "买");
+            EXPECT_EQ(dlg.lots, "2");
+            EXPECT_EQ(dlg.open_rate, "1.2000");
+            dlg.EndDialog(ui::IDCANCEL);
+        });
+        frame_test::run_answering_here([&] {
+            click_cell(usd[0], D::open_rate_column);
+            QTest::qWait(5);
+        });
+        EXPECT_TRUE(opened);
+    }
+    struct focus_case {
+        int column, focus;
+    } cases[] = {{D::open_rate_column, 0}, {D::stop_loss_column, 2}, {D::take_profit_column, 1}};
+    for (const focus_case& c : cases) {
+        opened = false;
+        frame_test::dialog_script script;
+        script.on_next<CComboOrderUpdateDlg>([&](CComboOrderUpdateDlg& dlg) {
+            opened = true;
+            EXPECT_EQ(dlg.focus_field, c.focus) << c.column;
+            EXPECT_EQ(dlg.order_no, "M1");
+            EXPECT_EQ(dlg.lots, "4");
+            EXPECT_EQ(dlg.open_rate, "1.3000");
+            EXPECT_EQ(dlg.stop_loss, "1.1000");
+            EXPECT_EQ(dlg.take_profit, "1.5000");
+            dlg.EndDialog(ui::IDCANCEL);
+        });
+        frame_test::run_answering_here([&] {
+            click_cell(usd[1], c.column);
+            QTest::qWait(5);
+        });
+        EXPECT_TRUE(opened) << c.column;
+    }
 }
 
 TEST_F(OrderPage, ARefusedGateShowsItsTextAndOpensNothing) {
