@@ -39,6 +39,10 @@ protected:
 };
 
 TEST_F(integration_trading, OrdersOfEveryKindAreListedClosedAndFoundInTheHistory) {
+    // The server carries out pending orders when its walking price crosses them; the orders
+    // below must stay pending until cancelled, whatever the walk does meanwhile.
+    pin_prices("GBPUSD", 1.2650, 1.2653);
+    pin_prices("XAGCNY", 5.8200, 5.8300);
     Json::Value open;
     ASSERT_TRUE(accepted(sender().instant_open("EURUSD", "O", "1.0925", "5", "2", open), open));
     const std::string contract = text_of(open, "HYH");
