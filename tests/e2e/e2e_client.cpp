@@ -43,6 +43,7 @@
 #include "platform/ui/wnd_widget.h"
 #include "qrx_client/app/qrx_client_app.h"
 #include "tests/app/probe_lines.h"
+#include "tests/e2e/driver_steps.h"
 #include "tests/e2e/trade_driver.h"
 #include "qrx_client/controls/edit_wnd.h"
 #include "qrx_client/controls/loading_dlg.h"
@@ -235,17 +236,6 @@ private:
         end_dialog(*query);
     }
 
-    // The activity log's tab clicked as the user would.
-    static void show_log_tab() {
-        if (CBottomView* bottom = g_bottom_view) {
-            const ui::CRect tab = CBottomView::tab_rect(bottom->tab_count() - 1);
-            const ui::LPARAM at = ui::MAKELPARAM(tab.left + tab.Width() / 2,
-                                                 tab.top + tab.Height() / 2);
-            bottom->SendMessage(ui::WM_LBUTTONDOWN, ui::MK_LBUTTON, at);
-            bottom->SendMessage(ui::WM_LBUTTONUP, 0, at);
-        }
-    }
-
     // The shown log page's rows with the picture each shows on screen.
     static void report_log() {
         CBottomView* bottom = g_bottom_view;
@@ -292,8 +282,10 @@ private:
                         trade_->start();
                         return;
                     }
-                    if (log) {
-                        show_log_tab();
+                    CBottomView* bottom = g_bottom_view;
+                    if (log && bottom != nullptr) {
+                        // The activity log's tab, the last.
+                        e2e_steps::click_bottom_tab(bottom->tab_count() - 1);
                     }
                 }
                 // The log page laid out and painted before it is read.

@@ -4,112 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <ctime>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
-#include <json/json.h>
-
 #include "qrx_client/foundation/texts/shared_constants.h"
-#include "qrx_client/foundation/util/version_text.h"
-#include "qrx_client/net/txn/simple_txn_adapter.h"
-#include "tests/app/probe_process.h"
-#include "tests/e2e/client_environment.h"
-#include "tools/testserver/testserver_support.h"
+#include "tests/e2e/e2e_fixture.h"
 
 namespace {
 
-namespace ts = qrx::testserver;
-using std::chrono::milliseconds;
-
-constexpr milliseconds patience{60000};
-
-class EndToEnd : public ::testing::Test {
-protected:
-    void SetUp() override {
-        folder_ = ts::make_temp_dir("qrx-e2e-");
-        // The server publishes the client's own version: the update check finds nothing.
-        server_ = std::make_unique<ts::child_testserver>(
-            folder_ / "server",
-            std::vector<std::string>{"--version", get_file_version_text(nullptr),
-                                     "--quote-interval-ms", "200"},
-            QRX_TESTSERVER);
-        ts::trust_test_ca(server_->endpoints().ca_file);
-    }
-
-    void TearDown() override {
-        server_.reset();
-        std::filesystem::remove_all(folder_);
-    }
-
-    std::map<std::string, std::string> env(const std::map<std::string, std::string>& more) {
-        std::map<std::string, std::string> all = client_environment(server_->endpoints(), folder_);
-        for (const auto& [name, value] : more) {
-            all[name] = value;
-        }
-        return all;
-    }
-
-    // A request to the server's test controls; its reply.
-    Json::Value control(const std::string& path) {
-        std::vector<char> bytes;
-        EXPECT_TRUE(get_simple_txn_adapter().get_bytes(
-            "https", "127.0.0.1", std::to_string(server_->endpoints().trade), path, {}, bytes));
-        Json::Value reply;
-        const std::string text(bytes.begin(), bytes.end());
-        EXPECT_TRUE(Json::Reader().parse(text, reply)) << path << ": " << text;
-        return reply;
-    }
-
-    std::vector<std::string> requested() {
-        std::vector<std::string> targets;
-        const Json::Value reply = control("/testctl/requests");
-        for (const Json::Value& item : reply["array"]) {
-            targets.push_back(item["target"].asString());
-        }
-        return targets;
-    }
-
-    bool requested(const std::string& path) {
-        const std::vector<std::string> all = requested();
-        return std::any_of(all.begin(), all.end(),
-                           [&](const std::string& t) { return t.rfind(path, 0) == 0; });
-    }
-
-    // Reads the client's lines until it and everything it started have ended.
-    static std::vector<std::string> all_lines(probe_process& client) {
-        while (client.next_line(patience)) {
-        }
-        EXPECT_EQ(client.finish(patience), 0);
-        return client.lines();
-    }
-
-    static bool in_order(const std::vector<std::string>& lines,
-                         const std::vector<std::string>& wanted) {
-        auto at = lines.begin();
-        for (const std::string& w : wanted) {
-            at = std::find_if(at, lines.end(),
-                              [&](const std::string& line) { return line.rfind(w, 0) == 0; });
-            if (at == lines.end()) {
-                return false;
-            }
-            ++at;
-        }
-        return true;
-    }
-
-    static int count_of(const std::vector<std::string>& lines, const std::string& text) {
-        return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const auto& line) {
-            return line.find(text) != std::string::npos;
-        }));
-    }
-
-    std::filesystem::path folder_;
-    std::unique_ptr<ts::child_testserver> server_;
-};
+using e2e::EndToEnd;
+using e2e::lines_from;
+using e2e::patience;
+using e2e::rest_of;
+using e2e::split;
 
 TEST_F(EndToEnd, LogInSeeQuotesAndCloseTheSession) {
     probe_process client(QRX_E2E_CLIENT, {}, env({{"QRX_E2E_CLOSE", "1"}}));
@@ -209,23 +118,6 @@ TEST_F(EndToEnd, TheLogShowsTheLoginWithATickAndTheMenusFundQueryListsTodaysMove
     EXPECT_EQ(count_of(lines, "2301"), 1);
 }
 
-// The lines from the first that starts with `from` on.
-std::vector<std::string> lines_from(const std::vector<std::string>& lines, const std::string& from) {
-    const auto at = std::find_if(lines.begin(), lines.end(),
-                                 [&](const std::string& line) { return line.rfind(from, 0) == 0; });
-    return {at, lines.end()};
-}
-
-// The first line that starts with `prefix`, without the prefix; empty for none.
-std::string rest_of(const std::vector<std::string>& lines, const std::string& prefix) {
-    for (const std::string& line : lines) {
-        if (line.rfind(prefix, 0) == 0) {
-            return line.substr(prefix.size());
-        }
-    }
-    return "";
-}
-
 // "trade rate own pinned <label> bid <bid>": the label shows a rate near the pinned bid.
 void expect_near_pin(const std::string& rest) {
     const std::size_t bid = rest.find(" bid ");
@@ -233,18 +125,6 @@ void expect_near_pin(const std::string& rest) {
     const double shown = std::stod(rest.substr(0, bid));
     const double pinned = std::stod(rest.substr(bid + 5));
     EXPECT_NEAR(shown, pinned, pinned / 100) << rest;
-}
-
-// "<contract> <code> <side> <lots>" of a "trade position" line.
-std::vector<std::string> words(const std::string& text) {
-    std::vector<std::string> out;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t end = std::min(text.find(' ', at), text.size());
-        out.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
-    return out;
 }
 
 // Trades through the program's own windows: command 236 with pinned prices, a refusal, the
@@ -264,14 +144,14 @@ TEST_F(EndToEnd, TradesOpenAndCloseThroughTheProgramsWindows) {
     // Command 236: its product's pinned prices reach the rate label, another's do not.
     const std::vector<std::string> opened = lines_from(lines, "trade open ");
     expect_near_pin(rest_of(opened, "trade rate own pinned "));
-    const std::string first_pin = words(rest_of(opened, "trade rate own pinned "))[0];
+    const std::string first_pin = split(rest_of(opened, "trade rate own pinned "), ' ')[0];
     EXPECT_EQ(rest_of(opened, "trade rate other pinned "), first_pin) << all;
     expect_near_pin(rest_of(lines_from(opened, "trade rate other pinned "),
                             "trade rate own pinned "));
     // Success: the log line, the receipt over the hidden dialog, the holdings asked for, IDOK,
     // and the position held.
     const std::vector<std::string> held =
-        words(rest_of(lines_from(opened, "trade instant open ended 1"), "trade position "));
+        split(rest_of(lines_from(opened, "trade instant open ended 1"), "trade position "), ' ');
     ASSERT_EQ(held.size(), 4u) << all;
     const std::string& contract = held[0];
     EXPECT_TRUE(in_order(opened, {"log 1 即时开仓（" + held[1] + "，" + held[2] + "，",
@@ -330,7 +210,7 @@ TEST_F(EndToEnd, TradesOpenAndCloseThroughTheProgramsWindows) {
     ASSERT_FALSE(closed.empty()) << all;
     expect_near_pin(rest_of(closed, "trade rate own pinned "));
     EXPECT_EQ(rest_of(closed, "trade rate other pinned "),
-              words(rest_of(closed, "trade rate own pinned "))[0])
+              split(rest_of(closed, "trade rate own pinned "), ' ')[0])
         << all;
     EXPECT_TRUE(in_order(closed, {"log 1 即时平仓（" + held[1] + "，买，", "trade receipt ",
                                   "trade hidden 1", "holdings refresh",

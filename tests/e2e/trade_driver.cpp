@@ -3,14 +3,10 @@
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
-#include <chrono>
-#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <stdexcept>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -30,17 +26,17 @@
 #include "qrx_client/frame/product_trade_defaults.h"
 #include "qrx_client/frame/view_advaced_price.h"
 #include "qrx_client/net/txn/core_txn_sender.h"
-#include "qrx_client/net/txn/server_address.h"
-#include "qrx_client/net/txn/simple_txn_adapter.h"
 #include "qrx_client/orders/instant_close_dlg.h"
 #include "qrx_client/orders/instant_open_dlg.h"
 #include "qrx_client/orders/order_receipt_dlg.h"
 #include "qrx_client/queries/log_list_dlg.h"
 #include "tests/app/probe_lines.h"
+#include "tests/e2e/driver_steps.h"
+#include "tests/e2e/page_flows.h"
 
 namespace {
 
-using std::chrono::milliseconds;
+using namespace e2e_steps;
 
 constexpr ui::UINT holdings_template = 9701;
 constexpr int command_instant_open = 236;
@@ -190,154 +186,6 @@ void run_instant_close(const position_row& row) {
     ++close_ended;
 }
 
-// ---- the script's means ----
-
-struct script_failed : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-void expect(bool holds, const std::string& why) {
-    if (!holds) {
-        throw script_failed(why);
-    }
-}
-
-// Runs `work` on the user-interface thread and waits for its result.
-template <class F>
-auto on_ui(F work) {
-    using R = std::invoke_result_t<F&>;
-    return ui::call_on_ui(std::move(work), R{});
-}
-
-// Queues a user's action; the script does not wait for it, since it may open a modal loop.
-void act(std::function<void()> work) { ui::post_to_ui(std::move(work)); }
-
-void pause(int ms) { std::this_thread::sleep_for(milliseconds(ms)); }
-
-// Polls `holds` on the user-interface thread until it holds or `ms` passed.
-bool wait_for(const std::function<bool()>& holds, int ms = 15000) {
-    const auto until = std::chrono::steady_clock::now() + milliseconds(ms);
-    while (std::chrono::steady_clock::now() < until) {
-        if (on_ui([&holds] { return holds(); })) {
-            return true;
-        }
-        pause(20);
-    }
-    return false;
-}
-
-template <class D>
-D* window_of(ui::HWND handle) {
-    return dynamic_cast<D*>(ui::CWnd::FromHandle(handle));
-}
-
-// The first shown top-level window of class D; 0 for none. User-interface thread.
-template <class D>
-ui::HWND shown_window() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* found = dynamic_cast<D*>(ui::detail::owner_of(widget));
-        if (found != nullptr && widget->isVisible()) {
-            return found->GetSafeHwnd();
-        }
-    }
-    return 0;
-}
-
-template <class D>
-ui::HWND wait_shown(const std::string& what) {
-    ui::HWND found = 0;
-    expect(wait_for([&found] { return (found = shown_window<D>()) != 0; }), "no " + what);
-    return found;
-}
-
-std::string item_text(ui::HWND dialog, int id) {
-    return on_ui([dialog, id] {
-        ui::CWnd* d = ui::CWnd::FromHandle(dialog);
-        ui::CWnd* item = d != nullptr ? d->GetDlgItem(id) : nullptr;
-        return item != nullptr ? item->GetWindowText() : std::string();
-    });
-}
-
-bool item_enabled(ui::HWND dialog, int id) {
-    return on_ui([dialog, id] {
-        ui::CWnd* d = ui::CWnd::FromHandle(dialog);
-        ui::CWnd* item = d != nullptr ? d->GetDlgItem(id) : nullptr;
-        return item != nullptr && item->IsWindowEnabled() != 0;
-    });
-}
-
-bool visible(ui::HWND window) {
-    return on_ui([window] {
-        ui::CWnd* w = ui::CWnd::FromHandle(window);
-        return w != nullptr && w->GetQWidget()->isVisible();
-    });
-}
-
-void click(ui::HWND dialog, int id) {
-    act([dialog, id] {
-        ui::CWnd* d = ui::CWnd::FromHandle(dialog);
-        ui::CWnd* item = d != nullptr ? d->GetDlgItem(id) : nullptr;
-        if (item != nullptr) {
-            QTest::mouseClick(item->GetQWidget(), Qt::LeftButton);
-        }
-    });
-}
-
-void key(ui::HWND dialog, Qt::Key which) {
-    act([dialog, which] {
-        if (ui::CWnd* d = ui::CWnd::FromHandle(dialog)) {
-            QWidget* focus = d->GetQWidget()->focusWidget();
-            QTest::keyClick(focus != nullptr ? focus : d->GetQWidget(), which);
-        }
-    });
-}
-
-// A request to the test server's controls.
-void control(const std::string& path) {
-    const server_address where = get_server_address();
-    std::string text;
-    expect(get_simple_txn_adapter().get_text("https", where.trade_host, where.trade_port, path,
-                                             text),
-           "control " + path);
-}
-
-// A known product's pinned prices: two pairs of bid and ask far from its moving ones.
-struct pins {
-    const char* code;
-    const char* bid[2];
-    const char* ask[2];
-};
-constexpr pins pinned[] = {
-    {"XAUCNY", {"500.00", "520.00"}, {"500.30", "520.30"}},
-    {"EURUSD", {"1.2000", "1.2500"}, {"1.2002", "1.2502"}},
-    {"GBPUSD", {"1.3000", "1.3500"}, {"1.3002", "1.3502"}},
-    {"AUDUSD", {"0.7000", "0.7500"}, {"0.7002", "0.7502"}},
-    {"XAGCNY", {"6.5000", "7.0000"}, {"6.5100", "7.0100"}},
-    {"USDJPY", {"160.00", "165.00"}, {"160.03", "165.03"}},
-};
-
-const pins& pins_of(const std::string& code) {
-    for (const pins& p : pinned) {
-        if (code == p.code) {
-            return p;
-        }
-    }
-    throw script_failed("no pins for " + code);
-}
-
-void pin(const pins& p, int which) {
-    control(std::string("/testctl/pin?code=") + p.code + "&bid=" + p.bid[which] +
-            "&ask=" + p.ask[which]);
-}
-
-void unpin(const std::string& code) { control("/testctl/pin?code=" + code); }
-
-// Whether a label shows a rate within 1% of the pinned bid.
-bool near_pin(const std::string& label, const pins& p, int which) {
-    const double bid = std::atof(p.bid[which]);
-    return !label.empty() && std::fabs(std::atof(label.c_str()) - bid) < bid / 100;
-}
-
 // Pins the product twice and another product between, reporting the rate label each time.
 void follow_pins(ui::HWND dialog, int label_id, const std::string& code) {
     const pins& own = pins_of(code);
@@ -374,22 +222,6 @@ void report_positions() {
     }
 }
 
-// The receipt over the hidden trade dialog, reported and closed; then the dialog's end.
-void take_receipt(ui::HWND dialog) {
-    const ui::HWND receipt = wait_shown<COrderReceiptDlg>("receipt");
-    std::string values;
-    const int fields = on_ui([receipt] {
-        auto* r = window_of<COrderReceiptDlg>(receipt);
-        return r != nullptr ? static_cast<int>(r->spec().fields.size()) : 0;
-    });
-    for (int i = 0; i < fields; ++i) {
-        values += (i == 0 ? "" : "|") + item_text(receipt, COrderReceiptDlg::value_id(i));
-    }
-    say("trade receipt " + values);
-    say(std::string("trade hidden ") + (visible(dialog) ? "0" : "1"));
-    click(receipt, ui::IDCANCEL);
-}
-
 std::string product_of(ui::HWND dialog) {
     return on_ui([dialog] {
         auto* d = window_of<CInstantOpenDlg>(dialog);
@@ -398,40 +230,14 @@ std::string product_of(ui::HWND dialog) {
 }
 
 ui::HWND open_by_command() {
-    act([] {
-        if (ui::CWnd* frame = ui::AfxGetMainWnd()) {
-            frame->PostMessage(ui::WM_COMMAND, static_cast<ui::WPARAM>(command_instant_open));
-        }
-    });
+    post_command(command_instant_open);
     const ui::HWND dialog = wait_shown<CInstantOpenDlg>("instant-open dialog");
     say("trade open " + product_of(dialog) + " " + item_text(dialog, CInstantOpenDlg::IDC_RATE));
     return dialog;
 }
 
-bool working(ui::HWND dialog) {
-    return on_ui([dialog] {
-        auto* d = dynamic_cast<CTradeDlg*>(ui::CWnd::FromHandle(dialog));
-        return d != nullptr && d->is_working();
-    });
-}
-
 void wait_ended(std::atomic<int>& ended, int before, const std::string& what) {
     expect(wait_for([&] { return ended.load() > before; }), what + " did not end");
-}
-
-// 确定, clicked as the user clicks it; the trade's worker must be running once the click has
-// been handled (the click itself never waits).
-void press_ok(ui::HWND dialog) {
-    expect(on_ui([dialog] {
-               auto* d = dynamic_cast<CTradeDlg*>(ui::CWnd::FromHandle(dialog));
-               ui::CWnd* ok = d != nullptr ? d->GetDlgItem(ui::IDOK) : nullptr;
-               if (ok == nullptr) {
-                   return false;
-               }
-               QTest::mouseClick(ok->GetQWidget(), Qt::LeftButton);
-               return d->is_working();
-           }),
-           "确定 started no trade");
 }
 
 // 确定, then the dialog's state once its worker returned.
@@ -518,11 +324,7 @@ void delayed_reply() {
 // The price view shows the products the customer chose (none on a first start): EURUSD is
 // chosen through the currency display as the customer chooses it.
 void show_tile(const std::string& code) {
-    act([] {
-        if (ui::CWnd* frame = ui::AfxGetMainWnd()) {
-            frame->PostMessage(ui::WM_COMMAND, static_cast<ui::WPARAM>(command_currency_display));
-        }
-    });
+    post_command(command_currency_display);
     const ui::HWND dialog = wait_shown<dlg_set_currency_showing>("currency display");
     expect(on_ui([dialog, code] {
                ui::CWnd* d = ui::CWnd::FromHandle(dialog);
@@ -682,7 +484,10 @@ trade_driver::~trade_driver() {
 void trade_driver::install() {
     bottom_page_factory& pages = get_bottom_page_factory();
     pages.register_log_list([] { return std::make_unique<reporting_log>(); });
-    pages.register_hold_list([] { return std::make_unique<holdings_stand_in>(); });
+    // The page scripts work through the program's own holdings page.
+    if (!page_flows::has_script(script_)) {
+        pages.register_hold_list([] { return std::make_unique<holdings_stand_in>(); });
+    }
     if (frame_dialogs* real = get_frame_dialogs()) {
         static reporting_dialogs reporting(*real);
         set_frame_dialogs(&reporting);
@@ -698,7 +503,8 @@ void trade_driver::start() {
 bool trade_driver::handles(ui::CWnd* window) {
     return dynamic_cast<CTradeDlg*>(window) != nullptr ||
            dynamic_cast<COrderReceiptDlg*>(window) != nullptr ||
-           dynamic_cast<dlg_set_currency_showing*>(window) != nullptr;
+           dynamic_cast<dlg_set_currency_showing*>(window) != nullptr ||
+           page_flows::handles(window);
 }
 
 void trade_driver::run() {
@@ -713,10 +519,20 @@ void trade_driver::run() {
             session_end_on_close("EURUSD");
         } else if (script_ == "session9998") {
             session_end_on_open();
+        } else if (page_flows::has_script(script_)) {
+            page_flows::run(script_);
         } else {
             throw script_failed("no script " + script_);
         }
         say("trade done");
+        if (page_flows::has_script(script_)) {
+            // The customer closes the program.
+            act([] {
+                if (ui::CWnd* frame = ui::AfxGetMainWnd()) {
+                    frame->PostMessage(ui::WM_CLOSE);
+                }
+            });
+        }
     } catch (const std::exception& e) {
         say(std::string("trade failed ") + e.what());
         if (!stopping_) {

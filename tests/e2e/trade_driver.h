@@ -21,12 +21,15 @@
 //   "trade instant open ended <result>" / "trade instant close ended <result>";
 //   "trade done" / "trade failed <why>".
 // For the trades it also installs a log page that reports each line ("log <kind> <text>")
-// as it is added, and a holdings page standing in for the real one: it reports each refresh
-// ("holdings refresh") and hands pushed prices to the instant-close dialog it opened.
+// as it is added and, but for the page scripts, a holdings page standing in for the real
+// one: it reports each refresh ("holdings refresh") and hands pushed prices to the
+// instant-close dialog it opened.
 //
 // Scripts (QRX_E2E_TRADE): "trade" runs the successes, a refusal, the transport failures, a
 // delayed reply, the pinned prices and last a session end ("9999") on closing a position;
-// "session9998" a session end ("9998") on opening one.
+// "session9998" a session end ("9998") on opening one; "pending" and "holdings" work through
+// the program's own list pages instead of the stand-in (page_flows.h) and close the program
+// once done.
 
 #include <atomic>
 #include <string>

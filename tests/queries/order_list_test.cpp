@@ -1,8 +1,8 @@
 // The pending-order page against the test server: the first 100 orders under their roots with
-// the cells and buttons of their kind, the rates of a product the table lacks, the close-order
-// dialog a rate cell opens with its presets, the gate and the busy page, the cancel with its
-// question, log lines, receipt and reload, its refusals and transport failure, sorting, and the
-// export of both sections.
+// the cells and buttons of their kind, the rates of a product the table lacks, the modify
+// dialogs a rate cell opens with their presets and the reload after their OK, the gate and the
+// busy page, the cancel with its question, log lines, receipt and reload, its refusals and
+// transport failure, sorting, and the export of both sections.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -30,6 +31,7 @@
 #include "qrx_client/orders/combo_order_update_dlg.h"
 #include "qrx_client/orders/update_open_order_dlg.h"
 #include "qrx_client/orders/order_receipt_dlg.h"
+#include "qrx_client/orders/trade_dlg.h"
 #include "qrx_client/queries/order_list_dlg.h"
 #include "tests/frame/dialog_script.h"
 #include "tests/frame/frame_test_support.h"
@@ -75,9 +77,11 @@ public:
     std::vector<Json::Value> records;
     std::atomic<bool> hold{false};
     std::atomic<bool> inside{false};
+    std::atomic<int> loads{0};
 
 protected:
     bool query(int, Json::Value& reply) override {
+        ++loads;
         inside = true;
         while (hold) {
             QThread::msleep(2);
@@ -402,6 +406,50 @@ TEST_F(OrderPage, OpenAndCombinedOrdersOpenTheirDialogsWithTheFocusOfTheClickedC
         });
         EXPECT_TRUE(opened) << c.column;
     }
+}
+
+// Whichever modify dialog a rate cell opened, its OK queries the page again and its Cancel
+// does not.
+TEST_F(OrderPage, AModifyDialogEndedWithOkReloadsThePageAndOneCancelledDoesNot) {
+    canned_page& c = canned({order_record("O1", "开仓挂单", "0", "1.2", "0", "0"),
+                             order_record("C1", "平仓挂单", "0", "0", "0", "1.2345"),
+                             order_record("M1", "组合挂单", "1.3", "0", "1.1", "1.5")});
+    reload();
+    struct modify_case {
+        const char* number;
+        int column;
+        std::function<bool(ui::CWnd&)> is_its_dialog;
+    } cases[] = {
+        {"O1", D::open_rate_column,
+         [](ui::CWnd& w) { return dynamic_cast<CUpdateOpenOrderDlg*>(&w) != nullptr; }},
+        {"C1", D::take_profit_column,
+         [](ui::CWnd& w) { return dynamic_cast<CCloseOrederUpdateDlg*>(&w) != nullptr; }},
+        {"M1", D::stop_loss_column,
+         [](ui::CWnd& w) { return dynamic_cast<CComboOrderUpdateDlg*>(&w) != nullptr; }},
+    };
+    for (const modify_case& m : cases) {
+        for (const int ending : {ui::IDCANCEL, ui::IDOK}) {
+            SCOPED_TRACE(std::string(m.number) + (ending == ui::IDOK ? " OK" : " Cancel"));
+            const int before = c.loads;
+            bool opened = false;
+            frame_test::dialog_script script;
+            script.on_next<CTradeDlg>([&](CTradeDlg& dlg) {
+                opened = m.is_its_dialog(dlg);
+                dlg.EndDialog(ending);
+            });
+            EXPECT_TRUE(frame_test::run_answering_here([&] {
+                            click_cell(find_row(m.number), m.column);
+                            QTest::qWait(5);
+                            // A reload would have started by the time the click returned.
+                            EXPECT_TRUE(ui_test::serve_until([&] { return !page->is_loading(); },
+                                                             20000));
+                        }).empty());
+            EXPECT_TRUE(opened);
+            EXPECT_EQ(c.loads, before + (ending == ui::IDOK ? 1 : 0));
+        }
+    }
+    // The reloads showed the orders again.
+    EXPECT_EQ(rows(1).size(), 3u);
 }
 
 TEST_F(OrderPage, ARefusedGateShowsItsTextAndOpensNothing) {

@@ -1,0 +1,253 @@
+// The list pages end to end: pending orders placed through the program's order dialogs,
+// listed, modified from their rate cell and cancelled on the pending-order page; positions
+// opened, closed from the holdings page one by one and all of one account from the toolbar,
+// then found on 平仓历史 and exported (e2e_client's page scripts against a child test server).
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "qrx_client/foundation/texts/shared_constants.h"
+#include "tests/e2e/e2e_fixture.h"
+
+namespace {
+
+using e2e::EndToEnd;
+using e2e::lines_from;
+using e2e::rest_of;
+using e2e::split;
+
+std::string all_of(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const std::string& line : lines) {
+        all += line + "\n";
+    }
+    return all;
+}
+
+// The cells of the lines that start with `prefix`, in order.
+std::vector<std::vector<std::string>> cells_of(const std::vector<std::string>& lines,
+                                               const std::string& prefix) {
+    std::vector<std::vector<std::string>> out;
+    for (const std::string& line : lines) {
+        if (line.rfind(prefix, 0) == 0) {
+            out.push_back(split(line.substr(prefix.size()), '|'));
+        }
+    }
+    return out;
+}
+
+// The value of `field` in a request target's query.
+std::string query_value(const std::string& target, const std::string& field) {
+    const std::size_t at = target.find(field + "=");
+    if (at == std::string::npos) {
+        return "";
+    }
+    const std::size_t begin = at + field.size() + 1;
+    return target.substr(begin, target.find('&', begin) - begin);
+}
+
+std::string today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return text;
+}
+
+class PageFlows : public EndToEnd {
+protected:
+    std::map<std::string, std::string> script_env(const std::string& script) {
+        const std::filesystem::path pictures = std::filesystem::path(QRX_BIN_DIR) / "pictures";
+        std::filesystem::create_directories(pictures);
+        return env({{"QRX_E2E_TRADE", script},
+                    {"QRX_E2E_PICTURES", pictures.string()},
+                    {"QRX_E2E_EXPORT", (folder_ / "history.csv").string()}});
+    }
+
+    std::vector<std::string> targets(const std::string& path) {
+        std::vector<std::string> out;
+        for (const std::string& target : requested()) {
+            if (target.rfind(path, 0) == 0) {
+                out.push_back(target);
+            }
+        }
+        return out;
+    }
+};
+
+// Command 235 places a sell above the pinned price, command 239 a buy below it with both
+// conditions; the page lists both with the rates typed; the open order's rate cell opens
+// 开仓挂单修改 with the row's values, whose new rate the reloaded page shows; 撤销 of the
+// combined order asks, cancels, logs, shows its receipt and reloads without it.
+TEST_F(PageFlows, PendingOrdersArePlacedListedModifiedAndCancelledThroughThePage) {
+    probe_process client(QRX_E2E_CLIENT, {}, script_env("pending"));
+    const std::vector<std::string> lines = all_lines(client);
+    const std::string all = all_of(lines);
+    ASSERT_EQ(count_of(lines, "trade failed"), 0) << all;
+    ASSERT_EQ(count_of(lines, "trade done"), 1) << all;
+
+    const std::string open_rate = rest_of(lines, "order sent 开仓挂单 ");
+    const std::vector<std::string> combined_rates =
+        split(rest_of(lines, "order sent 组合挂单 "), '|');
+    ASSERT_EQ(combined_rates.size(), 3u) << all;
+    EXPECT_TRUE(in_order(lines, {"order sent 开仓挂单 ", "log 1 开仓挂单（EURUSD，卖，",
+                                 "trade receipt ", "order sent 组合挂单 ",
+                                 "log 1 组合挂单（EURUSD，", "trade receipt ", "order row "}))
+        << all;
+
+    // The page after both: one row each, the rates of the kind and 撤销.
+    const auto listed = cells_of(lines_from(lines, "order row "), "order row ");
+    ASSERT_GE(listed.size(), 2u) << all;
+    const std::vector<std::string>* open = nullptr;
+    const std::vector<std::string>* combined = nullptr;
+    for (std::size_t i = 0; i < 2; ++i) {
+        ASSERT_EQ(listed[i].size(), 10u) << all;
+        (listed[i][2] == "开仓挂单" ? open : combined) = &listed[i];
+    }
+    ASSERT_TRUE(open != nullptr && combined != nullptr) << all;
+    EXPECT_EQ((std::vector<std::string>{(*open)[3], (*open)[4], (*open)[6], (*open)[7], (*open)[8],
+                                        (*open)[9]}),
+              (std::vector<std::string>{"EURUSD", "卖", open_rate, "", "", "撤销"}));
+    EXPECT_EQ(
+        (std::vector<std::string>{(*combined)[2], (*combined)[3], (*combined)[4], (*combined)[6],
+                                  (*combined)[7], (*combined)[8], (*combined)[9]}),
+        (std::vector<std::string>{"组合挂单", "EURUSD", "买", combined_rates[0], combined_rates[1],
+                                  combined_rates[2], "撤销"}));
+
+    // The modify dialog opened with the row's number, pair, side, lots and rate; OK sent the
+    // new rate and the reloaded page shows it.
+    const std::string number = (*open)[0];
+    EXPECT_EQ(rest_of(lines, "order modify "),
+              number + "|EURUSD|卖|" + (*open)[5] + "|" + open_rate)
+        << all;
+    const std::string moved = rest_of(lines, "order sent 开仓挂单修改 ");
+    EXPECT_NE(moved, open_rate);
+    EXPECT_TRUE(in_order(lines, {"order modify ", "log 1 开仓挂单修改（EURUSD，", "trade receipt ",
+                                 "order modified " + number + " " + moved}))
+        << all;
+
+    // 撤销: the question, one cancel, its log line, the receipt, the row gone.
+    const std::string cancelled = (*combined)[0];
+    EXPECT_TRUE(in_order(lines, {"order modified ", "message 挂单号：" + cancelled,
+                                 "log 1 挂单撤销（" + cancelled + "）", "trade receipt ",
+                                 "order gone " + cancelled}))
+        << all;
+    const auto left = cells_of(lines_from(lines, "order gone "), "order row ");
+    ASSERT_EQ(left.size(), 1u) << all;
+    EXPECT_EQ(left[0][0], number);
+    EXPECT_EQ(left[0][6], moved);
+
+    // At the server: one modification of the open order with its new trigger, one cancel of
+    // the combined order.
+    const std::vector<std::string> updates = targets(PATH_UPDATE_OR);
+    ASSERT_EQ(updates.size(), 2u) << ::testing::PrintToString(updates);
+    EXPECT_EQ(query_value(updates[0], "sequence"), number);
+    EXPECT_EQ(query_value(updates[0], "type"), "1");
+    EXPECT_DOUBLE_EQ(std::atof(query_value(updates[0], "payOffRate1").c_str()),
+                     std::atof(moved.c_str()));
+    EXPECT_EQ(query_value(updates[1], "sequence"), cancelled);
+    EXPECT_EQ(query_value(updates[1], "type"), "0");
+}
+
+// Four positions opened by command 236 appear on the holdings page; one of gold closes from
+// its close rate; the toolbar's close-all of the dollar account closes both dollar positions
+// and lists them; 平仓历史's 查 询 (当日) then finds the three closes, and its export writes
+// them under their accounts.
+TEST_F(PageFlows, PositionsCloseFromTheHoldingsPageAndShowInTheHistoryAndItsExport) {
+    const std::string day = today();
+    probe_process client(QRX_E2E_CLIENT, {}, script_env("holdings"));
+    const std::vector<std::string> lines = all_lines(client);
+    const std::string all = all_of(lines);
+    ASSERT_EQ(count_of(lines, "trade failed"), 0) << all;
+    ASSERT_EQ(count_of(lines, "trade done"), 1) << all;
+
+    // The opened positions, 人民币账户's first.
+    const auto held = cells_of(lines, "hold row ");
+    ASSERT_GE(held.size(), 4u) << all;
+    std::vector<std::string> pairs;
+    for (std::size_t i = 0; i < 4; ++i) {
+        ASSERT_EQ(held[i].size(), 13u) << all;
+        pairs.push_back(held[i][2]);
+    }
+    EXPECT_EQ(pairs[0], "XAUCNY");
+    EXPECT_EQ(pairs[1], "XAUCNY");
+    EXPECT_EQ(std::multiset<std::string>(pairs.begin() + 2, pairs.end()),
+              (std::multiset<std::string>{"EURUSD", "GBPUSD"}));
+
+    // The instant close from the first gold row's close rate, with the row's values.
+    const std::vector<std::string>& gold = held[0];
+    const std::string closing_side = gold[3] == "买" ? "卖" : "买";
+    EXPECT_EQ(rest_of(lines, "hold close "),
+              gold[0] + "|XAUCNY|" + gold[3] + "|" + closing_side + "|" + gold[9] + "|" + gold[4])
+        << all;
+    EXPECT_TRUE(in_order(lines, {"hold close ", "log 1 即时平仓（XAUCNY，", "trade receipt ",
+                                 "hold gone " + gold[0]}))
+        << all;
+
+    // Close all of the dollar account: both questions, both closed, their log lines, the list,
+    // then the holdings page with the other gold position only.
+    std::set<std::string> dollars{held[2][0], held[3][0]};
+    EXPECT_TRUE(
+        in_order(lines, {"hold gone ", "message KPA.1401:", "message KPA.1402:", "log 1 全部平仓（",
+                         "log 1 全部平仓（", "close all ", "close all ", "hold left 1"}))
+        << all;
+    std::set<std::string> listed;
+    for (const auto& result : cells_of(lines, "close all ")) {
+        ASSERT_EQ(result.size(), 2u) << all;
+        EXPECT_EQ(result[1], "平仓成功");
+        listed.insert(result[0]);
+    }
+    EXPECT_EQ(listed, dollars);
+    const auto left = cells_of(lines_from(lines, "hold left "), "hold row ");
+    ASSERT_EQ(left.size(), 1u) << all;
+    EXPECT_EQ(left[0][0], held[1][0]);
+
+    // 平仓历史 (当日): the three closes, the gold one under 人民币账户 first.
+    if (today() != day) {
+        GTEST_SKIP() << "the day changed while the client ran: today's closes moved";
+    }
+    const auto history = cells_of(lines, "history row ");
+    ASSERT_EQ(history.size(), 3u) << all;
+    EXPECT_EQ(history[0][0], gold[0]);
+    EXPECT_EQ(history[0][7], "即时平仓");
+    std::set<std::string> closed_dollars;
+    for (std::size_t i = 0; i < 3; ++i) {
+        ASSERT_EQ(history[i].size(), 11u) << all;
+        EXPECT_EQ(history[i][4].substr(0, day.size()), day) << all;
+        if (i > 0) {
+            EXPECT_EQ(history[i][7], "全部平仓");
+            closed_dollars.insert(history[i][0]);
+        }
+    }
+    EXPECT_EQ(closed_dollars, dollars);
+    const std::vector<std::string> queries = targets(PATH_CON_QUERY);
+    ASSERT_EQ(queries.size(), 1u);
+    EXPECT_EQ(query_value(queries[0], "isToday"), "Y");
+
+    // The export: the header, each account's section with its rows, the closing line.
+    EXPECT_TRUE(in_order(lines, {"history row ", "message KPA.1806:", "history exported"})) << all;
+    std::ifstream in(folder_ / "history.csv", std::ios::binary);
+    const std::string file{std::istreambuf_iterator<char>(in), {}};
+    const std::size_t cny = file.find("\r\n人民币账户\r\n");
+    const std::size_t usd = file.find("\r\n美元账户\r\n");
+    ASSERT_NE(cny, std::string::npos) << file;
+    ASSERT_NE(usd, std::string::npos) << file;
+    EXPECT_EQ(file.rfind(",合约号,货币对,买卖方向,", 0), 0u) << file;
+    EXPECT_LT(cny, file.find(gold[0]));
+    EXPECT_LT(file.find(gold[0]), usd);
+    for (const std::string& contract : dollars) {
+        EXPECT_GT(file.find(contract), usd) << contract;
+    }
+    EXPECT_NE(file.find("以上信息并不作为"), std::string::npos);
+}
+
+}  // namespace

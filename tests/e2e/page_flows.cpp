@@ -1,0 +1,479 @@
+#include "tests/e2e/page_flows.h"
+
+#include <QTest>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "platform/ui/combo_box.h"
+#include "platform/ui/control_defs.h"
+#include "platform/ui/file_dialog.h"
+#include "platform/ui/list_ctrl.h"
+#include "platform/ui/win_app.h"
+#include "qrx_client/foundation/util/string_util.h"
+#include "qrx_client/frame/bottom_view.h"
+#include "qrx_client/frame/main_frame.h"
+#include "qrx_client/frame/toolbar_view.h"
+#include "qrx_client/orders/close_all_dlg.h"
+#include "qrx_client/orders/combo_order_dlg.h"
+#include "qrx_client/orders/instant_close_dlg.h"
+#include "qrx_client/orders/instant_open_dlg.h"
+#include "qrx_client/orders/open_order_dlg.h"
+#include "qrx_client/orders/order_frame.h"
+#include "qrx_client/orders/order_ranges.h"
+#include "qrx_client/orders/trade_checks.h"
+#include "qrx_client/orders/update_open_order_dlg.h"
+#include "qrx_client/queries/history_list_dlg.h"
+#include "qrx_client/queries/hold_list_dlg.h"
+#include "qrx_client/queries/order_list_dlg.h"
+#include "tests/app/probe_lines.h"
+#include "tests/e2e/driver_steps.h"
+#include "tests/queries/tree_click.h"
+
+namespace page_flows {
+namespace {
+
+using namespace e2e_steps;
+
+// The toolbar's button that closes all positions of the dollar account.
+constexpr int close_all_usd_button = 3;
+
+std::string joined(const std::vector<std::string>& cells) {
+    std::string out;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        out += (i == 0 ? "" : "|") + cells[i];
+    }
+    return out;
+}
+
+void save_picture(ui::HWND window, const char* name) {
+    const std::string folder = env_or("QRX_E2E_PICTURES", "");
+    if (folder.empty()) {
+        return;
+    }
+    expect(on_ui([window, &folder, name] {
+               ui::CWnd* w = ui::CWnd::FromHandle(window);
+               return w != nullptr &&
+                      w->GetQWidget()->grab().save(QString::fromStdString(folder + "/" + name));
+           }),
+           std::string("picture not saved: ") + name);
+}
+
+// ---- prices and rates ----
+
+std::optional<product_quote> quote_now(const std::string& code) {
+    return get_order_frame().quote_of(code, true);
+}
+
+// The client's quote of `code` once it holds the pinned price: the same over several ticks
+// and near the pinned bid.
+product_quote pinned_quote(const std::string& code) {
+    const pins& p = pins_of(code);
+    pin(p, 0);
+    const double bid = std::atof(p.bid[0]);
+    for (int round = 0; round < 30; ++round) {
+        const std::optional<product_quote> before = quote_now(code);
+        pause(500);
+        const std::optional<product_quote> after = quote_now(code);
+        if (before && after && before->has_price && before->sell == after->sell &&
+            before->buy == after->buy && std::fabs(after->sell - bid) < bid / 100) {
+            return *after;
+        }
+    }
+    throw script_failed(code + " never held its pinned price");
+}
+
+// The rate at `share` of the range, with the product's decimals.
+std::string rate_within(const rate_range& range, double share, int decimals) {
+    const double scale = std::pow(10.0, decimals);
+    const double rate = std::round((range.low + (range.high - range.low) * share) * scale) / scale;
+    return string_format("%.*f", decimals, rate);
+}
+
+// ---- the windows ----
+
+// Picks the entry of the dialog's product box that starts with `code`, as a choice in the
+// list does.
+void choose_product(ui::HWND dialog, int box_id, const std::string& code) {
+    expect(on_ui([dialog, box_id, &code] {
+               ui::CWnd* d = ui::CWnd::FromHandle(dialog);
+               auto* box =
+                   d != nullptr ? dynamic_cast<ui::CComboBox*>(d->GetDlgItem(box_id)) : nullptr;
+               for (int i = 0; box != nullptr && i < box->GetCount(); ++i) {
+                   std::string text;
+                   box->GetLBText(i, text);
+                   if (text.rfind(code, 0) == 0) {
+                       box->SetCurSel(i);
+                       d->SendMessage(ui::WM_COMMAND, ui::MAKEWPARAM(box_id, ui::CBN_SELCHANGE),
+                                      static_cast<ui::LPARAM>(box->GetSafeHwnd()));
+                       return true;
+                   }
+               }
+               return false;
+           }),
+           code + " not offered");
+}
+
+// A click on a control whose handler opens no modal window: handled once this returns.
+void click_now(ui::HWND dialog, int id) {
+    expect(on_ui([dialog, id] {
+               ui::CWnd* d = ui::CWnd::FromHandle(dialog);
+               ui::CWnd* item = d != nullptr ? d->GetDlgItem(id) : nullptr;
+               if (item == nullptr) {
+                   return false;
+               }
+               QTest::mouseClick(item->GetQWidget(), Qt::LeftButton);
+               return true;
+           }),
+           "no control " + std::to_string(id));
+}
+
+// 确定 of a trade dialog, its receipt, and the dialog's end.
+void confirm_trade(ui::HWND dialog) {
+    press_ok(dialog);
+    take_receipt(dialog);
+    expect(wait_gone(dialog), "the trade dialog stayed after its receipt");
+}
+
+// The bottom view's current page if it is a P. User-interface thread.
+template <class P>
+P* current_page() {
+    CBottomView* bottom = g_bottom_view;
+    return bottom != nullptr ? dynamic_cast<P*>(bottom->current_page()) : nullptr;
+}
+
+struct shown_row {
+    ui::HTREEITEM item = nullptr;
+    std::vector<std::string> cells;
+};
+
+// The rows the page's tree shows, 人民币账户's first. User-interface thread.
+std::vector<shown_row> rows_of(list_page& page, int columns) {
+    std::vector<shown_row> rows;
+    CCustomTreeChildCtrl& tree = page.tree().GetTreeCtrl();
+    for (int root = 0; root < 2; ++root) {
+        if (page.root_item(root) == nullptr) {
+            continue;
+        }
+        for (ui::HTREEITEM item = tree.GetChildItem(page.root_item(root)); item != nullptr;
+             item = tree.GetNextSiblingItem(item)) {
+            shown_row row{item, {}};
+            for (int column = 0; column < columns; ++column) {
+                row.cells.push_back(page.tree().GetItemText(item, column));
+            }
+            rows.push_back(std::move(row));
+        }
+    }
+    return rows;
+}
+
+// Waits until the current page is a P with no load running whose rows satisfy `done`; its
+// window and rows.
+template <class P>
+std::pair<ui::HWND, std::vector<shown_row>> wait_page(
+    int columns, const std::function<bool(const std::vector<shown_row>&)>& done,
+    const std::string& what) {
+    std::pair<ui::HWND, std::vector<shown_row>> seen;
+    expect(wait_for([&] {
+               P* page = current_page<P>();
+               if (page == nullptr || page->is_loading()) {
+                   return false;
+               }
+               seen = {page->GetSafeHwnd(), rows_of(*page, columns)};
+               return done(seen.second);
+           }),
+           what);
+    return seen;
+}
+
+void report(const char* prefix, const std::vector<shown_row>& rows) {
+    for (const shown_row& row : rows) {
+        say(std::string(prefix) + joined(row.cells));
+    }
+}
+
+// The first row whose cell `column` reads `text`; null for none.
+const shown_row* find_row(const std::vector<shown_row>& rows, int column, const std::string& text) {
+    for (const shown_row& row : rows) {
+        if (row.cells.at(static_cast<std::size_t>(column)) == text) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+bool has_row(const std::vector<shown_row>& rows, int column, const std::string& text) {
+    return find_row(rows, column, text) != nullptr;
+}
+
+const shown_row& row_where(const std::vector<shown_row>& rows, int column,
+                           const std::string& text) {
+    const shown_row* row = find_row(rows, column, text);
+    if (row == nullptr) {
+        throw script_failed("no row with " + text);
+    }
+    return *row;
+}
+
+// A click on a cell of a page's row, queued: it may open a modal dialog.
+void click_cell(ui::HWND page, ui::HTREEITEM row, int column) {
+    act([page, row, column] {
+        if (auto* p = window_of<list_page>(page)) {
+            p->tree().GetTreeCtrl().EnsureVisible(row);
+            queries_test::send_tree_cell_click(p->tree(), row, column);
+        }
+    });
+}
+
+// ---- pending orders ----
+
+constexpr int order_columns = 10;
+const char* const pending_product = "EURUSD";
+
+// 开仓挂单 by command 235: a sell above the price, which waits as a limit, at `rate`.
+void place_open_order(const std::string& rate) {
+    post_command(CMainFrame::ID_OPEN_ORDER);
+    const ui::HWND dialog = wait_shown<dlg_open_order>("开仓挂单");
+    choose_product(dialog, dlg_open_order::IDC_PRODUCT, pending_product);
+    click_now(dialog, dlg_open_order::IDC_SELL);
+    set_item_text(dialog, dlg_open_order::IDC_RATE, rate);
+    say("order sent 开仓挂单 " + rate);
+    confirm_trade(dialog);
+}
+
+// 开仓（组合）挂单 by command 239: a buy below the price, with both conditions.
+void place_combined_order(const product_quote& quote) {
+    post_command(CMainFrame::ID_COMBO_ORDER);
+    const ui::HWND dialog = wait_shown<dlg_combo_order>("开仓（组合）挂单");
+    choose_product(dialog, dlg_combo_order::IDC_PRODUCT, pending_product);
+    click_now(dialog, dlg_combo_order::IDC_BUY);
+    const int decimals = rate_decimals(quote.decimals);
+    const std::string open = rate_within(
+        open_band_side(pending_product, quote.buy, quote.buy - 1, decimals), 0.5, decimals);
+    set_item_text(dialog, dlg_combo_order::IDC_OPEN_RATE, open);
+    const condition_ranges ranges =
+        combo_ranges_at(pending_product, std::atof(open.c_str()), true, decimals);
+    click_now(dialog, dlg_combo_order::IDC_TAKE_PROFIT_CHECK);
+    click_now(dialog, dlg_combo_order::IDC_STOP_LOSS_CHECK);
+    const std::string take_profit = rate_within(ranges.take_profit, 0.5, decimals);
+    const std::string stop_loss = rate_within(ranges.stop_loss, 0.5, decimals);
+    set_item_text(dialog, dlg_combo_order::IDC_TAKE_PROFIT, take_profit);
+    set_item_text(dialog, dlg_combo_order::IDC_STOP_LOSS, stop_loss);
+    say("order sent 组合挂单 " + open + "|" + stop_loss + "|" + take_profit);
+    confirm_trade(dialog);
+}
+
+void pending_orders() {
+    const product_quote quote = pinned_quote(pending_product);
+    const int decimals = rate_decimals(quote.decimals);
+    const rate_range above = open_band_side(pending_product, quote.sell, quote.sell + 1, decimals);
+    place_open_order(rate_within(above, 0.5, decimals));
+    place_combined_order(quote);
+
+    // Each order asked for the pending-order page, which shows both.
+    auto [page, rows] = wait_page<COrderListDlg>(
+        order_columns, [](const auto& shown) { return shown.size() == 2; },
+        "the pending-order page never showed both orders");
+    report("order row ", rows);
+    save_picture(page, "orders.png");
+
+    // The open order's rate cell: 开仓挂单修改 with the row's presets, a new rate, its receipt
+    // and the page reloaded.
+    const shown_row open_row = row_where(rows, 2, "开仓挂单");
+    const std::string number = open_row.cells[0];
+    click_cell(page, open_row.item, COrderListDlg::open_rate_column);
+    const ui::HWND modify = wait_shown<CUpdateOpenOrderDlg>("开仓挂单修改");
+    std::vector<std::string> presets;
+    for (int id : {CUpdateOpenOrderDlg::IDC_ORDER_NO, CUpdateOpenOrderDlg::IDC_PAIR,
+                   CUpdateOpenOrderDlg::IDC_DIRECTION, CUpdateOpenOrderDlg::IDC_LOTS,
+                   CUpdateOpenOrderDlg::IDC_RATE}) {
+        presets.push_back(item_text(modify, id));
+    }
+    say("order modify " + joined(presets));
+    const std::string moved = rate_within(above, 0.75, decimals);
+    set_item_text(modify, CUpdateOpenOrderDlg::IDC_RATE, moved);
+    say("order sent 开仓挂单修改 " + moved);
+    confirm_trade(modify);
+    rows = wait_page<COrderListDlg>(
+               order_columns,
+               [&](const auto& shown) {
+                   const shown_row* row = find_row(shown, 0, number);
+                   return row != nullptr && row->cells[6] == moved;
+               },
+               "the modified rate never showed")
+               .second;
+    say("order modified " + number + " " + row_where(rows, 0, number).cells[6]);
+
+    // 撤销 of the combined order: the question (which the program's driver answers with OK),
+    // the receipt, and the page reloaded without it.
+    const shown_row combined = row_where(rows, 2, "组合挂单");
+    click_cell(page, combined.item, COrderListDlg::cancel_column);
+    take_receipt(0);
+    rows =
+        wait_page<COrderListDlg>(
+            order_columns, [&](const auto& shown) { return !has_row(shown, 0, combined.cells[0]); },
+            "the cancelled order stayed")
+            .second;
+    say("order gone " + combined.cells[0]);
+    report("order row ", rows);
+}
+
+// ---- holdings and history ----
+
+constexpr int hold_columns = CHoldListDlg::column_count;
+constexpr int history_columns = 11;
+
+// 即时开仓 of `code` by command 236.
+void open_position(const std::string& code) {
+    post_command(CMainFrame::ID_INSTANT_OPEN);
+    const ui::HWND dialog = wait_shown<CInstantOpenDlg>("即时开仓");
+    choose_product(dialog, CInstantOpenDlg::IDC_PRODUCT, code);
+    confirm_trade(dialog);
+}
+
+// The toolbar's button clicked as the user clicks it.
+void click_toolbar_button(int index) {
+    act([index] {
+        if (CToolbarView* bar = g_toolbar_view) {
+            const ui::CRect& rect = bar->button_rect(index);
+            const ui::LPARAM at =
+                ui::MAKELPARAM(rect.left + rect.Width() / 2, rect.top + rect.Height() / 2);
+            bar->SendMessage(ui::WM_MOUSEMOVE, 0, at);
+            bar->SendMessage(ui::WM_LBUTTONDOWN, ui::MK_LBUTTON, at);
+            bar->SendMessage(ui::WM_LBUTTONUP, 0, at);
+        }
+    });
+}
+
+void close_one_from_its_row(ui::HWND page, const shown_row& row) {
+    click_cell(page, row.item, CHoldListDlg::rate_column);
+    const ui::HWND dialog = wait_shown<CInstantCloseDlg>("即时平仓");
+    std::vector<std::string> shown;
+    for (int id : {CInstantCloseDlg::IDC_CONTRACT, CInstantCloseDlg::IDC_PRODUCT,
+                   CInstantCloseDlg::IDC_POSITION_SIDE, CInstantCloseDlg::IDC_CLOSE_SIDE,
+                   CInstantCloseDlg::IDC_LOTS, CInstantCloseDlg::IDC_OPEN_RATE}) {
+        shown.push_back(item_text(dialog, id));
+    }
+    say("hold close " + joined(shown));
+    confirm_trade(dialog);
+}
+
+// The close-all's result list: its rows reported, then closed with its close box.
+void take_close_all_results() {
+    const ui::HWND list = wait_shown<CCloseAllDlg>("close-all result list");
+    const std::vector<std::string> results = on_ui([list] {
+        std::vector<std::string> out;
+        ui::CWnd* d = ui::CWnd::FromHandle(list);
+        auto* rows =
+            d != nullptr
+                ? dynamic_cast<ui::CListCtrl*>(d->GetDlgItem(CCloseAllDlg::IDC_RESULT_LIST))
+                : nullptr;
+        for (int i = 0; rows != nullptr && i < rows->GetItemCount(); ++i) {
+            out.push_back(rows->GetItemText(i, 0) + "|" + rows->GetItemText(i, 1));
+        }
+        return out;
+    });
+    for (const std::string& result : results) {
+        say("close all " + result);
+    }
+    act([list] {
+        if (ui::CWnd* d = ui::CWnd::FromHandle(list)) {
+            d->PostMessage(ui::WM_CLOSE);
+        }
+    });
+    expect(wait_gone(list), "the close-all result list stayed");
+}
+
+void history_and_export() {
+    const int tab = on_ui([] {
+        CBottomView* bottom = g_bottom_view;
+        return bottom != nullptr ? bottom->tab_count() - 2 : -1;
+    });
+    expect(tab > 0, "no bottom view");
+    click_bottom_tab(tab);
+    const ui::HWND page =
+        wait_page<CHistoryListDlg>(
+            history_columns, [](const auto&) { return true; }, "平仓历史 never showed")
+            .first;
+    // 查 询 as the page opens: today's closes.
+    click_now(page, CHistoryListDlg::IDC_QUERY);
+    const std::vector<shown_row> rows =
+        wait_page<CHistoryListDlg>(
+            history_columns,
+            [](const auto& shown) {
+                return !shown.empty() && shown.front().cells[0] != "没有平仓记录";
+            },
+            "no closed positions listed")
+            .second;
+    report("history row ", rows);
+    save_picture(page, "history.png");
+
+    const std::string path = env_or("QRX_E2E_EXPORT", "");
+    expect(!path.empty(), "no QRX_E2E_EXPORT");
+    ui::CFileDialog::set_answer_hook([path](const ui::file_dialog_request&, std::string& chosen) {
+        chosen = path;
+        return true;
+    });
+    click_now(page, CHistoryListDlg::IDC_EXPORT);
+    const bool written = wait_for([page] {
+        auto* p = window_of<CHistoryListDlg>(page);
+        return p != nullptr && !p->is_exporting();
+    });
+    ui::CFileDialog::set_answer_hook(nullptr);
+    expect(written, "the export never ended");
+    say("history exported");
+}
+
+void holdings_and_history() {
+    for (const char* code : {"EURUSD", "GBPUSD", "XAUCNY", "XAUCNY"}) {
+        open_position(code);
+    }
+    // Each open asked for the holdings page, which shows all four.
+    auto [page, rows] = wait_page<CHoldListDlg>(
+        hold_columns, [](const auto& shown) { return shown.size() == 4; },
+        "the holdings page never showed the opened positions");
+    report("hold row ", rows);
+    save_picture(page, "holdings.png");
+
+    const shown_row gold = row_where(rows, 2, "XAUCNY");
+    close_one_from_its_row(page, gold);
+    rows = wait_page<CHoldListDlg>(
+               hold_columns, [&](const auto& shown) { return !has_row(shown, 0, gold.cells[0]); },
+               "the closed position stayed")
+               .second;
+    say("hold gone " + gold.cells[0]);
+
+    // 全部平仓 of the dollar account: two questions (answered with OK by the program's
+    // driver), the result list, then the holdings page again.
+    click_toolbar_button(close_all_usd_button);
+    take_close_all_results();
+    rows = wait_page<CHoldListDlg>(
+               hold_columns,
+               [](const auto& shown) {
+                   return !has_row(shown, 2, "EURUSD") && !has_row(shown, 2, "GBPUSD");
+               },
+               "the dollar positions stayed")
+               .second;
+    say("hold left " + std::to_string(rows.size()));
+    report("hold row ", rows);
+
+    history_and_export();
+}
+
+}  // namespace
+
+bool has_script(const std::string& script) { return script == "pending" || script == "holdings"; }
+
+void run(const std::string& script) {
+    if (script == "pending") {
+        pending_orders();
+    } else if (script == "holdings") {
+        holdings_and_history();
+    } else {
+        throw script_failed("no page script " + script);
+    }
+}
+
+bool handles(ui::CWnd* window) { return dynamic_cast<CCloseAllDlg*>(window) != nullptr; }
+
+}  // namespace page_flows

@@ -1,0 +1,46 @@
+#pragma once
+
+// Scripts of the end-to-end client that work through the program's own list pages, as the
+// customer would, against the test server (run by trade_driver on its script thread). Each
+// reports what it sees, one line each, besides the receipts ("trade receipt ...") and the log
+// lines ("log <kind> <text>") every script reports:
+//   "pending"   places a pending open order (command 235, a sell above the pinned EURUSD
+//               price) and a combined order (command 239, a buy below it with take-profit and
+//               stop-loss), then on the pending-order page modifies the open order from its
+//               rate cell and cancels the combined one with 撤销:
+//     "order sent 开仓挂单 <rate>", "order sent 组合挂单 <open>|<stop-loss>|<take-profit>",
+//     "order sent 开仓挂单修改 <rate>"     the rates typed before 确定;
+//     "order row <cells 0-9>"            a row of the page, its cells joined by "|";
+//     "order modify <order>|<pair>|<side>|<lots>|<rate>"  开仓挂单修改 as it opened;
+//     "order modified <order> <rate>"    the row after the page reloaded;
+//     "order gone <order>";
+//   "holdings"  opens positions (command 236) of EURUSD, GBPUSD and twice XAUCNY, closes one
+//               XAUCNY from its row's close rate, closes all positions of the dollar account
+//               from the toolbar, then queries 平仓历史 (当日) and exports it to the file
+//               QRX_E2E_EXPORT names:
+//     "hold row <cells 0-12>"            a row of the holdings page;
+//     "hold close <contract>|<pair>|<position side>|<closing side>|<lots>|<open rate>"
+//                                        the instant close a row's close rate opened;
+//     "hold gone <contract>";
+//     "close all <contract>|<status>"    a row of the close-all's result list;
+//     "hold left <count>"                the rows once the holdings page reloaded;
+//     "history row <cells 0-10>";
+//     "history exported".
+// Pictures of the pages go to QRX_E2E_PICTURES: "orders.png", "holdings.png", "history.png".
+
+#include <string>
+
+namespace ui {
+class CWnd;
+}
+
+namespace page_flows {
+
+// Whether `script` is one of these (they run against the program's real pages).
+bool has_script(const std::string& script);
+// Runs the script; throws e2e_steps::script_failed when a step cannot go on.
+void run(const std::string& script);
+// Whether the script answers this window itself.
+bool handles(ui::CWnd* window);
+
+}  // namespace page_flows
