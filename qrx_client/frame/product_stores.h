@@ -22,6 +22,19 @@ using market_data_factory = std::function<vex::mkst::interface_base*(unsigned ty
 // The factory that asks the host object of the loaded plug-ins ("idll.mktstore.dll").
 market_data_factory host_market_data_factory();
 
+// Holds a store's own lock for a scope: the parser writes a record under it, and a reader
+// that must not see an update half done reads under it too.
+class store_lock {
+public:
+    explicit store_lock(vex::mkst::istock_mgr* store) : store_(store) { store_->lock(); }
+    ~store_lock() { store_->unlock(); }
+    store_lock(const store_lock&) = delete;
+    store_lock& operator=(const store_lock&) = delete;
+
+private:
+    vex::mkst::istock_mgr* store_;
+};
+
 // The code a store was given; empty when it has none.
 std::string code_of(vex::mkst::istock_mgr& store);
 

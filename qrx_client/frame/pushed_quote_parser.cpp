@@ -26,18 +26,6 @@ int64_t on_grid(double value) { return static_cast<int64_t>(price_grid * value);
 int64_t on_grid_rounded(double value) { return static_cast<int64_t>(price_grid * value + 0.5); }
 double off_grid(int64_t units) { return static_cast<double>(units) / price_grid; }
 
-// Holds a store's own lock for a scope.
-class store_lock {
-public:
-    explicit store_lock(istock_mgr* store) : store_(store) { store_->lock(); }
-    ~store_lock() { store_->unlock(); }
-    store_lock(const store_lock&) = delete;
-    store_lock& operator=(const store_lock&) = delete;
-
-private:
-    istock_mgr* store_;
-};
-
 std::string fixed_text(double value, int decimals) {
     return string_format("%.*f", decimals, value);
 }

@@ -1,6 +1,7 @@
 #include "qrx_client/frame/session_tables.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qrx_client/foundation/config/cfg_mgr.h"
@@ -153,8 +154,15 @@ bool load_stock_table(isqlite3_db& db, const std::string& account, product_store
 }
 
 bool save_stock_table(isqlite3_db& db, const std::string& account, const product_stores& stores) {
+    // The parser writes a record under its store's lock, which must not be taken under the
+    // map's: the stores are gathered first, then each row is read whole under its own lock.
+    // A store is released only by a new table load or the frame's end, never beside a save.
+    std::vector<std::pair<std::string, istock_mgr*>> held;
+    stores.for_each(
+        [&](const std::string& code, istock_mgr* store) { held.emplace_back(code, store); });
     std::vector<row_values> rows;
-    stores.for_each([&](const std::string& code, istock_mgr* store) {
+    for (const auto& [code, store] : held) {
+        const store_lock locked(store);
         const istock_t* s = store->get_stock();
         rows.push_back({code, text_of(s->name), std::to_string(s->type),
                         std::to_string(s->showorder), price_text(s->last), price_text(s->open),
@@ -162,7 +170,7 @@ bool save_stock_table(isqlite3_db& db, const std::string& account, const product
                         price_text(s->new_price), price_text(s->buy_price[0]),
                         price_text(s->sell_price[0]), std::to_string(s->priceDecimal), account,
                         std::to_string(s->hasprice)});
-    });
+    }
     create_when_missing(db, "stock", kCreateStock);
     return in_transaction(db, [&] {
         exec_bound(db, kDeleteStock, {account});

@@ -74,6 +74,14 @@ protected:
         istock_mgr* store = stores.find(code);
         return store == nullptr ? nullptr : store->get_stock();
     }
+    // Read while the parser runs: under the store's lock, as the parser writes.
+    bool priced(const char* code) {
+        istock_mgr* store = stores.find(code);
+        if (store == nullptr)
+            return false;
+        const store_lock locked(store);
+        return store->get_stock()->hasprice == 1;
+    }
 
     std::vector<std::string> codes() {
         std::vector<std::string> held;
@@ -275,7 +283,7 @@ TEST_F(QuoteParser, TextsWaitForTheStartAndAFullQueueDropsTheOldest) {
     parser.enqueue("20090501XAUCNY|342.50|343.10|345.00|340.00|1^");
     EXPECT_EQ(parser.queued(), 2u);
     parser.start();
-    ASSERT_TRUE(ui::wait_serving([&] { return stock("XAUCNY")->hasprice == 1; }, 5000));
+    ASSERT_TRUE(ui::wait_serving([&] { return priced("XAUCNY"); }, 5000));
     EXPECT_EQ(stores.find("AUDUSD"), nullptr);
     EXPECT_NE(stores.find("NZDUSD"), nullptr);
 }
@@ -287,7 +295,7 @@ TEST_F(QuoteParser, ParserWakesAtAnEnqueue) {
     parser.start();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let it settle in its wait
     parser.enqueue("20090501XAUCNY|342.50|343.10|345.00|340.00|1^");
-    EXPECT_TRUE(ui::wait_serving([&] { return stock("XAUCNY")->hasprice == 1; }, 5000));
+    EXPECT_TRUE(ui::wait_serving([&] { return priced("XAUCNY"); }, 5000));
     parser.stop();  // and the stop wakes it as well
 }
 

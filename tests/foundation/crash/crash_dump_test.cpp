@@ -219,6 +219,10 @@ protected:
 
 // One debugger session opens every dump: LLDB's start-up costs far more than a dump.
 TEST_F(CrashDump, EachFaultOpensInLldbWithEveryThreadAndTheCrashingCalls) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer keeps a thread of its own in the process, which every dump "
+                    "of all threads holds";
+#endif
     std::vector<lldb_session_entry> session;
     for (const probe_case& c : kCases) {
         SCOPED_TRACE(c.fault);

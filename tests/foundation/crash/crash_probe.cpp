@@ -33,6 +33,8 @@ namespace {
 int* volatile g_null = nullptr;
 volatile int g_zero = 0;
 volatile int g_sink = 0;
+// What the busy threads count, each tick, so their loops stay real work.
+std::atomic<long> g_busy_ticks{0};
 
 enum class fault { null_write, protected_write, abort, divide, uncaught_exception, overflow };
 
@@ -85,7 +87,7 @@ __attribute__((noinline)) void probe_busy_thread() {
             0, 1000 * 1000
         };
         ::nanosleep(&pause, nullptr);
-        g_sink = g_sink + 1;
+        g_busy_ticks.fetch_add(1, std::memory_order_relaxed);
     }
 }
 

@@ -183,6 +183,10 @@ class CrashCaptureFaults : public CrashCaptureTest,
                            public ::testing::WithParamInterface<fault_case> {};
 
 TEST_P(CrashCaptureFaults, WritesOneDumpAndOneTextAndStartsTheReport) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer keeps a thread of its own in the process, which every dump "
+                    "of all threads holds";
+#endif
     const fault_case c = GetParam();
     const int status = run_crashing_child(c.kind, reporter_, c.proxy_type);
     ASSERT_TRUE(WIFSIGNALED(status));
