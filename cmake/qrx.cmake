@@ -76,12 +76,17 @@ function(qrx_add_gtest name)
     PROPERTIES ${properties})
 endfunction()
 
-# qrx_add_bench(<name> SOURCES <files...> LIBS <targets...>)
+# qrx_add_bench(<name> [WINDOWS] SOURCES <files...> LIBS <targets...>)
 # A Google Benchmark program under bench/; built with the project, never run by the tests.
+# WINDOWS: its main program makes the application before the benchmarks and ends it after them.
 function(qrx_add_bench name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOWS" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark_main)
+  if(ARG_WINDOWS)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} qrx_bench_app_main)
+  else()
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark_main)
+  endif()
 endfunction()
 
 # qrx_add_existing_subdirs(<folders...>)

@@ -6,7 +6,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
@@ -31,13 +30,6 @@ constexpr int kColumns = 8;
 // "平仓" in GBK: the close-price button cells.
 const std::string kClose = "\xC6\xBD\xB2\xD6";
 
-void application() {
-    static int argc = 1;
-    static char name[] = "column_tree_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-}
-
 double ms_since(clock_type::time_point start) {
     return std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
 }
@@ -48,7 +40,6 @@ struct tree_window {
     CColumnTreeCtrl host;
     HTREEITEM roots[2] = {};
     tree_window() {
-        application();
         frame.CreateEx(0, "bench", WS_POPUP | WS_VISIBLE, CRect(0, 0, 900, 600), nullptr, 0);
         host.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 900, 600), &frame, 1);
         for (int c = 0; c < kColumns; ++c) {
@@ -117,7 +108,6 @@ BENCHMARK(BM_ColumnTreeRepaintAfterACellChange)
     ->UseRealTime();
 
 void BM_SortListTitleClick(benchmark::State& state) {
-    application();
     CWnd frame;
     frame.CreateEx(0, "bench", WS_POPUP | WS_VISIBLE, CRect(0, 0, 900, 600), nullptr, 0);
     CSortListCtrl list;

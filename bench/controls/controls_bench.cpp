@@ -4,7 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QWidget>
 #include <chrono>
 #include <cstdio>
@@ -21,20 +20,11 @@ using namespace ui;
 constexpr int kRows = 10000;
 constexpr int kColumns = 6;
 
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "controls_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
-
 // A visible list of kColumns columns in a window of its own (the tree goes in the same window).
 struct list_window {
     CWnd frame;
     CListCtrl list;
     list_window() {
-        application();
         frame.CreateEx(0, "bench", WS_POPUP | WS_VISIBLE, RECT{0, 0, 900, 600}, nullptr, 0);
         list.CreateEx(0, "", WS_CHILD | WS_VISIBLE | LVS_REPORT, RECT{0, 0, 900, 600}, &frame, 1);
         list.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_CHECKBOXES);

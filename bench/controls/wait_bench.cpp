@@ -19,15 +19,6 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 
-// Made once and never destroyed: at exit, Qt's own objects go before a static one would.
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "wait_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
 bool indicator_shown() {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w->isVisible() && std::abs(w->windowOpacity() - 182.0 / 255.0) < 0.005) {
@@ -40,7 +31,6 @@ bool indicator_shown() {
 struct owner_window {
     ui::CWnd wnd;
     owner_window() {
-        application();
         wnd.CreateEx(0, "bench", ui::WS_POPUP | ui::WS_VISIBLE, ui::RECT{0, 0, 400, 300}, nullptr,
                      0);
     }

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPointingDevice>
 #include <QWidget>
 #include <algorithm>
 #include <atomic>
@@ -39,14 +40,6 @@ using namespace std::chrono_literals;
 const char* const products[] = {"XAUCNY", "XAGCNY", "EURUSD", "USDJPY",
                                 "GBPUSD", "AUDUSD", "USDCHF", "USDCAD"};
 constexpr int product_count = 8;
-
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "price_view_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 mktstore_test::plugin_library& plugin() {
     static auto* library = new mktstore_test::plugin_library;
@@ -108,7 +101,6 @@ struct price_bench {
     std::unique_ptr<pushed_quote_parser> parser;
 
     price_bench() {
-        application();
         std::string codes;
         for (int i = 0; i < product_count; ++i) {
             auto* store =
@@ -208,6 +200,9 @@ void BM_QuoteToRepaint(benchmark::State& state) {
                 std::this_thread::sleep_until(next);
             }
         });
+        // Qt makes the default mouse on first use, as a child of the application: the prober
+        // takes the one made here, on the user-interface thread.
+        const QPointingDevice* mouse = QPointingDevice::primaryPointingDevice();
         std::thread prober([&] {
             while (!stop) {
                 watch.probe_arrived = false;
@@ -215,7 +210,7 @@ void BM_QuoteToRepaint(benchmark::State& state) {
                 QCoreApplication::postEvent(
                     watch.probe_target,
                     new QMouseEvent(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), Qt::NoButton,
-                                    Qt::NoButton, Qt::NoModifier));
+                                    Qt::NoButton, Qt::NoModifier, mouse));
                 while (!watch.probe_arrived && !stop) {
                     std::this_thread::sleep_for(50us);
                 }

@@ -32,14 +32,6 @@ using bench_ui::percentile;
 using clock_type = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "instant_open_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
 // The rate label's paints: each ends the wait of the oldest call not yet painted.
 class label_watch final : public QObject {
 public:
@@ -79,7 +71,6 @@ private:
 };
 
 void BM_RatesToOpenDialog(benchmark::State& state) {
-    application();
     constexpr auto duration = 5s;
     for (auto _ : state) {
         CInstantOpenDlg dlg(nullptr);

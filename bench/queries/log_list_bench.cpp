@@ -6,7 +6,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -23,18 +22,10 @@ namespace {
 constexpr int kWriters = 4;
 constexpr int kEntries = 10000;
 
-void application() {
-    static int argc = 1;
-    static char name[] = "log_list_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-}
-
 struct log_window {
     ui::CWnd frame;
     CLogListDlg page;
     log_window() {
-        application();
         frame.CreateEx(0, "bench", ui::WS_POPUP | ui::WS_VISIBLE, ui::CRect(0, 0, 820, 400),
                        nullptr, 0);
         page.create_page(frame);

@@ -9,7 +9,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -26,18 +25,10 @@ using namespace ui;
 
 constexpr int kRows = 10000;
 
-void application() {
-    static int argc = 1;
-    static char name[] = "fill_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-}
-
 using bench_ui::fill_figures;
 using bench_ui::fill_from_worker;
 
 std::unique_ptr<CWnd> visible_frame() {
-    application();
     auto frame = std::make_unique<CWnd>();
     frame->CreateEx(0, "frame", WS_POPUP | WS_VISIBLE, CRect(0, 0, 640, 480), nullptr, 0);
     return frame;

@@ -4,7 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -58,16 +57,7 @@ ON_MESSAGE(WM_COUNT, &CSink::OnCount)
 ON_MESSAGE(WM_BATCH, &CSink::OnBatch)
 END_MESSAGE_MAP()
 
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "ui_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
-
 std::unique_ptr<CSink> make_sink() {
-    application();
     auto sink = std::make_unique<CSink>();
     sink->CreateEx(0, "sink", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0);
     return sink;

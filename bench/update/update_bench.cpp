@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
-#include <QApplication>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -24,14 +23,6 @@
 namespace {
 
 constexpr std::size_t installer_size = 256u * 1024 * 1024;
-
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "update_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
 
 // The server with its installer, a folder for the downloads, the test CA trusted.
 struct bench_setup {
@@ -106,7 +97,6 @@ void BM_DownloadWithoutDisplay(benchmark::State& state) {
 
 void BM_DownloadWithDisplay(benchmark::State& state) {
     bench_setup& s = setup();
-    application();
     std::atomic<int> questions{0};
     const ui::message_box_hook before =
         ui::set_message_box_hook([&questions](const ui::message_box_request&) {
