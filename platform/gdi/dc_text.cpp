@@ -1,6 +1,10 @@
 // The text calls of CDC.
 
+#include <QCache>
+#include <QCoreApplication>
 #include <QFontMetrics>
+#include <QStaticText>
+#include <QThread>
 #include <algorithm>
 #include <climits>
 
@@ -40,6 +44,64 @@ void fill_background(const dc_device& dc, QPainter& p, const QRect& cell) {
     }
 }
 
+// A single-line text in a font on a surface of some resolution.
+struct shaped_key {
+    QString text;
+    QFont font;
+    int dpi_x = 0;
+    int dpi_y = 0;
+    bool operator==(const shaped_key& other) const {
+        return dpi_x == other.dpi_x && dpi_y == other.dpi_y && text == other.text &&
+               font == other.font;
+    }
+};
+
+size_t qHash(const shaped_key& k, size_t seed = 0) {
+    return qHashMulti(seed, k.text, k.font, k.dpi_x, k.dpi_y);
+}
+
+// Single-line texts drawn on the user-interface thread, shaped once: lists repaint the same
+// cells over and over (every quote repaints the rows it changed), and shaping each text anew
+// on every paint, once to measure it and once to draw it, cost most of a repaint. A text is
+// kept with its width; the least used go first.
+struct shaped_line {
+    int width = 0;
+    QStaticText text;
+};
+
+// Null where the cache does not apply: other threads, printers (whose resolution the shaping
+// would not follow), and texts that a single-line layout treats specially.
+shaped_line* shaped(const dc_device& dc, const QString& text) {
+    const QPaintDevice* device = dc.metrics_device();
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr || QThread::currentThread() != app->thread() || device == nullptr ||
+        (device->devType() != QInternal::Widget && device->devType() != QInternal::Image)) {
+        return nullptr;
+    }
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r') ||
+            c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
+            return nullptr;
+        }
+    }
+    shaped_key k{text, dc.font, device->logicalDpiX(), device->logicalDpiY()};
+    // Made once and never destroyed: the texts hold fonts, which must go while the
+    // application still stands, so the application's end empties it.
+    static auto* cache = new QCache<shaped_key, shaped_line>(4096);
+    if (shaped_line* found = cache->object(k)) {
+        return found;
+    }
+    if (cache->isEmpty()) {
+        qAddPostRoutine([] { cache->clear(); });
+    }
+    auto* made = new shaped_line;
+    made->width = QFontMetrics(dc.font, device).horizontalAdvance(text);
+    made->text.setTextFormat(Qt::PlainText);
+    made->text.setText(text);
+    cache->insert(std::move(k), made);
+    return made;
+}
+
 BOOL text_out(HDC dc, int x, int y, const QString& text) {
     if (dc == nullptr) {
         return FALSE;
@@ -70,11 +132,18 @@ int draw_text(HDC dc, const QString& text, RECT* rect, UINT format) {
     QString shown = text;
     int text_width = 0;
     int text_height = 0;
+    // Without a mnemonic mark the text shows as it is.
+    const auto shaped_as_shown = [&](const QString& s) {
+        return mnemonic == 0 || !s.contains(QLatin1Char('&')) ? shaped(*dc, s) : nullptr;
+    };
+    shaped_line* line = nullptr;
     if (single) {
-        text_width = shown_width(shown);
+        line = shaped_as_shown(shown);
+        text_width = line != nullptr ? line->width : shown_width(shown);
         if ((format & DT_END_ELLIPSIS) != 0 && text_width > width) {
             shown = fm.elidedText(shown, Qt::ElideRight, std::max(0, width), mnemonic);
-            text_width = shown_width(shown);
+            line = shaped_as_shown(shown);
+            text_width = line != nullptr ? line->width : shown_width(shown);
         }
         text_height = fm.height();
     } else {
@@ -109,6 +178,10 @@ int draw_text(HDC dc, const QString& text, RECT* rect, UINT format) {
         fill_background(*dc, p, QRect(x, y, text_width, text_height));
         p.setFont(dc->font);
         p.setPen(qcolor(dc->text_color));
+        if (line != nullptr) {
+            p.drawStaticText(QPoint(x, y), line->text);
+            return;
+        }
         const int halign = (format & DT_CENTER) != 0  ? Qt::AlignHCenter
                            : (format & DT_RIGHT) != 0 ? Qt::AlignRight
                                                       : Qt::AlignLeft;
