@@ -548,6 +548,17 @@ int CDC::GetClipBox(RECT* lpRect) const {
     return region_kind(clip);
 }
 
+BOOL CDC::RectVisible(const RECT* lpRect) const {
+    if (m_hDC == nullptr || lpRect == nullptr) {
+        return FALSE;
+    }
+    QRegion visible = m_hDC->clip().value_or(QRegion(surface_rect(*m_hDC)));
+    if (const std::optional<QRegion> painted = m_hDC->painted_region()) {
+        visible &= *painted;
+    }
+    return visible.intersects(qrect(*lpRect)) ? TRUE : FALSE;
+}
+
 BOOL CDC::BeginPath() {
     if (m_hDC == nullptr) {
         return FALSE;

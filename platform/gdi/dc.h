@@ -95,6 +95,9 @@ public:
     int IntersectClipRect(int x1, int y1, int x2, int y2);
     int IntersectClipRect(const RECT* lpRect);
     int GetClipBox(RECT* lpRect) const;
+    // Whether drawing in the rectangle can show: it meets the clip and, on a window being
+    // painted, the part its paint covers.
+    BOOL RectVisible(const RECT* lpRect) const;
     // Rectangles and rounded rectangles drawn between BeginPath and EndPath make the path,
     // which SelectClipPath combines with the clip.
     BOOL BeginPath();

@@ -35,6 +35,9 @@ public:
     }
     // The device that fonts are measured against and capabilities read from.
     virtual QPaintDevice* metrics_device() const = 0;
+    // A window in its paint: the part of it the paint covers (device coordinates); drawing
+    // elsewhere does not show. None for other devices.
+    virtual std::optional<QRegion> painted_region() const { return std::nullopt; }
     // The pixels of `area` (device coordinates) as a copy source; null when it has none.
     virtual QImage pixels(const QRect& area) const = 0;
     // The surface itself when it is a bitmap, for copies that can read it in place; null for

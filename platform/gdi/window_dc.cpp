@@ -6,6 +6,7 @@
 
 #include "platform/gdi/dc_device.h"
 #include "platform/ui/wnd.h"
+#include "platform/ui/wnd_widget.h"
 
 namespace ui {
 namespace {
@@ -24,12 +25,15 @@ public:
         if (painter != nullptr) {
             borrow_painter(painter);
         } else if (widget_ != nullptr && widget_->testAttribute(Qt::WA_WState_InPaintEvent)) {
-            begin_painting(widget_);
+            if (begin_painting(widget_)) {
+                painted_ = detail::painting_region(widget_);
+            }
         } else if (QWidget* port = viewport_in_paint(widget_)) {
             // A scrolling view paints its viewport; the drawing stays in the window's client
             // coordinates, whose origin lies left of and above the viewport.
             if (begin_painting(port)) {
                 this->painter()->translate(-port->pos());
+                painted_ = detail::painting_region(widget_);
             }
         }
     }
@@ -37,6 +41,8 @@ public:
         give_back_painter();
         end_painting();
     }
+
+    std::optional<QRegion> painted_region() const override { return painted_; }
 
     QPaintDevice* metrics_device() const override {
         return widget_ != nullptr ? static_cast<QPaintDevice*>(widget_.data()) : &fallback_;
@@ -54,6 +60,7 @@ public:
 
 private:
     QPointer<QWidget> widget_;
+    std::optional<QRegion> painted_;
     mutable QImage fallback_{1, 1, QImage::Format_RGB32};
 };
 
@@ -67,7 +74,14 @@ HDC create_painter_dc(QWidget* widget, QPainter& painter) {
     return new window_device(widget, &painter);
 }
 
-CPaintDC::CPaintDC(CWnd* pWnd) { Attach(window_dc(pWnd)); }
+CPaintDC::CPaintDC(CWnd* pWnd) {
+    Attach(window_dc(pWnd));
+    m_ps.hdc = m_hDC;
+    const QRect covered =
+        m_hDC->painted_region().value_or(QRegion(surface_rect(*m_hDC))).boundingRect();
+    m_ps.rcPaint = RECT{covered.left(), covered.top(), covered.left() + covered.width(),
+                        covered.top() + covered.height()};
+}
 CClientDC::CClientDC(CWnd* pWnd) { Attach(window_dc(pWnd)); }
 CWindowDC::CWindowDC(CWnd* pWnd) { Attach(window_dc(pWnd)); }
 

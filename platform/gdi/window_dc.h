@@ -2,7 +2,8 @@
 
 // Device contexts of windows. CPaintDC draws on a window inside its WM_PAINT handler (on a
 // scrolling view, such as a tree or a header, on its viewport, in the window's client
-// coordinates).
+// coordinates); what the paint covers bounds m_ps.rcPaint, and RectVisible tells whether a
+// rectangle meets it, so a window may leave the rest undrawn.
 // CClientDC and CWindowDC give a window's pixels as a copy source (the window itself, drawn
 // without its child windows) at any time on the user-interface thread, and draw on it while
 // it is being painted; outside painting their drawing calls fail, as a window's pixels are
@@ -24,9 +25,16 @@ class CWnd;
 // before the painter ends.
 HDC create_painter_dc(QWidget* widget, QPainter& painter);
 
+struct PAINTSTRUCT {
+    HDC hdc = nullptr;
+    BOOL fErase = FALSE;
+    RECT rcPaint{};  // what the paint covers, bounded; client coordinates
+};
+
 class CPaintDC : public CDC {
 public:
     explicit CPaintDC(CWnd* pWnd);
+    PAINTSTRUCT m_ps;
 };
 
 class CClientDC : public CDC {

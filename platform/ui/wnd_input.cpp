@@ -1,13 +1,16 @@
 // Qt events of window widgets turned into the messages window code handles.
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimerEvent>
+#include <QPaintEvent>
 #include <QWheelEvent>
 #include <string>
+#include <vector>
 
 #include "platform/ui/dispatch.h"
 #include "platform/ui/gbk_text.h"
@@ -26,6 +29,30 @@ public:
     ~depth_scope() { --event_depth; }
     depth_scope(const depth_scope&) = delete;
     depth_scope& operator=(const depth_scope&) = delete;
+};
+
+// The paints being handled on this thread, innermost last (a paint handler may make another
+// widget paint itself into a picture).
+struct paint_in_progress {
+    const QWidget* widget;
+    QRegion covered;  // client coordinates
+};
+thread_local std::vector<paint_in_progress> paints;
+
+class paint_scope {
+public:
+    paint_scope(const QWidget* widget, const QPaintEvent& e) {
+        QRegion covered = e.region();
+        // A scrolling view paints its viewport; its client area starts above and left of it.
+        const auto* area = qobject_cast<const QAbstractScrollArea*>(widget);
+        if (area != nullptr && area->viewport()->testAttribute(Qt::WA_WState_InPaintEvent)) {
+            covered.translate(area->viewport()->pos());
+        }
+        paints.push_back({widget, covered});
+    }
+    ~paint_scope() { paints.pop_back(); }
+    paint_scope(const paint_scope&) = delete;
+    paint_scope& operator=(const paint_scope&) = delete;
 };
 
 UINT virtual_key(int key, Qt::KeyboardModifiers mods) {
@@ -159,6 +186,15 @@ bool dying_event(QWidget* self, QEvent* e, bool (*base)(QWidget*, QEvent*)) {
 }  // namespace
 
 bool inside_widget_event() { return event_depth > 0; }
+
+std::optional<QRegion> painting_region(const QWidget* widget) {
+    for (auto it = paints.rbegin(); it != paints.rend(); ++it) {
+        if (it->widget == widget) {
+            return it->covered;
+        }
+    }
+    return std::nullopt;
+}
 
 CWnd* owner_of(const QWidget* widget) {
     const auto* bridge = dynamic_cast<const widget_bridge*>(widget);
@@ -308,6 +344,7 @@ bool widget_bridge::handle_event(QWidget* self, QEvent* e, base_event base) {
                     .reached_default);
         }
         case QEvent::Paint: {
+            const paint_scope painting(self, *static_cast<QPaintEvent*>(e));
             dispatch(*wnd, MSG{hwnd, WM_ERASEBKGND, 0, 0});
             bool pass = false;
             if (owner_ == wnd) {

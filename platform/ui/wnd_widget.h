@@ -3,7 +3,9 @@
 // The widgets window objects are made of: a Qt widget class whose events are turned into
 // messages for its window object before (or instead of) Qt's own handling.
 
+#include <QRegion>
 #include <QWidget>
+#include <optional>
 #include <utility>
 
 namespace ui {
@@ -43,6 +45,10 @@ CWnd* nearest_owner(QWidget* widget);
 
 // True while an event of a window widget is being handled (widgets then die later).
 bool inside_widget_event();
+
+// While `widget` handles a paint event: the part of it the paint covers, in its window's client
+// coordinates. None outside its paint.
+std::optional<QRegion> painting_region(const QWidget* widget);
 
 }  // namespace detail
 

@@ -1,5 +1,6 @@
 #include "qrx_client/controls/custom_tree_child_ctrl.h"
 
+#include <QWidget>
 #include <algorithm>
 
 #include "platform/gdi/dc.h"
@@ -40,6 +41,10 @@ CCustomTreeChildCtrl::~CCustomTreeChildCtrl() { DestroyInDestructor(); }
 
 void CCustomTreeChildCtrl::PreSubclassWindow() {
     CTreeCtrl::PreSubclassWindow();
+    // The tree paints every pixel itself, so a repaint of it needs nothing behind it painted
+    // first. Otherwise its page would repaint too, and the page's background handler, which
+    // invalidates the tree, would keep the two repainting each other for ever.
+    GetQWidget()->setAttribute(Qt::WA_OpaquePaintEvent);
     CBitmap glyphs;
     if (m_glyphs.Create(kGlyphSize, kGlyphSize, ILC_COLOR32 | ILC_MASK, 2, 0) &&
         glyphs.LoadBitmap(kGlyphBitmap)) {
@@ -71,18 +76,30 @@ void CCustomTreeChildCtrl::OnPaint() {
         m_buffer.DeleteObject();
         m_buffer.CreateCompatibleBitmap(&dc, client.Width(), client.Height());
     }
+    // Only what the paint covers is drawn and shown: a quote changes a few rows, and the rest
+    // of the buffer, stale or not, never reaches the screen.
+    const RECT& painted = dc.m_ps.rcPaint;
+    const CRect covered(std::max(client.left, painted.left), std::max(client.top, painted.top),
+                        std::min(client.right, painted.right),
+                        std::min(client.bottom, painted.bottom));
+    if (covered.IsRectEmpty()) {
+        return;
+    }
     CDC memory;
     memory.CreateCompatibleDC(&dc);
     CBitmap* old_bitmap = memory.SelectObject(&m_buffer);
-    paint_rows(memory, client);
-    dc.BitBlt(0, 0, client.Width(), client.Height(), &memory, 0, 0, SRCCOPY);
+    paint_rows(memory, client, covered,
+               [&dc](const CRect& row) { return dc.RectVisible(&row) != FALSE; });
+    dc.BitBlt(covered.left, covered.top, covered.Width(), covered.Height(), &memory, covered.left,
+              covered.top, SRCCOPY);
     memory.SelectObject(old_bitmap);
 }
 
-void CCustomTreeChildCtrl::paint_rows(CDC& dc, const CRect& client) {
+void CCustomTreeChildCtrl::paint_rows(CDC& dc, const CRect& client, const CRect& covered,
+                                      const std::function<bool(const CRect&)>& shows) {
     const bool enabled = IsWindowEnabled() != FALSE;
     const COLORREF fill = enabled ? dc.GetBkColor() : GetSysColor(COLOR_BTNFACE);
-    dc.FillSolidRect(&client, fill);
+    dc.FillSolidRect(&covered, fill);
     if (enabled && m_background.bitmap != nullptr && m_background.bitmap->is_created()) {
         CDC source;
         source.CreateCompatibleDC(&dc);
@@ -116,8 +133,11 @@ void CCustomTreeChildCtrl::paint_rows(CDC& dc, const CRect& client) {
         if (!GetItemRect(item, &row, FALSE) || !GetItemRect(item, &label, TRUE)) {
             break;
         }
-        if (row.top >= client.bottom) {
+        if (row.top >= covered.bottom) {
             break;
+        }
+        if (!shows(row)) {
+            continue;
         }
         const bool selected = GetItemState(item, TVIS_SELECTED) != 0;
         NMTVCUSTOMDRAW draw;

@@ -5,6 +5,8 @@
 // then asks its host (CColumnTreeCtrl) through NM_CUSTOMDRAW to draw the row's columns. The
 // mouse marks the host's button cells hot or pressed and shows a hand over them.
 
+#include <functional>
+
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/image_list.h"
 #include "platform/ui/tree_ctrl.h"
@@ -49,7 +51,10 @@ protected:
 
 private:
     CColumnTreeCtrl* host() const;
-    void paint_rows(ui::CDC& dc, const ui::CRect& client);
+    // Draws the rows that `shows` into `dc`, over the background of `covered` (a part of
+    // `client`).
+    void paint_rows(ui::CDC& dc, const ui::CRect& client, const ui::CRect& covered,
+                    const std::function<bool(const ui::CRect&)>& shows);
     void paint_tree_part(ui::CDC& dc, ui::HTREEITEM item, const ui::CRect& row,
                          const ui::CRect& label);
     void paint_lines(ui::CDC& dc, ui::HTREEITEM item, const ui::CRect& row, int x);
