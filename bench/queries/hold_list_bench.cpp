@@ -2,17 +2,18 @@
 // stand-in main window: what a quote of a held product costs with 500 rows (from the quote to
 // its close rate shown), the same while 0, 50 or 500 products without a position are quoted
 // too, a refill of 10,000 rows (with the longest time the user-interface thread left a prober
-// unanswered meanwhile), and one repaint of the visible rows.
+// unanswered meanwhile), and one repaint of the visible rows. A quote is timed from the quote
+// to its rate shown, and its processor time counts every thread (the price worker too).
 // Run with QT_QPA_PLATFORM=offscreen on the plain build. Targets: a quote below 1 ms and flat
 // in the other products, the refill below 1 s with no stall over 100 ms, a repaint below
 // 16 ms.
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -32,13 +33,6 @@
 namespace {
 
 const char* const kProducts[] = {"EURUSD", "GBPUSD", "XAUCNY", "XAGCNY", "USDJPY"};
-
-void application() {
-    static int argc = 1;
-    static char name[] = "hold_list_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-}
 
 // The products' records as the quote parser keeps them.
 class record_frame final : public order_frame {
@@ -105,7 +99,6 @@ struct hold_window {
     ui::CWnd frame;
     canned_page page;
     explicit hold_window(int rows) : page(rows) {
-        application();
         records.set("EURUSD", 1.0920, 1.0923, 4);
         records.set("GBPUSD", 1.2650, 1.2653, 4);
         records.set("XAUCNY", 452.00, 452.50, 2);
@@ -151,6 +144,9 @@ void BM_QuoteWith500Rows(benchmark::State& state) {
     int n = 0;
     double total_ms = 0;
     double worst_ms = 0;
+    // The quote's cost on every thread: the price worker's round and the user-interface
+    // thread's update and repaint.
+    const std::clock_t cpu_start = std::clock();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         // The other products' quotes stop at the relay's test.
@@ -166,9 +162,11 @@ void BM_QuoteWith500Rows(benchmark::State& state) {
         total_ms += ms;
         worst_ms = std::max(worst_ms, ms);
     }
+    const double cpu_ms = 1000.0 * static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
     std::printf("a quote of a held product with 500 rows, %d other products quoted: mean %.3f ms, "
-                "worst %.3f ms, from the quote to its rate shown (target 1 ms)\n",
-                others, n > 0 ? total_ms / n : 0.0, worst_ms);
+                "worst %.3f ms, from the quote to its rate shown; %.3f ms of processor time "
+                "(target 1 ms)\n",
+                others, n > 0 ? total_ms / n : 0.0, worst_ms, n > 0 ? cpu_ms / n : 0.0);
 }
 BENCHMARK(BM_QuoteWith500Rows)
     ->Arg(0)
@@ -176,6 +174,7 @@ BENCHMARK(BM_QuoteWith500Rows)
     ->Arg(500)
     ->Iterations(300)
     ->Unit(benchmark::kMicrosecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 
 void BM_Refill10000Rows(benchmark::State& state) {

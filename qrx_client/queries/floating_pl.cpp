@@ -33,6 +33,22 @@ const pl_price_source& live_price_source() {
     return source;
 }
 
+std::optional<pl_quote> pl_price_snapshot::quote(const std::string& code) const {
+    const auto found = m_quotes.find(code);
+    if (found != m_quotes.end()) {
+        return found->second;
+    }
+    return m_quotes.emplace(code, m_from.quote(code)).first->second;
+}
+
+int pl_price_snapshot::contract_size(const std::string& code) const {
+    const auto found = m_sizes.find(code);
+    if (found != m_sizes.end()) {
+        return found->second;
+    }
+    return m_sizes.emplace(code, m_from.contract_size(code)).first->second;
+}
+
 std::int64_t price_units(double price) {
     // The nearest integer to price x 10^8 is exact for any price a product quotes; dropping
     // its last four digits then drops only what lies beyond the fourth decimal.

@@ -13,6 +13,8 @@
 // Any thread.
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -33,6 +35,21 @@ public:
 
 protected:
     ~pl_price_source() = default;
+};
+
+// Another source's prices and contract sizes, each read once and kept: a round that values
+// many rows reads every product's record once and values all its rows at the same prices.
+// One thread.
+class pl_price_snapshot final : public pl_price_source {
+public:
+    explicit pl_price_snapshot(const pl_price_source& from) : m_from(from) {}
+    std::optional<pl_quote> quote(const std::string& code) const override;
+    int contract_size(const std::string& code) const override;
+
+private:
+    const pl_price_source& m_from;
+    mutable std::map<std::string, std::optional<pl_quote>, std::less<>> m_quotes;
+    mutable std::map<std::string, int, std::less<>> m_sizes;
 };
 
 // The client's own: the main frame's product records (read under a record's lock except on

@@ -124,11 +124,10 @@ std::string two_decimals(double value) {
 }
 
 // The floating profit or loss of a row as its cells show the position.
-double row_profit(const list_row& row) {
-    return CHoldListDlg::calc_floating_pl(row.cells[pair_cell],
-                                          std::strtod(row.cells[open_rate_cell].c_str(), nullptr),
-                                          std::atoi(row.cells[lots_cell].c_str()),
-                                          row.cells[side_cell]);
+double row_profit(const pl_price_source& prices, const list_row& row) {
+    return calc_floating_pl(prices, row.cells[pair_cell],
+                            std::strtod(row.cells[open_rate_cell].c_str(), nullptr),
+                            std::atoi(row.cells[lots_cell].c_str()), row.cells[side_cell]);
 }
 
 // Hands a row's figures to the panel of its account.
@@ -354,9 +353,17 @@ void CHoldListDlg::apply_prices(const std::vector<price_tick>& ticks) {
     if (m_closing || m_refreshing) {
         return;
     }
-    std::map<std::string, const price_tick*> quoted;
+    // Each product's close rates as its rows show them: a long position closes at the sell
+    // price, a short one at the buy price.
+    struct quoted_rates {
+        std::string sell;
+        std::string buy;
+    };
+    std::map<std::string, quoted_rates> quoted;
     for (const price_tick& t : ticks) {
-        quoted[pair_key(t.code)] = &t;
+        const int decimals = std::clamp(t.decimals, 0, 10);
+        quoted[pair_key(t.code)] = {fixed_point_text(t.sell, decimals),
+                                    fixed_point_text(t.buy, decimals)};
     }
     row_changes changes;
     edit_rows([&](root_rows& rows, std::uint64_t generation) {
@@ -366,6 +373,7 @@ void CHoldListDlg::apply_prices(const std::vector<price_tick>& ticks) {
         changes.generation = generation;
         CAccountView* view = g_account_view;
         std::array<bool, 2> touched{false, false};
+        const pl_price_snapshot prices(live_price_source());
         for (const int root : {1, 0}) {
             std::vector<list_row>& shown = rows[static_cast<std::size_t>(root)];
             for (std::size_t index = 0; index < shown.size(); ++index) {
@@ -373,15 +381,16 @@ void CHoldListDlg::apply_prices(const std::vector<price_tick>& ticks) {
                 bool changed = false;
                 const auto tick = quoted.find(pair_key(row.cells[pair_cell]));
                 if (tick != quoted.end()) {
-                    const price_tick& t = *tick->second;
-                    std::string rate =
-                        fixed_point_text(row.cells[side_cell] == LABEL_SELL ? t.buy : t.sell,
-                                         std::clamp(t.decimals, 0, 10));
-                    changed = rate != row.cells[close_rate_cell];
-                    row.cells[close_rate_cell] = std::move(rate);
+                    const std::string& rate = row.cells[side_cell] == LABEL_SELL
+                                                  ? tick->second.buy
+                                                  : tick->second.sell;
+                    if (rate != row.cells[close_rate_cell]) {
+                        changed = true;
+                        row.cells[close_rate_cell] = rate;
+                    }
                 }
                 // Every row: a quote may be the one its profit converts at.
-                std::string profit = two_decimals(row_profit(row));
+                std::string profit = two_decimals(row_profit(prices, row));
                 if (profit != row.cells[profit_cell]) {
                     changed = true;
                     row.cells[profit_cell] = std::move(profit);

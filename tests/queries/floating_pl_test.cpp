@@ -155,4 +155,23 @@ TEST(FloatingPl, MissingRecordsAndAZeroConversionPriceGiveWhatTheyShould) {
     EXPECT_DOUBLE_EQ(calc_floating_pl(prices, "", 1.0, 1, long_side), 0.0);
 }
 
+TEST(FloatingPl, ASnapshotReadsEachProductOnceAndValuesAsItsSource) {
+    price_table prices;
+    prices.quotes["EURJPY"] = {160.50, 160.52};
+    prices.quotes["USDJPY"] = {150.00, 150.10};
+    prices.sizes["EURJPY"] = 1000;
+    const pl_price_snapshot snapshot(prices);
+    const double direct = calc_floating_pl(prices, "EURJPY", 160.00, 2, long_side);
+    prices.asked.clear();
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_DOUBLE_EQ(calc_floating_pl(snapshot, "EURJPY", 160.00, 2, long_side), direct);
+        EXPECT_DOUBLE_EQ(calc_floating_pl(snapshot, "XAGCNY", 5.0, 1, short_side), 0.0);
+    }
+    // JPYUSD and XAGCNY have no record: asked once each all the same.
+    EXPECT_EQ(prices.asked, (std::vector<std::string>{"EURJPY", "JPYUSD", "USDJPY", "XAGCNY"}));
+    // Prices that change after the snapshot read them leave its valuation as it was.
+    prices.quotes["EURJPY"] = {161.50, 161.52};
+    EXPECT_DOUBLE_EQ(calc_floating_pl(snapshot, "EURJPY", 160.00, 2, long_side), direct);
+}
+
 }  // namespace
