@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QScreen>
 #include <QTest>
+#include <QWidget>
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -216,6 +218,59 @@ TEST_F(ListPage, RowsGoUnderTheRootOfTheirPairWithTheirButtonCells) {
     EXPECT_FALSE(page->tree().IsButtonCell(first, 3));
     EXPECT_TRUE(page->tree().GetTreeCtrl().GetItemState(page->root_item(0), ui::TVIS_EXPANDED));
     frame_test::save_picture(*page, "list_page_rows");
+}
+
+// Counts the paints of a widget.
+class paint_counter final : public QObject {
+public:
+    explicit paint_counter(QWidget* watched) : watched_(watched) {
+        watched_->installEventFilter(this);
+    }
+    ~paint_counter() override { watched_->removeEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) {
+            ++paints;
+        }
+        return false;
+    }
+
+private:
+    QWidget* watched_;
+};
+
+TEST_F(ListPage, ACellChangeRepaintsOnlyItsRowAndThePageThenRests) {
+    load(accepted({order("1", "XAUCNY", "2", "300.5"), order("2", "XAUUSD", "1", "1900.1"),
+                   order("3", "XAGCNY", "5", "6.2")}));
+    ui_test::serve_until([] { return false; }, 100);
+    QWidget* window = parent.GetQWidget();
+    // What the screen shows of the window, as the repaints left it.
+    const auto screen = [window] {
+        return window->screen()
+            ->grabWindow(0)
+            .toImage()
+            .copy(window->geometry())
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const auto drawn_whole = [window] {
+        return window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    paint_counter page_paints(page->GetQWidget());
+    CColumnTreeCtrl& tree = page->tree();
+    const ui::HTREEITEM second =
+        tree.GetTreeCtrl().GetNextSiblingItem(tree.GetTreeCtrl().GetChildItem(page->root_item(0)));
+    tree.SetItemText(second, 4, "7.25");
+    ui_test::serve_until([] { return false; }, 300);
+    // The tree paints every pixel of its own: the page behind it is not repainted, and nothing
+    // keeps the two repainting each other.
+    EXPECT_EQ(page_paints.paints, 0);
+    // The screen holds what a whole repaint draws: the row repainted alone shows its new rate
+    // and no other part of the tree was left stale.
+    const QImage shown = screen();
+    EXPECT_EQ(shown, drawn_whole());
+    EXPECT_EQ(tree.GetItemText(second, 4), "7.25");
 }
 
 TEST_F(ListPage, HeaderClicksSortAndMoveTheMarker) {
