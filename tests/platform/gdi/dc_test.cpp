@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <thread>
 
 #include "platform/gdi/dc.h"
 #include "platform/gdi/font_face.h"
@@ -254,6 +255,30 @@ TEST(gdi_dc, too_wide_text_ends_with_an_ellipsis) {
     RECT wide{0, 0, 200, 20};
     fits.dc.DrawText(u"ABC", &wide, DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
     EXPECT_EQ(fits.drawn().width(), fits.dc.GetTextExtent(u"ABC").cx);
+}
+
+TEST(gdi_dc, single_line_texts_look_the_same_drawn_again_or_on_a_worker) {
+    // The user-interface thread keeps single-line texts shaped from one paint to the next; a
+    // worker shapes each text afresh. Texts that look like markup are drawn as they are.
+    const auto draw = [](const std::string& text, UINT format) {
+        text_canvas c(160, 24);
+        RECT r{4, 0, 156, 24};
+        c.dc.DrawText(text, &r, format);
+        return c.bitmap.image()->copy();
+    };
+    for (const std::string text : {"1.0923", "-12.50", "<b>bold</b>", "Ab \xD6\xD0\xCE\xC4",
+                                   "a&b", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"}) {
+        for (const UINT format :
+             {UINT{DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS},
+              UINT{DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX},
+              UINT{DT_CENTER | DT_SINGLELINE}}) {
+            const QImage first = draw(text, format);
+            QImage on_worker;
+            std::thread([&] { on_worker = draw(text, format); }).join();
+            EXPECT_EQ(draw(text, format), first) << text << " " << format;
+            EXPECT_EQ(on_worker, first) << text << " " << format;
+        }
+    }
 }
 
 TEST(gdi_dc, calcrect_measures_without_drawing) {
