@@ -266,8 +266,8 @@ TEST(gdi_dc, single_line_texts_look_the_same_drawn_again_or_on_a_worker) {
         c.dc.DrawText(text, &r, format);
         return c.bitmap.image()->copy();
     };
-    for (const std::string text : {"1.0923", "-12.50", "<b>bold</b>", "Ab \xD6\xD0\xCE\xC4",
-                                   "a&b", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"}) {
+    for (const std::string text : {"1.0923", "-12.50", "<b>bold</b>", "Ab \xD6\xD0\xCE\xC4", "a&b",
+                                   "ABCDEFGHIJKLMNOPQRSTUVWXYZ"}) {
         for (const UINT format :
              {UINT{DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS},
               UINT{DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX},

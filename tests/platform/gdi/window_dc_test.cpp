@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "platform/gdi/window_dc.h"
+#include "platform/ui/ui_thread.h"
 #include "platform/ui/wnd.h"
 #include "tests/platform/gdi/canvas.h"
 
@@ -45,6 +46,47 @@ TEST(gdi_window_dc, paint_dc_draws_the_window) {
     EXPECT_EQ(shot.pixel(0, 0) & RGB_MASK, rgb(255, 0, 0));
     EXPECT_EQ(shot.pixel(29, 19) & RGB_MASK, rgb(255, 0, 0));
     EXPECT_EQ(shot.pixel(15, 10) & RGB_MASK, rgb(0, 0, 255));
+    wnd.DestroyWindow();
+}
+
+// A window that writes down what each paint covers.
+class paint_area_wnd : public CWnd {
+public:
+    RECT covered{};
+    bool left_visible = false;
+    bool right_visible = false;
+
+protected:
+    void OnPaint() {
+        CPaintDC dc(this);
+        covered = dc.m_ps.rcPaint;
+        const RECT left{0, 0, 10, 10};
+        const RECT right{30, 10, 40, 20};
+        left_visible = dc.RectVisible(&left) != FALSE;
+        right_visible = dc.RectVisible(&right) != FALSE;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(paint_area_wnd, CWnd)
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+TEST(gdi_window_dc, a_paint_dc_tells_what_the_paint_covers) {
+    paint_area_wnd wnd;
+    ASSERT_TRUE(wnd.Create("", WS_POPUP | WS_VISIBLE, RECT{0, 0, 40, 20}, nullptr, 0));
+    // The first paint on the screen.
+    wait_serving([] { return false; }, 50);
+    wnd.GetQWidget()->grab();
+    EXPECT_EQ(CRect(wnd.covered), CRect(0, 0, 40, 20)) << "a whole repaint";
+    EXPECT_TRUE(wnd.left_visible);
+    EXPECT_TRUE(wnd.right_visible);
+
+    const RECT part{25, 5, 38, 18};
+    wnd.RedrawWindow(&part, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_EQ(CRect(wnd.covered), CRect(part));
+    EXPECT_FALSE(wnd.left_visible);
+    EXPECT_TRUE(wnd.right_visible);
     wnd.DestroyWindow();
 }
 
