@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
@@ -244,7 +245,20 @@ private:
 TEST_F(ListPage, ACellChangeRepaintsOnlyItsRowAndThePageThenRests) {
     load(accepted({order("1", "XAUCNY", "2", "300.5"), order("2", "XAUUSD", "1", "1900.1"),
                    order("3", "XAGCNY", "5", "6.2")}));
-    ui_test::serve_until([] { return false; }, 100);
+    paint_counter page_paints(page->GetQWidget());
+    // The rows shown and painted, and the page at rest.
+    int seen = -1;
+    QElapsedTimer quiet;
+    ui_test::serve_until(
+        [&] {
+            if (page_paints.paints != seen) {
+                seen = page_paints.paints;
+                quiet.start();
+            }
+            return quiet.elapsed() > 150;
+        },
+        3000);
+    page_paints.paints = 0;
     QWidget* window = parent.GetQWidget();
     // What the screen shows of the window, as the repaints left it.
     const auto screen = [window] {
@@ -257,7 +271,6 @@ TEST_F(ListPage, ACellChangeRepaintsOnlyItsRowAndThePageThenRests) {
     const auto drawn_whole = [window] {
         return window->grab().toImage().convertToFormat(QImage::Format_RGB32);
     };
-    paint_counter page_paints(page->GetQWidget());
     CColumnTreeCtrl& tree = page->tree();
     const ui::HTREEITEM second =
         tree.GetTreeCtrl().GetNextSiblingItem(tree.GetTreeCtrl().GetChildItem(page->root_item(0)));
