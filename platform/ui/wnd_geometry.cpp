@@ -1,5 +1,6 @@
 // CWnd: state, geometry, shape and repainting of a window.
 
+#include <QAbstractScrollArea>
 #include <QRegion>
 #include <QScreen>
 #include <QWidget>
@@ -281,6 +282,16 @@ void update_widget(QWidget& widget, const paint_area& area) {
         widget.update();
     } else if (!area->isEmpty()) {
         widget.update(*area);
+    }
+    // A scrolling view's client area is mostly its viewport, a child that paints itself (the
+    // rows of a tree or a list): it is repainted too, at its place in the client area.
+    if (auto* view = qobject_cast<QAbstractScrollArea*>(&widget)) {
+        QWidget* port = view->viewport();
+        if (!area) {
+            port->update();
+        } else if (!area->isEmpty()) {
+            port->update(area->translated(-port->pos()));
+        }
     }
 }
 

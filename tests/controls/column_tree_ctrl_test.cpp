@@ -522,6 +522,44 @@ TEST_F(ColumnTree, PlainCellsEndTheirTextWithAnEllipsisInsideTheCell) {
     EXPECT_EQ(host.GetTextIndent(), 9);
 }
 
+// Counts the paints of a widget.
+class paint_counter final : public QObject {
+public:
+    explicit paint_counter(QWidget* watched) : watched_(watched) {
+        watched_->installEventFilter(this);
+    }
+    ~paint_counter() override { watched_->removeEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) {
+            ++paints;
+        }
+        return false;
+    }
+
+private:
+    QWidget* watched_;
+};
+
+TEST_F(ColumnTree, AnInvalidatedTreeRepaintsItsRows) {
+    fill(3);
+    auto* view = static_cast<QAbstractScrollArea*>(host.GetTreeCtrl().GetQWidget());
+    paint_counter rows(view->viewport());
+    controls_test::settle();
+    rows.paints = 0;
+    host.GetTreeCtrl().Invalidate();
+    controls_test::settle();
+    EXPECT_GT(rows.paints, 0) << "the whole client area";
+    rows.paints = 0;
+    CRect first;
+    host.GetTreeCtrl().GetItemRect(this->rows.front(), &first, FALSE);
+    host.GetTreeCtrl().InvalidateRect(&first);
+    controls_test::settle();
+    EXPECT_GT(rows.paints, 0) << "a row's rectangle";
+}
+
 TEST_F(ColumnTree, PicturesFromAnAttachedListStandBeforeTheLabel) {
     CImageList images;
     ASSERT_TRUE(images.Create(16, 16, ILC_COLOR32 | ILC_MASK, 1, 0));
