@@ -160,18 +160,15 @@ CBarterListDlg::~CBarterListDlg() {
             }
         }
         return !is_thread_alive(&m_detail_worker) && !is_thread_alive(&m_apply_worker) &&
-               std::none_of(m_exports.begin(), m_exports.end(),
-                            [](const platform::thread_handle& h) { return is_thread_alive(&h); });
+               !m_exports.any_alive();
     };
     if (ui::is_ui_thread()) {
         ui::wait_serving(idle, 120000);
     }
+    m_exports.wait_all(120000);
     std::lock_guard lock(m_thread_lock);
     m_detail_worker.wait(120000);
     m_apply_worker.wait(120000);
-    for (platform::thread_handle& h : m_exports) {
-        h.wait(120000);
-    }
 }
 
 bool CBarterListDlg::create_page(ui::CWnd& parent) { return Create(IDD, &parent) != 0; }
@@ -307,11 +304,7 @@ bool CBarterListDlg::is_showing_detail() const {
     return is_thread_alive(&m_detail_worker);
 }
 
-bool CBarterListDlg::is_exporting() const {
-    std::lock_guard lock(m_thread_lock);
-    return std::any_of(m_exports.begin(), m_exports.end(),
-                       [](const platform::thread_handle& h) { return is_thread_alive(&h); });
-}
+bool CBarterListDlg::is_exporting() const { return m_exports.any_alive(); }
 
 void CBarterListDlg::OnBnClickedQuery() {
     if (is_loading()) {
@@ -528,14 +521,7 @@ void CBarterListDlg::show_detail(const std::string& number, const std::string& t
     m_openDetail = nullptr;
 }
 
-void CBarterListDlg::OnBnClickedExport() {
-    std::lock_guard lock(m_thread_lock);
-    std::erase_if(m_exports, [](const platform::thread_handle& h) { return !is_thread_alive(&h); });
-    platform::thread_handle handle = start_page_thread([this] { export_csv(); });
-    if (handle.valid()) {
-        m_exports.push_back(std::move(handle));
-    }
-}
+void CBarterListDlg::OnBnClickedExport() { m_exports.start([this] { export_csv(); }); }
 
 void CBarterListDlg::export_csv() {
     // A snapshot: a refill beside the export replaces the rows, never changes these.

@@ -26,6 +26,7 @@
 #include "platform/gdi/gdi_objects.h"
 #include "platform/ui/combo_box.h"
 #include "qrx_client/frame/bottom_page.h"
+#include "qrx_client/queries/kept_threads.h"
 #include "qrx_client/queries/list_page.h"
 
 class CBarterApplyDlg;
@@ -117,13 +118,13 @@ private:
     std::string m_shownBegin;
     std::string m_shownEnd;
     ui::CComboBox m_pageBox;
-    mutable std::mutex m_thread_lock;  // guards the handles below
+    mutable std::mutex m_thread_lock;  // guards the two workers, m_openDetail and m_closing
     platform::thread_handle m_detail_worker;
     CBarterDetailDlg* m_openDetail = nullptr;  // while the detail worker runs it
     bool m_closing = false;                    // the page is going: no dialog opens
     platform::thread_handle m_apply_worker;
     mutable std::mutex m_apply_lock;          // guards m_openApply
     CBarterApplyDlg* m_openApply = nullptr;  // while the apply worker runs it
-    std::vector<platform::thread_handle> m_exports;
+    kept_threads m_exports;
     ui::CBrush m_background;
 };

@@ -10,11 +10,9 @@
 #include "platform/ui/ctl_color.h"
 #include "platform/ui/date_time_ctrl.h"
 #include "platform/ui/dialog_template.h"
-#include "platform/ui/ui_thread.h"
 #include "qrx_client/controls/show_message.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
 #include "qrx_client/foundation/config/json_reply.h"
-#include "qrx_client/foundation/util/thread_util.h"
 #include "qrx_client/net/txn/core_txn_sender.h"
 #include "qrx_client/queries/csv_export.h"
 #include "qrx_client/queries/csv_export_flow.h"
@@ -133,22 +131,12 @@ CHistoryListDlg::~CHistoryListDlg() {
     // The load worker calls this page's members, and an export reads its rows: both end
     // before the members go.
     end_page();
-    if (ui::is_ui_thread()) {
-        ui::wait_serving([this] { return !is_exporting(); }, 120000);
-    }
-    std::lock_guard lock(m_export_lock);
-    for (platform::thread_handle& exporter : m_exports) {
-        exporter.wait(120000);
-    }
+    m_exports.wait_all(120000);
 }
 
 bool CHistoryListDlg::create_page(ui::CWnd& parent) { return Create(IDD, &parent) != 0; }
 
-bool CHistoryListDlg::is_exporting() const {
-    std::lock_guard lock(m_export_lock);
-    return std::any_of(m_exports.begin(), m_exports.end(),
-                       [](const platform::thread_handle& h) { return is_thread_alive(&h); });
-}
+bool CHistoryListDlg::is_exporting() const { return m_exports.any_alive(); }
 
 void CHistoryListDlg::DoDataExchange(ui::CDataExchange* pDX) {
     list_page::DoDataExchange(pDX);
@@ -419,18 +407,12 @@ ui::CBrush* CHistoryListDlg::OnCtlColor(ui::CDC* pDC, ui::CWnd* pWnd, ui::UINT n
 
 void CHistoryListDlg::OnBnClickedExport() {
     ui::CWnd* owner = GetParent();
-    std::lock_guard lock(m_export_lock);
-    std::erase_if(m_exports, [](const platform::thread_handle& h) { return !is_thread_alive(&h); });
-    platform::thread_handle exporter = start_page_thread([this, owner] {
+    m_exports.start([this, owner] {
         // The rows are read once the file is chosen, as a copy taken under the lock a refill
         // holds while it replaces them.
         run_csv_export(owner, EXPORT_PREFIX, [this] { return export_bytes(rows()); },
                        {"1805", "1806", "1807"});
     });
-    if (!exporter.valid()) {
-        return;  // logged
-    }
-    m_exports.push_back(std::move(exporter));
 }
 
 std::string CHistoryListDlg::export_bytes(const root_rows& rows) {

@@ -13,14 +13,13 @@
 // export never shows it half a page. The destructor waits for the page's workers and exports.
 
 #include <ctime>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "platform/base/thread.h"
 #include "platform/gdi/gdi_objects.h"
 #include "platform/ui/combo_box.h"
 #include "qrx_client/frame/bottom_page.h"
+#include "qrx_client/queries/kept_threads.h"
 #include "qrx_client/queries/list_page.h"
 
 // The query whose result the page shows.
@@ -114,6 +113,5 @@ private:
     ui::CComboBox m_pageBox;
     bool m_loading = false;  // user-interface thread: from load_page until the load's end
     ui::CBrush m_static_brush;
-    mutable std::mutex m_export_lock;  // guards m_exports
-    std::vector<platform::thread_handle> m_exports;
+    kept_threads m_exports;
 };

@@ -181,11 +181,9 @@ CHoldListDlg::~CHoldListDlg() {
     if (ui::is_ui_thread()) {
         ui::wait_serving(idle, 120000);
     }
+    m_exports.wait_all(120000);
     std::lock_guard lock(m_thread_lock);
     m_closeAllWorker.wait(120000);
-    for (platform::thread_handle& exporter : m_exports) {
-        exporter.wait(120000);
-    }
 }
 
 bool CHoldListDlg::create_page(ui::CWnd& parent) { return Create(IDD, &parent) != 0; }
@@ -225,11 +223,7 @@ bool CHoldListDlg::is_closing_all() const {
     return is_thread_alive(&m_closeAllWorker);
 }
 
-bool CHoldListDlg::is_exporting() const {
-    std::lock_guard lock(m_thread_lock);
-    return std::any_of(m_exports.begin(), m_exports.end(),
-                       [](const platform::thread_handle& h) { return is_thread_alive(&h); });
-}
+bool CHoldListDlg::is_exporting() const { return m_exports.any_alive(); }
 
 // ---- the refill ----
 
@@ -590,16 +584,11 @@ void CHoldListDlg::OnExport() {
         return;
     }
     ui::CWnd* owner = GetParent();
-    std::lock_guard lock(m_thread_lock);
-    std::erase_if(m_exports, [](const platform::thread_handle& h) { return !is_thread_alive(&h); });
-    platform::thread_handle exporter = start_page_thread([this, owner] {
+    m_exports.start([this, owner] {
         // The rows are copied under the row lock once the file is chosen, then written.
         run_csv_export(owner, EXPORT_PREFIX, [this] { return export_bytes(rows()); },
                        {"1603", "1604", "1605"});
     });
-    if (exporter.valid()) {
-        m_exports.push_back(std::move(exporter));
-    }
 }
 
 std::string CHoldListDlg::export_bytes(const root_rows& rows) {

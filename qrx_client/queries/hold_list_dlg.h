@@ -26,6 +26,7 @@
 
 #include "platform/base/thread.h"
 #include "qrx_client/frame/bottom_page.h"
+#include "qrx_client/queries/kept_threads.h"
 #include "qrx_client/queries/list_page.h"
 #include "qrx_client/queries/price_ticks.h"
 
@@ -128,8 +129,8 @@ private:
     CInstantCloseDlg* m_openInstantClose = nullptr;
     CCloseOrderDlg* m_openCloseOrder = nullptr;
     CCloseAllDlg* m_openCloseAll = nullptr;
-    mutable std::mutex m_thread_lock;  // guards the handles below
+    mutable std::mutex m_thread_lock;  // guards m_closeAllWorker
     platform::thread_handle m_closeAllWorker;
-    std::vector<platform::thread_handle> m_exports;
+    kept_threads m_exports;
     price_tick_worker m_prices;
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -10,12 +9,10 @@
 #include "platform/kits/html_drawer.h"
 #include "platform/ui/control_defs.h"
 #include "platform/ui/dialog_template.h"
-#include "platform/ui/ui_thread.h"
 #include "qrx_client/controls/show_message.h"
 #include "qrx_client/controls/wait_indicator.h"
 #include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/foundation/texts/error_message.h"
-#include "qrx_client/foundation/util/thread_util.h"
 #include "qrx_client/frame/main_frame.h"
 #include "qrx_client/net/txn/core_txn_sender.h"
 #include "qrx_client/orders/close_order_update_dlg.h"
@@ -106,18 +103,8 @@ COrderListDlg::~COrderListDlg() {
     // cancel reloads it: all end before the members go. A cancel may start a load after the
     // first wait, which the second one ends.
     end_page();
-    const auto idle = [this] { return !is_exporting() && !is_cancelling(); };
-    if (ui::is_ui_thread()) {
-        ui::wait_serving(idle, 120000);
-    }
-    {
-        std::lock_guard lock(m_thread_lock);
-        for (auto* threads : {&m_exports, &m_cancels}) {
-            for (platform::thread_handle& h : *threads) {
-                h.wait(120000);
-            }
-        }
-    }
+    m_exports.wait_all(120000);
+    m_cancels.wait_all(120000);
     end_page();
 }
 
@@ -148,25 +135,9 @@ void COrderListDlg::update_price(const char* code, double sell, double buy, int 
     }
 }
 
-bool COrderListDlg::any_alive(const std::vector<platform::thread_handle>& threads) const {
-    std::lock_guard lock(m_thread_lock);
-    return std::any_of(threads.begin(), threads.end(),
-                       [](const platform::thread_handle& h) { return is_thread_alive(&h); });
-}
+bool COrderListDlg::is_exporting() const { return m_exports.any_alive(); }
 
-bool COrderListDlg::is_exporting() const { return any_alive(m_exports); }
-
-bool COrderListDlg::is_cancelling() const { return any_alive(m_cancels); }
-
-void COrderListDlg::start_kept(std::vector<platform::thread_handle>& threads,
-                               std::function<void()> body) {
-    std::lock_guard lock(m_thread_lock);
-    std::erase_if(threads, [](const platform::thread_handle& h) { return !is_thread_alive(&h); });
-    platform::thread_handle handle = start_page_thread(std::move(body));
-    if (handle.valid()) {
-        threads.push_back(std::move(handle));
-    }
-}
+bool COrderListDlg::is_cancelling() const { return m_cancels.any_alive(); }
 
 bool COrderListDlg::ready_to_load(std::string&) {
     // Without the tree's window there is nowhere to show the orders: the load ends quietly.
@@ -330,7 +301,7 @@ void COrderListDlg::ask_cancel(const std::string& order_no) {
     if (show_message({this, question, ui::MB_OKCANCEL | ui::MB_ICONQUESTION}) != ui::IDOK) {
         return;
     }
-    start_kept(m_cancels, [this, order_no] { cancel_order(order_no); });
+    m_cancels.start([this, order_no] { cancel_order(order_no); });
 }
 
 void COrderListDlg::cancel_order(const std::string& order_no) {
@@ -380,7 +351,7 @@ void COrderListDlg::OnBnClickedExport() {
         show_message({owner, catalogue("1702"), ui::MB_ICONINFORMATION});
         return;
     }
-    start_kept(m_exports, [this, owner] {
+    m_exports.start([this, owner] {
         // The file's bytes are made from the rows under the row lock, so a refill or a sort
         // never shows the export half a page.
         run_csv_export(

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/thread.h"
 #include "qrx_client/frame/bottom_page.h"
+#include "qrx_client/queries/kept_threads.h"
 #include "qrx_client/queries/list_page.h"
 
 class CCloseOrederUpdateDlg;
@@ -85,13 +85,9 @@ private:
     void ask_cancel(const std::string& order_no);
     // The cancel worker.
     void cancel_order(const std::string& order_no);
-    // Starts `body` on a thread kept in `threads` (waited for by the destructor).
-    void start_kept(std::vector<platform::thread_handle>& threads, std::function<void()> body);
-    bool any_alive(const std::vector<platform::thread_handle>& threads) const;
 
     std::mutex m_dialog_lock;  // guards m_close_dialog, held for a moment only
     CCloseOrederUpdateDlg* m_close_dialog = nullptr;
-    mutable std::mutex m_thread_lock;  // guards m_exports and m_cancels
-    std::vector<platform::thread_handle> m_exports;
-    std::vector<platform::thread_handle> m_cancels;
+    kept_threads m_exports;
+    kept_threads m_cancels;
 };

@@ -1,0 +1,39 @@
+#pragma once
+
+// kept_threads: the threads of one kind that a page starts as often as it is asked (exports,
+// cancels) and keeps until they end. Each start first drops the threads that have finished;
+// the page's destructor waits for all of them before the members they use go.
+//
+// Threads: any thread may start, ask and wait. The lock guards the handles only and is held
+// for a moment: never while a body runs or while a thread is waited for, so a kept thread may
+// start another one of the same kind.
+
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "platform/base/thread.h"
+
+class kept_threads {
+public:
+    kept_threads() = default;
+    kept_threads(const kept_threads&) = delete;
+    kept_threads& operator=(const kept_threads&) = delete;
+
+    // Starts `body` on a page thread (its exceptions logged) and keeps it; false when no
+    // thread could be made (logged).
+    bool start(std::function<void()> body);
+    // True while a kept thread has not returned.
+    bool any_alive() const;
+    // How many threads are kept: those still running and those finished since the last start.
+    std::size_t kept() const;
+    // Waits until no kept thread runs, a thread started meanwhile included, each wait ending
+    // after `timeout_ms`; false when a thread still ran then. On the user-interface thread it
+    // keeps serving queued calls while it waits, as the threads' boxes need.
+    bool wait_all(int timeout_ms);
+
+private:
+    mutable std::mutex m_lock;  // guards m_threads
+    std::vector<platform::thread_handle> m_threads;
+};
