@@ -45,17 +45,25 @@ void set_enabled_alone(QWidget& widget, bool enable) {
 BOOL CWnd::EnableWindow(BOOL bEnable) {
     return OnUiThread(
         [bEnable](CWnd& w) {
-            const BOOL was_disabled = w.m_widget->isEnabled() ? FALSE : TRUE;
+            const BOOL was_disabled = (w.m_style.load() & WS_DISABLED) != 0 ? TRUE : FALSE;
             set_enabled_alone(*w.m_widget, bEnable != FALSE);
             w.m_style =
                 bEnable ? (w.m_style.load() & ~WS_DISABLED) : (w.m_style.load() | WS_DISABLED);
+            // A window whose state changed hears it, as composite controls pass it on to
+            // their parts.
+            if ((bEnable != FALSE) == (was_disabled != FALSE)) {
+                deliver_message(w, WM_ENABLE, bEnable != FALSE ? TRUE : FALSE, 0);
+            }
             return was_disabled;
         },
         FALSE);
 }
 
+// The window's own state, as its style holds it: Qt's isEnabled() is false too while only an
+// ancestor is disabled (the controls of a dialog under a modal box).
 BOOL CWnd::IsWindowEnabled() const {
-    return OnUiThread([](CWnd& w) { return w.m_widget->isEnabled() ? TRUE : FALSE; }, FALSE);
+    return OnUiThread([](CWnd& w) { return (w.m_style.load() & WS_DISABLED) != 0 ? FALSE : TRUE; },
+                      FALSE);
 }
 
 BOOL CWnd::ShowWindow(int nCmdShow) {

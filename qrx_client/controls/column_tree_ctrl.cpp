@@ -53,6 +53,7 @@ ON_WM_SIZE()
 ON_WM_HSCROLL()
 ON_MESSAGE(WM_SETTINGCHANGE, &CColumnTreeCtrl::OnSettingChange)
 ON_MESSAGE(WM_CANCELMODE, &CColumnTreeCtrl::OnCancelMode)
+ON_MESSAGE(WM_ENABLE, &CColumnTreeCtrl::OnEnable)
 END_MESSAGE_MAP()
 
 CColumnTreeCtrl::CColumnTreeCtrl() {
@@ -284,6 +285,16 @@ void CColumnTreeCtrl::OnPaint() {
                            client.bottom);
         dc.FillSolidRect(&corner, GetSysColor(COLOR_BTNFACE));
     }
+}
+
+LRESULT CColumnTreeCtrl::OnEnable(WPARAM wParam, LPARAM) {
+    CWnd* parts[] = {&m_header, &m_filler, &m_tree, &m_scroll_bar};
+    for (CWnd* part : parts) {
+        if (part->GetSafeHwnd() != 0) {
+            part->EnableWindow(wParam != 0 ? TRUE : FALSE);
+        }
+    }
+    return 0;
 }
 
 LRESULT CColumnTreeCtrl::OnSettingChange(WPARAM wParam, LPARAM lParam) {

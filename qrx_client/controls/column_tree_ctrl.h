@@ -114,6 +114,8 @@ protected:
     void OnHScroll(ui::UINT nSBCode, ui::UINT nPos, ui::CScrollBar* pScrollBar);
     ui::LRESULT OnSettingChange(ui::WPARAM wParam, ui::LPARAM lParam);
     ui::LRESULT OnCancelMode(ui::WPARAM wParam, ui::LPARAM lParam);
+    // Header, filler, tree and scroll bar are enabled or disabled with the control.
+    ui::LRESULT OnEnable(ui::WPARAM wParam, ui::LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:

@@ -17,6 +17,8 @@
 #include <QToolTip>
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,10 @@ protected:
         *result = refuse_spin ? 1 : 0;
     }
     void OnDateChange(NMHDR*, LRESULT*) { log.push_back("DTN_DATETIMECHANGE"); }
+    LRESULT OnEnable(WPARAM enabled, LPARAM) {
+        log.push_back("WM_ENABLE " + std::to_string(enabled));
+        return 0;
+    }
 
     DECLARE_MESSAGE_MAP()
 
@@ -92,6 +98,7 @@ ON_WM_HSCROLL()
 ON_WM_VSCROLL()
 ON_NOTIFY(UDN_DELTAPOS, kSpin, &CParent::OnSpinDelta)
 ON_NOTIFY(DTN_DATETIMECHANGE, kDate, &CParent::OnDateChange)
+ON_MESSAGE(WM_ENABLE, &CParent::OnEnable)
 END_MESSAGE_MAP()
 
 // Records the item state of every DrawItem call.
@@ -614,6 +621,114 @@ TEST_F(ControlsBasic, TooltipShowsTheToolUnderTheMouse) {
     MSG press{area.GetSafeHwnd(), WM_LBUTTONDOWN, 0, 0};
     tip.RelayEvent(&press);
     EXPECT_TRUE(gone()) << "a press hides it";
+}
+
+// A window's enabled state is its own: a disabled parent greys its controls on screen, but
+// each control still reports, and returns from EnableWindow, the state it was given itself.
+// A window hears WM_ENABLE when EnableWindow changes its state.
+TEST_F(ControlsBasic, EnabledStateIsTheWindowsOwnWhateverItsParent) {
+    CButton button;
+    CEdit edit;
+    CEdit born_disabled;
+    make(button, kButton, BS_PUSHBUTTON, CRect(0, 0, 80, 20), "ok");
+    make(edit, kEdit, 0, CRect(0, 30, 80, 50));
+    make(born_disabled, kDigits, WS_DISABLED, CRect(0, 60, 80, 80));
+    EXPECT_FALSE(born_disabled.IsWindowEnabled());
+
+    struct step {
+        const char* what;
+        std::function<BOOL()> act;
+        BOOL returned;  // EnableWindow: disabled before; ModifyStyle: the style changed
+        BOOL parent, button, edit;
+        bool edit_takes_input;
+        log_t parent_heard;
+    };
+    const step steps[] = {
+        {"parent off",
+         [&] { return parent.EnableWindow(FALSE); },
+         FALSE,
+         FALSE,
+         TRUE,
+         TRUE,
+         false,
+         {"WM_ENABLE 0"}},
+        {"parent off once more",
+         [&] { return parent.EnableWindow(FALSE); },
+         TRUE,
+         FALSE,
+         TRUE,
+         TRUE,
+         false,
+         {}},
+        {"edit off",
+         [&] { return edit.EnableWindow(FALSE); },
+         FALSE,
+         FALSE,
+         TRUE,
+         FALSE,
+         false,
+         {}},
+        {"parent on",
+         [&] { return parent.EnableWindow(TRUE); },
+         TRUE,
+         TRUE,
+         TRUE,
+         FALSE,
+         false,
+         {"WM_ENABLE 1"}},
+        {"parent off again",
+         [&] { return parent.EnableWindow(FALSE); },
+         FALSE,
+         FALSE,
+         TRUE,
+         FALSE,
+         false,
+         {"WM_ENABLE 0"}},
+        {"edit on", [&] { return edit.EnableWindow(TRUE); }, TRUE, FALSE, TRUE, TRUE, false, {}},
+        {"parent on again",
+         [&] { return parent.EnableWindow(TRUE); },
+         TRUE,
+         TRUE,
+         TRUE,
+         TRUE,
+         true,
+         {"WM_ENABLE 1"}},
+        {"edit off by style",
+         [&] { return edit.ModifyStyle(0, WS_DISABLED); },
+         TRUE,
+         TRUE,
+         TRUE,
+         FALSE,
+         false,
+         {}},
+        {"edit on by style",
+         [&] { return edit.ModifyStyle(WS_DISABLED, 0); },
+         TRUE,
+         TRUE,
+         TRUE,
+         TRUE,
+         true,
+         {}},
+    };
+    for (const step& s : steps) {
+        SCOPED_TRACE(s.what);
+        parent.log.clear();
+        EXPECT_EQ(s.act(), s.returned);
+        log_t heard;
+        std::copy_if(parent.log.begin(), parent.log.end(), std::back_inserter(heard),
+                     [](const std::string& line) { return line.rfind("WM_ENABLE", 0) == 0; });
+        EXPECT_EQ(heard, s.parent_heard);
+        EXPECT_EQ(parent.IsWindowEnabled(), s.parent);
+        EXPECT_EQ(button.IsWindowEnabled(), s.button);
+        EXPECT_EQ(edit.IsWindowEnabled(), s.edit);
+        EXPECT_EQ(edit.GetQWidget()->isEnabled(), s.edit_takes_input);
+        ui_test::run_worker([&] {
+            EXPECT_EQ(edit.IsWindowEnabled(), s.edit) << "from a worker";
+            EXPECT_EQ(button.IsWindowEnabled(), s.button) << "from a worker";
+        });
+    }
+    edit.DestroyWindow();
+    EXPECT_FALSE(edit.IsWindowEnabled()) << "no window";
 }
 
 TEST_F(ControlsBasic, TextAndStateCallsWorkFromAWorker) {
