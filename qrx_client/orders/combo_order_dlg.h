@@ -16,7 +16,6 @@
 // through the window layer, and writes the range texts (members and labels) on the
 // user-interface thread through it; everything else runs on the user-interface thread.
 
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -86,10 +85,9 @@ private:
     bool validate_combo_order(std::string& message, Json::Value& reply);
     bool validate_open_order(std::string& message, Json::Value& reply);
 
-    // The condition states, kept in step with the boxes on the user-interface thread; read
-    // there and by enable_controls on the worker.
-    std::atomic<bool> m_tp_checked{false};
-    std::atomic<bool> m_sl_checked{false};
+    // The condition states, kept in step with the boxes; user-interface thread.
+    bool m_tp_checked = false;
+    bool m_sl_checked = false;
     // The range texts the labels show; user-interface thread.
     std::string m_tp_range_text;
     std::string m_sl_range_text;

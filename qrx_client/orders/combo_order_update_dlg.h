@@ -14,7 +14,6 @@
 // shows its messages and the receipt there, and writes the range labels and the focus on the
 // user-interface thread through it.
 
-#include <atomic>
 #include <string>
 
 #include "platform/kits/num_spin_ctrl.h"
@@ -79,10 +78,9 @@ private:
     bool check_input(std::string& message, bool& focus_open_rate, std::string& direct,
                      std::string& pay1, std::string& lose1, std::string& pay2, std::string& lose2);
 
-    // The condition states, kept in step with the boxes on the user-interface thread; read
-    // there and by enable_controls on the worker.
-    std::atomic<bool> m_tp_enabled{false};
-    std::atomic<bool> m_sl_enabled{false};
+    // The condition states, kept in step with the boxes; user-interface thread.
+    bool m_tp_enabled = false;
+    bool m_sl_enabled = false;
 
     ui::CButton m_tp_check;
     ui::CButton m_sl_check;

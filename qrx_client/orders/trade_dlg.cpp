@@ -38,12 +38,11 @@ const trade_road cancel_order{"挂单撤销", "1104",         "1302", "",   ",�
 const trade_road update_close{
     "平仓挂单修改", "1205", "1203", "，请稍后查询！", "，请稍后查询！", "持仓管理",
     WM_WORKER_DONE, false,  false};
-const trade_road open_order{
-    "开仓挂单",   "0812", "0811", "，请稍后查询", "，请稍后查询！", "开仓挂单管理",
-    ui::WM_CLOSE, true,   false};
+const trade_road open_order{"开仓挂单",     "0812",       "0811", "，请稍后查询", "，请稍后查询！",
+                            "开仓挂单管理", ui::WM_CLOSE, true,   false};
 const trade_road update_open_order{
     "开仓挂单修改", "0909", "0907", "，请稍后查询", "，请稍后查询!", nullptr,
-    WM_WORKER_DONE, true,  true};
+    WM_WORKER_DONE, true,   true};
 const trade_road combo_order{
     "组合挂单",     "0812", "0811", "，请稍后查询!", "，请稍后查询!", "开仓挂单管理",
     WM_WORKER_DONE, true,   false};
@@ -260,8 +259,19 @@ void CTradeDlg::show(const std::string& text) {
 }
 
 void CTradeDlg::set_busy(bool busy) {
-    m_busy = busy;
-    enable_controls();
+    // The flag and the controls that follow it change in one step of the user-interface
+    // thread: no key or click is served in between, so an Escape never finds Cancel still
+    // enabled on a dialog that is already busy.
+    const bool followed = ui::call_on_ui(
+        [this, busy] {
+            m_busy = busy;
+            enable_controls();
+            return true;
+        },
+        false);
+    if (!followed) {
+        m_busy = busy;  // the application is gone: no window is left to follow the flag
+    }
 }
 
 void CTradeDlg::enable_item(int id, bool enable) {

@@ -14,7 +14,8 @@
 // Threads: OK, WM_CLOSE, Cancel and WM_WORKER_DONE are handled on the user-interface thread;
 // the worker changes the dialog's controls through the window layer and runs message boxes
 // and the receipt on its own thread, which wait for the user-interface thread. The busy flag
-// is atomic. Every exit of the worker, an exception included, ends its wait bracket and
+// is atomic, and it changes together with the controls that follow it in one step of the
+// user-interface thread, so no input is handled while the two disagree. Every exit of the worker, an exception included, ends its wait bracket and
 // clears the busy flag (but success in the checks-inside-worker form, which keeps it until
 // the dialog ends). The worker calls the dialog's own overrides, so each dialog's destructor
 // first waits for it (wait_for_worker), serving the user-interface thread meanwhile.
@@ -96,6 +97,7 @@ protected:
     // check's message; else the operation's result with the message left empty.
     virtual bool validate_and_send(std::string& message, Json::Value& reply);
     // OK, Cancel and the inputs follow the busy flag; preset-fixed controls stay disabled.
+    // User-interface thread.
     virtual void enable_controls() = 0;
     // The success log line's fields, joined by "，" between the title's brackets.
     virtual std::vector<std::string> success_fields(const Json::Value& reply) = 0;

@@ -1,6 +1,7 @@
 // The trade dialogs' shared road through a dialog of the test's own: outcomes with their log
 // lines, boxes, tab requests and session ends; the busy flag refusing the close box, Escape,
-// Enter and a second OK; exceptions in the worker; and the checks-inside-worker form.
+// Enter and a second OK, also an Escape pressed as the dialog turns busy; exceptions in the
+// worker; and the checks-inside-worker form.
 
 #include "qrx_client/orders/trade_dlg.h"
 
@@ -18,6 +19,7 @@
 
 #include "platform/ui/control_defs.h"
 #include "platform/ui/dialog_template.h"
+#include "platform/ui/ui_thread.h"
 #include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/frame/window_messages.h"
@@ -82,6 +84,8 @@ public:
     std::atomic<int> sends{0};
     std::atomic<int> receipts{0};
     std::atomic<bool> hidden_at_receipt{false};
+    // Runs after OK and before Cancel follow the busy flag, as the dialogs change them.
+    std::function<void()> between_ok_and_cancel;
 
 protected:
     void OnBnClickedOk() { start_trade(); }
@@ -108,7 +112,11 @@ protected:
     }
 
     void enable_controls() override {
-        for (int id : {ui::IDOK, ui::IDCANCEL, IDC_FIELD}) {
+        enable_item(ui::IDOK, !is_busy());
+        if (between_ok_and_cancel) {
+            between_ok_and_cancel();
+        }
+        for (int id : {ui::IDCANCEL, IDC_FIELD}) {
             enable_item(id, !is_busy());
         }
     }
@@ -289,6 +297,41 @@ TEST_F(TradeRoad, WhileBusyOkEnterEscapeAndTheCloseBoxSendNothingMoreAndKeepTheD
     ASSERT_TRUE(run.serve_until([&] { return run.boxes.texts.size() == 3 && !dlg.is_working(); }));
     EXPECT_EQ(dlg.sends, 2);
     dlg.PostMessage(ui::WM_CLOSE);
+    EXPECT_EQ(run.wait_end(), ui::IDCANCEL);
+}
+
+// On a road whose Cancel is not refused while busy, an Escape pressed just as the dialog turns
+// busy (OK already grey, Cancel not yet) must not end the dialog under its running trade.
+TEST_F(TradeRoad, AnEscapeAsTheDialogTurnsBusyLeavesItOpenUntilTheTradeEnds) {
+    ASSERT_FALSE(trade_roads::instant_open.cancel_refused_while_busy);
+    road_dlg dlg(trade_roads::instant_open);
+    held_reply held;
+    dlg.operation = held.operation();
+    std::atomic<bool> pressed{false};
+    std::atomic<bool> escaped{false};
+    dialog_runner run(dlg);
+    dlg.between_ok_and_cancel = [&] {
+        if (!dlg.is_busy() || pressed.exchange(true)) {
+            return;
+        }
+        ui::post_to_ui([&] {
+            run.key(Qt::Key_Escape);
+            escaped = true;
+        });
+        // A call into the window: from a thread of its own it waits behind the key.
+        dlg.IsWindowVisible();
+    };
+    run.click(ui::IDOK);
+    ASSERT_TRUE(run.serve_until([&] { return held.entered && escaped; }));
+    EXPECT_FALSE(run.ended);
+    EXPECT_TRUE(run.shown());
+
+    held.released = true;
+    ASSERT_TRUE(run.serve_until([&] { return run.boxes.texts.size() == 1 && !dlg.is_working(); }));
+    EXPECT_EQ(run.boxes.texts, std::vector<std::string>{boxed("refused")});
+    EXPECT_FALSE(run.ended) << "the refusal leaves the dialog open";
+    EXPECT_TRUE(run.enabled(ui::IDCANCEL));
+    run.key(Qt::Key_Escape);
     EXPECT_EQ(run.wait_end(), ui::IDCANCEL);
 }
 
