@@ -176,7 +176,15 @@ bool CDialog::begin_modal() {
     }
     const HWND owner = detail::modal_owner(m_parent);
     m_owner_disabled = std::make_unique<detail::owner_disabled>(owner);
+    // The window lies under the owner's top-level window, not under the owner: the owner's
+    // destruction dismisses it first.
+    m_owned = std::make_unique<detail::owned_modal>(m_parent, [this] {
+        if (!m_ended) {
+            EndDialog(IDCANCEL);
+        }
+    });
     if (!create_from_template(FromHandle(owner))) {
+        m_owned.reset();
         m_owner_disabled.reset();
         return false;
     }
@@ -202,6 +210,7 @@ INT_PTR CDialog::modal_here() {
         }
     }
     m_modal = modal_kind::none;
+    m_owned.reset();
     m_owner_disabled.reset();
     DestroyWindow();
     return m_nModalResult;
@@ -255,6 +264,7 @@ void CDialog::EndDialog(int nResult) {
 
 void CDialog::OnWindowGone() {
     m_modal = modal_kind::none;
+    m_owned.reset();
     m_owner_disabled.reset();
     if (std::shared_ptr<detail::modal_wait> wait = std::move(m_wait)) {
         // The worker may destroy this object as soon as it wakes: wake it only after the

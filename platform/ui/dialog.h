@@ -35,6 +35,7 @@ void DDX_Text(CDataExchange* pDX, int nIDC, std::string& value);
 
 namespace detail {
 struct modal_wait;
+class owned_modal;
 class owner_disabled;
 }  // namespace detail
 
@@ -47,7 +48,8 @@ public:
     // (no such template, a control of an unknown class, an owner already gone), or its
     // window or the object went away without an end, or WM_QUIT ended a modal loop on the
     // user-interface thread, or the application went away. While it runs the dialog
-    // disables its owner (without one, the main window) and no other window.
+    // disables its owner (without one, the main window) and no other window. Destroying the
+    // owner given, or a window it lies in, ends the dialog with IDCANCEL first.
     virtual INT_PTR DoModal();
     // A modeless dialog; with WS_CHILD in its template, a child of `pParentWnd`.
     BOOL Create(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
@@ -94,6 +96,7 @@ private:
     modal_kind m_modal = modal_kind::none;
     std::shared_ptr<detail::modal_wait> m_wait;
     std::unique_ptr<detail::owner_disabled> m_owner_disabled;
+    std::unique_ptr<detail::owned_modal> m_owned;
     // Set once DoModal or Create was called: only then may the user-interface thread hold
     // anything of the object.
     std::atomic<bool> m_window_asked{false};

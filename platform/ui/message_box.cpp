@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <memory>
 #include <mutex>
@@ -95,6 +96,25 @@ int answer_of(const QMessageBox& box) {
     return pressed != nullptr ? pressed->property("answer").toInt() : -1;
 }
 
+// Ends the box as its Escape would; a box that Escape cannot end goes without an answer.
+void dismiss(QMessageBox& box) {
+    if (QAbstractButton* escape = box.escapeButton()) {
+        escape->click();
+    } else {
+        box.done(QDialog::Rejected);
+    }
+}
+
+// What an open box holds until it ends: its owner disabled and its tie to that owner.
+struct box_ties {
+    std::unique_ptr<detail::owner_disabled> disabled;
+    std::unique_ptr<detail::owned_modal> owned;
+    void release() {
+        owned.reset();
+        disabled.reset();
+    }
+};
+
 }  // namespace
 
 message_box_hook set_message_box_hook(message_box_hook installed) {
@@ -119,26 +139,37 @@ int MessageBox(HWND owner, const std::string& text, const std::string& caption, 
     if (is_ui_thread()) {
         const HWND disabled = detail::modal_owner(request.owner);
         detail::owner_disabled keep(disabled);
-        std::unique_ptr<QMessageBox> box(make_box(disabled, request));
-        if (!detail::show_modal_here(*box)) {
-            return -1;
-        }
-        return answer_of(*box);
+        // The box lies under the owner's top-level window, whose destruction deletes it: its
+        // answer is taken as it ends.
+        const QPointer<QMessageBox> box(make_box(disabled, request));
+        int answer = -1;
+        QObject::connect(box, &QMessageBox::finished, box,
+                         [&answer, shown = box.data()](int) { answer = answer_of(*shown); });
+        const detail::owned_modal owned(request.owner, [box] {
+            if (box != nullptr) {
+                dismiss(*box);
+            }
+        });
+        const bool ended = detail::show_modal_here(*box);
+        delete box.data();
+        return ended ? answer : -1;
     }
     return static_cast<int>(
         detail::wait_for_modal([&request](const std::shared_ptr<detail::modal_wait>& wait) {
             const HWND disabled = detail::modal_owner(request.owner);
-            auto keep = std::make_shared<std::unique_ptr<detail::owner_disabled>>(
-                std::make_unique<detail::owner_disabled>(disabled));
+            auto keep = std::make_shared<box_ties>();
+            keep->disabled = std::make_unique<detail::owner_disabled>(disabled);
             QMessageBox* box = make_box(disabled, request);
             box->setAttribute(Qt::WA_DeleteOnClose);
+            keep->owned =
+                std::make_unique<detail::owned_modal>(request.owner, [box] { dismiss(*box); });
             // The owner is enabled again before the worker wakes, however the box goes.
             QObject::connect(box, &QMessageBox::finished, box, [box, wait, keep](int) {
-                keep->reset();
+                keep->release();
                 wait->finish(answer_of(*box));
             });
             QObject::connect(box, &QObject::destroyed, [keep, wait] {
-                keep->reset();
+                keep->release();
                 wait->finish(-1);
             });
             // Not Qt's window modality: only the owner is disabled (see modal_owner.h).

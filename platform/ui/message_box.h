@@ -8,7 +8,9 @@
 // Any thread: from a worker the box is shown on the user-interface thread and the worker
 // waits for the answer. While it is open its owner (without one, the main window) is
 // disabled, as every modal of this layer does. A box with Yes and No has no Cancel: Escape
-// and its close box do nothing, and only a button ends it.
+// and its close box do nothing, and only a button ends it. Destroying the owner given, or a
+// window it lies in, ends the box first as its Escape would; a box with Yes and No then
+// answers -1.
 
 #include <functional>
 #include <string>

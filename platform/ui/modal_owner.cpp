@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QWidget>
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -27,6 +28,22 @@ std::map<HWND, owner_state>& owners() {
     return *states;
 }
 
+struct owner_tie {
+    HWND owner;
+    std::function<void()> dismiss;
+};
+
+// Ties by their number, in the order they were made. User-interface thread only.
+struct ties {
+    std::uint64_t next = 1;
+    std::map<std::uint64_t, owner_tie> open;
+};
+
+ties& owner_ties() {
+    static auto* all = new ties;
+    return *all;
+}
+
 // Ends a modal loop when the program hides its window and `may_end` agrees (the window was
 // ended, or is being destroyed, which hides it first).
 class end_on_hide final : public QObject {
@@ -48,6 +65,44 @@ private:
 };
 
 }  // namespace
+
+owned_modal::owned_modal(HWND owner, std::function<void()> dismiss) {
+    if (owner == 0) {
+        return;
+    }
+    ties& t = owner_ties();
+    id_ = t.next++;
+    t.open.emplace(id_, owner_tie{owner, std::move(dismiss)});
+}
+
+owned_modal::~owned_modal() {
+    if (id_ != 0) {
+        owner_ties().open.erase(id_);
+    }
+}
+
+bool owned_modals_open() { return !owner_ties().open.empty(); }
+
+void dismiss_owned_modals(const std::vector<HWND>& owners) {
+    std::vector<std::uint64_t> due;
+    for (const auto& [id, tie] : owner_ties().open) {
+        if (std::find(owners.begin(), owners.end(), tie.owner) != owners.end()) {
+            due.push_back(id);
+        }
+    }
+    // A dismissal may end other modals and their ties: each one still open is taken out
+    // before it runs, so that none runs twice.
+    for (const std::uint64_t id : due) {
+        auto& open = owner_ties().open;
+        const auto it = open.find(id);
+        if (it == open.end()) {
+            continue;
+        }
+        const std::function<void()> dismiss = std::move(it->second.dismiss);
+        open.erase(it);
+        dismiss();
+    }
+}
 
 bool show_modal_here(QWidget& window, std::function<bool()> hidden_ends) {
     QEventLoop loop;

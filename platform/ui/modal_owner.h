@@ -4,7 +4,9 @@
 // window disables its owner, and no other window, while it runs. Several modals may be open
 // at once, from several workers, and each takes the user's input.
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "platform/ui/win_types.h"
 
@@ -30,6 +32,27 @@ public:
 private:
     HWND owner_;
 };
+
+// A modal's tie to the window it was given as owner (as the program named it, before it was
+// taken to its top-level window): while the tie lives, destroying that window, or a window
+// it lies in, runs `dismiss` first, which ends the modal as its Escape would, so that the
+// code waiting for the modal goes on. No tie without an owner. User-interface thread.
+class owned_modal {
+public:
+    owned_modal(HWND owner, std::function<void()> dismiss);
+    ~owned_modal();
+    owned_modal(const owned_modal&) = delete;
+    owned_modal& operator=(const owned_modal&) = delete;
+
+private:
+    std::uint64_t id_ = 0;
+};
+
+// True while any modal is tied to an owner. User-interface thread.
+bool owned_modals_open();
+// Dismisses the modals tied to any of `owners`, which are about to be destroyed.
+// User-interface thread.
+void dismiss_owned_modals(const std::vector<HWND>& owners);
 
 // A modal on the user-interface thread: shows `window` without Qt's modality and serves a
 // loop of its own until the window finishes (a QDialog), is destroyed, or is hidden by the

@@ -10,6 +10,7 @@
 #include "platform/ui/app_activation.h"
 #include "platform/ui/dispatch.h"
 #include "platform/ui/gbk_text.h"
+#include "platform/ui/modal_owner.h"
 #include "platform/ui/win_app.h"
 #include "platform/ui/wnd_widget.h"
 
@@ -181,6 +182,18 @@ BOOL CWnd::DestroyWindow() {
 void CWnd::detach_tree(bool delete_widget) {
     QPointer<QWidget> root = m_widget;
     std::vector<CWnd*> tree;
+    if (root != nullptr && detail::owned_modals_open()) {
+        // The modals that windows of the tree own are dismissed first, while the tree still
+        // stands, so that each ends with its dismissal's answer rather than as a window that
+        // went away with its owner's.
+        collect_tree(root, tree);
+        std::vector<HWND> owners;
+        for (const CWnd* w : tree) {
+            owners.push_back(w->m_hWnd.load());
+        }
+        detail::dismiss_owned_modals(owners);
+        tree.clear();
+    }
     if (root != nullptr) {
         collect_tree(root, tree);
     }

@@ -1,6 +1,7 @@
 // The list pages' shared machinery on a small page over canned replies: the account roots and
 // the root rule, the refill, sorting by header clicks with the title markers, the failures of
-// a load, a second load dropped while one runs, and paging.
+// a load, a second load dropped while one runs, paging, and a page closed while its worker's
+// box is open.
 
 #include <gtest/gtest.h>
 
@@ -17,12 +18,14 @@
 #include "platform/ui/dialog_template.h"
 #include "qrx_client/controls/control_messages.h"
 #include "qrx_client/controls/message_wrap.h"
+#include "qrx_client/controls/msg_dlg.h"
 #include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/frame/frame_trade_state.h"
 #include "qrx_client/queries/list_page.h"
 #include "tests/frame/dialog_script.h"
 #include "tests/frame/frame_test_support.h"
 #include "tests/platform/ui/ui_test_app.h"
+#include "tests/platform/ui/visible_dialog.h"
 
 namespace {
 
@@ -372,6 +375,25 @@ TEST_F(ListPage, ALoadAskedForWhileOneRunsIsDropped) {
     release = true;
     ASSERT_TRUE(ui_test::serve_until([&] { return !page->is_loading(); }));
     EXPECT_EQ(page->queries.load(), 1);
+}
+
+// A page closed while the box its load worker shows is open takes the box with it, so its
+// destructor has nothing left to wait for.
+TEST_F(ListPage, ClosingThePageEndsTheBoxItsWorkerShowsAndThusTheWorker) {
+    page->answer = [](int, Json::Value&) { return false; };
+    ASSERT_TRUE(page->start_load(0));
+    ASSERT_TRUE(
+        ui_test::serve_until([] { return ui_test::visible_dialog<CMsgDlg>({}) != nullptr; }));
+    EXPECT_FALSE(parent.IsWindowEnabled());
+
+    page->DestroyWindow();
+    EXPECT_TRUE(ui_test::serve_until([&] { return !page->is_loading(); }));
+    if (CMsgDlg* left = ui_test::visible_dialog<CMsgDlg>({}); left != nullptr) {
+        left->EndDialog(ui::IDOK);  // lets the worker go after a failure
+    }
+    EXPECT_FALSE(page->is_busy());
+    EXPECT_TRUE(parent.IsWindowEnabled());
+    page.reset();
 }
 
 TEST_F(ListPage, PagingFiguresComeFromTheTotalAndAFailedLoadRestoresThePage) {

@@ -117,7 +117,7 @@ TEST(Application, QuitEndsAModalLoopOnTheUiThreadAndThenTheApplicationsLoop) {
 
 // Qt's quit (and the window system's log-out, which asks the same way) is the main
 // window's close request: two windows and a worker's dialog open do not refuse it, the main
-// window closes, and the program ends with the workers woken.
+// window closes, dismissing the dialog it owns, and the program ends with the workers woken.
 TEST(Application, QuitRequestClosesTheMainWindowAndEndsTheProgramCleanly) {
     application qt;
     register_template();
@@ -160,7 +160,7 @@ TEST(Application, QuitRequestClosesTheMainWindowAndEndsTheProgramCleanly) {
     delete frame;
 
     join_serving(asker);
-    EXPECT_EQ(modal.load(), -1);
+    EXPECT_EQ(modal.load(), IDCANCEL) << "dismissed with the main window that owned it";
     for (auto& sender : senders) {
         join_serving(sender);
     }

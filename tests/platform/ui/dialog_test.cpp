@@ -523,7 +523,7 @@ TEST(Dialog, WorkerInDoModalReturnsWhenTheDialogObjectOrItsWindowGoesInAnyOrder)
              owner.DestroyWindow();
              delete dlg;
          },
-         -1},
+         IDCANCEL},
         {"ended, then object deleted before the worker woke", false,
          [](CWnd&, CTextDlg* dlg) {
              dlg->EndDialog(IDOK);
@@ -568,6 +568,55 @@ TEST(Dialog, WorkerInDoModalReturnsWhenTheDialogObjectOrItsWindowGoesInAnyOrder)
             worker.detach();  // it waits until the application goes away
         }
         ui_test::flush_deferred();
+    }
+}
+
+// Destroying a dialog's owner, or a window the owner lies in, ends the dialog as dismissed,
+// on a worker or on the user-interface thread, whether or not the owner is a top-level window;
+// the top-level window it disabled takes input again.
+TEST(Dialog, DestroyingTheOwnerOrAWindowItLiesInDismissesTheDialog) {
+    struct owner_case {
+        const char* name;
+        int owner_depth;      // 0 the frame, 1 a page in it, 2 a control on that page
+        int destroyed_depth;  // the window destroyed: the owner or one it lies in
+    };
+    const owner_case cases[] = {
+        {"the frame owns it", 0, 0},
+        {"a page owns it", 1, 1},
+        {"a control on the page owns it, the page goes", 2, 1},
+        {"a control on the page owns it, the frame goes", 2, 0},
+    };
+    for (const owner_case& c : cases) {
+        for (const bool from_worker : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (from_worker ? ", worker" : ", here"));
+            CWnd frame, page, control;
+            ASSERT_TRUE(frame.CreateEx(0, "frame", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 200),
+                                       nullptr, 0));
+            ASSERT_TRUE(
+                page.CreateEx(0, "page", WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 100), &frame, 1));
+            ASSERT_TRUE(control.CreateEx(0, "control", WS_CHILD | WS_VISIBLE, CRect(0, 0, 50, 20),
+                                         &page, 2));
+            CWnd* const windows[] = {&frame, &page, &control};
+            CTextDlg dlg(windows[c.owner_depth]);
+            const auto destroy = [&] {
+                ASSERT_TRUE(IsWindow(dlg.GetSafeHwnd()) && dlg.GetQWidget()->isVisible());
+                EXPECT_FALSE(frame.IsWindowEnabled());
+                windows[c.destroyed_depth]->DestroyWindow();
+            };
+            INT_PTR result = 0;
+            if (from_worker) {
+                result = run_from_worker(dlg, destroy);
+            } else {
+                QTimer::singleShot(0, destroy);
+                result = dlg.DoModal();
+            }
+            EXPECT_EQ(result, IDCANCEL);
+            EXPECT_EQ(dlg.GetSafeHwnd(), 0u);
+            if (IsWindow(frame.GetSafeHwnd())) {
+                EXPECT_TRUE(frame.IsWindowEnabled());
+            }
+            ui_test::flush_deferred();
+        }
     }
 }
 

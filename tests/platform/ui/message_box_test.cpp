@@ -1,5 +1,6 @@
 // The plain message box: its caption, text, picture and buttons, its answer to a worker and on
-// the user-interface thread, the owner disabled while it is open, and the hook tests use.
+// the user-interface thread, the owner disabled while it is open, its end when its owner is
+// destroyed, and the hook tests use.
 #include "platform/ui/message_box.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +98,56 @@ TEST_F(MessageBoxTest, AnErrorOnTheInterfaceThreadAnswersOk) {
     EXPECT_EQ(icon, QMessageBox::Critical);
     EXPECT_EQ(buttons, 1);
     EXPECT_TRUE(owner.IsWindowEnabled());
+}
+
+// Destroying the owner given, or a window it lies in, ends the box as its Escape would; a box
+// with Yes and No, which Escape cannot end, answers -1.
+TEST_F(MessageBoxTest, DestroyingTheOwnerDismissesAWorkersBox) {
+    struct style_case {
+        UINT style;
+        int answer;
+    };
+    const style_case cases[] = {
+        {MB_OK | MB_ICONINFORMATION, IDOK},
+        {MB_OKCANCEL | MB_ICONQUESTION, IDCANCEL},
+        {MB_YESNO | MB_ICONQUESTION, -1},
+    };
+    for (const style_case& c : cases) {
+        SCOPED_TRACE(c.style);
+        CWnd page;
+        ASSERT_TRUE(
+            page.CreateEx(0, "page", WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 50), &owner, 1));
+        std::atomic<int> answer{0};
+        std::thread worker(
+            [&] { answer = MessageBox(page.GetSafeHwnd(), "正在导出", "提示", c.style); });
+        ASSERT_TRUE(ui_test::serve_until([] { return open_box() != nullptr; }));
+        EXPECT_FALSE(owner.IsWindowEnabled());
+        page.DestroyWindow();
+        EXPECT_TRUE(ui_test::serve_until([&] { return answer.load() != 0; }));
+        if (QMessageBox* left = open_box(); answer.load() == 0 && left != nullptr) {
+            left->done(0);  // lets the worker go after a failure
+        }
+        ASSERT_TRUE(ui_test::serve_until([&] { return answer.load() != 0; }));
+        worker.join();
+        EXPECT_EQ(answer.load(), c.answer);
+        EXPECT_EQ(open_box(), nullptr);
+        EXPECT_TRUE(owner.IsWindowEnabled());
+    }
+}
+
+// On the user-interface thread too, and the box under a top-level owner that goes is not
+// read after the owner took it down.
+TEST_F(MessageBoxTest, DestroyingATopLevelOwnerDismissesABoxOnTheInterfaceThread) {
+    CWnd frame;
+    ASSERT_TRUE(
+        frame.CreateEx(0, "frame", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 100), nullptr, 0));
+    QTimer::singleShot(20, [&] {
+        ASSERT_NE(open_box(), nullptr);
+        frame.DestroyWindow();
+    });
+    EXPECT_EQ(MessageBox(&frame, "连接已断开", "错误", MB_OK | MB_ICONERROR), IDOK);
+    EXPECT_EQ(open_box(), nullptr);
+    ui_test::flush_deferred();
 }
 
 TEST_F(MessageBoxTest, TheHookAnswersWithoutABox) {
