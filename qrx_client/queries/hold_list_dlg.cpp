@@ -123,13 +123,6 @@ std::string two_decimals(double value) {
     return format_price(text, value, 2);
 }
 
-// The floating profit or loss of a row as its cells show the position.
-double row_profit(const pl_price_source& prices, const list_row& row) {
-    return calc_floating_pl(prices, row.cells[pair_cell],
-                            std::strtod(row.cells[open_rate_cell].c_str(), nullptr),
-                            std::atoi(row.cells[lots_cell].c_str()), row.cells[side_cell]);
-}
-
 // Hands a row's figures to the panel of its account.
 void feed_panel(CAccountView& view, const char* account, const list_row& row) {
     view.update_position(account, row.cells[contract_cell],
@@ -368,10 +361,24 @@ void CHoldListDlg::apply_prices(const std::vector<price_tick>& ticks) {
         CAccountView* view = g_account_view;
         std::array<bool, 2> touched{false, false};
         const pl_price_snapshot prices(live_price_source());
+        // The rows' numbers are read once for each generation of the rows (a refill or a sort
+        // makes a new one).
+        for (std::size_t root = 0; root < rows.size(); ++root) {
+            if (m_values_generation != generation || m_values[root].size() != rows[root].size()) {
+                m_values[root].clear();
+                for (const list_row& row : rows[root]) {
+                    m_values[root].push_back(
+                        {std::strtod(row.cells[open_rate_cell].c_str(), nullptr),
+                         std::atoi(row.cells[lots_cell].c_str()), std::nullopt});
+                }
+            }
+        }
+        m_values_generation = generation;
         for (const int root : {1, 0}) {
             std::vector<list_row>& shown = rows[static_cast<std::size_t>(root)];
             for (std::size_t index = 0; index < shown.size(); ++index) {
                 list_row& row = shown[index];
+                row_values& values = m_values[static_cast<std::size_t>(root)][index];
                 bool changed = false;
                 const auto tick = quoted.find(pair_key(row.cells[pair_cell]));
                 if (tick != quoted.end()) {
@@ -383,11 +390,18 @@ void CHoldListDlg::apply_prices(const std::vector<price_tick>& ticks) {
                         row.cells[close_rate_cell] = rate;
                     }
                 }
-                // Every row: a quote may be the one its profit converts at.
-                std::string profit = two_decimals(row_profit(prices, row));
-                if (profit != row.cells[profit_cell]) {
-                    changed = true;
-                    row.cells[profit_cell] = std::move(profit);
+                // Every row: a quote may be the one its profit converts at. A profit equal to
+                // the one the row's cell was last written or checked with shows the same text.
+                const double profit_value =
+                    ::calc_floating_pl(prices, row.cells[pair_cell], values.open_rate,
+                                       values.lots, row.cells[side_cell]);
+                if (!values.profit || *values.profit != profit_value) {
+                    std::string profit = two_decimals(profit_value);
+                    if (profit != row.cells[profit_cell]) {
+                        changed = true;
+                        row.cells[profit_cell] = std::move(profit);
+                    }
+                    values.profit = profit_value;
                 }
                 if (tick != quoted.end() && view != nullptr) {
                     feed_panel(*view, ACCOUNT_KEYS[root], row);

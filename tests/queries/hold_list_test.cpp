@@ -68,6 +68,12 @@ std::string two_decimals(double value) {
     return format_price(text, value, 2);
 }
 
+// The profit or loss of a shown row at the records' prices, from its own cells.
+std::string profit_of(const cells& row) {
+    return two_decimals(CHoldListDlg::calc_floating_pl(row[2], std::atof(row[4].c_str()),
+                                                       std::atoi(row[9].c_str()), row[3]));
+}
+
 class HoldPage : public qrx::integration::integration_session {
 protected:
     void SetUp() override {
@@ -513,10 +519,6 @@ TEST_F(HoldPage, AQuoteRewritesItsProductsCloseRateAndEveryRowsProfit) {
     page->update_price("EURUSD", 1.1000, 1.1003, 4);
     wait_for([&] { return shown(1)[0][5] == "1.1000"; });
     QTest::qWait(20);
-    const auto profit_of = [](const cells& row) {
-        return two_decimals(CHoldListDlg::calc_floating_pl(row[2], std::atof(row[4].c_str()),
-                                                           std::atoi(row[9].c_str()), row[3]));
-    };
     double panel = 0;
     for (const cells& row : shown(1)) {
         EXPECT_EQ(row[5], row[2] == "EURUSD" ? "1.1000" : "1.2653") << row[2];
@@ -718,12 +720,23 @@ TEST_F(HoldPage, SortingKeepsEachRootAndMovesTheMarker) {
         }
         return out;
     };
+    // A quote before the sort: the rounds know the rows in their first order.
+    quote("EURUSD", 1.1500, 1.1503, 4);
+    page->update_price("EURUSD", 1.1500, 1.1503, 4);
+    wait_for([&] { return column_of(1, 5) == std::vector<std::string>(4, "1.1500"); });
     click_title(8);
     EXPECT_EQ(title(8), "浮动盈亏▼");
     std::vector<std::string> profits = column_of(1, 8);
     EXPECT_TRUE(std::is_sorted(profits.begin(), profits.end(), [](const auto& a, const auto& b) {
         return std::atof(a.c_str()) > std::atof(b.c_str());
     }));
+    // A quote after the sort values each row at its own rate and lots where the sort put it.
+    quote("EURUSD", 1.1800, 1.1803, 4);
+    page->update_price("EURUSD", 1.1800, 1.1803, 4);
+    wait_for([&] { return column_of(1, 5) == std::vector<std::string>(4, "1.1800"); });
+    for (const cells& row : shown(1)) {
+        EXPECT_EQ(row[8], profit_of(row)) << row[0];
+    }
     click_title(9);
     EXPECT_EQ(title(8), "浮动盈亏");
     EXPECT_EQ(title(9), "交易数量▼");
