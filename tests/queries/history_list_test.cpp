@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QThread>
+#include <atomic>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -62,6 +65,36 @@ protected:
         gold["DYHB"] = "XAU";
         gold["DEHB"] = "CNY";
         reply["array"].append(gold);
+        return true;
+    }
+};
+
+// A page whose queries answer two fixed pages in turn, each after a pause of its own length,
+// so that exports meet refills at changing points.
+class alternating_page : public CHistoryListDlg {
+public:
+    std::atomic<int> queries{0};
+
+protected:
+    bool query(int, Json::Value& reply) override {
+        const int n = queries++;
+        QThread::msleep(static_cast<unsigned long>(n % 4) * 3);
+        reply = Json::Value(Json::objectValue);
+        reply["jsontype"] = "1";
+        reply["ZTS"] = "40";
+        reply["array"] = Json::Value(Json::arrayValue);
+        const std::string name = n % 2 == 0 ? "A" : "B";
+        for (int i = 0; i < 40; ++i) {
+            Json::Value r(Json::objectValue);
+            for (const char* key :
+                 {"MMFX", "KPSJ", "CJSJ", "HYJG", "CJJG", "CJFS", "JYSL", "ZQLX", "YK"}) {
+                r[key] = name;
+            }
+            r["HYH"] = name + std::to_string(i);
+            r["DYHB"] = i % 2 == 0 ? "EUR" : "XAU";
+            r["DEHB"] = i % 2 == 0 ? "USD" : "CNY";
+            reply["array"].append(r);
+        }
         return true;
     }
 };
@@ -206,8 +239,10 @@ protected:
         }
         return out;
     }
-    // Exports into the test folder and waits for the export's message; the file's bytes.
-    std::string export_page(const std::string& name) {
+    // Exports into the test folder, doing `meanwhile` as soon as the export has started, and
+    // waits for the export's message and for a load `meanwhile` started; the file's bytes.
+    std::string export_page(const std::string& name,
+                            const std::function<void()>& meanwhile = nullptr) {
         ui::CFileDialog::set_answer_hook([this, name](const ui::file_dialog_request&,
                                                       std::string& path) {
             path =
@@ -217,8 +252,12 @@ protected:
         });
         const auto boxes = frame_test::run_answering_here([&] {
             frame_test::click(*page, D::IDC_EXPORT);
+            if (meanwhile) {
+                meanwhile();
+            }
             QTest::qWait(5);
-            EXPECT_TRUE(ui_test::serve_until([&] { return !page->is_exporting(); }, 20000));
+            EXPECT_TRUE(ui_test::serve_until(
+                [&] { return !page->is_exporting() && !page->is_loading(); }, 20000));
         });
         EXPECT_EQ(boxes.size(), 1u);
         if (!boxes.empty()) {
@@ -449,6 +488,25 @@ TEST_F(HistoryPage, TheExportWritesASectionPerRootWithRowsAndKeepsCellsReadable)
     EXPECT_NE(bytes.find(",\"止盈平仓,部分\","), std::string::npos) << "a comma is quoted";
     EXPECT_NE(bytes.find(",\"\"\"挂单\"\"平仓\","), std::string::npos) << "quotes doubled";
     EXPECT_EQ(bytes.substr(bytes.size() - footer.size()), footer);
+}
+
+// A refill started while an export runs leaves the export one whole page, the one before or
+// the one after, never rows of both.
+TEST_F(HistoryPage, AnExportBesideARefillWritesOneWholePage) {
+    make_page(std::make_unique<alternating_page>());
+    query();
+    const std::string first = export_page("first.csv");
+    query();
+    const std::string second = export_page("second.csv");
+    ASSERT_NE(first, second);
+    ASSERT_NE(first.find("A39"), std::string::npos);
+    ASSERT_NE(second.find("B39"), std::string::npos);
+    for (int round = 0; round < 12; ++round) {
+        const std::string bytes = export_page("round" + std::to_string(round) + ".csv",
+                                              [&] { frame_test::click(*page, D::IDC_QUERY); });
+        EXPECT_TRUE(bytes == first || bytes == second) << round << ":\n" << bytes;
+    }
+    EXPECT_EQ(static_cast<alternating_page&>(*page).queries, 14) << "every round refilled";
 }
 
 TEST_F(HistoryPage, APlaceholderRowIsExportedLikeAnyRow) {

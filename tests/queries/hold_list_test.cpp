@@ -14,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -23,6 +24,7 @@
 #include "platform/ui/file_dialog.h"
 #include "qrx_client/controls/control_messages.h"
 #include "qrx_client/controls/message_wrap.h"
+#include "qrx_client/controls/msg_dlg.h"
 #include "qrx_client/controls/skin_pictures.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
 #include "qrx_client/foundation/config/json_reply.h"
@@ -41,7 +43,9 @@
 #include "qrx_client/queries/hold_list_dlg.h"
 #include "tests/frame/dialog_script.h"
 #include "tests/frame/frame_test_support.h"
+#include "tests/frame/page_doubles.h"
 #include "tests/integration/client_fixture.h"
+#include "tests/orders/dialog_runner.h"
 #include "tests/orders/scripted_frame.h"
 #include "tests/platform/ui/ui_test_app.h"
 #include "tests/queries/tree_click.h"
@@ -73,6 +77,47 @@ std::string profit_of(const cells& row) {
     return two_decimals(CHoldListDlg::calc_floating_pl(row[2], std::atof(row[4].c_str()),
                                                        std::atoi(row[9].c_str()), row[3]));
 }
+
+// One position as the server lists it.
+Json::Value position(const std::string& contract, const std::string& time, const std::string& pair,
+                     const std::string& side, const std::string& open, const std::string& lots,
+                     const std::string& stop_loss = "0", const std::string& take_profit = "0",
+                     const std::string& order = "null") {
+    Json::Value r(Json::objectValue);
+    r["HYH"] = contract;
+    r["CJSJ"] = time;
+    r["DYHB"] = pair.substr(0, 3);
+    r["DEHB"] = pair.substr(3);
+    r["MMFX"] = side;
+    r["HYJG"] = open;
+    r["PPZSJG"] = stop_loss;
+    r["PPYLJG"] = take_profit;
+    r["JYSS"] = lots;
+    r["ZYBZJ"] = "100.00";
+    r["ZQLX"] = "0.00";
+    r["GDLSH"] = order;
+    return r;
+}
+
+// A holdings page whose query answers fixed records instead of the server's.
+class canned_hold_page : public CHoldListDlg {
+public:
+    explicit canned_hold_page(std::vector<Json::Value> listed) : records(std::move(listed)) {}
+
+protected:
+    bool query(int, Json::Value& reply) override {
+        reply = Json::Value(Json::objectValue);
+        reply["jsontype"] = "1";
+        reply["array"] = Json::Value(Json::arrayValue);
+        for (const Json::Value& r : records) {
+            reply["array"].append(r);
+        }
+        return true;
+    }
+
+private:
+    std::vector<Json::Value> records;
+};
 
 class HoldPage : public qrx::integration::integration_session {
 protected:
@@ -120,8 +165,9 @@ protected:
         set_frame_trade_state(nullptr);
         integration_session::TearDown();
     }
-    void make_page() {
-        page = std::make_unique<CHoldListDlg>();
+    void make_page(std::unique_ptr<CHoldListDlg> made = std::make_unique<CHoldListDlg>()) {
+        page.reset();
+        page = std::move(made);
         ASSERT_TRUE(page->create_page(parent));
         page->MoveWindow(0, 0, 1400, 330);
         page->ShowWindow(ui::SW_SHOW);
@@ -228,6 +274,19 @@ protected:
     // Waits until `done` holds, serving the user-interface thread.
     void wait_for(const std::function<bool()>& done) {
         ASSERT_TRUE(ui_test::serve_until(done, 20000));
+    }
+    // Runs the close-all of the dollar account and closes its result list; the list's rows.
+    std::vector<std::pair<std::string, std::string>> close_all_dollars() {
+        std::vector<std::pair<std::string, std::string>> results;
+        frame_test::dialog_script script;
+        script.on_next<CCloseAllDlg>([&](CCloseAllDlg& dlg) {
+            results = dlg.results;
+            dlg.EndDialog(ui::IDCANCEL);
+        });
+        page->start_close_all_usd();
+        wait_for([&] { return !page->is_closing_all(); });
+        EXPECT_TRUE(script.done());
+        return results;
     }
 
     orders_test::scripted_frame frame;
@@ -384,6 +443,57 @@ TEST_F(HoldPage, FailedRefreshesKeepTheRowsAndShowTheirText) {
     EXPECT_EQ(shown(1), before);
 }
 
+// Every panel is recomputed from the figures it holds before a failed refresh's message waits
+// for the customer; the rows stay, and a refill spoiled by a record leaves the tree drawing.
+TEST_F(HoldPage, AFailedRefreshRecomputesThePanelsBeforeItsMessage) {
+    seed(2, "GBPUSD", "B");
+    refresh();
+    const std::vector<cells> before = shown(1);
+    ASSERT_EQ(before.size(), 2u);
+    CAccountDlg* usd = view->find_panel("USD");
+    ASSERT_NE(usd, nullptr);
+    struct failure_case {
+        qrx::testserver::fault_kind kind;
+        std::string text;  // the message as shown, or its start for a transport failure
+    } cases[] = {
+        {qrx::testserver::fault_kind::reset, "KPA.1601:"},
+        {qrx::testserver::fault_kind::refuse, wrap_message_text("查询失败")},
+        {qrx::testserver::fault_kind::non_text,
+         wrap_message_text("KPA.1601:持仓管理刷新数据解析异常！。")},
+    };
+    for (const failure_case& c : cases) {
+        SCOPED_TRACE(c.text);
+        frame_test::set_risk_thresholds(0, 0, 0);
+        refresh();
+        ASSERT_EQ(usd->reported_risk_level(), 0);
+        // Thresholds no ratio clears: only a recalculation shows them.
+        frame_test::set_risk_thresholds(1e12, 2e12, 3e12);
+        qrx::testserver::fault f;
+        f.kind = c.kind;
+        f.text = "查询失败";
+        f.count = 1;
+        server().faults().set("unQuery.do", f);
+        int level_at_message = -1;
+        std::string message;
+        frame_test::dialog_script script;
+        script.on_next<CMsgDlg>([&](CMsgDlg& box) {
+            level_at_message = usd->reported_risk_level();
+            message = box.GetDlgItem(CMsgDlg::IDC_MESSAGE)->GetWindowText();
+            box.EndDialog(ui::IDOK);
+        });
+        page->refresh();
+        wait_for([&] { return script.done() && !page->is_loading(); });
+        EXPECT_EQ(level_at_message, 3);
+        if (c.kind == qrx::testserver::fault_kind::reset) {
+            EXPECT_EQ(message.rfind(c.text, 0), 0u) << message;
+        } else {
+            EXPECT_EQ(message, c.text);
+        }
+        EXPECT_EQ(shown(1), before);
+        EXPECT_TRUE(page->tree().GetTreeCtrl().GetQWidget()->updatesEnabled());
+    }
+}
+
 // The value of field `name` in a request target.
 std::string field_of(const std::string& target, const std::string& name) {
     const std::size_t at = target.find(name + "=");
@@ -402,7 +512,9 @@ TEST_F(HoldPage, ClicksOnTheCellsOfARow) {
     });
     seed(3, "EURUSD", "B");  // the third with its close order
     seed(1, "XAUCNY", "O");
+    seed(1, "XAGCNY", "B");
     refresh();
+    ASSERT_EQ(cells_of(items(0).at(1))[2], "XAGCNY");
     struct click_case {
         const char* state;  // "ready", "busy" or "gate"
         int root;
@@ -419,6 +531,7 @@ TEST_F(HoldPage, ClicksOnTheCellsOfARow) {
                          column == 5 ? "instant" : column == 6 || column == 7 ? "order" : "", ""});
     }
     cases.push_back({"ready", 0, 0, 5, "instant", ""});
+    cases.push_back({"ready", 0, 1, 5, "instant", ""});
     cases.push_back({"ready", 1, 2, 7, "order", ""});
     cases.push_back({"ready", 1, 2, 6, "order", ""});
     for (const int column : {4, 5, 6, 7, 8}) {
@@ -468,8 +581,10 @@ TEST_F(HoldPage, ClicksOnTheCellsOfARow) {
         wait_for([&] { return !page->is_loading(); });
         EXPECT_EQ(opened, c.opens);
         if (opened == "instant") {
-            const bool gold = shown_cells[2] == "XAUCNY";
-            EXPECT_EQ(presets, (cells{shown_cells[0], shown_cells[2], gold ? "5" : "3",
+            const std::string points = shown_cells[2] == "XAUCNY"   ? "5"
+                                       : shown_cells[2] == "XAGCNY" ? "7"
+                                                                    : "3";
+            EXPECT_EQ(presets, (cells{shown_cells[0], shown_cells[2], points,
                                       shown_cells[9], shown_cells[3],
                                       shown_cells[3] == bought ? sold : bought, shown_cells[4],
                                       shown_cells[5]}));
@@ -504,6 +619,68 @@ TEST_F(HoldPage, ClicksOnTheCellsOfARow) {
     EXPECT_EQ(requests_of("unQuery.do").size(), 7u);
 }
 
+// A row whose two rates both read zero opens a new take-profit / stop-loss order, without the
+// row's order number: the page leaves it out for cells reading exactly "0", the dialog for rates
+// of value 0 in the product's decimals.
+TEST_F(HoldPage, ARowWhoseRatesBothReadZeroOpensANewCloseOrder) {
+    quote("USDHKD", 7.0, 8.0, 0);
+    make_page(std::make_unique<canned_hold_page>(std::vector<Json::Value>{
+        position("Z1", "2026-12-14 09:00:00", "USDHKD", bought, "7", "1", "0", "0", "501"),
+        position("Z2", "2026-12-14 09:00:01", "USDHKD", bought, "7", "1", "0", "9", "502"),
+        position("Z3", "2026-12-14 09:00:02", "EURUSD", bought, "1.09", "1", "0", "0", "503")}));
+    refresh();
+    struct order_case {
+        std::string contract, stop_loss, take_profit, order_no, ok_caption;
+    } cases[] = {{"Z1", "0", "0", "", "新增"},
+                 {"Z2", "0", "9", "502", "变更"},
+                 {"Z3", "0.0000", "0.0000", "", "新增"}};
+    const std::vector<ui::HTREEITEM> rows = items(1);
+    ASSERT_EQ(rows.size(), 3u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const order_case& c = cases[i];
+        cells presets;
+        frame_test::dialog_script script;
+        script.on_next<CCloseOrderDlg>([&](CCloseOrderDlg& dlg) {
+            presets = {dlg.contract_no, dlg.stop_loss, dlg.take_profit, dlg.order_no,
+                       dlg.GetDlgItem(ui::IDOK)->GetWindowText()};
+            dlg.EndDialog(ui::IDCANCEL);
+        });
+        frame_test::run_answering_here([&] {
+            queries_test::click_tree_cell(page->tree(), rows[i], D::take_profit_column);
+            wait_for([&] { return script.done(); });
+        });
+        EXPECT_EQ(presets,
+                  (cells{c.contract, c.stop_loss, c.take_profit, c.order_no, c.ok_caption}));
+    }
+}
+
+// Only the first 100 positions the server lists are shown, and the close-all closes those.
+TEST_F(HoldPage, TheFirstHundredPositionsAreShownAndTheCloseAllClosesThem) {
+    seed(101, "EURUSD", "O");
+    refresh();
+    const std::vector<std::string> asked = requests_of("unQuery.do");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(field_of(asked[0], "start"), "0");
+    EXPECT_EQ(field_of(asked[0], "amount"), "100");
+    std::set<std::string> shown_contracts;
+    for (const cells& row : shown(1)) {
+        shown_contracts.insert(row[0]);
+    }
+    ASSERT_EQ(shown_contracts.size(), 100u);
+    EXPECT_EQ(page->count_usd_rows(), 100);
+
+    EXPECT_EQ(close_all_dollars().size(), 100u);
+    std::set<std::string> closed;
+    for (const std::string& target : requests_of("insClose.do")) {
+        closed.insert(field_of(target, "contractId"));
+    }
+    EXPECT_EQ(closed, shown_contracts);
+    // The hundred-and-first stays open: the next refill shows it alone.
+    refresh();
+    ASSERT_EQ(shown(1).size(), 1u);
+    EXPECT_EQ(shown_contracts.count(shown(1)[0][0]), 0u);
+}
+
 TEST_F(HoldPage, AQuoteRewritesItsProductsCloseRateAndEveryRowsProfit) {
     seed(2, "EURUSD", "O");
     seed(1, "GBPUSD", "B");
@@ -533,6 +710,62 @@ TEST_F(HoldPage, AQuoteRewritesItsProductsCloseRateAndEveryRowsProfit) {
     EXPECT_EQ(panel_figure("USD", CAccountDlg::IDC_FLOATING_PROFIT), two_decimals(panel));
     // The model the close-all and the export read holds the same texts.
     EXPECT_EQ(page->rows()[1][0].cells, shown(1)[0]);
+}
+
+// A quote recomputes each touched account once, after all its rows took the new prices: a
+// hedged pair of positions never shows, nor logs, the risk of one leg valued alone.
+TEST_F(HoldPage, AQuoteRecomputesTheAccountOnceAfterAllItsRows) {
+    ui::CWnd host;
+    ASSERT_NE(page_doubles::make_bottom_view(host), nullptr);
+    // One lot moves the profit by a dollar for every unit of the fourth decimal.
+    get_cfg_mgr().update([](cfg_values& v) { v.product_table["EURUSD"].contract_size = "10000"; });
+    seed(1, "EURUSD", "B");  // the short first: valued alone, it loses what the long gains
+    seed(1, "EURUSD", "O");
+    refresh();
+    const std::vector<cells> before = shown(1);
+    ASSERT_EQ(before.size(), 2u);
+    ASSERT_EQ(before[0][3], sold);
+    ASSERT_EQ(before[0][9], "1");
+    ASSERT_EQ(before[1][9], "1");
+    const account_panel_texts figures = view->find_panel("USD")->current_texts();
+    const double net = std::atof(figures.net_value.c_str());
+    const double margin = std::atof(figures.margin.c_str());
+    ASSERT_GT(margin, 0);
+    ASSERT_GT(net, 10000);
+    // Adding to the margin is asked below the ratio of a $5,000 loss: one leg's $10,000 alone
+    // would reach it, the hedged pair does not.
+    frame_test::set_risk_thresholds(0, 0, (net - 5000) * 100 / margin);
+    const auto risk_lines = [] {
+        std::vector<std::string> out;
+        for (const std::string& call : page_doubles::log().calls()) {
+            if (call.find("风险级别") != std::string::npos) {
+                out.push_back(call);
+            }
+        }
+        return out;
+    };
+    const auto tick = [&](double sell, double buy) {
+        quote("EURUSD", sell, buy, 4);
+        page->update_price("EURUSD", sell, buy, 4);
+        wait_for([&] { return shown(1)[1][5] == fixed_point_text(sell, 4); });
+        QTest::qWait(20);
+    };
+    tick(2.0920, 2.0923);
+    EXPECT_NEAR(std::atof(shown(1)[0][8].c_str()), std::atof(before[0][8].c_str()) - 10000, 0.005);
+    EXPECT_NEAR(std::atof(shown(1)[1][8].c_str()), std::atof(before[1][8].c_str()) + 10000, 0.005);
+    EXPECT_TRUE(risk_lines().empty());
+    EXPECT_EQ(view->find_panel("USD")->reported_risk_level(), 0);
+
+    // The lines do reach the log when the account itself crosses the threshold.
+    frame_test::set_risk_thresholds(0, 0, (net + 5000) * 100 / margin);
+    tick(1.0920, 1.0923);
+    const std::vector<std::string> lines = risk_lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("log 1 账户(", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("风险级别升级为加仓！"), std::string::npos) << lines[0];
+    page.reset();
+    host.DestroyWindow();
+    page_doubles::clear();
 }
 
 TEST_F(HoldPage, ABurstOfQuotesEndsWithTheLastPricesOnOnePriceThread) {
@@ -643,14 +876,7 @@ TEST_F(HoldPage, ATransportFailureOnTheSecondContractStillSendsTheThird) {
     seed(3, "GBPUSD", "O");
     refresh();
     spoil("insClose.do", qrx::testserver::fault_kind::reset, 1);
-    std::vector<std::pair<std::string, std::string>> results;
-    frame_test::dialog_script script;
-    script.on_next<CCloseAllDlg>([&](CCloseAllDlg& dlg) {
-        results = dlg.results;
-        dlg.EndDialog(ui::IDCANCEL);
-    });
-    page->start_close_all_usd();
-    wait_for([&] { return !page->is_closing_all(); });
+    const std::vector<std::pair<std::string, std::string>> results = close_all_dollars();
     ASSERT_EQ(results.size(), 3u);
     EXPECT_EQ(results[0].second, "平仓成功");
     EXPECT_EQ(results[1].second.rfind("平仓", 0), 0u);
@@ -671,6 +897,7 @@ TEST_F(HoldPage, ASessionEndOnTheFirstContractStopsTheRun) {
     f.kind = qrx::testserver::fault_kind::session_9999;
     f.text = "会话超时";
     f.count = 1;
+    f.hold = std::chrono::milliseconds(300);
     server().faults().set("insClose.do", f);
     bool listed = false;
     frame_test::dialog_script script;
@@ -679,8 +906,14 @@ TEST_F(HoldPage, ASessionEndOnTheFirstContractStopsTheRun) {
         dlg.EndDialog(ui::IDCANCEL);
     });
     page->start_close_all_usd();
-    wait_for([&] { return !page->is_closing_all(); });
+    bool waited = false;
+    wait_for([&] {
+        waited = waited || orders_test::wait_indicator_shown();
+        return !page->is_closing_all();
+    });
     QTest::qWait(50);
+    EXPECT_TRUE(waited) << "the wait indicator covers the request";
+    EXPECT_FALSE(orders_test::wait_indicator_shown()) << "and ends with the run";
     EXPECT_FALSE(listed);
     EXPECT_TRUE(frame.tabs().empty());
     EXPECT_EQ(frame.session_ends(), std::vector<std::string>{"会话超时"});
@@ -756,6 +989,52 @@ TEST_F(HoldPage, SortingKeepsEachRootAndMovesTheMarker) {
     page->update_price("EURUSD", 1.2000, 1.2003, 4);
     wait_for([&] { return column_of(1, 5) == std::vector<std::string>(4, "1.2000"); });
     EXPECT_EQ(page->rows()[1][0].cells, shown(1)[0]);
+}
+
+// Texts compare byte by byte (成交汇率 among them), 浮动盈亏 by its value, 交易数量 as a whole
+// number: each case's cells order differently as text and as numbers.
+TEST_F(HoldPage, HeaderClicksOrderTextsByteWiseAndFiguresByValue) {
+    // One lot moves the profit by one unit of the fourth decimal.
+    get_cfg_mgr().update([](cfg_values& v) {
+        v.product_table["EURUSD"].contract_size = "10000";
+        v.product_table["GBPUSD"].contract_size = "10000";
+    });
+    make_page(std::make_unique<canned_hold_page>(std::vector<Json::Value>{
+        position("C10", "2026-12-14 09:00:03", "GBPUSD", bought, "1.2645", "1"),
+        position("C9", "2026-12-14 09:00:01", "EURUSD", sold, "1.0928", "2"),
+        position("C2", "2026-12-14 09:00:02", "EURUSD", bought, "9.5000", "10"),
+        position("C100", "2026-12-14 09:00:00", "GBPUSD", sold, "10.0000", "9")}));
+    EXPECT_TRUE(refresh().empty());
+    const auto column_of = [&](int column) {
+        std::vector<std::string> out;
+        for (const cells& row : shown(1)) {
+            out.push_back(row[static_cast<std::size_t>(column)]);
+        }
+        return out;
+    };
+    ASSERT_EQ(column_of(8), (std::vector<std::string>{"5.00", "10.00", "-840800.00", "786123.00"}));
+    struct sort_case {
+        int column;
+        std::vector<std::string> contracts;
+        std::string title;
+    } cases[] = {
+        {8, {"C100", "C9", "C10", "C2"}, "浮动盈亏▼"},
+        {8, {"C2", "C10", "C9", "C100"}, "浮动盈亏▲"},
+        {4, {"C2", "C100", "C10", "C9"}, "成交汇率▼"},
+        {9, {"C2", "C100", "C9", "C10"}, "交易数量▼"},
+        {0, {"C9", "C2", "C100", "C10"}, "合约号▼"},
+        {1, {"C10", "C2", "C9", "C100"}, "成交时间▼"},
+        {1, {"C100", "C9", "C2", "C10"}, "成交时间▲"},
+        {10, {"C100", "C9", "C2", "C10"}, "占用交易账户资金"},  // not sortable
+    };
+    for (const sort_case& c : cases) {
+        click_title(c.column);
+        EXPECT_EQ(column_of(0), c.contracts) << c.title;
+        EXPECT_EQ(title(c.column), c.title);
+        for (const ui::HTREEITEM item : items(1)) {
+            EXPECT_TRUE(page->tree().IsButtonCell(item, D::rate_column)) << c.title;
+        }
+    }
 }
 
 TEST_F(HoldPage, TheExportWritesBothSectionsInTheRowsOrder) {
@@ -903,15 +1182,7 @@ TEST_F(HoldPage, OpenedPositionsAppearOneClosesFromItsRateThenAllOfTheAccount) {
     }
 
     // Then every dollar position at once; the gold one stays.
-    std::size_t listed = 0;
-    frame_test::dialog_script all;
-    all.on_next<CCloseAllDlg>([&](CCloseAllDlg& dlg) {
-        listed = dlg.results.size();
-        dlg.EndDialog(ui::IDCANCEL);
-    });
-    page->start_close_all_usd();
-    wait_for([&] { return !page->is_closing_all(); });
-    EXPECT_EQ(listed, 2u);
+    EXPECT_EQ(close_all_dollars().size(), 2u);
     refresh();
     EXPECT_TRUE(items(1).empty());
     EXPECT_EQ(items(0).size(), 1u);

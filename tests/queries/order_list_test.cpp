@@ -10,11 +10,13 @@
 #include <QThread>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/base/text_convert.h"
@@ -150,9 +152,11 @@ protected:
             "/testctl/seed?customer=8880001&kind=orders&count=" + std::to_string(count), text));
         EXPECT_NE(text.find("\"jsontype\""), std::string::npos) << text;
     }
-    void spoil(const char* operation, qrx::testserver::fault_kind kind) {
+    void spoil(const char* operation, qrx::testserver::fault_kind kind,
+               const std::string& text = "") {
         qrx::testserver::fault f;
         f.kind = kind;
+        f.text = text;
         f.count = 1;
         server().faults().set(operation, f);
     }
@@ -408,6 +412,80 @@ TEST_F(OrderPage, OpenAndCombinedOrdersOpenTheirDialogsWithTheFocusOfTheClickedC
     }
 }
 
+// A pair the product table lacks shows empty rate cells, whose buttons still open the modify
+// dialogs with those empty texts.
+TEST_F(OrderPage, RateButtonsOfAPairWithoutAProductRecordStillOpenTheDialogs) {
+    canned({order_record("X1", "开仓挂单", "0", "5.5", "0", "0", "1", "XAG", "CNY"),
+            order_record("X2", "平仓挂单", "0", "0", "5.1", "5.9", "1", "XAG", "CNY"),
+            order_record("X3", "组合挂单", "5.5", "0", "5.1", "5.9", "1", "XAG", "CNY")});
+    reload();
+    ASSERT_EQ(rows(0).size(), 3u);
+    struct empty_case {
+        const char* number;
+        int column;
+        std::string opened;  // the dialog and its rate presets, "|"-joined
+    } cases[] = {
+        {"X1", D::open_rate_column, "open|"},
+        {"X2", D::take_profit_column, "close|||tp"},
+        {"X3", D::stop_loss_column, "combined|||"},
+    };
+    for (const empty_case& c : cases) {
+        SCOPED_TRACE(c.number);
+        const ui::HTREEITEM row = find_row(c.number);
+        EXPECT_EQ(cell(row, 6) + cell(row, 7) + cell(row, 8), "");
+        std::string opened;
+        frame_test::dialog_script script;
+        script.on_next<CTradeDlg>([&](CTradeDlg& dlg) {
+            if (auto* open = dynamic_cast<CUpdateOpenOrderDlg*>(&dlg)) {
+                opened = "open|" + open->open_rate;
+            } else if (auto* close = dynamic_cast<CCloseOrederUpdateDlg*>(&dlg)) {
+                opened = "close|" + close->stop_loss + "|" + close->take_profit + "|" +
+                         (close->sl_enabled ? "sl" : "") + (close->tp_enabled ? "tp" : "");
+            } else if (auto* combined = dynamic_cast<CComboOrderUpdateDlg*>(&dlg)) {
+                opened = "combined|" + combined->open_rate + "|" + combined->stop_loss + "|" +
+                         combined->take_profit;
+            }
+            dlg.EndDialog(ui::IDCANCEL);
+        });
+        EXPECT_TRUE(frame_test::run_answering_here([&] {
+                        click_cell(row, c.column);
+                        EXPECT_TRUE(ui_test::serve_until([&] { return script.done(); }, 20000));
+                    }).empty());
+        EXPECT_EQ(opened, c.opened);
+    }
+}
+
+// Prices pushed on the quote parser's thread while close-order dialogs open and end one after
+// another reach only a dialog that is still open.
+TEST_F(OrderPage, PricesStreamingWhileCloseOrderDialogsOpenAndEnd) {
+    canned({order_record("C1", "平仓挂单", "0", "0", "0", "1.2345")});
+    reload();
+    std::atomic<bool> stop{false};
+    std::thread parser([&] {
+        for (int i = 0; !stop; ++i) {
+            const double sell = 1.09 + (i % 100) / 10000.0;
+            page->update_price("EURUSD", sell, sell + 0.0002, 4);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    for (int round = 0; round < 5; ++round) {
+        bool priced = false;
+        frame_test::dialog_script script;
+        script.on_next<CCloseOrederUpdateDlg>([&](CCloseOrederUpdateDlg& dlg) {
+            const std::string first = dlg.tp_range();
+            priced = ui_test::serve_until([&] { return dlg.tp_range() != first; }, 5000);
+            dlg.EndDialog(ui::IDCANCEL);
+        });
+        frame_test::run_answering_here([&] {
+            click_cell(rows(1).at(0), D::take_profit_column);
+            EXPECT_TRUE(ui_test::serve_until([&] { return script.done(); }, 20000));
+        });
+        EXPECT_TRUE(priced) << round;
+    }
+    stop = true;
+    parser.join();
+}
+
 // Whichever modify dialog a rate cell opened, its OK queries the page again and its Cancel
 // does not.
 TEST_F(OrderPage, AModifyDialogEndedWithOkReloadsThePageAndOneCancelledDoesNot) {
@@ -528,14 +606,15 @@ TEST_F(OrderPage, CancelFailuresAreLoggedAndShown) {
     reload();
     struct failure_case {
         qrx::testserver::fault_kind kind;
+        std::string text;
         bool session_end;
-    } cases[] = {{qrx::testserver::fault_kind::refuse, false},
-                 {qrx::testserver::fault_kind::session_9999, true},
-                 {qrx::testserver::fault_kind::reset, false}};
+    } cases[] = {{qrx::testserver::fault_kind::refuse, "撤销<失败>", false},
+                 {qrx::testserver::fault_kind::session_9999, "会话超时", true},
+                 {qrx::testserver::fault_kind::reset, "", false}};
     for (const failure_case& c : cases) {
         const std::size_t logs_before = frame.logs().size();
         const std::size_t sessions_before = session_errors.size();
-        spoil("updateOr.do", c.kind);
+        spoil("updateOr.do", c.kind, c.text);
         const auto boxes = cancel(rows(1).at(0), ui::IDOK);
         const auto logs = frame.logs();
         ASSERT_EQ(logs.size(), logs_before + 1);
@@ -544,6 +623,14 @@ TEST_F(OrderPage, CancelFailuresAreLoggedAndShown) {
         EXPECT_EQ(session_errors.size(), sessions_before + (c.session_end ? 1 : 0));
         // The question, then the failure's message unless the session ends.
         ASSERT_EQ(boxes.size(), c.session_end ? 1u : 2u);
+        if (c.kind != qrx::testserver::fault_kind::reset) {
+            EXPECT_EQ(logs.back().second, "挂单撤销（" + c.text + "）");
+        }
+        if (c.session_end) {
+            EXPECT_EQ(session_errors.back(), c.text);
+        } else if (c.kind == qrx::testserver::fault_kind::refuse) {
+            EXPECT_EQ(boxes[1].text, wrap_message_text("撤销&lt;失败&gt;")) << "escaped";
+        }
         if (c.kind == qrx::testserver::fault_kind::reset) {
             EXPECT_NE(logs.back().second.find("，请稍后查询！）"), std::string::npos);
             EXPECT_NE(boxes[1].text.find("KPA.1302:挂单撤销"), std::string::npos) << boxes[1].text;
@@ -557,9 +644,17 @@ TEST_F(OrderPage, CancelFailuresAreLoggedAndShown) {
 }
 
 TEST_F(OrderPage, HeaderClicksSortTheSortableColumns) {
-    canned({order_record("B", "开仓挂单", "0", "1.3", "0", "0", "20"),
-            order_record("A", "开仓挂单", "0", "1.25", "0", "0", "3"),
-            order_record("C", "开仓挂单", "0", "1.4", "0", "0", "100")});
+    frame.set_quote("USDJPY", {true, 148.53, 148.50, 2});
+    const auto placed_at = [](Json::Value record, const std::string& time) {
+        record["GPSJ"] = time;
+        return record;
+    };
+    canned({placed_at(order_record("B", "开仓挂单", "0", "1.3", "0", "0", "20", "USD", "JPY"),
+                      "2026-12-14 10:00:03"),
+            placed_at(order_record("A", "开仓挂单", "0", "1.25", "0", "0", "3", "GBP", "USD"),
+                      "2026-12-14 10:00:01"),
+            placed_at(order_record("C", "开仓挂单", "0", "1.4", "0", "0", "100"),
+                      "2026-12-14 10:00:02")});
     reload();
     const auto order = [&] {
         std::string out;
@@ -583,8 +678,10 @@ TEST_F(OrderPage, HeaderClicksSortTheSortableColumns) {
         {0, "ABC"},  // then ascending
         {5, "CBA"},  // whole numbers: 100 > 20 > 3
         {6, "CBA"},  // decimals: 1.4 > 1.3 > 1.25
-        {2, "CBA"},  // not sortable: nothing changes
-        {9, "CBA"},
+        {1, "BCA"},  // the times as text
+        {3, "BAC"},  // the pairs as text: USDJPY > GBPUSD > EURUSD
+        {2, "BAC"},  // not sortable: nothing changes
+        {9, "BAC"},
     };
     for (const sort_case& c : cases) {
         click_header(c.column);
@@ -592,7 +689,8 @@ TEST_F(OrderPage, HeaderClicksSortTheSortableColumns) {
         // Rebuilt rows keep the buttons of their kind.
         EXPECT_EQ(buttons(rows(1).at(0)), "6--9");
     }
-    EXPECT_EQ(page->tree().GetHeaderCtrl().GetColumnTitle(6), "开仓汇率▼");
+    EXPECT_EQ(page->tree().GetHeaderCtrl().GetColumnTitle(3), "货币对▼");
+    EXPECT_EQ(page->tree().GetHeaderCtrl().GetColumnTitle(6), "开仓汇率");
 }
 
 TEST_F(OrderPage, ExportWritesBothSectionsEvenWhenOneIsEmpty) {
