@@ -21,6 +21,7 @@
 #include "qrx_client/controls/column_tree_ctrl.h"
 #include "tests/controls/control_fixture.h"
 #include "tests/controls/list_fixture.h"
+#include "tests/platform/ui/paint_counter.h"
 
 namespace {
 
@@ -522,31 +523,10 @@ TEST_F(ColumnTree, PlainCellsEndTheirTextWithAnEllipsisInsideTheCell) {
     EXPECT_EQ(host.GetTextIndent(), 9);
 }
 
-// Counts the paints of a widget.
-class paint_counter final : public QObject {
-public:
-    explicit paint_counter(QWidget* watched) : watched_(watched) {
-        watched_->installEventFilter(this);
-    }
-    ~paint_counter() override { watched_->removeEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) {
-            ++paints;
-        }
-        return false;
-    }
-
-private:
-    QWidget* watched_;
-};
-
 TEST_F(ColumnTree, AnInvalidatedTreeRepaintsItsRows) {
     fill(3);
     auto* view = static_cast<QAbstractScrollArea*>(host.GetTreeCtrl().GetQWidget());
-    paint_counter rows(view->viewport());
+    ui_test::paint_counter rows(view->viewport());
     controls_test::settle();
     rows.paints = 0;
     host.GetTreeCtrl().Invalidate();

@@ -24,6 +24,7 @@
 #include "qrx_client/queries/list_page.h"
 #include "tests/frame/dialog_script.h"
 #include "tests/frame/frame_test_support.h"
+#include "tests/platform/ui/paint_counter.h"
 #include "tests/platform/ui/ui_test_app.h"
 #include "tests/platform/ui/visible_dialog.h"
 
@@ -224,31 +225,10 @@ TEST_F(ListPage, RowsGoUnderTheRootOfTheirPairWithTheirButtonCells) {
     frame_test::save_picture(*page, "list_page_rows");
 }
 
-// Counts the paints of a widget.
-class paint_counter final : public QObject {
-public:
-    explicit paint_counter(QWidget* watched) : watched_(watched) {
-        watched_->installEventFilter(this);
-    }
-    ~paint_counter() override { watched_->removeEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) {
-            ++paints;
-        }
-        return false;
-    }
-
-private:
-    QWidget* watched_;
-};
-
 TEST_F(ListPage, ACellChangeRepaintsOnlyItsRowAndThePageThenRests) {
     load(accepted({order("1", "XAUCNY", "2", "300.5"), order("2", "XAUUSD", "1", "1900.1"),
                    order("3", "XAGCNY", "5", "6.2")}));
-    paint_counter page_paints(page->GetQWidget());
+    ui_test::paint_counter page_paints(page->GetQWidget());
     // The rows shown and painted, and the page at rest.
     int seen = -1;
     QElapsedTimer quiet;
