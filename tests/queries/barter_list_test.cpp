@@ -39,6 +39,7 @@
 #include "tests/integration/client_fixture.h"
 #include "tests/platform/ui/ui_test_app.h"
 #include "tests/support/pdf_text.h"
+#include "tests/queries/server_page_test.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ std::string unwrapped(std::string text) {
     return text;
 }
 
-class BarterList : public qrx::integration::integration_session {
+class BarterList : public queries_test::server_page_test<CBarterListDlg> {
 protected:
     void SetUp() override {
         integration_session::SetUp();
@@ -77,21 +78,12 @@ protected:
             session_errors.push_back(text);
         };
         set_frame_trade_state(state);
-        ASSERT_TRUE(parent.CreateEx(0, "bottom", ui::WS_POPUP | ui::WS_VISIBLE,
-                                    ui::CRect(0, 0, 1420, 420), nullptr, 0));
-        page = std::make_unique<CBarterListDlg>();
-        ASSERT_TRUE(page->create_page(parent));
-        page->MoveWindow(0, 0, 1420, 420);
-        page->ShowWindow(ui::SW_SHOW);
+        make_parent(1420, 420);
+        make_page(std::make_unique<CBarterListDlg>());
     }
     void TearDown() override {
-        ui::CFileDialog::set_answer_hook(nullptr);
         ui::CPrintDialog::set_answer_hook({});
-        page.reset();
-        parent.DestroyWindow();
-        ui_test::flush_deferred();
-        set_frame_trade_state(nullptr);
-        integration_session::TearDown();
+        server_page_test::TearDown();
     }
 
     void seed(int count) {
@@ -218,8 +210,6 @@ protected:
 
     bool trade_online = true;
     std::vector<std::string> session_errors;
-    ui::CWnd parent;
-    std::unique_ptr<CBarterListDlg> page;
 };
 
 TEST_F(BarterList, AQuerySendsTodayAsBothDatesAndPagesTwentyAtATime) {

@@ -33,6 +33,7 @@
 #include "tests/integration/client_fixture.h"
 #include "tests/platform/base/test_folder.h"
 #include "tests/platform/ui/ui_test_app.h"
+#include "tests/queries/server_page_test.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ protected:
     }
 };
 
-class HistoryPage : public qrx::integration::integration_session {
+class HistoryPage : public queries_test::server_page_test<CHistoryListDlg> {
 protected:
     void SetUp() override {
         integration_session::SetUp();
@@ -114,24 +115,8 @@ protected:
             session_errors.push_back(text);
         };
         set_frame_trade_state(state);
-        ASSERT_TRUE(parent.CreateEx(0, "bottom", ui::WS_POPUP | ui::WS_VISIBLE,
-                                    ui::CRect(0, 0, 1000, 330), nullptr, 0));
+        make_parent(1000);
         make_page(std::make_unique<CHistoryListDlg>());
-    }
-    void TearDown() override {
-        ui::CFileDialog::set_answer_hook(nullptr);
-        page.reset();
-        parent.DestroyWindow();
-        ui_test::flush_deferred();
-        set_frame_trade_state(nullptr);
-        integration_session::TearDown();
-    }
-    void make_page(std::unique_ptr<CHistoryListDlg> made) {
-        page.reset();
-        page = std::move(made);
-        ASSERT_TRUE(page->create_page(parent));
-        page->MoveWindow(0, 0, 1000, 330);
-        page->ShowWindow(ui::SW_SHOW);
     }
 
     void seed(const std::string& kind, int count) {
@@ -269,8 +254,6 @@ protected:
 
     bool trade_online = true;
     std::vector<std::string> session_errors;
-    ui::CWnd parent;
-    std::unique_ptr<CHistoryListDlg> page;
     test_folder folder;
 };
 

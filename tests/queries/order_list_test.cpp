@@ -41,6 +41,7 @@
 #include "tests/orders/scripted_frame.h"
 #include "tests/platform/base/test_folder.h"
 #include "tests/platform/ui/ui_test_app.h"
+#include "tests/queries/server_page_test.h"
 #include "tests/queries/tree_click.h"
 
 namespace {
@@ -100,7 +101,7 @@ protected:
     }
 };
 
-class OrderPage : public qrx::integration::integration_session {
+class OrderPage : public queries_test::server_page_test<COrderListDlg> {
 protected:
     void SetUp() override {
         integration_session::SetUp();
@@ -117,24 +118,8 @@ protected:
             session_errors.push_back(text);
         };
         set_frame_trade_state(state);
-        ASSERT_TRUE(parent.CreateEx(0, "bottom", ui::WS_POPUP | ui::WS_VISIBLE,
-                                    ui::CRect(0, 0, 1100, 330), nullptr, 0));
+        make_parent(1100);
         make_page(std::make_unique<COrderListDlg>());
-    }
-    void TearDown() override {
-        ui::CFileDialog::set_answer_hook(nullptr);
-        page.reset();
-        parent.DestroyWindow();
-        ui_test::flush_deferred();
-        set_frame_trade_state(nullptr);
-        integration_session::TearDown();
-    }
-    void make_page(std::unique_ptr<COrderListDlg> made) {
-        page.reset();
-        page = std::move(made);
-        ASSERT_TRUE(page->create_page(parent));
-        page->MoveWindow(0, 0, 1100, 330);
-        page->ShowWindow(ui::SW_SHOW);
     }
     canned_page& canned(std::vector<Json::Value> records) {
         auto made = std::make_unique<canned_page>();
@@ -245,8 +230,6 @@ protected:
 
     orders_test::scripted_frame frame;
     std::vector<std::string> session_errors;
-    ui::CWnd parent;
-    std::unique_ptr<COrderListDlg> page;
     test_folder folder;
 };
 
