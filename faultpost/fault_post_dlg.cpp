@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <vector>
 
+#include "faultpost/crash_files.h"
 #include "faultpost/fault_post_icon.h"
 #include "faultpost/fault_report.h"
 #include "platform/base/folders.h"
@@ -71,6 +73,16 @@ std::string client_beside_this_program() {
     }
 }
 
+// The folder the client's crash capture writes to; empty (every request refused) when unknown.
+std::string client_crash_folder() {
+    try {
+        return platform::data_folder();
+    } catch (const std::system_error& e) {
+        log_error(std::string("the crash folder is unknown: ") + e.what());
+        return {};
+    }
+}
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CFaultPostDlg, ui::CDialog)
@@ -78,7 +90,9 @@ ON_BN_CLICKED(ui::IDOK, &CFaultPostDlg::OnBnClickedOk)
 END_MESSAGE_MAP()
 
 CFaultPostDlg::CFaultPostDlg(ui::CWnd* pParent)
-    : ui::CDialog(IDD, pParent), m_client(client_beside_this_program()) {
+    : ui::CDialog(IDD, pParent),
+      m_client(client_beside_this_program()),
+      m_crashFolder(client_crash_folder()) {
     register_template();
 }
 
@@ -107,12 +121,18 @@ ui::BOOL CFaultPostDlg::OnInitDialog() {
 }
 
 // Packs the crash files, files the archive, shows the report and deletes the crash files. When
-// the packing fails nothing is shown and the files stay for a later run.
+// the files are not the capture's or the packing fails nothing is shown and the files stay.
 void CFaultPostDlg::file_report() {
     const std::string& dump = m_fields[dump_path];
     const std::string& text = m_fields[text_path];
+    std::string reason;
+    const std::optional<crash_files> crash = crash_files::open(m_crashFolder, dump, text, reason);
+    if (!crash) {
+        log_error("the crash files are refused: " + reason);
+        return;
+    }
     const report_files files = report_files_for(dump);
-    if (!ZipFiles({{dump, ""}, {text, ""}}, files.archive_path, 0, 1, [](int, int) {})) {
+    if (!ZipFiles(crash->entries(), files.archive_path, 0, 1, [](int, int) {})) {
         log_error("the crash files could not be packed into " + files.archive_path);
         return;
     }
@@ -128,8 +148,9 @@ void CFaultPostDlg::file_report() {
     m_report.SetLocalLinks({files.archive_target, files.report_folder});
     m_report.SetWindowText(
         report_markup(files, m_fields[exception_code], m_fields[exception_address]));
-    std::remove(dump.c_str());
-    std::remove(text.c_str());
+    if (!crash->remove(reason)) {
+        log_error("the crash files were packed but not deleted: " + reason);
+    }
 }
 
 ui::BOOL CFaultPostDlg::PreTranslateMessage(ui::MSG* pMsg) {

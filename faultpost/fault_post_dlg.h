@@ -1,7 +1,8 @@
 #pragma once
 
 // The error report's window (dialog 102): after a crash it packs the minidump and the crash text
-// into one archive, files it in the report folder of the crash's day, deletes the two files and
+// (only the crash capture's own, see crash_files) into one archive, files it in the report
+// folder of the crash's day, deletes the two files and
 // shows an apology with links to the archive and the folder and what the exception was. 确定
 // (also Enter) with "重启程序" checked starts the client again with "RELOGIN"; Escape does
 // nothing and the close box ends the window without a restart.
@@ -39,6 +40,9 @@ public:
     // The client program a restart may start: only a program of the same real path as this
     // one. Beside this program, "qrx_client", unless set.
     void set_client_program(std::string path) { m_client = std::move(path); }
+    // The folder whose crash files alone the report packs and deletes (see crash_files): the
+    // client's data folder, unless set.
+    void set_crash_folder(std::string folder) { m_crashFolder = std::move(folder); }
 
     ui::BOOL OnInitDialog() override;
     ui::BOOL PreTranslateMessage(ui::MSG* pMsg) override;
@@ -54,6 +58,7 @@ private:
 
     std::array<std::string, field_count> m_fields;
     std::string m_client;
+    std::string m_crashFolder;
     ui::CPPHtmlStatic m_report;
     ui::CButton m_restart;
     ui::CFont m_reportFont;

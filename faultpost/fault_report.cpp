@@ -1,5 +1,8 @@
 #include "faultpost/fault_report.h"
 
+#include <QByteArray>
+#include <QFile>
+#include <QString>
 #include <algorithm>
 #include <charconv>
 #include <cinttypes>
@@ -73,7 +76,21 @@ bool read_decimal(const std::string& field, T& value) {
     return !field.empty() && error == std::errc() && stop == end;
 }
 
-std::string markup_path(const std::string& path) { return ui::html_escape(utf8_to_gbk(path)); }
+// The path as the file system names it (its bytes read in the locale's encoding, as the link
+// control reads its local links), in GBK markup: a character GBK cannot hold (a Korean folder
+// name, say) travels as a numeric reference, so the link still names the very path.
+std::string markup_path(const std::string& path) {
+    std::string markup;
+    for (const char32_t character : QFile::decodeName(QByteArray::fromStdString(path)).toUcs4()) {
+        const std::string gbk = wide_to_gbk(QString::fromUcs4(&character, 1).toStdU16String());
+        if (gbk == "?" && character != U'?') {
+            markup += "&#" + std::to_string(static_cast<std::uint32_t>(character)) + ";";
+        } else {
+            markup += ui::html_escape(gbk);
+        }
+    }
+    return markup;
+}
 
 }  // namespace
 

@@ -7,7 +7,8 @@
 //                                     F/ErrorReport/YYYYMMDD/YYYYMMDD-hhmmss.zip
 //
 // Paths are the file system's bytes, split at "/" as the capture writes them; they become GBK
-// only where they enter the report's markup.
+// only where they enter the report's markup, where a character GBK cannot hold is written as a
+// numeric reference.
 
 #include <cstdint>
 #include <string>

@@ -7,9 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
+
+#include "platform/base/file_replace.h"
 
 namespace vex::tt {
 
@@ -56,21 +57,6 @@ public:
 private:
     int fd_;
 };
-
-// Opens a new file beside `path` that no one else can have opened and names it in
-// `temporary`; -1 when none can be created.
-int create_sibling(const std::string& path, std::string& temporary) {
-    static std::atomic<unsigned> serial{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary =
-            path + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(serial.fetch_add(1));
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) {
-            return fd;
-        }
-    }
-    return -1;
-}
 
 bool write_document(xmlDocPtr doc, int fd) {
     const char* encoding = reinterpret_cast<const char*>(doc->encoding);
@@ -141,27 +127,10 @@ std::shared_ptr<xml_doc> read_text(const std::string& utf8) {
 }
 
 bool write_file(xmlDocPtr doc, const std::string& path) {
-    std::string temporary;
-    file_descriptor fd(create_sibling(path, temporary));
-    if (!fd.valid()) {
-        return false;
-    }
-    struct stat existing {};
-    bool ok = true;
-    if (::stat(path.c_str(), &existing) == 0) {
-        ok = ::fchmod(fd.get(), existing.st_mode & 07777) == 0;
-    }
-    {
-        quiet_errors quiet;
-        ok = ok && write_document(doc, fd.get());
-    }
-    ok = ok && ::fsync(fd.get()) == 0;
-    ok = fd.close() && ok;
-    ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temporary.c_str());
-    }
-    return ok;
+    return platform::replace_file(path, [doc](int fd) {
+               quiet_errors quiet;
+               return write_document(doc, fd);
+           }) == platform::replace_result::written;
 }
 
 std::optional<std::string> document_xml(xmlDocPtr doc) {

@@ -35,8 +35,8 @@ std::shared_ptr<xml_doc> read_file(const std::string& path);
 // it is not well-formed.
 std::shared_ptr<xml_doc> read_text(const std::string& utf8);
 
-// Writes the document, in the encoding its declaration names, to a new file beside `path`
-// and renames that over `path`, so a failure leaves any existing file as it was.
+// Writes the document, in the encoding its declaration names, in place of `path` as
+// platform::replace_file does, so a failure leaves any existing file as it was.
 bool write_file(xmlDocPtr doc, const std::string& path);
 
 // The document's XML text in UTF-8; the declaration names the document's encoding. Nothing

@@ -22,6 +22,12 @@ namespace {
 using bio_ptr = std::unique_ptr<BIO, decltype(&BIO_free)>;
 using cms_ptr = std::unique_ptr<CMS_ContentInfo, decltype(&CMS_ContentInfo_free)>;
 using store_ptr = std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)>;
+using store_ctx_ptr = std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)>;
+
+// A stack that owns its certificates, and one that only points at certificates owned elsewhere.
+void free_certs(STACK_OF(X509) * certs) { sk_X509_pop_free(certs, X509_free); }
+void free_signers(STACK_OF(X509) * signers) { sk_X509_free(signers); }
+using certs_ptr = std::unique_ptr<STACK_OF(X509), decltype(&free_certs)>;
 
 signature_verdict refuse(signature_refusal refusal, std::string reason) {
     return {refusal, std::move(reason)};
@@ -34,31 +40,20 @@ signature_verdict logged(signature_verdict verdict) {
     return verdict;
 }
 
-// OpenSSL's queued errors as one text (emptying the queue), and whether one of them says the
-// signer's certificate did not verify, as opposed to the signature itself.
-struct openssl_failure {
+// OpenSSL's queued errors as one text, emptying the queue.
+std::string take_openssl_errors() {
     std::string text;
-    bool certificate = false;
-};
-
-openssl_failure take_openssl_errors() {
-    openssl_failure failure;
     const char* data = nullptr;
     int flags = 0;
     while (const unsigned long code = ERR_get_error_all(nullptr, nullptr, nullptr, &data, &flags)) {
-        if (ERR_GET_LIB(code) == ERR_LIB_CMS &&
-            ERR_GET_REASON(code) == CMS_R_CERTIFICATE_VERIFY_ERROR)
-            failure.certificate = true;
         const char* reason = ERR_reason_error_string(code);
-        if (!failure.text.empty())
-            failure.text += "; ";
-        failure.text += reason != nullptr ? reason : "OpenSSL error " + std::to_string(code);
+        if (!text.empty())
+            text += "; ";
+        text += reason != nullptr ? reason : "OpenSSL error " + std::to_string(code);
         if ((flags & ERR_TXT_STRING) != 0 && data != nullptr && *data != '\0')
-            failure.text += std::string(" (") + data + ")";
+            text += std::string(" (") + data + ")";
     }
-    if (failure.text.empty())
-        failure.text = "no reason given";
-    return failure;
+    return text.empty() ? "no reason given" : text;
 }
 
 std::uint64_t big_endian(std::string_view bytes) {
@@ -116,16 +111,49 @@ signature_verdict check_publisher(X509* signer, const std::string& publisher) {
     return {};
 }
 
-// The chain is built from the system's trusted roots alone; the certificates the signature
-// carries serve only as intermediates. OpenSSL has no code-signing purpose, and the one CMS
-// verification would apply by default (S/MIME signing) refuses code-signing certificates, so
-// the chain is checked for any purpose and the usage is checked after it.
-store_ptr trusted_roots() {
+// The anchors alone: never the default paths, so a root added for TLS (a company's inspection
+// CA, say) cannot vouch for an installer.
+store_ptr anchor_store(const std::string& anchors) {
     store_ptr store(X509_STORE_new(), &X509_STORE_free);
-    if (!store || X509_STORE_set_default_paths(store.get()) != 1 ||
-        X509_STORE_set_purpose(store.get(), X509_PURPOSE_ANY) != 1)
+    if (!store || anchors.empty() || X509_STORE_load_file(store.get(), anchors.c_str()) != 1)
         return store_ptr(nullptr, &X509_STORE_free);
     return store;
+}
+
+// Whether a CA may vouch for code signing: one without extended key usages is not limited.
+bool certifies_code_signing(X509* ca) {
+    return (X509_get_extension_flags(ca) & EXFLAG_XKUSAGE) == 0 ||
+           (X509_get_extended_key_usage(ca) & (XKU_CODE_SIGN | XKU_ANYEKU)) != 0;
+}
+
+// The signer's chain, built from the anchors alone; the certificates the signature carries
+// serve only as intermediates. OpenSSL has no code-signing purpose (and S/MIME signing, which
+// CMS would apply, refuses code-signing certificates), so the chain is verified for no
+// purpose and the usages are checked on the chain it built.
+signature_verdict check_chain(X509* signer, STACK_OF(X509) * carried, const std::string& anchors) {
+    const store_ptr store = anchor_store(anchors);
+    if (!store)
+        return refuse(signature_refusal::no_anchors,
+                      "the installer anchors \"" + anchors +
+                          "\" cannot be read: " + take_openssl_errors());
+    store_ctx_ptr context(X509_STORE_CTX_new(), &X509_STORE_CTX_free);
+    if (!context || X509_STORE_CTX_init(context.get(), store.get(), signer, carried) != 1)
+        return refuse(signature_refusal::unreadable,
+                      "cannot prepare the check: " + take_openssl_errors());
+    if (X509_verify_cert(context.get()) != 1)
+        return refuse(signature_refusal::untrusted_chain,
+                      "the signer's certificate does not chain to an installer anchor: " +
+                          std::string(X509_verify_cert_error_string(
+                              X509_STORE_CTX_get_error(context.get()))));
+    STACK_OF(X509)* chain = X509_STORE_CTX_get0_chain(context.get());
+    for (int i = 1; i < sk_X509_num(chain); ++i) {
+        X509* ca = sk_X509_value(chain, i);
+        if (!certifies_code_signing(ca))
+            return refuse(signature_refusal::ca_not_for_code,
+                          "the CA \"" + subject_text(ca) +
+                              "\" in the signer's chain may not certify code signing");
+    }
+    return {};
 }
 
 }  // namespace
@@ -160,8 +188,8 @@ std::string installer_signature::fingerprint_of(std::string_view public_key_der)
     return text;
 }
 
-installer_signature::installer_signature(std::string publisher)
-    : publisher_(std::move(publisher)) {}
+installer_signature::installer_signature(std::string publisher, std::string anchors)
+    : publisher_(std::move(publisher)), anchors_(std::move(anchors)) {}
 
 signature_verdict installer_signature::check(std::string_view file) const {
     ERR_clear_error();
@@ -220,7 +248,7 @@ signature_verdict installer_signature::evaluate(std::string_view file) const {
                 &CMS_ContentInfo_free);
     if (!cms)
         return refuse(signature_refusal::not_cms,
-                      "the signature is not CMS in DER: " + take_openssl_errors().text);
+                      "the signature is not CMS in DER: " + take_openssl_errors());
     if (cursor != reinterpret_cast<const unsigned char*>(der.data() + der.size()))
         return refuse(signature_refusal::not_cms,
                       "the signature has bytes after its CMS structure");
@@ -234,33 +262,32 @@ signature_verdict installer_signature::evaluate(std::string_view file) const {
         return refuse(signature_refusal::signer_count,
                       "the signature has " + std::to_string(signers) + " signers, not one");
 
-    const store_ptr store = trusted_roots();
-    bio_ptr data(BIO_new_mem_buf(content.data(), static_cast<int>(content.size())), &BIO_free);
-    if (!store || !data)
+    // The content reaches CMS_verify through a pass-through filter: handed a memory BIO, OpenSSL
+    // 3.0 copies it and loses the copy when the SignedData names a digest it does not know.
+    bio_ptr memory(BIO_new_mem_buf(content.data(), static_cast<int>(content.size())), &BIO_free);
+    bio_ptr data(BIO_new(BIO_f_null()), &BIO_free);
+    if (!memory || !data)
         return refuse(signature_refusal::unreadable,
-                      "cannot prepare the check: " + take_openssl_errors().text);
-    if (CMS_verify(cms.get(), nullptr, store.get(), data.get(), nullptr, CMS_BINARY) != 1) {
-        const openssl_failure failure = take_openssl_errors();
-        if (failure.certificate)
-            return refuse(
-                signature_refusal::untrusted_chain,
-                "the signer's certificate does not chain to a trusted root: " + failure.text);
+                      "cannot prepare the check: " + take_openssl_errors());
+    BIO_push(data.get(), memory.get());
+    // The signature first, against the certificate it names; the chain of that certificate is
+    // checked against the anchors below.
+    if (CMS_verify(cms.get(), nullptr, nullptr, data.get(), nullptr,
+                   CMS_BINARY | CMS_NO_SIGNER_CERT_VERIFY) != 1)
         return refuse(signature_refusal::bad_signature,
-                      "the signature does not match the installer: " + failure.text);
-    }
+                      "the signature does not match the installer: " + take_openssl_errors());
 
-    STACK_OF(X509)* found = CMS_get0_signers(cms.get());
-    X509* signer = sk_X509_num(found) == 1 ? sk_X509_value(found, 0) : nullptr;
-    signature_verdict verdict;
+    const certs_ptr found(CMS_get0_signers(cms.get()), &free_signers);
+    X509* signer = sk_X509_num(found.get()) == 1 ? sk_X509_value(found.get(), 0) : nullptr;
     if (signer == nullptr)
-        verdict = refuse(signature_refusal::signer_count, "the signer's certificate is missing");
-    else if ((X509_get_extension_flags(signer) & EXFLAG_XKUSAGE) == 0 ||
-             (X509_get_extended_key_usage(signer) & XKU_CODE_SIGN) == 0)
-        verdict = refuse(signature_refusal::no_code_signing,
-                         "the signer \"" + subject_text(signer) +
-                             "\" is not allowed to sign code (no code-signing usage)");
-    else
-        verdict = check_publisher(signer, publisher_);
-    sk_X509_free(found);
-    return verdict;
+        return refuse(signature_refusal::signer_count, "the signer's certificate is missing");
+    const certs_ptr carried(CMS_get1_certs(cms.get()), &free_certs);
+    if (signature_verdict chain = check_chain(signer, carried.get(), anchors_); !chain.passed())
+        return chain;
+    if ((X509_get_extension_flags(signer) & EXFLAG_XKUSAGE) == 0 ||
+        (X509_get_extended_key_usage(signer) & XKU_CODE_SIGN) == 0)
+        return refuse(signature_refusal::no_code_signing,
+                      "the signer \"" + subject_text(signer) +
+                          "\" is not allowed to sign code (no code-signing usage)");
+    return check_publisher(signer, publisher_);
 }

@@ -8,9 +8,11 @@
 // The DER is a CMS SignedData, detached (it carries no content of its own), with one signer,
 // whose SHA-256 signature covers exactly the installer bytes, in binary (no line ends are
 // translated). A file passes only when that trailer is well formed, the signature covers the
-// bytes before it, the signer's chain ends at a root this system trusts (OpenSSL's default
-// paths: SSL_CERT_FILE and SSL_CERT_DIR apply), the signer carries the code-signing extended
-// key usage, and the signer is the configured publisher. Every refusal is logged with its reason.
+// bytes before it, the signer's chain ends at one of the installer anchors (a PEM file of CA
+// certificates of their own: the roots that TLS trusts play no part), every CA of that chain
+// may certify code signing (one that names extended key usages names code signing among them),
+// the signer carries the code-signing extended key usage, and the signer is the configured
+// publisher. Every refusal is logged with its reason.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +28,9 @@ enum class signature_refusal {
     embedded_content,  // the SignedData carries content instead of pointing at the installer
     signer_count,      // not exactly one signer
     bad_signature,     // the signature does not cover the bytes before the trailer
-    untrusted_chain,   // the signer's chain does not end at a trusted root, or is out of date
+    no_anchors,        // the installer anchors could not be read
+    untrusted_chain,   // the signer's chain does not end at an anchor, or is out of date
+    ca_not_for_code,   // a CA of the chain may not certify code signing
     no_code_signing,   // the signer lacks the code-signing extended key usage
     other_publisher,   // the signer is not the configured publisher (or none is configured)
     unreadable,        // the file could not be read
@@ -46,6 +50,8 @@ public:
     static constexpr std::size_t max_der_size = 64 * 1024;
     // The prefix of the fingerprint form of the publisher setting.
     static constexpr std::string_view fingerprint_prefix{"sha256:"};
+    // The installer anchors shipped beside the updater, when no setting names others.
+    static constexpr const char* anchors_file_name = "installer_ca.pem";
 
     // The signed file: content followed by the trailer that holds der.
     static std::string append(std::string_view content, std::string_view der);
@@ -56,7 +62,8 @@ public:
 
     // publisher: the signer's subject as OpenSSL writes it in RFC 2253 one-line form, compared
     // exactly, or fingerprint_prefix followed by the hex SHA-256 of the signer's public key.
-    explicit installer_signature(std::string publisher);
+    // anchors: the PEM file of the CA certificates an installer's chain must end at.
+    installer_signature(std::string publisher, std::string anchors);
 
     // Checks a whole signed file held in memory.
     signature_verdict check(std::string_view file) const;
@@ -67,4 +74,5 @@ private:
     signature_verdict evaluate(std::string_view file) const;
 
     std::string publisher_;
+    std::string anchors_;
 };

@@ -106,7 +106,8 @@ installer_start failed(installer_start::outcome outcome, std::string reason) {
 
 }  // namespace
 
-installer_store::installer_store(std::string publisher) : signature_(std::move(publisher)) {}
+installer_store::installer_store(std::string publisher, std::string anchors)
+    : signature_(std::move(publisher), std::move(anchors)) {}
 
 installer_start installer_store::store_and_start(const std::string& target,
                                                  std::string_view body) const {

@@ -37,8 +37,9 @@ struct installer_start {
 
 class installer_store {
 public:
-    // publisher: the setting the signature's signer must match (see installer_signature).
-    explicit installer_store(std::string publisher);
+    // publisher: the setting the signature's signer must match; anchors: the file of the CAs
+    // its chain must end at (see installer_signature).
+    installer_store(std::string publisher, std::string anchors);
 
     // Keeps body as the installer named by target (the updater's installer path), checks it
     // and starts it without arguments; does not wait for it.

@@ -46,7 +46,14 @@ void RecvHandler::OnRecv(int received, int content_length, bool finished) {
     if (content_length == 0) {
         return;
     }
-    const int percent = static_cast<int>(static_cast<double>(received) / content_length * 100);
+    announced_ = content_length;
+    if (received > content_length) {
+        overran_ = true;
+    }
+    // A server that sends more than it announced must not push the bar past its end (nor the
+    // figure past what an int holds).
+    const int percent = static_cast<int>(
+        std::min(static_cast<double>(received) / content_length * 100, 100.0));
     view_.set_pos(percent);
     float speed = static_cast<float>(received - last_received_);
     if (received != 0) {

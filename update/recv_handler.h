@@ -3,7 +3,7 @@
 // The download's progress as the updater shows it: the percentage in the bar and a text with
 // the percentage and the speed of the stretch since the previous report (not an average), e.g.
 // "已完成：45%，下载速度12.34KB/S"; "已完成：100%" once the body is complete. Without a
-// Content-Length nothing is shown until the end.
+// Content-Length nothing is shown until the end. The percentage never passes 100.
 //
 // RecvHandler runs on the thread that runs the request; it hands what it shows to a
 // progress_view, which carries it to the window.
@@ -31,6 +31,12 @@ public:
 
     void OnRecv(int received, int content_length, bool finished) override;
 
+    // Whether the body grew beyond the Content-Length the server announced: such a download
+    // is not the installer that was announced and counts as failed.
+    bool overran() const { return overran_; }
+    // The Content-Length the server announced; 0 when it announced none.
+    int announced() const { return announced_; }
+
     // The speed text of so many bytes a second: "%1.2f", the unit (B, KB or MB) and "/S".
     static std::string speed_text(float bytes_per_second);
 
@@ -41,4 +47,6 @@ private:
     tick_source ticks_;
     int last_received_ = 0;
     std::uint64_t last_tick_ = 0;
+    int announced_ = 0;
+    bool overran_ = false;
 };

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <exception>
+#include <system_error>
 
+#include "platform/base/folders.h"
 #include "platform/base/process.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/messaging.h"
@@ -28,11 +30,27 @@ void open_in_browser(const std::string& address) {
     }
 }
 
+// The anchors the settings name, else those beside this program; empty (every installer then
+// refused, with the reason) when the program's folder is unknown.
+std::string installer_anchors(const server_defaults& settings) {
+    if (!settings.installer_anchors.empty()) {
+        return settings.installer_anchors;
+    }
+    try {
+        return platform::program_folder() + installer_signature::anchors_file_name;
+    } catch (const std::system_error& e) {
+        log_error(std::string("the program folder is unknown: ") + e.what());
+        return {};
+    }
+}
+
 }  // namespace
 
-update_seams::update_seams()
-    : open_address(open_in_browser),
-      publisher(server_defaults_from_environment().installer_publisher) {}
+update_seams::update_seams() : open_address(open_in_browser) {
+    const server_defaults settings = server_defaults_from_environment();
+    publisher = settings.installer_publisher;
+    anchors = installer_anchors(settings);
+}
 
 // Keeps the latest progress and wakes the dialog once per batch: the download never waits for
 // the window, and the window never falls behind by more than one message.
@@ -136,6 +154,13 @@ void update_job::download_and_install() {
         offer_browser(command->download_address);
         return;
     }
+    if (handler.overran()) {
+        log_error("the download server sent " + std::to_string(request.get_body_length()) +
+                  " bytes, more than the " + std::to_string(handler.announced()) +
+                  " it announced");
+        offer_browser(command->download_address);
+        return;
+    }
     if (start_installer(command->installer_path, request.get_body(), request.get_body_length())) {
         close_dialog();
         return;
@@ -144,7 +169,7 @@ void update_job::download_and_install() {
 }
 
 bool update_job::start_installer(const std::string& path, const char* body, int length) {
-    installer_store store(seams_.publisher);
+    installer_store store(seams_.publisher, seams_.anchors);
     store.set_start_gate([this](const installer_store::start_call& start) {
         std::lock_guard lock(start_lock_);
         return closed_ ? platform::start_result{0, ECANCELED} : start();

@@ -25,8 +25,11 @@ struct update_seams {
     tick_source ticks = steady_ticks();
     // Opens the download address in the browser (only http and https addresses reach it).
     std::function<void(const std::string& address)> open_address;
-    // Who must have signed the installer (see installer_signature); the setting's value.
+    // Who must have signed the installer and the CAs its chain must end at (see
+    // installer_signature): the settings' values, the anchors shipped beside this program
+    // unless a setting names others.
     std::string publisher;
+    std::string anchors;
     update_seams();
 };
 

@@ -72,7 +72,8 @@ bench_setup& setup() {
 
 void BM_DownloadWithoutDisplay(benchmark::State& state) {
     bench_setup& s = setup();
-    const installer_store store(server_defaults_from_environment().installer_publisher);
+    const installer_store store(server_defaults_from_environment().installer_publisher,
+                                s.server->pki().signing_ca_file.string());
     for (auto _ : state) {
         http_request request;
         request.set("http", "127.0.0.1", std::to_string(s.server->ports().download),

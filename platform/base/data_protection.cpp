@@ -11,6 +11,7 @@
 #include <memory>
 #include <system_error>
 
+#include "platform/base/file_replace.h"
 #include "platform/base/folders.h"
 #include "platform/base/zeroing_buffer.h"
 
@@ -63,21 +64,6 @@ bool read_key(int fd, user_key& key) {
             return false;
         }
         got += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool write_all(int fd, const unsigned char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
     }
     return true;
 }

@@ -24,10 +24,9 @@ std::string with_slash(std::string folder) {
 }
 
 std::string created(const fs::path& folder) {
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error)
-        throw std::system_error(error, "cannot create folder " + folder.string());
+    if (!create_private_folders(folder.string()))
+        throw std::system_error(errno, std::generic_category(),
+                                "cannot create folder " + folder.string());
     return with_slash(folder.string());
 }
 
@@ -68,6 +67,35 @@ std::string templates_entry(const fs::path& file, const std::string& home) {
 }
 
 }  // namespace
+
+bool create_private_folder(const std::string& folder) {
+    if (mkdir(folder.c_str(), 0700) == 0)
+        return chmod(folder.c_str(), 0700) == 0;  // the umask may have taken bits of 0700 too
+    return errno == EEXIST;
+}
+
+bool create_private_folders(const std::string& path) {
+    std::string prefix;
+    std::size_t at = 0;
+    while (at < path.size()) {
+        const std::size_t slash = path.find('/', at);
+        const std::size_t end = slash == std::string::npos ? path.size() : slash;
+        prefix = path.substr(0, end);
+        at = end + 1;
+        if (prefix.empty() || prefix.back() == '/')
+            continue;  // the root, or a doubled "/"
+        if (!create_private_folder(prefix))
+            return false;
+    }
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return false;
+    if (!S_ISDIR(info.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    return true;
+}
 
 std::string user_templates_folder() {
     const char* home_variable = std::getenv("HOME");

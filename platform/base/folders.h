@@ -3,8 +3,16 @@
 #include <string>
 
 // Where the client's files live. Every folder is returned with its trailing "/". Each
-// function throws std::system_error when its folder cannot be found or created.
+// function throws std::system_error when its folder cannot be found or created. Every folder
+// the client creates is private to the user (0700), whatever the umask: its files list the
+// customers who used the machine.
 namespace platform {
+
+// Creates the folder 0700 whatever the umask; one already there is left as it is. False (errno
+// set) when it cannot be created.
+bool create_private_folder(const std::string& folder);
+// The same for every missing folder of path, outermost first.
+bool create_private_folders(const std::string& path);
 
 // The name of the client's own folder under the user's XDG folders.
 inline constexpr const char* user_folder_name = "qrx";

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <strings.h>
 
+#include "platform/base/file_replace.h"
+
 namespace platform {
 
 namespace {
@@ -65,19 +67,9 @@ bool ini_file::save(const std::string& path) const {
         for (const auto& [key, value] : section.keys)
             text << key << '=' << value << '\n';
     }
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!(out << text.str()) || !out.flush()) {
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    const std::string bytes = text.str();
+    return replace_file(path, [&bytes](int fd) { return write_all(fd, bytes.data(), bytes.size()); }) ==
+           replace_result::written;
 }
 
 std::string ini_file::get(const std::string& section, const std::string& key,

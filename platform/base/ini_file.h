@@ -14,7 +14,8 @@ class ini_file {
 public:
     // Reads the file; false (and an empty file in memory) when it cannot be read.
     bool load(const std::string& path);
-    // Writes the file in full, through a temporary file renamed over it; false on failure.
+    // Writes the file in full (see replace_file): a failed or interrupted save leaves the old
+    // file whole; false on failure.
     bool save(const std::string& path) const;
 
     std::string get(const std::string& section, const std::string& key,

@@ -12,6 +12,8 @@
 #include <strings.h>
 #include <vector>
 
+#include "platform/base/file_replace.h"
+
 extern char** environ;
 
 namespace platform {
@@ -41,19 +43,6 @@ bool make_pipe(descriptor& read_end, descriptor& write_end) {
         return false;
     read_end.get() = fds[0];
     write_end.get() = fds[1];
-    return true;
-}
-
-bool write_all(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = write(fd, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTextOption>
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -19,17 +20,46 @@ constexpr std::array<std::pair<const char*, char16_t>, 7> entities{{{"lt", u'<'}
                                                                     {"apos", u'\''},
                                                                     {"nbsp", u'\u00A0'}}};
 
-// The character of the entity starting at `at` ("&name;") and the entity's length; none
-// when no known entity starts there.
-std::optional<std::pair<QChar, qsizetype>> entity_at(const QString& markup, qsizetype at) {
+// Longest numeric reference: "&#x10FFFF;".
+constexpr qsizetype longest_numeric = 10;
+
+// The character of a numeric reference's name ("#1234" or "#x4E2D"), which stands for any
+// character, one that the client's text cannot hold included; none for another name or a
+// value that is no character.
+std::optional<QString> numeric_character(QStringView name) {
+    if (name.size() < 2 || name[0] != u'#') {
+        return std::nullopt;
+    }
+    const bool hex = name[1] == u'x' || name[1] == u'X';
+    const QStringView digits = name.mid(hex ? 2 : 1);
+    bool ok = false;
+    const uint value = digits.toUInt(&ok, hex ? 16 : 10);
+    const bool plain_digits =
+        !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [hex](QChar c) {
+            return c.isDigit() || (hex && QStringLiteral("abcdefABCDEF").contains(c));
+        });
+    if (!ok || !plain_digits || value == 0 || value > 0x10FFFF ||
+        (value >= 0xD800 && value <= 0xDFFF)) {
+        return std::nullopt;
+    }
+    const char32_t character = value;
+    return QString::fromUcs4(&character, 1);
+}
+
+// The character of the entity starting at `at` ("&name;", "&#N;" or "&#xH;") and the
+// entity's length; none when no known entity starts there.
+std::optional<std::pair<QString, qsizetype>> entity_at(const QString& markup, qsizetype at) {
     const qsizetype end = markup.indexOf(u';', at);
-    if (end < 0 || end - at > 6) {
+    if (end < 0 || end - at > longest_numeric - 1) {
         return std::nullopt;
     }
     const QStringView name = QStringView(markup).mid(at + 1, end - at - 1);
+    if (const std::optional<QString> numeric = numeric_character(name)) {
+        return std::pair{*numeric, end - at + 1};
+    }
     for (const auto& [known, character] : entities) {
         if (name.compare(QLatin1StringView(known), Qt::CaseInsensitive) == 0) {
-            return std::pair{QChar(character), end - at + 1};
+            return std::pair{QString(QChar(character)), end - at + 1};
         }
     }
     return std::nullopt;
@@ -142,16 +172,11 @@ std::size_t html_entity_length(std::string_view text) {
         return 0;
     }
     const std::size_t end = text.find(';');
-    if (end == std::string_view::npos || end > 6) {
+    if (end == std::string_view::npos || end > static_cast<std::size_t>(longest_numeric - 1)) {
         return 0;
     }
-    const QString name = QString::fromLatin1(text.substr(1, end - 1));
-    for (const auto& entity : entities) {
-        if (name.compare(QLatin1StringView(entity.first), Qt::CaseInsensitive) == 0) {
-            return end + 1;
-        }
-    }
-    return 0;
+    const auto found = entity_at(QString::fromLatin1(text.substr(0, end + 1)), 0);
+    return found ? static_cast<std::size_t>(found->second) : 0;
 }
 
 CPPHtmlDrawer::CPPHtmlDrawer() { document_.setDocumentMargin(0); }

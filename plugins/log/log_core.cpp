@@ -6,6 +6,7 @@
 #include <exception>
 #include <system_error>
 
+#include "platform/base/folders.h"
 #include "plugins/log/log_settings.h"
 #include "qrx_client/foundation/util/text_codec.h"
 
@@ -69,7 +70,8 @@ void log_core::configure(const char* section, const char* ini_path) {
         read_log_settings(section != nullptr ? section : "", ini_path != nullptr ? ini_path : "");
     std::shared_ptr<spdlog::logger> logger;
     try {
-        std::filesystem::create_directories(settings.folder);
+        if (!platform::create_private_folders(settings.folder.string()))
+            throw std::system_error(errno, std::generic_category(), "cannot create the folder");
         auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
             (settings.folder / file_name).string(), settings.file_size, settings.file_count);
         logger = std::make_shared<spdlog::logger>("log", std::move(sink));

@@ -1,17 +1,17 @@
 #include "qrx_client/queries/csv_export.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <system_error>
+#include <cstring>
+
+#include "platform/base/file_replace.h"
 
 namespace {
 
 const char* const line_end = "\r\n";
+
+// First characters that make a spreadsheet read a cell as a formula: the operators, and a tab
+// or carriage return, which spreadsheets skip before they look at what follows.
+const char formula_starts[] = "=+-@\t\r";
 
 // Whether the whole text reads as a number ("-12.00", "+3"), which a spreadsheet shows as a
 // number and never as a formula.
@@ -41,8 +41,7 @@ std::string footer() { return std::string(line_end) + "," + CSV_FOOTER; }
 
 std::string csv_cell(const std::string& text) {
     std::string cell = text;
-    if (!cell.empty() && (cell[0] == '=' || cell[0] == '+' || cell[0] == '-' || cell[0] == '@') &&
-        !is_number(cell)) {
+    if (!cell.empty() && std::strchr(formula_starts, cell[0]) != nullptr && !is_number(cell)) {
         cell.insert(0, 1, '\'');
     }
     if (cell.find_first_of(",\"\r\n") == std::string::npos) {
@@ -78,39 +77,17 @@ std::string flat_csv(const std::string& header, const std::vector<csv_row>& rows
     return bytes + footer();
 }
 
-bool write_all_bytes(std::FILE* file, const std::string& bytes) {
-    return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+bool write_all_bytes(int fd, const std::string& bytes) {
+    return platform::write_all(fd, bytes.data(), bytes.size());
 }
 
 csv_write_result write_csv_file(const std::filesystem::path& target, const std::string& bytes,
                                 const csv_byte_writer& write) {
-    std::string temporary = target.string() + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        return csv_write_result::create_failed;
+    switch (platform::replace_file(target.string(),
+                                   [&](int fd) { return write(fd, bytes); })) {
+        case platform::replace_result::written: return csv_write_result::written;
+        case platform::replace_result::create_failed: return csv_write_result::create_failed;
+        case platform::replace_result::write_failed: break;
     }
-    std::FILE* file = ::fdopen(fd, "wb");
-    if (file == nullptr) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        return csv_write_result::create_failed;
-    }
-    // The replacement keeps the old file's permissions; a new file is an ordinary one
-    // (mkstemp makes it readable by the user alone).
-    struct stat old_file {};
-    ::fchmod(fd, ::stat(target.c_str(), &old_file) == 0 ? (old_file.st_mode & 07777) : 0644);
-    bool ok = write(file, bytes);
-    ok = std::fflush(file) == 0 && ok;
-    ok = ::fsync(fd) == 0 && ok;
-    ok = std::fclose(file) == 0 && ok;
-    if (ok) {
-        std::error_code error;
-        std::filesystem::rename(temporary, target, error);
-        ok = !error;
-    }
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        return csv_write_result::write_failed;
-    }
-    return csv_write_result::written;
+    return csv_write_result::write_failed;
 }

@@ -5,9 +5,10 @@
 //
 // Cells are written so that a spreadsheet reads them back as the page shows them: a cell with
 // a comma, a double quote or a line break is quoted with its quotes doubled, and a text cell
-// that starts with "=", "+", "-" or "@" and is not a number gets a leading "'" so that it is
-// never taken for a formula. The file is written beside the target under a temporary name and
-// renamed over it, so a failed export leaves the old file as it was.
+// that starts with "=", "+", "-", "@", a tab or a carriage return and is not a number gets a
+// leading "'" so that it is never taken for a formula. The file replaces the target whole
+// (platform::replace_file), so a failed export leaves the old file as it was, and a new file
+// is as private as the user's umask makes it.
 
 #include <filesystem>
 #include <functional>
@@ -37,12 +38,12 @@ std::string flat_csv(const std::string& header, const std::vector<csv_row>& rows
 
 enum class csv_write_result { written, create_failed, write_failed };
 
-// Writes all of `bytes` to the open file; false when it could not.
-using csv_byte_writer = std::function<bool(std::FILE* file, const std::string& bytes)>;
-bool write_all_bytes(std::FILE* file, const std::string& bytes);
+// Writes all of `bytes` to the open file descriptor; false when it could not.
+using csv_byte_writer = std::function<bool(int fd, const std::string& bytes)>;
+bool write_all_bytes(int fd, const std::string& bytes);
 
 // Replaces `target` with `bytes`: create_failed when the temporary file beside it cannot be
-// made (nothing changes), write_failed when writing or renaming fails (the temporary file is
-// removed and the target stays as it was).
+// made (nothing changes), write_failed when writing, syncing or renaming fails (the temporary
+// file is removed and the target stays as it was).
 csv_write_result write_csv_file(const std::filesystem::path& target, const std::string& bytes,
                                 const csv_byte_writer& write = write_all_bytes);

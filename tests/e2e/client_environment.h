@@ -1,6 +1,6 @@
 #pragma once
 
-// The environment that points a client process at a test server: its addresses, its CA, and
+// The environment that points a client process at a test server: its addresses, its CAs, and
 // runtime, data and configuration folders of its own under `home` (created; the runtime
 // folder private to the user), offscreen.
 
@@ -23,6 +23,7 @@ inline std::map<std::string, std::string> client_environment(
         {"QRX_DOWNLOAD_HOST", "127.0.0.1"},
         {"QRX_DOWNLOAD_PORT", std::to_string(at.download)},
         {"SSL_CERT_FILE", at.ca_file.string()},
+        {"QRX_INSTALLER_ANCHORS", at.signing_ca_file.string()},
         {"XDG_RUNTIME_DIR", (home / "run").string()},
         {"XDG_DATA_HOME", (home / "data").string()},
         {"XDG_CONFIG_HOME", (home / "config").string()},

@@ -91,12 +91,15 @@ protected:
                (where / "20130101-120000.txt").string() + "|" + client_field + "|https://h/|NO||||";
     }
 
-    // Runs the dialog on the line; `act` ends it.
-    shown_report run(const std::string& line, const std::function<void(CFaultPostDlg&)>& act) {
+    // Runs the dialog on the line, with crash_folder as the client's crash folder; `act` ends
+    // it.
+    shown_report run(const std::string& line, const std::function<void(CFaultPostDlg&)>& act,
+                     const fs::path& crash_folder) {
         shown_report shown;
         CFaultPostDlg dlg;
         EXPECT_TRUE(dlg.parse_command_line(line));
         dlg.set_client_program(client.string());
+        dlg.set_crash_folder(crash_folder.string());
         frame_test::dialog_script script;
         script.on_next<CFaultPostDlg>([&](CFaultPostDlg& d) {
             shown.markup = d.GetDlgItem(CFaultPostDlg::IDC_REPORT)->GetWindowText();
@@ -108,6 +111,9 @@ protected:
         dlg.DoModal();
         EXPECT_TRUE(script.done());
         return shown;
+    }
+    shown_report run(const std::string& line, const std::function<void(CFaultPostDlg&)>& act) {
+        return run(line, act, crashes);
     }
 
     bool client_started() {
@@ -180,7 +186,11 @@ TEST_F(FaultPost, APackingThatFailsShowsNothingAndKeepsTheFiles) {
         const char* name;
         std::function<void(const fs::path& where)> spoil;
     } cases[] = {
-        {"dump missing", [](const fs::path& where) { fs::remove(where / "20130101-120000.dmp"); }},
+        {"both missing",
+         [](const fs::path& where) {
+             fs::remove(where / "20130101-120000.dmp");
+             fs::remove(where / "20130101-120000.txt");
+         }},
         {"crash text unreadable",
          [](const fs::path& where) {
              fs::remove(where / "20130101-120000.txt");
@@ -197,13 +207,106 @@ TEST_F(FaultPost, APackingThatFailsShowsNothingAndKeepsTheFiles) {
         std::vector<bool> existed;
         for (const fs::path& p : before)
             existed.push_back(fs::exists(p));
-        const shown_report shown = run(line, [](CFaultPostDlg& d) { d.EndDialog(ui::IDCANCEL); });
+        const shown_report shown =
+            run(line, [](CFaultPostDlg& d) { d.EndDialog(ui::IDCANCEL); }, where);
         EXPECT_EQ(shown.markup, "");
         EXPECT_TRUE(shown.restart_checked);
         for (std::size_t i = 0; i < before.size(); ++i)
             EXPECT_EQ(fs::exists(before[i]), existed[i]) << before[i];
         EXPECT_FALSE(fs::exists(where / "20130101-120000.zip"));
         EXPECT_FALSE(fs::exists(where / "ErrorReport"));
+    }
+}
+
+// The capture skips a file it cannot create: the other one is still reported and filed.
+TEST_F(FaultPost, OneMissingCrashFileIsNoReasonToKeepTheOther) {
+    for (const char* missing : {"20130101-120000.dmp", "20130101-120000.txt"}) {
+        SCOPED_TRACE(missing);
+        const fs::path where = crashes / (std::string("without ") + missing);
+        const std::string line = made_line(where, "");
+        fs::remove(where / missing);
+        const shown_report shown =
+            run(line, [](CFaultPostDlg& d) { d.EndDialog(ui::IDCANCEL); }, where);
+        EXPECT_NE(shown.markup, "");
+        const auto entries = archive_entries(where / "ErrorReport/20130101/20130101-120000.zip");
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries.count(missing), 0u);
+        EXPECT_FALSE(fs::exists(where / "20130101-120000.dmp"));
+        EXPECT_FALSE(fs::exists(where / "20130101-120000.txt"));
+    }
+}
+
+// Only the capture's own pair in the crash folder is packed and deleted: files elsewhere, a
+// link, a pair of two crashes or other names are refused, and nothing is packed or deleted.
+TEST_F(FaultPost, RefusesAnythingButTheCaptureOwnFiles) {
+    const fs::path elsewhere = folder.path() / "elsewhere";
+    fs::create_directories(elsewhere);
+    const std::string dump = (crashes / "20130101-120000.dmp").string();
+    const std::string text = (crashes / "20130101-120000.txt").string();
+    const struct {
+        const char* name;
+        std::function<std::pair<std::string, std::string>()> paths;
+    } cases[] = {
+        {"outside the crash folder",
+         [&] {
+             write(elsewhere / "20130101-120000.dmp", "precious");
+             write(elsewhere / "20130101-120000.txt", "precious");
+             return std::pair{(elsewhere / "20130101-120000.dmp").string(),
+                              (elsewhere / "20130101-120000.txt").string()};
+         }},
+        {"a folder inside the crash folder",
+         [&] {
+             made_line(crashes / "sub", "");
+             return std::pair{(crashes / "sub/20130101-120000.dmp").string(),
+                              (crashes / "sub/20130101-120000.txt").string()};
+         }},
+        {"a link to a file elsewhere",
+         [&] {
+             write(elsewhere / "secret", "precious");
+             fs::remove(dump);
+             fs::create_symlink(elsewhere / "secret", dump);
+             return std::pair{dump, text};
+         }},
+        {"two stems",
+         [&] {
+             write(crashes / "20130101-120001.txt", "another crash");
+             return std::pair{dump, (crashes / "20130101-120001.txt").string()};
+         }},
+        {"other names",
+         [&] {
+             write(crashes / "qrx.db", "precious");
+             write(crashes / "settings.txt", "precious");
+             return std::pair{(crashes / "qrx.db").string(), (crashes / "settings.txt").string()};
+         }},
+        {"a name with more after the stem",
+         [&] {
+             write(crashes / "20130101-120000.dmp.bak", "precious");
+             return std::pair{(crashes / "20130101-120000.dmp.bak").string(), text};
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(crashes);
+        fs::remove_all(elsewhere);
+        fs::create_directories(elsewhere);
+        made_line(crashes, "");
+        const auto [dump_field, text_field] = c.paths();
+        // Every name and every file's bytes, as they were before the report ran.
+        const auto snapshot = [&] {
+            std::map<fs::path, std::string> files;
+            for (const fs::path& where : {crashes, elsewhere})
+                for (const auto& entry : fs::recursive_directory_iterator(where))
+                    files[entry.path()] = entry.is_symlink()         ? "link"
+                                          : entry.is_regular_file() ? read_file(entry.path())
+                                                                    : "folder";
+            return files;
+        };
+        const auto before = snapshot();
+        const std::string line =
+            "3221225477|305419896|" + dump_field + "|" + text_field + "||https://h/|NO||||";
+        const shown_report shown = run(line, [](CFaultPostDlg& d) { d.EndDialog(ui::IDCANCEL); });
+        EXPECT_EQ(shown.markup, "");
+        EXPECT_EQ(snapshot(), before) << "nothing packed, nothing deleted";
     }
 }
 

@@ -140,4 +140,15 @@ TEST(ReportMarkup, PathsAreEscapedAndInGbk) {
     EXPECT_EQ(markup.find("a'b"), std::string::npos);
 }
 
+// A folder name GBK cannot hold keeps every character, as a numeric reference.
+TEST(ReportMarkup, PathsOutsideGbkKeepTheirCharacters) {
+    const report_files files =
+        report_files_for("/t/\xEB\xB3\xB4\xEA\xB3\xA0\xEC\x84\x9C/20130101-120000.dmp");
+    const std::string markup = report_markup(files, "0", "0");
+    EXPECT_NE(markup.find("<a href='/t/&#48372;&#44256;&#49436;/ErrorReport/20130101/'>"),
+              std::string::npos)
+        << markup;
+    EXPECT_EQ(markup.find('?'), std::string::npos) << markup;
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The CSV files of the list pages, byte for byte, and how they replace an old file.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -41,6 +42,9 @@ TEST(CsvExport, CellsAreQuotedAndGuardedOnlyWhereASpreadsheetWouldMisreadThem) {
              cell_case{"-12.00", "-12.00"},
              cell_case{"+3", "+3"},
              cell_case{"=1,2", "\"'=1,2\""},
+             cell_case{"\t=1+1", "'\t=1+1"},
+             cell_case{"\r=1+1", "\"'\r=1+1\""},
+             cell_case{"\t12", "\t12"},
              cell_case{"人民币", "人民币"},
          }) {
         EXPECT_EQ(csv_cell(c.text), c.written) << c.text;
@@ -83,10 +87,30 @@ TEST(CsvExport, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
     test_folder folder;
     const auto target = folder.path() / "old.csv";
     write_file(target, "old content");
-    const auto failing = [](std::FILE*, const std::string&) { return false; };
+    const auto failing = [](int, const std::string&) { return false; };
     EXPECT_EQ(write_csv_file(target, "new content", failing), csv_write_result::write_failed);
     EXPECT_EQ(read_file(target), "old content");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+}
+
+// The file is as private as the user asks: a new one follows the umask, a replaced one keeps
+// the permissions it had.
+TEST(CsvExport, ANewFileFollowsTheUmaskAndAReplacedOneKeepsItsMode) {
+    test_folder folder;
+    const auto target = folder.path() / "new.csv";
+    const mode_t previous = ::umask(077);
+    const csv_write_result written = write_csv_file(target, "a\r\n");
+    ::umask(previous);
+    ASSERT_EQ(written, csv_write_result::written);
+    struct stat info {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    ASSERT_EQ(write_csv_file(target, "b\r\n"), csv_write_result::written);
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(read_file(target), "b\r\n");
 }
 
 TEST(CsvExport, AnUnwritableTargetIsACreateFailure) {

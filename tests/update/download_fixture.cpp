@@ -22,6 +22,8 @@ download_server::download_server(const std::filesystem::path& folder)
     trade_port_ = server_->endpoints().trade;
     trust_ = std::make_unique<scoped_env>("SSL_CERT_FILE", server_->endpoints().ca_file.string());
     no_root_folder_ = std::make_unique<scoped_env>("SSL_CERT_DIR", (folder / "none").string());
+    anchors_ = std::make_unique<scoped_env>("QRX_INSTALLER_ANCHORS",
+                                            server_->endpoints().signing_ca_file.string());
 }
 
 download_server::~download_server() = default;

@@ -1,5 +1,6 @@
 // What the updater's window and program tests share: the test server serving an installer
-// script that leaves a marker when it runs, with the test CA as the only trusted root.
+// script that leaves a marker when it runs, with the test CA as the only trusted root and the
+// server's code-signing CA as the installer anchors.
 #pragma once
 
 #include <filesystem>
@@ -40,6 +41,7 @@ private:
     std::unique_ptr<qrx::testserver::in_process_testserver> server_;
     std::unique_ptr<scoped_env> trust_;
     std::unique_ptr<scoped_env> no_root_folder_;
+    std::unique_ptr<scoped_env> anchors_;  // the server's code-signing CA
 };
 
 // A loopback port that refuses connections while the object lives.

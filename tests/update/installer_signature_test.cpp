@@ -1,5 +1,5 @@
-// The installer signature: only a correct signature by the configured publisher, chaining to a
-// trusted root, passes; every malformed or foreign file is refused with its reason, logged.
+// The installer signature: only a correct signature by the configured publisher, chaining to an
+// installer anchor through CAs that may certify code signing, passes; every malformed or foreign file is refused with its reason, logged.
 #include <fcntl.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -48,6 +48,14 @@ TEST_F(InstallerSignature, OnlyACorrectSignatureByThePublisherPasses) {
     no_usage.extended_usage.clear();
     const qrx::testserver::cert_authority stranger("qrx stranger CA");
     const auto intermediate = ca.issue_intermediate("qrx intermediate CA");
+    const auto code_intermediate = ca.issue_intermediate("qrx code CA", "codeSigning");
+    installer_signer via_code_intermediate =
+        signer_of(code_intermediate->issue_code_signer(BANK_CODE_SIGNING_SUBJECT));
+    via_code_intermediate.chain_pem = code_intermediate->cert_pem();
+    const auto server_intermediate = ca.issue_intermediate("qrx server CA", "serverAuth");
+    installer_signer via_server_intermediate =
+        signer_of(server_intermediate->issue_code_signer(BANK_CODE_SIGNING_SUBJECT));
+    via_server_intermediate.chain_pem = server_intermediate->cert_pem();
     installer_signer via_intermediate =
         signer_of(intermediate->issue_code_signer(BANK_CODE_SIGNING_SUBJECT));
     const std::string without_chain = sign_installer(content, via_intermediate);
@@ -65,6 +73,8 @@ TEST_F(InstallerSignature, OnlyACorrectSignatureByThePublisherPasses) {
         {"signed by the publisher", good, refusal::none},
         {"signed through an intermediate carried along", sign_installer(content, via_intermediate),
          refusal::none},
+        {"signed through an intermediate for code signing",
+         sign_installer(content, via_code_intermediate), refusal::none},
         {"signed by the publisher, empty installer", sign(""), refusal::none},
         {"empty file", "", refusal::no_trailer},
         {"under 16 bytes", std::string(installer_signature::magic) + "1234567",
@@ -103,6 +113,8 @@ TEST_F(InstallerSignature, OnlyACorrectSignatureByThePublisherPasses) {
          sign_installer(content,
                         signer_of(ca.issue_code_signer(BANK_CODE_SIGNING_SUBJECT, expired))),
          refusal::untrusted_chain},
+        {"intermediate for servers only", sign_installer(content, via_server_intermediate),
+         refusal::ca_not_for_code},
         {"no extended key usage",
          sign_installer(content,
                         signer_of(ca.issue_code_signer(BANK_CODE_SIGNING_SUBJECT, no_usage))),
@@ -115,7 +127,7 @@ TEST_F(InstallerSignature, OnlyACorrectSignatureByThePublisherPasses) {
          sign_installer(content, signer_of(ca.issue_code_signer("CN=Someone,O=Elsewhere,C=CN"))),
          refusal::other_publisher},
     };
-    const installer_signature checker(BANK_CODE_SIGNING_SUBJECT);
+    const installer_signature checker(BANK_CODE_SIGNING_SUBJECT, ca_file.string());
     for (const auto& c : cases) {
         const recorded_log log;
         const signature_verdict verdict = checker.check(c.file);
@@ -133,8 +145,30 @@ TEST_F(InstallerSignature, OnlyACorrectSignatureByThePublisherPasses) {
     }
 }
 
+// A SignedData damaged in one bit of a digest algorithm's identifier (the set of the
+// SignedData, or the signer's own) is refused, and the check leaves nothing allocated behind
+// (LeakSanitizer watches the test).
+TEST_F(InstallerSignature, ADamagedDigestIdentifierIsRefusedWithoutALeak) {
+    const std::string good = sign(content);
+    const std::string sha256_oid("\x06\x09\x60\x86\x48\x01\x65\x03\x04\x02\x01", 11);
+    const installer_signature checker(BANK_CODE_SIGNING_SUBJECT, ca_file.string());
+    int damaged = 0;
+    for (std::size_t at = good.find(sha256_oid, content.size()); at != std::string::npos;
+         at = good.find(sha256_oid, at + 1)) {
+        for (const std::size_t bit : {std::size_t{0}, std::size_t{1}}) {
+            std::string file = good;
+            file[at + sha256_oid.size() - 1 - bit] ^= 0x01;
+            const signature_verdict verdict = checker.check(file);
+            EXPECT_FALSE(verdict.passed()) << "identifier at " << at;
+            EXPECT_FALSE(verdict.reason.empty());
+        }
+        ++damaged;
+    }
+    EXPECT_GE(damaged, 2) << "the SignedData's set and the signer's own identifier";
+}
+
 TEST_F(InstallerSignature, ReasonsNameWhatWasWrong) {
-    const installer_signature checker(BANK_CODE_SIGNING_SUBJECT);
+    const installer_signature checker(BANK_CODE_SIGNING_SUBJECT, ca_file.string());
     const std::string good = sign(content);
     EXPECT_NE(checker.check(with_length(good, 0)).reason.find("length is 0"), std::string::npos);
     code_signer_options expired;
@@ -148,20 +182,35 @@ TEST_F(InstallerSignature, ReasonsNameWhatWasWrong) {
     EXPECT_NE(checker.check(other).reason.find("CN=Someone,O=Elsewhere,C=CN"), std::string::npos);
 }
 
-TEST_F(InstallerSignature, TrustsOnlyTheRootsTheSystemSettingNames) {
+// A CA that TLS trusts (a company's inspection root in the bundle, say) vouches for no
+// installer, whatever subject it gives its signer: only the anchors do.
+TEST_F(InstallerSignature, TrustsOnlyTheInstallerAnchorsNeverTheTlsRoots) {
     const std::string good = sign(content);
-    const installer_signature checker(BANK_CODE_SIGNING_SUBJECT);
+    const installer_signature checker(BANK_CODE_SIGNING_SUBJECT, ca_file.string());
     ASSERT_TRUE(checker.check(good).passed());
 
-    const qrx::testserver::cert_authority other_ca("qrx other CA");
-    const auto other_file = pki_folder.path() / "other-ca.pem";
-    write_file(other_file, other_ca.cert_pem());
+    const qrx::testserver::cert_authority tls_root("qrx inspection CA");
+    const auto bundle = pki_folder.path() / "bundle.pem";
+    write_file(bundle, tls_root.cert_pem() + ca.cert_pem());
+    const scoped_env tls_trust("SSL_CERT_FILE", bundle.string());
+    const std::string through_tls_root = sign_installer(
+        content, signer_of(tls_root.issue_code_signer(BANK_CODE_SIGNING_SUBJECT)));
     {
-        const scoped_env elsewhere("SSL_CERT_FILE", other_file.string());
-        const signature_verdict verdict = checker.check(good);
+        const recorded_log log;
+        const signature_verdict verdict = checker.check(through_tls_root);
         EXPECT_EQ(verdict.refusal, signature_refusal::untrusted_chain) << verdict.reason;
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_NE(log.lines()[0].find("installer anchor"), std::string::npos) << log.lines()[0];
     }
-    EXPECT_TRUE(checker.check(good).passed());
+    // The same root named as an anchor is trusted; anchors that cannot be read trust nothing.
+    EXPECT_TRUE(
+        installer_signature(BANK_CODE_SIGNING_SUBJECT, bundle.string()).check(through_tls_root)
+            .passed());
+    for (const std::string& anchors : {std::string(), (pki_folder.path() / "missing.pem").string()}) {
+        const signature_verdict verdict =
+            installer_signature(BANK_CODE_SIGNING_SUBJECT, anchors).check(good);
+        EXPECT_EQ(verdict.refusal, signature_refusal::no_anchors) << anchors;
+    }
 }
 
 TEST_F(InstallerSignature, PublisherBySubjectOrByKey) {
@@ -209,7 +258,7 @@ TEST_F(InstallerSignature, PublisherBySubjectOrByKey) {
         {"none configured", "", good, false},
     };
     for (const auto& c : cases) {
-        const signature_verdict verdict = installer_signature(c.publisher).check(c.file);
+        const signature_verdict verdict = installer_signature(c.publisher, ca_file.string()).check(c.file);
         EXPECT_EQ(verdict.passed(), c.passes) << c.name << ": " << verdict.reason;
         if (!c.passes) {
             EXPECT_EQ(verdict.refusal, signature_refusal::other_publisher) << c.name;
@@ -218,7 +267,7 @@ TEST_F(InstallerSignature, PublisherBySubjectOrByKey) {
 }
 
 TEST_F(InstallerSignature, ChecksTheFileReadThroughItsDescriptor) {
-    const installer_signature checker(BANK_CODE_SIGNING_SUBJECT);
+    const installer_signature checker(BANK_CODE_SIGNING_SUBJECT, ca_file.string());
     const struct {
         const char* name;
         std::string bytes;

@@ -32,7 +32,7 @@ mode_t mode_of(const std::filesystem::path& path) {
 
 class InstallerStore : public signing_test {
 protected:
-    installer_store store{BANK_CODE_SIGNING_SUBJECT};
+    installer_store store{BANK_CODE_SIGNING_SUBJECT, ca_file.string()};
     temp_folder work;
     const std::filesystem::path downloads = work.path() / "downloads";
     const std::filesystem::path target = downloads / "setup.exe";

@@ -88,4 +88,28 @@ TEST_F(RecvHandlerTest, ALargeDownloadKeepsItsPercentages) {
     EXPECT_EQ(view.shown.back(), "已完成：99%，下载速度1024.00MB/S");
 }
 
+// A server whose Content-Length is far below its body: the bar stops at 100 and the download
+// is marked as longer than announced.
+TEST_F(RecvHandlerTest, ABodyLongerThanAnnouncedStopsAtAHundredAndIsMarked) {
+    handler.OnRecv(0, 1, false);
+    EXPECT_FALSE(handler.overran());
+    now += 1000;
+    handler.OnRecv(1, 1, false);
+    EXPECT_FALSE(handler.overran());
+    now += 1000;
+    handler.OnRecv(2147483647, 1, false);
+    EXPECT_TRUE(handler.overran());
+    EXPECT_EQ(handler.announced(), 1);
+    for (const std::string& shown : view.shown) {
+        if (shown.rfind("pos ", 0) == 0) {
+            const int pos = std::stoi(shown.substr(4));
+            EXPECT_GE(pos, 0) << shown;
+            EXPECT_LE(pos, 100) << shown;
+        }
+        EXPECT_EQ(shown.find('-'), std::string::npos) << shown;
+    }
+    EXPECT_EQ(view.shown[view.shown.size() - 2], "已完成：100%");
+    EXPECT_EQ(view.shown.back(), "pos 100");
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // The test server's installer, in each form a test can ask for, against the updater's check
-// with its default publisher: only the signed form passes.
+// with its default publisher and the server's code-signing CA as the anchors: only the signed
+// form passes; the CA that TLS trusts vouches for none.
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
@@ -71,10 +72,13 @@ TEST_F(ServerInstaller, OnlyTheSignedFormPassesTheDefaultPublisher) {
         {"/testctl/installer?variant=unsigned", signature_refusal::no_trailer},
         {"/testctl/installer?variant=tampered", signature_refusal::bad_signature},
         {"/testctl/installer?variant=foreign", signature_refusal::untrusted_chain},
+        {"/testctl/installer?variant=tls_ca", signature_refusal::untrusted_chain},
+        {"/testctl/installer?variant=ca_no_usage", signature_refusal::ca_not_for_code},
         {"/testctl/installer?variant=other_publisher", signature_refusal::other_publisher},
         {"/testctl/installer?variant=no_usage", signature_refusal::no_code_signing},
     };
-    const installer_signature checker(server_defaults_from_environment().installer_publisher);
+    const installer_signature checker(server_defaults_from_environment().installer_publisher,
+                                      server->endpoints().signing_ca_file.string());
     for (const auto& c : cases) {
         const http_reply reply = http_get(server->endpoints().download, c.target);
         ASSERT_EQ(reply.status, 200) << c.target;
@@ -97,7 +101,8 @@ TEST_F(ServerInstaller, PublisherFilesAndUnknownVariants) {
     // The publisher's files sign what the tool signs the same way.
     const installer_signer publisher{
         read_file(dir / "code_signer.pem"), read_file(dir / "code_signer.key"), {}};
-    EXPECT_TRUE(installer_signature(BANK_CODE_SIGNING_SUBJECT)
+    EXPECT_TRUE(installer_signature(BANK_CODE_SIGNING_SUBJECT,
+                                    server->endpoints().signing_ca_file.string())
                     .check(sign_installer("payload", publisher))
                     .passed());
 

@@ -83,7 +83,7 @@ TEST_F(SignInstallerTool, OutputVerifiesWithOpenSslAndTheUpdatersCheck) {
     ASSERT_EQ(run({tool(), cert.string(), key.string(), in.string(), out.string()}), 0);
     const std::string signed_file = read_file(out);
     EXPECT_EQ(signed_file.substr(0, content.size()), content);
-    EXPECT_TRUE(installer_signature(BANK_CODE_SIGNING_SUBJECT).check(signed_file).passed());
+    EXPECT_TRUE(installer_signature(BANK_CODE_SIGNING_SUBJECT, ca_file.string()).check(signed_file).passed());
     EXPECT_EQ(std::filesystem::status(out).permissions(), std::filesystem::perms::owner_all);
 
     split(out);
@@ -101,7 +101,7 @@ TEST_F(SignInstallerTool, CarriesTheChainItIsGiven) {
     write_file(key, signer.key_pem);
     const auto chain = work.path() / "chain.pem";
     write_file(chain, intermediate->cert_pem());
-    const installer_signature checker(BANK_CODE_SIGNING_SUBJECT);
+    const installer_signature checker(BANK_CODE_SIGNING_SUBJECT, ca_file.string());
 
     ASSERT_EQ(run({tool(), cert.string(), key.string(), chain.string(), in.string(), out.string()}),
               0);

@@ -50,7 +50,8 @@ private:
 };
 
 // The test CA written to a file that SSL_CERT_FILE names (the only trusted root: SSL_CERT_DIR
-// names an empty folder), and its publisher.
+// names an empty folder) and that the checks take as their installer anchors, and its
+// publisher.
 class signing_test : public ::testing::Test {
 protected:
     signing_test();

@@ -153,8 +153,11 @@ TEST_F(UpdateDialog, EveryFailureAsksAndStartsNothing) {
         server.http("/testctl/installer?variant=unsigned"),
         server.http("/testctl/installer?variant=tampered"),
         server.https("/testctl/installer?variant=foreign"),
+        server.http("/testctl/installer?variant=tls_ca"),  // the CA that TLS trusts here
+        server.http("/testctl/installer?variant=ca_no_usage"),
         server.http("/testctl/installer?variant=other_publisher"),
         server.http("/testctl/installer?end=cut"),
+        server.http("/testctl/installer?length=short&piece=16384"),
         "http://127.0.0.1:" + std::to_string(refused.port()) + "/setup.exe",
         server.https("/testctl/installer", "127.1"),  // not the name the certificate holds
     };

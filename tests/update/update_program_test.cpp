@@ -88,5 +88,45 @@ TEST_F(UpdateProgram, ThroughASocks5Proxy) {
               std::string("\x01\x07updater", 9) + static_cast<char>(password.size()) + password);
 }
 
+// Each refusal reaches the updater's standard error, so whoever started it learns why; the
+// failure question then waits, and the test ends the program.
+TEST_F(UpdateProgram, EachRefusalSaysWhyOnStandardError) {
+    const struct {
+        const char* target;
+        const char* reason;
+    } cases[] = {
+        {"/testctl/installer?variant=tls_ca", "does not chain to an installer anchor"},
+        {"/testctl/installer?variant=ca_no_usage", "may not certify code signing"},
+        {"/testctl/installer?variant=tampered", "does not match the installer"},
+        {"/no/such/installer", "could not be downloaded"},
+        {"/testctl/installer?length=short", "more than the 1 it announced"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        const std::filesystem::path errors = folder.path() / "stderr";
+        platform::start_result started;
+        {
+            const stderr_to_file redirect(errors);
+            started = platform::start_process(
+                platform::program_folder() + "Update",
+                make_updater_argument((target.path() / "setup.run").string(),
+                                      server.http(c.target), cfg_values{}),
+                updater_input(cfg_values{}));
+        }
+        ASSERT_TRUE(started.ok()) << started.error;
+        bool said = false;
+        for (int i = 0; i < 2000 && !said; ++i) {
+            said = read_file(errors).find(c.reason) != std::string::npos;
+            if (!said)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        kill(started.pid, SIGTERM);
+        EXPECT_TRUE(said) << read_file(errors);
+        EXPECT_NE(read_file(errors).find("Update: "), std::string::npos);
+        EXPECT_TRUE(ended(started.pid));
+        EXPECT_FALSE(server.installer_ran());
+    }
+}
+
 }  // namespace
 }  // namespace update_testing

@@ -108,7 +108,7 @@ struct cert_plan {
     cert_kind kind;
     X509_NAME* subject;
     std::string alt_names;       // a server's subjectAltName
-    std::string extended_usage;  // a code signer's; none when empty
+    std::string extended_usage;  // a code signer's or an intermediate's; none when empty
     bool expired = false;
 };
 
@@ -134,6 +134,8 @@ cert_ptr make_cert(EVP_PKEY* key, const cert_plan& plan, X509* issuer, EVP_PKEY*
         case cert_kind::intermediate_ca:
             add_extension(cert.get(), signer, NID_basic_constraints, "critical,CA:TRUE");
             add_extension(cert.get(), signer, NID_key_usage, "critical,keyCertSign,cRLSign");
+            if (!plan.extended_usage.empty())
+                add_extension(cert.get(), signer, NID_ext_key_usage, plan.extended_usage.c_str());
             break;
         case cert_kind::server:
             add_extension(cert.get(), signer, NID_basic_constraints, "critical,CA:FALSE");
@@ -231,11 +233,12 @@ issued_cert cert_authority::issue_customer(const std::string& subject, bool expi
 }
 
 std::unique_ptr<cert_authority> cert_authority::issue_intermediate(
-    const std::string& common_name) const {
+    const std::string& common_name, const std::string& extended_usage) const {
     key_ptr key = make_key();
     const name_ptr name = organisation_name(common_name);
-    cert_ptr cert = make_cert(key.get(), cert_plan(cert_kind::intermediate_ca, name.get()),
-                              keys_->cert.get(), keys_->key.get());
+    cert_plan plan(cert_kind::intermediate_ca, name.get());
+    plan.extended_usage = extended_usage;
+    cert_ptr cert = make_cert(key.get(), plan, keys_->cert.get(), keys_->key.get());
     return std::unique_ptr<cert_authority>(
         new cert_authority(std::make_unique<keys>(std::move(key), std::move(cert))));
 }

@@ -48,7 +48,9 @@ public:
     issued_cert issue_customer(const std::string& subject, bool expired = false) const;
 
     // An intermediate CA with a new key, signed by this CA; its cert_pem is the chain to carry.
-    std::unique_ptr<cert_authority> issue_intermediate(const std::string& common_name) const;
+    // extended_usage (OpenSSL's configuration form) limits what it may certify; none when empty.
+    std::unique_ptr<cert_authority> issue_intermediate(
+        const std::string& common_name, const std::string& extended_usage = {}) const;
 
 private:
     struct keys;  // the CA's key and certificate

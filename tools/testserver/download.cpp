@@ -26,6 +26,8 @@ std::optional<body_delivery> download_files::parse_delivery(const query_fields& 
             continue;
         if (name == "length" && value == "no") {
             how.content_length = false;
+        } else if (name == "length" && value == "short") {
+            how.short_length = true;
         } else if (name == "piece" && decimal(value)) {
             how.piece = *decimal(value);
         } else if (name == "pace_ms" && decimal(value)) {
@@ -42,7 +44,8 @@ std::optional<body_delivery> download_files::parse_delivery(const query_fields& 
 }
 
 download_files::download_files(std::string version, const std::filesystem::path& installer,
-                               const cert_authority& ca, const installer_signer& publisher)
+                               const cert_authority& ca, const cert_authority& signing_ca,
+                               const installer_signer& publisher)
     : version_(std::move(version)) {
     if (installer.empty())
         return;
@@ -50,7 +53,7 @@ download_files::download_files(std::string version, const std::filesystem::path&
     if (!in)
         throw std::runtime_error("cannot read the installer " + installer.string());
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    installer_ = std::make_unique<installer_variants>(std::move(bytes), ca, publisher);
+    installer_ = std::make_unique<installer_variants>(std::move(bytes), ca, signing_ca, publisher);
 }
 
 bool download_files::is_download_path(const std::string& path) {
@@ -79,8 +82,9 @@ reply download_files::handle(const request_head& request) const {
         if (!variant || !delivery) {
             r = status_reply(400, "Bad Request");
             r.body =
-                "variant is signed, unsigned, tampered, foreign, other_publisher or no_usage; "
-                "length=no, piece=<bytes>, pace_ms=<ms>, end=cut or end=stall";
+                "variant is signed, unsigned, tampered, foreign, tls_ca, other_publisher, "
+                "no_usage or ca_no_usage; "
+                "length=no or short, piece=<bytes>, pace_ms=<ms>, end=cut or end=stall";
             return r;
         }
     }

@@ -18,8 +18,11 @@ enum class installer_variant {
     unsigned_file,        // "unsigned": the file as given
     tampered,             // "tampered": signed, then one byte of the installer changed
     foreign,              // "foreign": the publisher's subject, from a CA nobody trusts
-    other_publisher,      // "other_publisher": the test CA, another subject and key
+    tls_ca,               // "tls_ca": the publisher's subject, from the CA that TLS trusts
+    other_publisher,      // "other_publisher": the code-signing CA, another subject and key
     no_usage,             // "no_usage": the publisher's subject without the code-signing usage
+    ca_no_usage,          // "ca_no_usage": the publisher, under an intermediate of the
+                          // code-signing CA that may certify servers only
 };
 
 // The variant of a "variant" query value; nullopt for an unknown one.
@@ -27,9 +30,10 @@ std::optional<installer_variant> parse_installer_variant(const std::string& name
 
 class installer_variants {
 public:
-    // publisher: the test CA's code-signing certificate and key; the other signers are made here,
-    // from ca or from a CA of their own.
-    installer_variants(std::string installer, const cert_authority& ca, installer_signer publisher);
+    // publisher: signing_ca's code-signing certificate and key; the other signers are made here,
+    // from signing_ca, from ca (the CA that TLS trusts) or from a CA of their own.
+    installer_variants(std::string installer, const cert_authority& ca,
+                       const cert_authority& signing_ca, installer_signer publisher);
 
     // The installer in that form, signed when first asked for.
     std::string get(installer_variant variant);

@@ -4,11 +4,15 @@
 //              [--quote-interval-ms N] [--keepalive-ms N] [--push-fault stall|garbage|drop]
 //              [--version A.B.C.D] [--installer FILE] [--code DIGITS] [--seed N]
 //
-// Ports 0 (the default) take any free port. The installer FILE is served signed by the test
-// CA's code-signing certificate (code_signer.pem in DIR), whose subject is the updater's default
-// publisher. Each fixture customer's signing certificate is "<customer number>.p12" in DIR,
-// under the passphrase of the ready line. Once serving, it prints one line
-//   testserver ready trade=<port> quote=<port> download=<port> p12pass=<passphrase> ca=<CA file>
+// Ports 0 (the default) take any free port. The installer FILE is served signed by the
+// code-signing certificate (code_signer.pem in DIR), whose subject is the updater's default
+// publisher, issued by a code-signing CA of its own (signing_ca: the updater's installer
+// anchors), not by the CA that TLS trusts (ca). Each fixture customer's signing certificate is
+// "<customer number>.p12" in DIR, under the passphrase of the ready line. Once serving, it
+// prints one line
+//   testserver ready trade=<port> quote=<port> download=<port> p12pass=<passphrase>
+//     signing_ca=<code-signing CA file> ca=<CA file>
+// (on one line; the signing_ca path holds no blank, ca, the last, may).
 // and runs until SIGINT or SIGTERM.
 #include "tools/testserver/test_server.h"
 
@@ -100,6 +104,7 @@ int main(int argc, char** argv) {
         std::cout << "testserver ready trade=" << server.ports().trade
                   << " quote=" << server.ports().quote << " download=" << server.ports().download
                   << " p12pass=" << server.pki().customer_cert_passphrase
+                  << " signing_ca=" << server.pki().signing_ca_file.string()
                   << " ca=" << server.pki().ca_file.string() << std::endl;
         int signal = 0;
         sigwait(&stop_signals, &signal);

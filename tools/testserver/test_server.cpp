@@ -18,13 +18,14 @@ test_server::~test_server() { stop(); }
 
 void test_server::start() {
     ca_ = std::make_unique<cert_authority>("qrx test CA");
-    pki_ = make_test_pki(options_.dir, *ca_);
+    signing_ca_ = std::make_unique<cert_authority>("qrx test code-signing CA");
+    pki_ = make_test_pki(options_.dir, *ca_, *signing_ca_);
     tls_ = std::make_unique<boost::asio::ssl::context>(make_server_context(pki_));
     trade_ = std::make_unique<trade_service>(quotes_, faults_, options_.fixed_code, options_.seed,
                                              ca_->cert_pem());
     quotes_.on_step([this] { trade_->trigger_orders(); });
     downloads_ = std::make_unique<download_files>(options_.version, options_.installer, *ca_,
-                                                  read_publisher(pki_));
+                                                  *signing_ca_, read_publisher(pki_));
     trade_listener_ = std::make_unique<http_listener>(
         io_, tls_.get(), [this](const request_head& r) { return handle_trade(r); });
     download_listener_ = std::make_unique<http_listener>(

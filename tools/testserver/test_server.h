@@ -73,6 +73,7 @@ private:
     server_options options_;
     server_ports ports_;
     std::unique_ptr<cert_authority> ca_;
+    std::unique_ptr<cert_authority> signing_ca_;  // issues the installer's publisher alone
     pki_files pki_;
     std::unique_ptr<boost::asio::ssl::context> tls_;
     quote_book quotes_;

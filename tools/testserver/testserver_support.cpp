@@ -23,7 +23,7 @@ std::filesystem::path own_folder() {
     return std::filesystem::read_symlink("/proc/self/exe").parent_path();
 }
 
-// "testserver ready trade=1 quote=2 download=3 p12pass=0123abcd ca=/path"
+// "testserver ready trade=1 quote=2 download=3 p12pass=0123abcd signing_ca=/path ca=/path"
 bool parse_ready_line(const std::string& line, testserver_endpoints& out) {
     std::istringstream in(line);
     std::string word;
@@ -44,6 +44,8 @@ bool parse_ready_line(const std::string& line, testserver_endpoints& out) {
             out.download = static_cast<unsigned short>(std::atoi(value.c_str()));
         else if (key == "p12pass")
             out.customer_cert_passphrase = value;
+        else if (key == "signing_ca")
+            out.signing_ca_file = value;
         else if (key == "ca") {
             // The last field: a path that may hold blanks.
             out.ca_file = line.substr(line.find(" ca=") + 4);
@@ -53,7 +55,7 @@ bool parse_ready_line(const std::string& line, testserver_endpoints& out) {
             continue;
         ++found;
     }
-    return found == 5;
+    return found == 6;
 }
 
 }  // namespace
@@ -72,7 +74,8 @@ void trust_test_ca(const std::filesystem::path& ca_file) {
 in_process_testserver::in_process_testserver(server_options options) : server_(std::move(options)) {
     server_.start();
     endpoints_ = {server_.ports().trade, server_.ports().quote, server_.ports().download,
-                  server_.pki().ca_file, server_.pki().customer_cert_passphrase};
+                  server_.pki().ca_file, server_.pki().signing_ca_file,
+                  server_.pki().customer_cert_passphrase};
 }
 
 child_testserver::child_testserver(const std::filesystem::path& dir,

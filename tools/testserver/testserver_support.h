@@ -1,6 +1,7 @@
 // Starting the test server from a test: in-process (its objects at hand) or as a child
 // process (as the demo runs it). Either way the caller learns the three ports, the CA file
-// that the client must trust (SSL_CERT_FILE) and the passphrase of the customers' PKCS#12
+// that the client must trust (SSL_CERT_FILE), the code-signing CA file that the updater takes
+// as its installer anchors (QRX_INSTALLER_ANCHORS) and the passphrase of the customers' PKCS#12
 // files ("<customer number>.p12" in the server's folder).
 #pragma once
 
@@ -16,7 +17,8 @@ namespace qrx::testserver {
 
 struct testserver_endpoints {
     unsigned short trade = 0, quote = 0, download = 0;
-    std::filesystem::path ca_file;
+    std::filesystem::path ca_file;          // what TLS trusts (SSL_CERT_FILE)
+    std::filesystem::path signing_ca_file;  // what the updater's installers chain to
     std::string customer_cert_passphrase;
 };
 

@@ -35,12 +35,14 @@ std::string read_pem(const std::filesystem::path& path) {
 
 }  // namespace
 
-pki_files make_test_pki(const std::filesystem::path& dir, const cert_authority& ca) {
+pki_files make_test_pki(const std::filesystem::path& dir, const cert_authority& ca,
+                        const cert_authority& signing_ca) {
     std::filesystem::create_directories(dir);
     const issued_cert server = ca.issue("localhost", "DNS:localhost,IP:127.0.0.1");
-    const issued_cert publisher = ca.issue_code_signer(BANK_CODE_SIGNING_SUBJECT);
+    const issued_cert publisher = signing_ca.issue_code_signer(BANK_CODE_SIGNING_SUBJECT);
 
     pki_files files{dir / "ca.pem",
+                    dir / "code_signing_ca.pem",
                     dir / "server.pem",
                     dir / "server.key",
                     dir / "code_signer.pem",
@@ -48,6 +50,7 @@ pki_files make_test_pki(const std::filesystem::path& dir, const cert_authority& 
                     {},
                     {}};
     write_pem(files.ca_file, 0644, ca.cert_pem());
+    write_pem(files.signing_ca_file, 0644, signing_ca.cert_pem());
     write_pem(files.cert_file, 0644, server.cert_pem);
     write_pem(files.key_file, 0600, server.key_pem);
     write_pem(files.code_signer_cert_file, 0644, publisher.cert_pem);

@@ -1,7 +1,8 @@
-// The test CA's files, made with OpenSSL when the server starts: the CA certificate, which the
+// The test CAs' files, made with OpenSSL when the server starts: the CA certificate, which the
 // client trusts through SSL_CERT_FILE, the server certificate, which names "localhost" and
-// 127.0.0.1, the code-signing certificate of the installer's publisher, whose subject is
-// the updater's default publisher, and each fixture customer's signing certificate as a
+// 127.0.0.1, the code-signing CA's certificate, which the updater takes as its installer
+// anchors, the code-signing certificate of the installer's publisher issued by it, whose subject
+// is the updater's default publisher, and each fixture customer's signing certificate as a
 // PKCS#12 file "<customer number>.p12" under one fresh passphrase.
 #pragma once
 
@@ -18,6 +19,7 @@ namespace qrx::testserver {
 
 struct pki_files {
     std::filesystem::path ca_file;                // the CA certificate (PEM), to trust
+    std::filesystem::path signing_ca_file;        // the code-signing CA certificate (PEM)
     std::filesystem::path cert_file;              // the server certificate (PEM)
     std::filesystem::path key_file;               // the server's private key (PEM, owner-only)
     std::filesystem::path code_signer_cert_file;  // the publisher's certificate (PEM)
@@ -26,10 +28,12 @@ struct pki_files {
     std::string customer_cert_passphrase;  // of every customer's file: 16 hexadecimal digits
 };
 
-// Writes ca's certificate, a fresh server and code-signing certificate and the customers'
-// PKCS#12 files, issued by ca, in dir (created when missing) and returns their files; throws
-// std::runtime_error with OpenSSL's text when a step fails.
-pki_files make_test_pki(const std::filesystem::path& dir, const cert_authority& ca);
+// Writes ca's and signing_ca's certificates, a fresh server certificate and the customers'
+// PKCS#12 files issued by ca, and a fresh code-signing certificate issued by signing_ca, in dir
+// (created when missing) and returns their files; throws std::runtime_error with OpenSSL's text
+// when a step fails.
+pki_files make_test_pki(const std::filesystem::path& dir, const cert_authority& ca,
+                        const cert_authority& signing_ca);
 
 // The publisher's certificate and key, read back from their files.
 installer_signer read_publisher(const pki_files& files);

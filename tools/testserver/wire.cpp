@@ -224,7 +224,8 @@ std::string render_reply_head(const reply& r) {
     std::string head = "HTTP/1.1 " + std::to_string(r.status) + " " + r.reason + "\r\n";
     head += "Content-Type: " + r.content_type + "\r\n";
     if (r.delivery.content_length)
-        head += "Content-Length: " + std::to_string(r.body.size()) + "\r\n";
+        head += "Content-Length: " +
+                std::to_string(r.delivery.short_length ? std::size_t{1} : r.body.size()) + "\r\n";
     if (!r.set_cookie.empty())
         head += "Set-Cookie: " + r.set_cookie + "\r\n";
     head += "Connection: close\r\n\r\n";

@@ -53,6 +53,7 @@ struct body_delivery {
         stall_after_head,  // the head, then nothing until the client leaves
     };
     bool content_length = true;         // the head names the body's length
+    bool short_length = false;          // the head names 1 byte, whatever the body's length
     std::size_t piece = 0;              // bytes per write; 0: the whole body in one
     std::chrono::milliseconds pace{0};  // the pause before each piece but the first
     ending end = ending::complete;

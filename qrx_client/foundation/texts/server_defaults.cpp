@@ -51,6 +51,7 @@ server_defaults server_defaults_from_environment() {
     override_from("QRX_CERT_PACKAGE_URL", values.cert_package_url);
     override_from("QRX_CERT_GUIDE_URL", values.cert_guide_url);
     override_from("QRX_INSTALLER_PUBLISHER", values.installer_publisher);
+    override_from("QRX_INSTALLER_ANCHORS", values.installer_anchors);
     return values;
 }
 

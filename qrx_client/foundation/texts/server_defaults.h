@@ -9,6 +9,7 @@
 //   QRX_QUOTE_SERVER_HOST  QRX_QUOTE_SERVER_PORT  QRX_TRADE_SERVER_HOST  QRX_TRADE_SERVER_PORT
 //   QRX_DOWNLOAD_SCHEME    QRX_DOWNLOAD_HOST      QRX_DOWNLOAD_PORT      QRX_SETUP_URL
 //   QRX_CERT_PACKAGE_URL   QRX_CERT_GUIDE_URL     QRX_INSTALLER_PUBLISHER
+//   QRX_INSTALLER_ANCHORS
 
 #include <string>
 
@@ -32,6 +33,9 @@ struct server_defaults {
     // subject as RFC 2253 one-line text (exactly), or "sha256:" and the hex SHA-256 of the
     // signer's public key.
     std::string installer_publisher;
+    // The PEM file of the CA certificates that a downloaded installer's chain must end at;
+    // empty for the file shipped beside the updater.
+    std::string installer_anchors;
     // Download page of the certificate-chain and signing-control package, and the page of
     // instructions for the certificate.
     std::string cert_package_url;

@@ -1,7 +1,8 @@
 #include "qrx_client/foundation/util/path_dirs.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/base/folders.h"
 
 std::vector<std::string> path_dir_prefixes(const std::string& path) {
     std::string full = path;
@@ -23,7 +24,7 @@ void make_path_dirs(const char* path) {
     }
     for (const std::string& folder : path_dir_prefixes(path)) {
         if (access(folder.c_str(), F_OK) != 0) {
-            mkdir(folder.c_str(), 0777);
+            platform::create_private_folder(folder);  // private, like every folder of the client's
         }
     }
 }

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include "platform/base/file_replace.h"
 #include "platform/base/folders.h"
 #include "platform/base/ini_file.h"
 #include "platform/base/profile_settings.h"
@@ -65,6 +67,45 @@ TEST(IniFile, AcceptedSettingsReadBackFromTheSavedFile) {
     EXPECT_EQ(read_file(dir.path() / "c.ini"), "[Spaced]\nKey=value\n[Settings]\nPlain=x\n");
 }
 
+// A save that dies before its rename (a crash, a power cut) leaves the old file whole: the new
+// bytes only ever went to a temporary file beside it.
+TEST(ReplaceFile, ASaveInterruptedBeforeItsRenameLeavesTheOldFileWhole) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    test_folder dir;
+    const std::string path = dir.slash() + "qrx_client.ini";
+    write_file(path, "[Settings]\nPreviewPages=4\n");
+    EXPECT_EXIT(platform::replace_file(path,
+                                       [](int fd) {
+                                           platform::write_all(fd, "[Sett", 5);
+                                           std::_Exit(7);
+                                           return true;
+                                       }),
+                ::testing::ExitedWithCode(7), "");
+    EXPECT_EQ(read_file(path), "[Settings]\nPreviewPages=4\n");
+    // A writer that fails takes its temporary file with it.
+    EXPECT_EQ(platform::replace_file(path, [](int) { return false; }),
+              platform::replace_result::write_failed);
+    EXPECT_EQ(read_file(path), "[Settings]\nPreviewPages=4\n");
+}
+
+// The temporary file has a fresh name each time and is never opened through a link, so a link
+// planted where a fixed temporary name would be cannot redirect the save.
+TEST(IniFile, SaveWritesNothingThroughALinkBesideTheFile) {
+    test_folder dir;
+    write_file(dir.path() / "victim", "untouched");
+    std::filesystem::create_symlink(dir.path() / "victim", dir.path() / "p.ini.tmp");
+    platform::ini_file ini;
+    ASSERT_TRUE(ini.set("Settings", "Key", "value"));
+    ASSERT_TRUE(ini.save(dir.slash() + "p.ini"));
+    ASSERT_TRUE(ini.save(dir.slash() + "p.ini"));
+    EXPECT_EQ(read_file(dir.path() / "victim"), "untouched");
+    EXPECT_EQ(read_file(dir.path() / "p.ini"), "[Settings]\nKey=value\n");
+    std::size_t names = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        ++names;
+    EXPECT_EQ(names, 3u) << "the file, the victim and the link; no temporary file is left";
+}
+
 TEST(ProfileSettings, LivesInTheUserConfigurationFolder) {
     test_folder dir;
     scoped_env config("XDG_CONFIG_HOME", dir.path().string());
@@ -94,6 +135,35 @@ TEST(Folders, DataFolderFollowsDataIniOrFallsBackToTheUserDataFolder) {
     EXPECT_TRUE(std::filesystem::is_directory(user.path() / "a/b"));
     write_file(program.path() / "data.ini", "[DataPath]\nDataPath=data\n");
     EXPECT_EQ(platform::data_folder(program.slash()), program.slash() + "data/");
+}
+
+// Every folder the client creates is the user's alone, under the usual umask and under one
+// that would take the owner's bits too; a folder that was there keeps its mode.
+TEST(Folders, TheClientsFoldersArePrivateWhateverTheUmask) {
+    for (const mode_t mask : {mode_t{022}, mode_t{0277}}) {
+        SCOPED_TRACE(mask);
+        test_folder program, user;
+        std::filesystem::create_directory(user.path() / "shared");
+        ::chmod((user.path() / "shared").c_str(), 0755);
+        scoped_env data_home("XDG_DATA_HOME", user.slash() + "shared/data/home");
+        scoped_env config_home("XDG_CONFIG_HOME", user.slash() + "shared/config");
+        write_file(program.path() / "data.ini", "[DataPath]\nDataPath=data/crashes\n");
+        const mode_t previous = ::umask(mask);
+        const std::string data = platform::user_data_folder();
+        const std::string config = platform::user_config_folder();
+        const std::string named = platform::data_folder(program.slash());
+        ::umask(previous);
+        const auto mode = [](const std::string& path) {
+            struct stat info {};
+            EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+            return info.st_mode & 07777;
+        };
+        for (const std::string& folder :
+             {data, user.slash() + "shared/data/home", user.slash() + "shared/data", config,
+              user.slash() + "shared/config", named, program.slash() + "data"})
+            EXPECT_EQ(mode(folder), 0700u) << folder;
+        EXPECT_EQ(mode(user.slash() + "shared"), 0755u);
+    }
 }
 
 TEST(Folders, TemplatesFolderIsTheOneTheUserSettingsNameWhenItExists) {

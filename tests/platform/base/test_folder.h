@@ -1,5 +1,8 @@
 #pragma once
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -54,3 +57,23 @@ inline std::string read_file(const std::filesystem::path& path) {
     text << std::ifstream(path, std::ios::binary).rdbuf();
     return text.str();
 }
+
+// Points this process's standard error at a file while the object lives, so that a program
+// started meanwhile writes its standard error there.
+class stderr_to_file {
+public:
+    explicit stderr_to_file(const std::filesystem::path& file) : saved_(::dup(STDERR_FILENO)) {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(fd, STDERR_FILENO);
+        ::close(fd);
+    }
+    ~stderr_to_file() {
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    stderr_to_file(const stderr_to_file&) = delete;
+    stderr_to_file& operator=(const stderr_to_file&) = delete;
+
+private:
+    int saved_;
+};

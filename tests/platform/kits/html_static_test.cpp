@@ -214,6 +214,29 @@ TEST_F(HtmlStatic, ItsLocalLinksReachTheHookAsFileUrlsOfExactlyThosePaths) {
     }
 }
 
+// A path the client's GBK text cannot hold (a Korean folder name) travels in the markup as
+// numeric references and still opens exactly that path.
+TEST_F(HtmlStatic, NumericReferencesNameCharactersGbkCannotHold) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const std::string folder = root.path().toStdString() + "/\xEB\xB3\xB4\xEA\xB3\xA0/";  // 보고
+    std::filesystem::create_directories(folder);
+    const std::string archive = folder + "20130101-120000.zip";
+    std::ofstream(archive) << "zip";
+    html.SetLocalLinks({archive});
+    const std::string href = root.path().toStdString() + "/&#48372;&#xace0;/20130101-120000.zip";
+    html.SetWindowText("<a href='" + href + "'>WWWWWWWW</a>");
+    const QRect link = box_of(picture(), bluish);
+    ASSERT_FALSE(link.isNull());
+    QTest::mouseClick(html.GetQWidget(), Qt::LeftButton, {}, link.center());
+    EXPECT_EQ(opened, std::vector<QString>{QUrl::fromLocalFile(QString::fromStdString(archive))
+                                               .toString()});
+    EXPECT_EQ(html_entity_length("&#48372;x"), 8u);
+    EXPECT_EQ(html_entity_length("&#x10FFFF;"), 10u);
+    for (const char* not_a_character : {"&#0;", "&#xD800;", "&#x110000;", "&#12a;", "&#;"})
+        EXPECT_EQ(html_entity_length(not_a_character), 0u) << not_a_character;
+}
+
 TEST_F(HtmlStatic, EscapedOutsideTextShowsAsTextWithoutLinks) {
     const std::string server = "<a href='https://evil.example/'>\xB5\xE3\xCE\xD2</a> & <p>\"q\"";
     const std::string escaped = html_escape(server);
