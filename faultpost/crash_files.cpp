@@ -38,7 +38,8 @@ bool same_folder(const std::string& a, const std::string& b) {
 }  // namespace
 
 bool is_crash_file_name(const std::string& name, const std::string& extension) {
-    if (name.size() != stem_size + extension.size() || name.compare(stem_size, extension.size(), extension) != 0) {
+    if (name.size() != stem_size + extension.size() ||
+        name.compare(stem_size, extension.size(), extension) != 0) {
         return false;
     }
     for (std::size_t i = 0; i < stem_size; ++i) {

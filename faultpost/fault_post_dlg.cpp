@@ -90,9 +90,7 @@ ON_BN_CLICKED(ui::IDOK, &CFaultPostDlg::OnBnClickedOk)
 END_MESSAGE_MAP()
 
 CFaultPostDlg::CFaultPostDlg(ui::CWnd* pParent)
-    : ui::CDialog(IDD, pParent),
-      m_client(client_beside_this_program()),
-      m_crashFolder(client_crash_folder()) {
+    : ui::CDialog(IDD, pParent), m_client(client_beside_this_program()) {
     register_template();
 }
 
@@ -126,7 +124,8 @@ void CFaultPostDlg::file_report() {
     const std::string& dump = m_fields[dump_path];
     const std::string& text = m_fields[text_path];
     std::string reason;
-    const std::optional<crash_files> crash = crash_files::open(m_crashFolder, dump, text, reason);
+    const std::optional<crash_files> crash = crash_files::open(
+        m_crashFolder ? *m_crashFolder : client_crash_folder(), dump, text, reason);
     if (!crash) {
         log_error("the crash files are refused: " + reason);
         return;

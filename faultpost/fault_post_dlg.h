@@ -8,6 +8,7 @@
 // nothing and the close box ends the window without a restart.
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "platform/kits/html_static.h"
@@ -58,7 +59,7 @@ private:
 
     std::array<std::string, field_count> m_fields;
     std::string m_client;
-    std::string m_crashFolder;
+    std::optional<std::string> m_crashFolder;  // found when the report is filed, unless set
     ui::CPPHtmlStatic m_report;
     ui::CButton m_restart;
     ui::CFont m_reportFont;

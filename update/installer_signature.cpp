@@ -20,6 +20,7 @@
 namespace {
 
 using bio_ptr = std::unique_ptr<BIO, decltype(&BIO_free)>;
+using bio_chain_ptr = std::unique_ptr<BIO, decltype(&BIO_free_all)>;
 using cms_ptr = std::unique_ptr<CMS_ContentInfo, decltype(&CMS_ContentInfo_free)>;
 using store_ptr = std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)>;
 using store_ctx_ptr = std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)>;
@@ -133,9 +134,9 @@ bool certifies_code_signing(X509* ca) {
 signature_verdict check_chain(X509* signer, STACK_OF(X509) * carried, const std::string& anchors) {
     const store_ptr store = anchor_store(anchors);
     if (!store)
-        return refuse(signature_refusal::no_anchors,
-                      "the installer anchors \"" + anchors +
-                          "\" cannot be read: " + take_openssl_errors());
+        return refuse(
+            signature_refusal::no_anchors,
+            "the installer anchors \"" + anchors + "\" cannot be read: " + take_openssl_errors());
     store_ctx_ptr context(X509_STORE_CTX_new(), &X509_STORE_CTX_free);
     if (!context || X509_STORE_CTX_init(context.get(), store.get(), signer, carried) != 1)
         return refuse(signature_refusal::unreadable,
@@ -264,12 +265,12 @@ signature_verdict installer_signature::evaluate(std::string_view file) const {
 
     // The content reaches CMS_verify through a pass-through filter: handed a memory BIO, OpenSSL
     // 3.0 copies it and loses the copy when the SignedData names a digest it does not know.
-    bio_ptr memory(BIO_new_mem_buf(content.data(), static_cast<int>(content.size())), &BIO_free);
-    bio_ptr data(BIO_new(BIO_f_null()), &BIO_free);
-    if (!memory || !data)
+    BIO* memory = BIO_new_mem_buf(content.data(), static_cast<int>(content.size()));
+    BIO* filter = BIO_new(BIO_f_null());
+    const bio_chain_ptr data(filter != nullptr ? BIO_push(filter, memory) : memory, &BIO_free_all);
+    if (memory == nullptr || filter == nullptr)
         return refuse(signature_refusal::unreadable,
                       "cannot prepare the check: " + take_openssl_errors());
-    BIO_push(data.get(), memory.get());
     // The signature first, against the certificate it names; the chain of that certificate is
     // checked against the anchors below.
     if (CMS_verify(cms.get(), nullptr, nullptr, data.get(), nullptr,

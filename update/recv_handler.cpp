@@ -52,8 +52,8 @@ void RecvHandler::OnRecv(int received, int content_length, bool finished) {
     }
     // A server that sends more than it announced must not push the bar past its end (nor the
     // figure past what an int holds).
-    const int percent = static_cast<int>(
-        std::min(static_cast<double>(received) / content_length * 100, 100.0));
+    const int percent =
+        static_cast<int>(std::min(static_cast<double>(received) / content_length * 100, 100.0));
     view_.set_pos(percent);
     float speed = static_cast<float>(received - last_received_);
     if (received != 0) {

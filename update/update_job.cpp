@@ -156,8 +156,7 @@ void update_job::download_and_install() {
     }
     if (handler.overran()) {
         log_error("the download server sent " + std::to_string(request.get_body_length()) +
-                  " bytes, more than the " + std::to_string(handler.announced()) +
-                  " it announced");
+                  " bytes, more than the " + std::to_string(handler.announced()) + " it announced");
         offer_browser(command->download_address);
         return;
     }

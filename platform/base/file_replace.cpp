@@ -81,8 +81,7 @@ replace_result replace_file(const std::string& target, const content_writer& wri
         ::unlink(temporary.c_str());
         return replace_result::write_failed;
     }
-    return sync_folder(folder_of(target)) ? replace_result::written
-                                          : replace_result::write_failed;
+    return sync_folder(folder_of(target)) ? replace_result::written : replace_result::write_failed;
 }
 
 }  // namespace platform

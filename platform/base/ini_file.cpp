@@ -68,8 +68,9 @@ bool ini_file::save(const std::string& path) const {
             text << key << '=' << value << '\n';
     }
     const std::string bytes = text.str();
-    return replace_file(path, [&bytes](int fd) { return write_all(fd, bytes.data(), bytes.size()); }) ==
-           replace_result::written;
+    return replace_file(path, [&bytes](int fd) {
+               return write_all(fd, bytes.data(), bytes.size());
+           }) == replace_result::written;
 }
 
 std::string ini_file::get(const std::string& section, const std::string& key,

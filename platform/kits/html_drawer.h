@@ -7,9 +7,9 @@
 // a rule, <a href='...'> ... </a> is a link (the address in single or double quotes, or bare;
 // other attributes are ignored), the entities &lt; &gt; &amp; &quot; &#39; &apos; and
 // &nbsp; stand for their characters, and a numeric reference (&#N; or &#xH;) for any
-// character, one the client's GBK text cannot hold included. Anything else, a tag of another name included, is shown
-// as the text it is. Runs of blanks and line feeds are kept; lines wrap at the rectangle's
-// width.
+// character, one the client's GBK text cannot hold included. Anything else, a tag of another name
+// included, is shown as the text it is. Runs of blanks and line feeds are kept; lines wrap at the
+// rectangle's width.
 
 #include <QColor>
 #include <QFont>

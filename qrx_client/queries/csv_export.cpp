@@ -83,8 +83,7 @@ bool write_all_bytes(int fd, const std::string& bytes) {
 
 csv_write_result write_csv_file(const std::filesystem::path& target, const std::string& bytes,
                                 const csv_byte_writer& write) {
-    switch (platform::replace_file(target.string(),
-                                   [&](int fd) { return write(fd, bytes); })) {
+    switch (platform::replace_file(target.string(), [&](int fd) { return write(fd, bytes); })) {
         case platform::replace_result::written: return csv_write_result::written;
         case platform::replace_result::create_failed: return csv_write_result::create_failed;
         case platform::replace_result::write_failed: break;

@@ -207,8 +207,8 @@ TEST_F(FaultPost, APackingThatFailsShowsNothingAndKeepsTheFiles) {
         std::vector<bool> existed;
         for (const fs::path& p : before)
             existed.push_back(fs::exists(p));
-        const shown_report shown =
-            run(line, [](CFaultPostDlg& d) { d.EndDialog(ui::IDCANCEL); }, where);
+        const shown_report shown = run(
+            line, [](CFaultPostDlg& d) { d.EndDialog(ui::IDCANCEL); }, where);
         EXPECT_EQ(shown.markup, "");
         EXPECT_TRUE(shown.restart_checked);
         for (std::size_t i = 0; i < before.size(); ++i)
@@ -225,8 +225,8 @@ TEST_F(FaultPost, OneMissingCrashFileIsNoReasonToKeepTheOther) {
         const fs::path where = crashes / (std::string("without ") + missing);
         const std::string line = made_line(where, "");
         fs::remove(where / missing);
-        const shown_report shown =
-            run(line, [](CFaultPostDlg& d) { d.EndDialog(ui::IDCANCEL); }, where);
+        const shown_report shown = run(
+            line, [](CFaultPostDlg& d) { d.EndDialog(ui::IDCANCEL); }, where);
         EXPECT_NE(shown.markup, "");
         const auto entries = archive_entries(where / "ErrorReport/20130101/20130101-120000.zip");
         ASSERT_EQ(entries.size(), 1u);
@@ -296,7 +296,7 @@ TEST_F(FaultPost, RefusesAnythingButTheCaptureOwnFiles) {
             std::map<fs::path, std::string> files;
             for (const fs::path& where : {crashes, elsewhere})
                 for (const auto& entry : fs::recursive_directory_iterator(where))
-                    files[entry.path()] = entry.is_symlink()         ? "link"
+                    files[entry.path()] = entry.is_symlink()        ? "link"
                                           : entry.is_regular_file() ? read_file(entry.path())
                                                                     : "folder";
             return files;

@@ -1,5 +1,6 @@
 // The installer signature: only a correct signature by the configured publisher, chaining to an
-// installer anchor through CAs that may certify code signing, passes; every malformed or foreign file is refused with its reason, logged.
+// installer anchor through CAs that may certify code signing, passes; every malformed or foreign
+// file is refused with its reason, logged.
 #include <fcntl.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -193,8 +194,8 @@ TEST_F(InstallerSignature, TrustsOnlyTheInstallerAnchorsNeverTheTlsRoots) {
     const auto bundle = pki_folder.path() / "bundle.pem";
     write_file(bundle, tls_root.cert_pem() + ca.cert_pem());
     const scoped_env tls_trust("SSL_CERT_FILE", bundle.string());
-    const std::string through_tls_root = sign_installer(
-        content, signer_of(tls_root.issue_code_signer(BANK_CODE_SIGNING_SUBJECT)));
+    const std::string through_tls_root =
+        sign_installer(content, signer_of(tls_root.issue_code_signer(BANK_CODE_SIGNING_SUBJECT)));
     {
         const recorded_log log;
         const signature_verdict verdict = checker.check(through_tls_root);
@@ -203,10 +204,11 @@ TEST_F(InstallerSignature, TrustsOnlyTheInstallerAnchorsNeverTheTlsRoots) {
         EXPECT_NE(log.lines()[0].find("installer anchor"), std::string::npos) << log.lines()[0];
     }
     // The same root named as an anchor is trusted; anchors that cannot be read trust nothing.
-    EXPECT_TRUE(
-        installer_signature(BANK_CODE_SIGNING_SUBJECT, bundle.string()).check(through_tls_root)
-            .passed());
-    for (const std::string& anchors : {std::string(), (pki_folder.path() / "missing.pem").string()}) {
+    EXPECT_TRUE(installer_signature(BANK_CODE_SIGNING_SUBJECT, bundle.string())
+                    .check(through_tls_root)
+                    .passed());
+    for (const std::string& anchors :
+         {std::string(), (pki_folder.path() / "missing.pem").string()}) {
         const signature_verdict verdict =
             installer_signature(BANK_CODE_SIGNING_SUBJECT, anchors).check(good);
         EXPECT_EQ(verdict.refusal, signature_refusal::no_anchors) << anchors;
@@ -258,7 +260,8 @@ TEST_F(InstallerSignature, PublisherBySubjectOrByKey) {
         {"none configured", "", good, false},
     };
     for (const auto& c : cases) {
-        const signature_verdict verdict = installer_signature(c.publisher, ca_file.string()).check(c.file);
+        const signature_verdict verdict =
+            installer_signature(c.publisher, ca_file.string()).check(c.file);
         EXPECT_EQ(verdict.passed(), c.passes) << c.name << ": " << verdict.reason;
         if (!c.passes) {
             EXPECT_EQ(verdict.refusal, signature_refusal::other_publisher) << c.name;

@@ -101,10 +101,10 @@ TEST_F(ServerInstaller, PublisherFilesAndUnknownVariants) {
     // The publisher's files sign what the tool signs the same way.
     const installer_signer publisher{
         read_file(dir / "code_signer.pem"), read_file(dir / "code_signer.key"), {}};
-    EXPECT_TRUE(installer_signature(BANK_CODE_SIGNING_SUBJECT,
-                                    server->endpoints().signing_ca_file.string())
-                    .check(sign_installer("payload", publisher))
-                    .passed());
+    EXPECT_TRUE(
+        installer_signature(BANK_CODE_SIGNING_SUBJECT, server->endpoints().signing_ca_file.string())
+            .check(sign_installer("payload", publisher))
+            .passed());
 
     EXPECT_EQ(http_get(server->endpoints().download, "/testctl/installer?variant=other").status,
               400);

@@ -83,7 +83,9 @@ TEST_F(SignInstallerTool, OutputVerifiesWithOpenSslAndTheUpdatersCheck) {
     ASSERT_EQ(run({tool(), cert.string(), key.string(), in.string(), out.string()}), 0);
     const std::string signed_file = read_file(out);
     EXPECT_EQ(signed_file.substr(0, content.size()), content);
-    EXPECT_TRUE(installer_signature(BANK_CODE_SIGNING_SUBJECT, ca_file.string()).check(signed_file).passed());
+    EXPECT_TRUE(installer_signature(BANK_CODE_SIGNING_SUBJECT, ca_file.string())
+                    .check(signed_file)
+                    .passed());
     EXPECT_EQ(std::filesystem::status(out).permissions(), std::filesystem::perms::owner_all);
 
     split(out);

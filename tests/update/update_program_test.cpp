@@ -109,8 +109,8 @@ TEST_F(UpdateProgram, EachRefusalSaysWhyOnStandardError) {
             const stderr_to_file redirect(errors);
             started = platform::start_process(
                 platform::program_folder() + "Update",
-                make_updater_argument((target.path() / "setup.run").string(),
-                                      server.http(c.target), cfg_values{}),
+                make_updater_argument((target.path() / "setup.run").string(), server.http(c.target),
+                                      cfg_values{}),
                 updater_input(cfg_values{}));
         }
         ASSERT_TRUE(started.ok()) << started.error;

@@ -25,15 +25,15 @@ std::optional<installer_variant> parse_installer_variant(const std::string& name
 }
 
 installer_variants::installer_variants(std::string installer, const cert_authority& ca,
-                                       const cert_authority& signing_ca,
-                                       installer_signer publisher)
+                                       const cert_authority& signing_ca, installer_signer publisher)
     : installer_(std::move(installer)) {
     const cert_authority stranger("qrx foreign CA");
     signers_[installer_variant::signed_by_publisher] = publisher;
     signers_[installer_variant::tampered] = std::move(publisher);
     signers_[installer_variant::foreign] =
         signer_of(stranger.issue_code_signer(BANK_CODE_SIGNING_SUBJECT));
-    signers_[installer_variant::tls_ca] = signer_of(ca.issue_code_signer(BANK_CODE_SIGNING_SUBJECT));
+    signers_[installer_variant::tls_ca] =
+        signer_of(ca.issue_code_signer(BANK_CODE_SIGNING_SUBJECT));
     signers_[installer_variant::other_publisher] = signer_of(
         signing_ca.issue_code_signer("CN=Other Software Code Signing,O=Other Software,C=CN"));
     code_signer_options without_usage;

@@ -73,9 +73,9 @@ void trust_test_ca(const std::filesystem::path& ca_file) {
 
 in_process_testserver::in_process_testserver(server_options options) : server_(std::move(options)) {
     server_.start();
-    endpoints_ = {server_.ports().trade, server_.ports().quote, server_.ports().download,
-                  server_.pki().ca_file, server_.pki().signing_ca_file,
-                  server_.pki().customer_cert_passphrase};
+    endpoints_ = {server_.ports().trade,         server_.ports().quote,
+                  server_.ports().download,      server_.pki().ca_file,
+                  server_.pki().signing_ca_file, server_.pki().customer_cert_passphrase};
 }
 
 child_testserver::child_testserver(const std::filesystem::path& dir,

@@ -229,8 +229,8 @@ TEST_F(HtmlStatic, NumericReferencesNameCharactersGbkCannotHold) {
     const QRect link = box_of(picture(), bluish);
     ASSERT_FALSE(link.isNull());
     QTest::mouseClick(html.GetQWidget(), Qt::LeftButton, {}, link.center());
-    EXPECT_EQ(opened, std::vector<QString>{QUrl::fromLocalFile(QString::fromStdString(archive))
-                                               .toString()});
+    EXPECT_EQ(opened, std::vector<QString>{
+                          QUrl::fromLocalFile(QString::fromStdString(archive)).toString()});
     EXPECT_EQ(html_entity_length("&#48372;x"), 8u);
     EXPECT_EQ(html_entity_length("&#x10FFFF;"), 10u);
     for (const char* not_a_character : {"&#0;", "&#xD800;", "&#x110000;", "&#12a;", "&#;"})
