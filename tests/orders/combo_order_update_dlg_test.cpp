@@ -372,7 +372,7 @@ TEST_F(ComboOrderUpdate, ASessionEndEndsItCancelledAndTheFrameGetsTheTextOnce) {
     EXPECT_TRUE(run.boxes.texts.empty());
 }
 
-TEST_F(ComboOrderUpdate, ATransportFailureIsShownWithItsEnding) {
+TEST_F(ComboOrderUpdate, AnUnreadableReplyIsShownWithItsEndingAndEndsTheDialog) {
     server().faults().set("updateOr.do", testserver_fault{fault_kind::not_json, "", {}, {}, 0});
     D dlg;
     preset(dlg);
@@ -381,7 +381,8 @@ TEST_F(ComboOrderUpdate, ATransportFailureIsShownWithItsEnding) {
               boxed("KPA.1006:挂单修改数据解析异常！，请稍后查询！"));
     EXPECT_EQ(frame.logs(), (std::vector<std::pair<int, std::string>>{
                                 {0, "组合挂单修改（数据解析异常！，请稍后查询！）"}}));
-    EXPECT_TRUE(run.enabled(ui::IDOK));
+    EXPECT_EQ(run.wait_end(), ui::IDCANCEL);
+    EXPECT_EQ(frame.tabs(), std::vector<std::string>{"开仓挂单管理"});
 }
 
 TEST_F(ComboOrderUpdate, ABusyDialogSendsOnceAndKeepsOpen) {

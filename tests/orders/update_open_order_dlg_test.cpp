@@ -234,7 +234,7 @@ TEST_F(UpdateOpenOrder, ARefusalIsShownAndThenEndsTheDialogWithOk) {
     EXPECT_EQ(frame.logs(), (log_lines{{0, "开仓挂单修改（挂单不存在：99999）"}}));
 }
 
-TEST_F(UpdateOpenOrder, ATransportFailureIsReportedAndTheDialogStaysForAnotherTry) {
+TEST_F(UpdateOpenOrder, AnUnreadableReplyIsReportedAndEndsTheDialogWithThePendingOrdersAsked) {
     ts::fault broken;
     broken.kind = ts::fault_kind::not_json;
     broken.count = 1;
@@ -246,13 +246,9 @@ TEST_F(UpdateOpenOrder, ATransportFailureIsReportedAndTheDialogStaysForAnotherTr
     const std::string error = "数据解析异常！";
     EXPECT_EQ(press_ok<CUpdateOpenOrderRetDlg>(run, dlg),
               boxed("KPA.0907:挂单修改" + error + "，请稍后查询"));
-    EXPECT_FALSE(run.ended);
-    EXPECT_FALSE(dlg.is_busy());
-    EXPECT_TRUE(run.enabled(ui::IDOK));
     EXPECT_EQ(frame.logs(), (log_lines{{0, "开仓挂单修改（" + error + "，请稍后查询!）"}}));
-    // Another try goes through.
-    EXPECT_EQ(press_ok<CUpdateOpenOrderRetDlg>(run, dlg), "");
-    EXPECT_EQ(run.result, ui::IDOK);
+    EXPECT_EQ(run.wait_end(), ui::IDCANCEL);
+    EXPECT_EQ(frame.tabs(), std::vector<std::string>{"开仓挂单管理"});
 }
 
 TEST_F(UpdateOpenOrder, ASessionEndEndsTheDialogWithOkAndHandsTheTextToTheFrame) {
@@ -302,9 +298,11 @@ TEST_F(UpdateOpenOrder, WhileTheServerIsSlowTheHourglassShowsAndCloseAndCancelAr
     dialog_runner run(dlg);
     dlg.GetDlgItem(CUpdateOpenOrderDlg::IDC_RATE)->SetWindowText("1.2300");
     run.click(ui::IDOK);
-    // Cancel is the last control a busy dialog disables.
-    ASSERT_TRUE(run.serve_until([&] { return dlg.is_busy() && !run.enabled(ui::IDCANCEL); }));
-    EXPECT_EQ(ui::cursor_id(ui::GetCursor()), ui::IDC_WAIT);
+    // OK turns the dialog busy at once; the worker shows the hourglass as it starts.
+    ASSERT_TRUE(run.serve_until([&] {
+        return dlg.is_busy() && !run.enabled(ui::IDCANCEL) &&
+               ui::cursor_id(ui::GetCursor()) == ui::IDC_WAIT;
+    }));
     EXPECT_FALSE(run.enabled(CUpdateOpenOrderDlg::IDC_RATE));
     EXPECT_FALSE(run.enabled(ui::IDCANCEL));
     run.key(Qt::Key_Return);
