@@ -130,8 +130,8 @@ ui::BOOL CInstantCloseDlg::OnInitDialog() {
 }
 
 void CInstantCloseDlg::OnBnClickedOk() {
-    if (is_working()) {
-        return;  // the worker reads the points the data exchange writes
+    if (is_working() || is_busy()) {
+        return;  // the worker reads the points the data exchange writes; a busy dialog is ending
     }
     UpdateData(ui::TRUE);
     start_trade();

@@ -28,34 +28,33 @@ const char* const PENDING = "开仓挂单管理";
 }  // namespace
 
 const trade_road instant_open{
-    "即时开仓", "0611",   "0610",      "，请稍后查询！", "，请稍后查询！",
-    HOLDINGS,   HOLDINGS, ui::IDCANCEL, false,            false};
+    "即时开仓",   "0611", "0610", "，请稍后查询！", "，请稍后查询！", HOLDINGS, HOLDINGS,
+    ui::IDCANCEL, false,  false};
 const trade_road instant_close{
-    "即时平仓", "0705",   "0704",      "，请稍后查询！", "，请稍后查询！",
-    HOLDINGS,   HOLDINGS, ui::IDCANCEL, false,            false};
+    "即时平仓",   "0705", "0704", "，请稍后查询！", "，请稍后查询！", HOLDINGS, HOLDINGS,
+    ui::IDCANCEL, false,  false};
 const trade_road close_order{
-    "平仓挂单", "1104",  "1105",  "，请稍后查询！", "，请稍后查询！",
-    nullptr,    PENDING, ui::IDOK, false,            false};
+    "平仓挂单", "1104", "1105", "，请稍后查询！", "，请稍后查询！", nullptr, PENDING,
+    ui::IDOK,   false,  false};
 const trade_road modify_close{
-    "平仓挂单修改", "1104",  "1203",  "，请稍后查询！", "，请稍后查询！",
-    nullptr,        PENDING, ui::IDOK, false,            false};
-const trade_road cancel_order{"挂单撤销", "1104",   "1302", "",    ",请稍后查询",
-                              nullptr,    PENDING,  ui::IDOK, false, false};
+    "平仓挂单修改", "1104", "1203", "，请稍后查询！", "，请稍后查询！", nullptr, PENDING,
+    ui::IDOK,       false,  false};
+const trade_road cancel_order{"挂单撤销", "1104",  "1302",   "",    ",请稍后查询",
+                              nullptr,    PENDING, ui::IDOK, false, false};
 const trade_road update_close{
-    "平仓挂单修改", "1205",  "1203",  "，请稍后查询！", "，请稍后查询！",
-    HOLDINGS,       PENDING, ui::IDOK, false,            false};
-const trade_road open_order{
-    "开仓挂单", "0812",  "0811",      "，请稍后查询", "，请稍后查询！",
-    PENDING,    PENDING, ui::IDCANCEL, true,           false};
+    "平仓挂单修改", "1205", "1203", "，请稍后查询！", "，请稍后查询！", HOLDINGS, PENDING,
+    ui::IDOK,       false,  false};
+const trade_road open_order{"开仓挂单", "0812",  "0811",       "，请稍后查询", "，请稍后查询！",
+                            PENDING,    PENDING, ui::IDCANCEL, true,           false};
 const trade_road update_open_order{
-    "开仓挂单修改", "0909",  "0907",  "，请稍后查询", "，请稍后查询!",
+    "开仓挂单修改", "0909",  "0907",   "，请稍后查询", "，请稍后查询!",
     nullptr,        PENDING, ui::IDOK, true,           true};
 const trade_road combo_order{
-    "组合挂单", "0812",  "0811",  "，请稍后查询!", "，请稍后查询!",
-    PENDING,    PENDING, ui::IDOK, true,           false};
+    "组合挂单", "0812", "0811", "，请稍后查询!", "，请稍后查询!", PENDING, PENDING,
+    ui::IDOK,   true,   false};
 const trade_road combo_update{
-    "组合挂单修改", "1008",  "1006",      "，请稍后查询！", "，请稍后查询！",
-    nullptr,        PENDING, ui::IDCANCEL, false,            false};
+    "组合挂单修改", "1008", "1006", "，请稍后查询！", "，请稍后查询！", nullptr, PENDING,
+    ui::IDCANCEL,   false,  false};
 }  // namespace trade_roads
 
 void set_rate_spin(ui::CNumSpinCtrl& spin, int decimals, double value) {
@@ -274,8 +273,8 @@ void CTradeDlg::finish_trade(bool ok, const std::string& message, const Json::Va
 }
 
 void CTradeDlg::report_transport_failure(const std::string& error) {
-    get_order_frame().add_log(0, std::string(m_road->log_title) + "（" + error +
-                                     m_road->transport_log_ending + "）");
+    get_order_frame().add_log(
+        0, std::string(m_road->log_title) + "（" + error + m_road->transport_log_ending + "）");
     // A transport text with a "%s" takes the error in its place, the others before the ending.
     std::string text = catalogue(m_road->transport_code);
     if (const auto at = text.find("%s"); at != std::string::npos) {

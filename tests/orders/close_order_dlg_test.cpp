@@ -111,9 +111,8 @@ protected:
         EXPECT_TRUE(run.serve_until([&] {
             shown = shown || wait_indicator_shown();
             receipt = ui_test::visible_dialog<COrderReceiptDlg>({});
-            return receipt != nullptr ||
-                   (run.boxes.texts.size() > before && !dlg.is_working() &&
-                    (!dlg.is_busy() || run.ended));
+            return receipt != nullptr || (run.boxes.texts.size() > before && !dlg.is_working() &&
+                                          (!dlg.is_busy() || run.ended));
         }));
         if (waited != nullptr) {
             *waited = shown;
@@ -488,9 +487,9 @@ TEST_F(CloseOrder, ALostCancelReplyEndsTheDialogAsksForThePendingOrdersAndCancel
         dlg.order_no = order;
         dialog_runner run(dlg);
         EXPECT_EQ(press_until_ended(run, form::IDC_CANCEL_ORDER), ui::IDCANCEL) << c.name;
-        EXPECT_EQ(run.boxes.texts,
-                  (std::vector<std::string>{boxed("KPA.1301:挂单号：" + order + "确定要撤销？"),
-                                            boxed("KPA.1302:挂单撤销" + c.error + "，请稍后查询！")}))
+        EXPECT_EQ(run.boxes.texts, (std::vector<std::string>{
+                                       boxed("KPA.1301:挂单号：" + order + "确定要撤销？"),
+                                       boxed("KPA.1302:挂单撤销" + c.error + "，请稍后查询！")}))
             << c.name;
         EXPECT_EQ(frame.logs().back(),
                   (std::pair<int, std::string>{0, "挂单撤销（" + c.error + ",请稍后查询）"}));

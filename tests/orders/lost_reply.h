@@ -36,7 +36,9 @@ inline std::vector<lost_reply> lost_replies() {
 // The client's deadline for each step, short for the scope's life.
 class short_client_deadline {
 public:
-    short_client_deadline() { get_simple_txn_adapter().set_deadline(std::chrono::milliseconds(600)); }
+    short_client_deadline() {
+        get_simple_txn_adapter().set_deadline(std::chrono::milliseconds(600));
+    }
     ~short_client_deadline() { get_simple_txn_adapter().set_deadline(std::chrono::seconds(60)); }
     short_client_deadline(const short_client_deadline&) = delete;
     short_client_deadline& operator=(const short_client_deadline&) = delete;

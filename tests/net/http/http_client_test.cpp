@@ -176,8 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
     Http, BodyShortOfItsLength,
     testing::Values(short_body_case{"closed", server_step::close_abruptly(),
                                     boost::asio::error::eof, "连接在应答收完之前被服务器断开"},
-                    short_body_case{"reset", server_step::reset(), ECONNRESET,
-                                    "连接被服务器重置"},
+                    short_body_case{"reset", server_step::reset(), ECONNRESET, "连接被服务器重置"},
                     short_body_case{"stalled", server_step::silence(), 0, "网络连接超时"}),
     case_name());
 

@@ -87,14 +87,14 @@ TEST_P(TlsBodyShortOfItsLength, IsAFailedExchangeWithTheTransportText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tls, TlsBodyShortOfItsLength,
-    testing::Values(
-        short_body_case{"closed_without_close_notify", server_step::close_abruptly(),
-                        "连接在应答收完之前被服务器断开"},
-        short_body_case{"closed_with_close_notify",
+    testing::Values(short_body_case{"closed_without_close_notify", server_step::close_abruptly(),
+                                    "连接在应答收完之前被服务器断开"},
+                    short_body_case{
+                        "closed_with_close_notify",
                         {server_step::kind::send, "", {}},  // the script's own orderly end
                         "连接在应答收完之前被服务器断开"},
-        short_body_case{"reset", server_step::reset(), "连接被服务器重置"},
-        short_body_case{"stalled", server_step::silence(), "网络连接超时"}),
+                    short_body_case{"reset", server_step::reset(), "连接被服务器重置"},
+                    short_body_case{"stalled", server_step::silence(), "网络连接超时"}),
     case_name());
 
 struct untrusted_case {

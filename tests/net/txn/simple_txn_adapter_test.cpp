@@ -155,40 +155,42 @@ struct failure_case {
 };
 
 TEST_F(SimpleTxnAdapter, FailuresGiveTheirTextsToTheCallerThatMetThem) {
-    const failure_case
-        cases[] =
-            {
-                {"status", answer("HTTP/1.1 404 Not Found\r\n\r\nnone"), 404,
-                 std::string("HTTP\xb4\xed\xce\xf3\xa3\xac\xb4\xed\xce\xf3\xb4\xfa\xc2\xeb\xa3\xba"
-                             "404\xa3\xac\xb4\xed\xce\xf3\xd0\xc5\xcf\xa2\xa3\xba") /* HTTP错误，错误代码：404，错误信息：
-                                                                                     */
-                     + " Not Found\r",
-                 true},
-                {"reset",
-                 {server_step::read_request(), server_step::reset()},
-                 ECONNRESET,
-                 std::string("\xb7\xfe\xce\xf1\xc6\xf7\xd2\xec\xb3\xa3\xa3\xac\xc7\xeb\xc9\xd4\xb5"
-                             "\xc8") /* 服务器异常，请稍等 */,
-                 true},
-                {"refused", {}, ECONNREFUSED, "失败，请检查网络！（服务器拒绝连接）", false},
-                {"time_out",
-                 {server_step::read_request(), server_step::silence()},
-                 0,
-                 std::string(
-                     "\xcd\xf8\xc2\xe7\xc1\xac\xbd\xd3\xb3\xac\xca\xb1") /* 网络连接超时 */,
-                 true},
-                // Over TLS a peer that closes without close_notify: the words, not the number
-                // the TLS layer gives it.
-                {"cut", {server_step::read_request(), server_step::close_abruptly()}, 1,
-                 "失败，请检查网络！（连接在应答收完之前被服务器断开）", true},
-                {"cut_short_of_its_length",
-                 {server_step::read_request(),
-                  server_step::send("HTTP/1.1 200 OK\r\nContent-Length: 40\r\n\r\n{\"jsontype\":\"1\"}"),
-                  server_step::close_abruptly()},
-                 1, "失败，请检查网络！（连接在应答收完之前被服务器断开）", true},
-                {"not_json", answer("HTTP/1.1 200 OK\r\n\r\n<html>busy</html>"), 0, "数据解析异常！",
-                 true},
-            };
+    const failure_case cases[] = {
+        {"status", answer("HTTP/1.1 404 Not Found\r\n\r\nnone"), 404,
+         std::string(
+             "HTTP\xb4\xed\xce\xf3\xa3\xac\xb4\xed\xce\xf3\xb4\xfa\xc2\xeb\xa3\xba"
+             "404\xa3\xac\xb4\xed\xce\xf3\xd0\xc5\xcf\xa2\xa3\xba") /* HTTP错误，错误代码：404，错误信息：
+                                                                     */
+             + " Not Found\r",
+         true},
+        {"reset",
+         {server_step::read_request(), server_step::reset()},
+         ECONNRESET,
+         std::string("\xb7\xfe\xce\xf1\xc6\xf7\xd2\xec\xb3\xa3\xa3\xac\xc7\xeb\xc9\xd4\xb5"
+                     "\xc8") /* 服务器异常，请稍等 */,
+         true},
+        {"refused", {}, ECONNREFUSED, "失败，请检查网络！（服务器拒绝连接）", false},
+        {"time_out",
+         {server_step::read_request(), server_step::silence()},
+         0,
+         std::string("\xcd\xf8\xc2\xe7\xc1\xac\xbd\xd3\xb3\xac\xca\xb1") /* 网络连接超时 */,
+         true},
+        // Over TLS a peer that closes without close_notify: the words, not the number
+        // the TLS layer gives it.
+        {"cut",
+         {server_step::read_request(), server_step::close_abruptly()},
+         1,
+         "失败，请检查网络！（连接在应答收完之前被服务器断开）",
+         true},
+        {"cut_short_of_its_length",
+         {server_step::read_request(),
+          server_step::send("HTTP/1.1 200 OK\r\nContent-Length: 40\r\n\r\n{\"jsontype\":\"1\"}"),
+          server_step::close_abruptly()},
+         1,
+         "失败，请检查网络！（连接在应答收完之前被服务器断开）",
+         true},
+        {"not_json", answer("HTTP/1.1 200 OK\r\n\r\n<html>busy</html>"), 0, "数据解析异常！", true},
+    };
     for (const failure_case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string port;
