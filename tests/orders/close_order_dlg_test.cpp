@@ -387,6 +387,8 @@ TEST_F(CloseOrder, ASessionEndEndsTheDialogWithOkAndHandsTheTextToTheFrameOnce) 
         dialog_runner run(dlg);
         run.click(std::string(op) == "orClose.do" ? ui::IDOK : form::IDC_CANCEL_ORDER);
         EXPECT_EQ(run.wait_end(), ui::IDOK) << op;
+        // The worker hands the text on after it posted the dialog's end.
+        EXPECT_TRUE(run.serve_until([&] { return !dlg.is_working(); }));
         EXPECT_EQ(frame.session_ends().size(), ends + 1) << op;
         EXPECT_EQ(frame.session_ends().back(), "会话已失效");
         EXPECT_EQ(run.boxes.texts.size(), std::string(op) == "orClose.do" ? 0u : 1u)
@@ -760,6 +762,8 @@ TEST_F(CloseOrderUpdate, WhileBusyNothingMoreIsSentAndASessionEndEndsWithOk) {
     run.key(Qt::Key_Escape);
     dlg.PostMessage(ui::WM_CLOSE);
     EXPECT_EQ(run.wait_end(), ui::IDOK);
+    // The worker hands the text on after it posted the dialog's end.
+    EXPECT_TRUE(run.serve_until([&] { return !dlg.is_working(); }));
     EXPECT_EQ(run.boxes.texts,
               std::vector<std::string>{boxed("KPA.1205:请稍等，交易正在进行中！")});
     EXPECT_EQ(frame.session_ends(), std::vector<std::string>{"会话已失效"});

@@ -199,6 +199,8 @@ TEST_F(ComboOrder, ASessionEndEndsThePlainRoadCancelledAndTheCombinedWithOk) {
         const outcome out = order(run, dlg, true, "1.2300", "1", c.take_profit);
         EXPECT_EQ(out.box, "") << c.path;
         EXPECT_EQ(run.wait_end(), c.result) << c.path;
+        // The worker hands the text on after it posted the dialog's end.
+        EXPECT_TRUE(run.serve_until([&] { return !dlg.is_working(); }));
         EXPECT_EQ(world.session_ends(), std::vector<std::string>{"会话已失效"}) << c.path;
         EXPECT_EQ(world.logs(), (std::vector<std::pair<int, std::string>>{{0, std::string(c.log)}}))
             << c.path;

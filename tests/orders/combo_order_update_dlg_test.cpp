@@ -368,6 +368,8 @@ TEST_F(ComboOrderUpdate, ASessionEndEndsItCancelledAndTheFrameGetsTheTextOnce) {
     dialog_runner run(dlg);
     EXPECT_EQ(modify(run, dlg, "1.2980", "1.3100", ""), "");
     EXPECT_EQ(run.wait_end(), ui::IDCANCEL);
+    // The worker hands the text on after it posted the dialog's end.
+    EXPECT_TRUE(run.serve_until([&] { return !dlg.is_working(); }));
     EXPECT_EQ(frame.session_ends(), std::vector<std::string>{"会话已失效"});
     EXPECT_TRUE(run.boxes.texts.empty());
 }

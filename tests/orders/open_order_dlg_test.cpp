@@ -329,7 +329,7 @@ TEST_F(OpenOrder, SuccessLogsTheReceiptsSideWordShowsTheReceiptAndAsksForThePend
     }
 }
 
-TEST_F(OpenOrder, RefusalsAndTransportFailuresKeepTheDialogOpenAndASessionEndClosesIt) {
+TEST_F(OpenOrder, ARefusalKeepsTheDialogOpenAndAnUnreadableReplyOrASessionEndEndsIt) {
     ts::fault refused;
     refused.kind = ts::fault_kind::refuse;
     refused.text = "挂单数量超限";
@@ -373,6 +373,8 @@ TEST_F(OpenOrder, RefusalsAndTransportFailuresKeepTheDialogOpenAndASessionEndClo
         dlg.GetDlgItem(dlg_open_order::IDC_RATE)->SetWindowText("1.2600");
         run.click(ui::IDOK);
         EXPECT_EQ(run.wait_end(), ui::IDCANCEL);
+        // The worker hands the text on after it posted the dialog's end.
+        EXPECT_TRUE(run.serve_until([&] { return !dlg.is_working(); }));
         EXPECT_TRUE(run.boxes.texts.empty());
         EXPECT_EQ(frame.session_ends(), std::vector<std::string>{"会话已过期"});
     }

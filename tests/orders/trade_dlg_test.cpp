@@ -227,6 +227,8 @@ TEST_F(TradeRoad, ASessionEndShowsNoBoxEndsTheDialogCancelledAndHandsTheTextToTh
         dialog_runner run(dlg);
         run.click(ui::IDOK);
         EXPECT_EQ(run.wait_end(), ui::IDCANCEL) << kind;
+        // The worker hands the text on after it posted the dialog's end.
+        EXPECT_TRUE(run.serve_until([&] { return !dlg.is_working(); }));
         EXPECT_TRUE(run.boxes.texts.empty()) << kind;
         EXPECT_EQ(own.session_ends(), std::vector<std::string>{"会话已结束"}) << kind;
         EXPECT_EQ(own.logs(), (log_lines{{0, "即时开仓（会话已结束）"}})) << kind;
