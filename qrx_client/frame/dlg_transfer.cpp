@@ -144,11 +144,12 @@ dlg_transfer::dlg_transfer(ui::CWnd* pParent)
 }
 
 dlg_transfer::~dlg_transfer() {
-    // The worker may still be returning after its last message; it uses this object.
+    // The worker may still be returning after its last message; it uses this object, however
+    // long the message stays open.
     if (ui::is_ui_thread()) {
-        ui::wait_serving([this] { return !is_working(); }, 120000);
+        ui::wait_serving([this] { return !is_working(); }, -1);
     }
-    m_worker.wait(120000);
+    m_worker.wait(-1);
 }
 
 bool dlg_transfer::is_working() const { return is_thread_alive(&m_worker); }
@@ -333,8 +334,8 @@ void dlg_transfer::OnCancel() { OnClose(); }
 
 void dlg_transfer::OnClose() {
     if (m_close_when_done) {
-        // The session ended under the worker's request: the worker is returning.
-        ui::wait_serving([this] { return !is_working(); }, 120000);
+        // The worker ended the dialog (a session end, an unknown outcome): it is returning.
+        ui::wait_serving([this] { return !is_working(); }, -1);
         EndDialog(ui::IDCANCEL);
         return;
     }
@@ -397,13 +398,19 @@ void dlg_transfer::send(const transfer_params& params, const std::string& accoun
     Json::Value reply;
     const bool ok = sender.transfer_funds(accountIdE, params.currency, flag, params.amount,
                                           password_cipher, params.type, reply);
+    // Read before the funds refresh, whose own exchange on this thread replaces the record.
+    const txn_error error = ok ? txn_error{} : sender.get_last_txn_error();
 
     if (CMainFrame* frame = g_main_frame) {
         frame->refresh_account_funds();
     }
     m_password.SetWindowText("");
     m_amount.SetWindowText("");
-    enable_controls(true);
+    // A transfer that may have been carried out is never offered again: the dialog ends
+    // after its message, and the refreshed account panels show whether it happened.
+    if (!error.outcome_unknown) {
+        enable_controls(true);
+    }
     SetWindowText(TITLE);
     end_wait();
 
@@ -417,10 +424,13 @@ void dlg_transfer::send(const transfer_params& params, const std::string& accoun
         }
     };
     if (!ok) {
-        const std::string error = sender.get_last_txn_error().text;
-        log(0, what + error + "，请稍后查询！");
-        show_message({this, catalogue("1911") + ui::html_escape(error) + "，请稍后查询！",
+        log(0, what + error.text + "，请稍后查询！");
+        show_message({this, catalogue("1911") + ui::html_escape(error.text) + "，请稍后查询！",
                       ui::MB_ICONINFORMATION});
+        if (error.outcome_unknown) {
+            m_close_when_done = true;
+            PostMessage(ui::WM_CLOSE);
+        }
         return;
     }
     std::string info;

@@ -9,7 +9,9 @@
 // certificate when the verification mode asks for it, and the request sent between begin_wait
 // and end_wait. The password and amount fields are emptied after every send. The dialog
 // cannot be closed while a transfer runs, except by the session end its own worker reports,
-// which closes it as soon as that worker has returned.
+// which closes it as soon as that worker has returned. A transfer whose outcome is unknown
+// (sent, but no readable reply) ends the dialog the same way after its message, with the
+// controls left disabled, so it is never sent twice by mistake.
 
 #include <atomic>
 #include <string>
@@ -88,7 +90,7 @@ private:
               const std::string& password_cipher);
 
     platform::thread_handle m_worker;
-    std::atomic<bool> m_close_when_done{false};  // the worker reported the session's end
+    std::atomic<bool> m_close_when_done{false};  // the worker ends the dialog
     ui::CComboBox m_cashExchange;
     CNumEdit m_amount;
     ui::CEdit m_password;

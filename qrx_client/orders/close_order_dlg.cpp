@@ -65,27 +65,27 @@ ui::BOOL CCloseOrderDlg::OnInitDialog() {
 }
 
 void CCloseOrderDlg::OnBnClickedOk() {
-    if (is_working()) {
-        return;  // a second OK while a trade runs
+    if (is_working() || is_busy()) {
+        return;  // a second OK while a trade runs or the cancel question is open
     }
     set_road(order_no.empty() ? trade_roads::close_order : trade_roads::modify_close);
     start_trade();
 }
 
 void CCloseOrderDlg::OnBnClickedCancelOrder() {
-    if (order_no.empty() || is_busy()) {
+    // The busy flag of a running worker is that worker's to clear, never the question's.
+    if (order_no.empty() || is_busy() || is_working()) {
         return;
     }
     set_busy(true);
     const int answer = show_message({this, prefixed_text_with("1301", ui::html_escape(order_no)),
                                      static_cast<int>(ui::MB_OKCANCEL | ui::MB_ICONQUESTION)});
-    // A worker still returning would never clear the flag again: the dialog stays usable.
-    if (answer != ui::IDOK || is_working()) {
+    if (answer != ui::IDOK) {
         set_busy(false);
         return;
     }
     set_road(trade_roads::cancel_order);
-    start_trade();
+    start_busy_trade();
 }
 
 void CCloseOrderDlg::run_trade() {

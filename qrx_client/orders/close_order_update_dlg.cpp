@@ -49,7 +49,7 @@ ui::BOOL CCloseOrederUpdateDlg::OnInitDialog() {
     return ui::TRUE;
 }
 
-void CCloseOrederUpdateDlg::OnBnClickedOk() { start_trade(); }
+void CCloseOrederUpdateDlg::OnBnClickedOk() { start_gated_trade(); }
 
 void CCloseOrederUpdateDlg::run_trade() { run_order(); }
 

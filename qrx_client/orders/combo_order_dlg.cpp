@@ -217,8 +217,8 @@ void dlg_combo_order::OnBnClickedStopLoss() {
 }
 
 void dlg_combo_order::OnBnClickedOk() {
-    if (is_working()) {
-        return;  // the worker reads the lots the data exchange writes
+    if (is_working() || is_busy()) {
+        return;  // the worker reads the lots the data exchange writes; a busy dialog is ending
     }
     UpdateData(ui::TRUE);
     const bool any_condition =

@@ -171,7 +171,7 @@ void CComboOrderUpdateDlg::OnBnClickedStopLoss() {
     show_condition(IDC_STOP_LOSS_CHECK, IDC_STOP_LOSS, IDC_STOP_LOSS_SPIN, m_sl_enabled);
 }
 
-void CComboOrderUpdateDlg::OnBnClickedOk() { start_trade(); }
+void CComboOrderUpdateDlg::OnBnClickedOk() { start_gated_trade(); }
 
 bool CComboOrderUpdateDlg::check_input(std::string& message, bool& focus_open_rate,
                                        std::string& direct, std::string& pay1, std::string& lose1,

@@ -130,8 +130,8 @@ ui::BOOL CInstantCloseDlg::OnInitDialog() {
 }
 
 void CInstantCloseDlg::OnBnClickedOk() {
-    if (is_working()) {
-        return;  // the worker reads the points the data exchange writes
+    if (is_working() || is_busy()) {
+        return;  // the worker reads the points the data exchange writes; a busy dialog is ending
     }
     UpdateData(ui::TRUE);
     start_trade();
@@ -147,8 +147,9 @@ bool CInstantCloseDlg::validate_and_send(std::string& message, Json::Value& repl
         return false;
     }
     const std::string direct = position_side == "卖" ? DIRECTION_BUY : DIRECTION_SELL;
-    // The rate as the label shows it now.
-    const std::string rate = m_close_rate_label.GetWindowText();
+    // The member the pushed prices keep, which the label shows: the label's window may already
+    // be gone, and its text is only a picture of the rate.
+    const std::string rate = close_rate();
     return get_core_txn_sender().instant_close(product_code, direct, contract_id, lots, points,
                                                rate, reply);
 }

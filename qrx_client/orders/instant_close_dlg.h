@@ -9,7 +9,7 @@
 // Threads: update_price may be called from any thread for the object's whole life, also after
 // its window has gone: the close rate lives under a small lock and the label is repainted on
 // the user-interface thread, one request at a time, without the caller waiting. The worker
-// sends the rate the label shows when it reads it.
+// sends the close rate as it stands when it reads it, the value the label shows.
 
 #include <atomic>
 #include <mutex>

@@ -14,6 +14,7 @@
 #include "qrx_client/foundation/component/log_handle.h"
 #include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/foundation/texts/error_message.h"
+#include "qrx_client/foundation/util/text_codec.h"
 #include "qrx_client/foundation/util/thread_util.h"
 #include "qrx_client/frame/window_messages.h"
 #include "qrx_client/net/txn/core_txn_sender.h"
@@ -21,34 +22,39 @@
 #include "qrx_client/orders/trade_checks.h"
 
 namespace trade_roads {
+namespace {
+const char* const HOLDINGS = "持仓管理";
+const char* const PENDING = "开仓挂单管理";
+}  // namespace
+
 const trade_road instant_open{
-    "即时开仓",   "0611", "0610", "，请稍后查询！", "，请稍后查询！", "持仓管理",
-    ui::WM_CLOSE, false,  false};
+    "即时开仓",   "0611", "0610", "，请稍后查询！", "，请稍后查询！", HOLDINGS, HOLDINGS,
+    ui::IDCANCEL, false,  false};
 const trade_road instant_close{
-    "即时平仓",   "0705", "0704", "，请稍后查询！", "，请稍后查询！", "持仓管理",
-    ui::WM_CLOSE, false,  false};
+    "即时平仓",   "0705", "0704", "，请稍后查询！", "，请稍后查询！", HOLDINGS, HOLDINGS,
+    ui::IDCANCEL, false,  false};
 const trade_road close_order{
-    "平仓挂单",     "1104", "1105", "，请稍后查询！", "，请稍后查询！", nullptr,
-    WM_WORKER_DONE, false,  false};
+    "平仓挂单", "1104", "1105", "，请稍后查询！", "，请稍后查询！", nullptr, PENDING,
+    ui::IDOK,   false,  false};
 const trade_road modify_close{
-    "平仓挂单修改", "1104", "1203", "，请稍后查询！", "，请稍后查询！", nullptr,
-    WM_WORKER_DONE, false,  false};
-const trade_road cancel_order{"挂单撤销", "1104",         "1302", "",   ",请稍后查询",
-                              nullptr,    WM_WORKER_DONE, false,  false};
+    "平仓挂单修改", "1104", "1203", "，请稍后查询！", "，请稍后查询！", nullptr, PENDING,
+    ui::IDOK,       false,  false};
+const trade_road cancel_order{"挂单撤销", "1104",  "1302",   "",    ",请稍后查询",
+                              nullptr,    PENDING, ui::IDOK, false, false};
 const trade_road update_close{
-    "平仓挂单修改", "1205", "1203", "，请稍后查询！", "，请稍后查询！", "持仓管理",
-    WM_WORKER_DONE, false,  false};
-const trade_road open_order{"开仓挂单",     "0812",       "0811", "，请稍后查询", "，请稍后查询！",
-                            "开仓挂单管理", ui::WM_CLOSE, true,   false};
+    "平仓挂单修改", "1205", "1203", "，请稍后查询！", "，请稍后查询！", HOLDINGS, PENDING,
+    ui::IDOK,       false,  false};
+const trade_road open_order{"开仓挂单", "0812",  "0811",       "，请稍后查询", "，请稍后查询！",
+                            PENDING,    PENDING, ui::IDCANCEL, true,           false};
 const trade_road update_open_order{
-    "开仓挂单修改", "0909", "0907", "，请稍后查询", "，请稍后查询!", nullptr,
-    WM_WORKER_DONE, true,   true};
+    "开仓挂单修改", "0909",  "0907",   "，请稍后查询", "，请稍后查询!",
+    nullptr,        PENDING, ui::IDOK, true,           true};
 const trade_road combo_order{
-    "组合挂单",     "0812", "0811", "，请稍后查询!", "，请稍后查询!", "开仓挂单管理",
-    WM_WORKER_DONE, true,   false};
+    "组合挂单", "0812", "0811", "，请稍后查询!", "，请稍后查询!", PENDING, PENDING,
+    ui::IDOK,   true,   false};
 const trade_road combo_update{
-    "组合挂单修改", "1008", "1006", "，请稍后查询！", "，请稍后查询！", nullptr,
-    ui::WM_CLOSE,   false,  false};
+    "组合挂单修改", "1008", "1006", "，请稍后查询！", "，请稍后查询！", nullptr, PENDING,
+    ui::IDCANCEL,   false,  false};
 }  // namespace trade_roads
 
 void set_rate_spin(ui::CNumSpinCtrl& spin, int decimals, double value) {
@@ -61,8 +67,8 @@ void set_rate_spin(ui::CNumSpinCtrl& spin, int decimals, double value) {
 
 namespace {
 
-// How long the destructor serves the user-interface thread for a worker still returning.
-constexpr int worker_return_wait_ms = 120000;
+// Waits without a limit: a worker still inside its receipt or message uses this object.
+constexpr int until_returned = -1;
 
 std::string catalogue(const char* code) { return get_error_message().GetText(code, true); }
 
@@ -81,32 +87,16 @@ void log_worker_failure(const char* what) {
 
 }  // namespace
 
-// The busy flag, set for the scope's life: cleared again on every way out unless kept.
-class CTradeDlg::busy_scope {
+// Releases the busy flag that OK set, on every way out of the worker's body.
+class CTradeDlg::busy_release {
 public:
-    explicit busy_scope(CTradeDlg& dlg) : dlg_(dlg) { dlg_.set_busy(true); }
-    ~busy_scope() {
-        if (!set_) {
-            return;
-        }
-        try {
-            dlg_.set_busy(false);
-        } catch (...) {
-            // The controls could not follow; the flag itself is clear, so the dialog closes.
-            dlg_.m_busy = false;
-        }
-    }
-    busy_scope(const busy_scope&) = delete;
-    busy_scope& operator=(const busy_scope&) = delete;
-    void end() {
-        set_ = false;
-        dlg_.set_busy(false);
-    }
-    void keep() { set_ = false; }
+    explicit busy_release(CTradeDlg& dlg) : dlg_(dlg) {}
+    ~busy_release() { dlg_.release_busy(); }
+    busy_release(const busy_release&) = delete;
+    busy_release& operator=(const busy_release&) = delete;
 
 private:
     CTradeDlg& dlg_;
-    bool set_ = true;
 };
 
 BEGIN_MESSAGE_MAP(CTradeDlg, ui::CDialog)
@@ -122,20 +112,38 @@ void CTradeDlg::set_road(const trade_road& road) { m_road = &road; }
 CTradeDlg::~CTradeDlg() { wait_for_worker(); }
 
 void CTradeDlg::wait_for_worker() {
-    // The worker may still be returning after its last post; it uses this object.
     if (ui::is_ui_thread()) {
-        ui::wait_serving([this] { return !is_working(); }, worker_return_wait_ms);
+        ui::wait_serving([this] { return !is_working(); }, until_returned);
     }
-    m_worker.wait(worker_return_wait_ms);
+    m_worker.wait(until_returned);
 }
 
 bool CTradeDlg::is_working() const { return is_thread_alive(&m_worker); }
 
 void CTradeDlg::start_trade() {
-    if (is_working()) {
-        return;  // a second OK while a trade runs
+    if (is_working() || m_busy) {
+        return;  // a second OK while a trade runs, or while a question holds the dialog
     }
+    // Busy before this handler returns: an Escape or a close queued behind OK finds it so.
+    set_busy(true);
+    start_busy_trade();
+}
+
+void CTradeDlg::start_gated_trade() {
+    if (is_working() || m_busy) {
+        return;
+    }
+    std::string message;
+    if (!check_trade_gate(get_order_frame(), message)) {
+        show(message);
+        return;
+    }
+    start_trade();
+}
+
+void CTradeDlg::start_busy_trade() {
     m_worker.close();
+    m_keep_busy = false;
     std::error_code error;
     m_worker = platform::create_thread(
         [this] {
@@ -143,14 +151,30 @@ void CTradeDlg::start_trade() {
                 run_trade();
             } catch (const std::exception& e) {
                 log_worker_failure(e.what());
+                release_busy();
             } catch (...) {
                 log_worker_failure("unknown exception");
+                release_busy();
             }
             return 1u;
         },
         platform::thread_priority::unchanged, error);
     if (!m_worker.valid()) {
         log_worker_failure(error.message().c_str());
+        set_busy(false);
+        report_transport_failure(utf8_to_gbk(error.message()));
+    }
+}
+
+void CTradeDlg::release_busy() noexcept {
+    if (m_keep_busy) {
+        return;
+    }
+    try {
+        set_busy(false);
+    } catch (...) {
+        // The controls could not follow; the flag itself is clear, so the dialog closes.
+        m_busy = false;
     }
 }
 
@@ -161,15 +185,14 @@ void CTradeDlg::run_trade() {
 }
 
 void CTradeDlg::run_send(const std::function<bool(std::string&, Json::Value&)>& send) {
+    const busy_release release(*this);
     std::string message;
     Json::Value reply;
     bool ok = false;
     {
         wait_bracket wait(this);
-        busy_scope busy(*this);
         ok = send(message, reply);
         wait.end();
-        busy.end();
     }
     finish_trade(ok, message, reply);
 }
@@ -181,12 +204,8 @@ bool CTradeDlg::validate_and_send(std::string& message, Json::Value&) {
 
 void CTradeDlg::run_checks_in_worker(const std::function<bool(std::string&)>& checks,
                                      const std::function<bool(Json::Value&)>& send) {
+    const busy_release release(*this);
     std::string message;
-    if (!check_trade_gate(get_order_frame(), message)) {
-        show(message);
-        return;
-    }
-    busy_scope busy(*this);
     if (!checks(message)) {
         show(message);
         return;
@@ -197,15 +216,12 @@ void CTradeDlg::run_checks_in_worker(const std::function<bool(std::string&)>& ch
         wait_bracket wait(this);
         ok = send(reply);
     }
-    std::string info;
-    if (ok && check_reply(reply, info)) {
-        busy.keep();  // the dialog ends after the receipt, still busy
-    } else if (ok && m_road->refusal_ends_dialog) {
-        busy.keep();
-    } else {
-        busy.end();
-    }
     finish_trade(ok, message, reply);
+}
+
+void CTradeDlg::end_dialog_after_worker(ui::INT_PTR result) {
+    m_keep_busy = true;
+    PostMessage(WM_WORKER_DONE, static_cast<ui::WPARAM>(result));
 }
 
 void CTradeDlg::finish_trade(bool ok, const std::string& message, const Json::Value& reply) {
@@ -213,13 +229,14 @@ void CTradeDlg::finish_trade(bool ok, const std::string& message, const Json::Va
     const std::string title = m_road->log_title;
     std::string info;
     if (ok && check_reply(reply, info)) {
+        m_keep_busy = true;
         frame.add_log(1, title + "（" + joined(success_fields(reply)) + "）");
         ShowWindow(ui::SW_HIDE);
         show_receipt(reply);
         if (m_road->tab != nullptr) {
             frame.select_tab(m_road->tab);
         }
-        PostMessage(WM_WORKER_DONE);
+        end_dialog_after_worker(ui::IDOK);
         return;
     }
     if (ok) {
@@ -228,13 +245,13 @@ void CTradeDlg::finish_trade(bool ok, const std::string& message, const Json::Va
         json_member_text(reply, "jsontype", kind);
         if (kind == "9999" || kind == "9998") {
             // The frame shows the text once and starts a new login; the dialog shows nothing.
-            PostMessage(m_road->session_end_post);
+            end_dialog_after_worker(m_road->session_end_result);
             frame.end_session(info);
             return;
         }
         show(ui::html_escape(info));
         if (m_road->refusal_ends_dialog) {
-            PostMessage(WM_WORKER_DONE);
+            end_dialog_after_worker(ui::IDOK);
         }
         return;
     }
@@ -242,8 +259,22 @@ void CTradeDlg::finish_trade(bool ok, const std::string& message, const Json::Va
         show(message);
         return;
     }
-    const std::string error = get_core_txn_sender().get_last_txn_error().text;
-    frame.add_log(0, title + "（" + error + m_road->transport_log_ending + "）");
+    const txn_error error = get_core_txn_sender().get_last_txn_error();
+    if (error.outcome_unknown) {
+        // The order may have been carried out: it is never offered again as failed. The user
+        // sees its page before another can be sent.
+        m_keep_busy = true;
+    }
+    report_transport_failure(error.text);
+    if (error.outcome_unknown) {
+        frame.select_tab(m_road->unknown_tab);
+        end_dialog_after_worker(ui::IDCANCEL);
+    }
+}
+
+void CTradeDlg::report_transport_failure(const std::string& error) {
+    get_order_frame().add_log(
+        0, std::string(m_road->log_title) + "（" + error + m_road->transport_log_ending + "）");
     // A transport text with a "%s" takes the error in its place, the others before the ending.
     std::string text = catalogue(m_road->transport_code);
     if (const auto at = text.find("%s"); at != std::string::npos) {
@@ -297,14 +328,21 @@ void CTradeDlg::OnClose() {
 }
 
 void CTradeDlg::OnCancel() {
-    if (m_busy && m_road->cancel_refused_while_busy) {
-        show(catalogue(m_road->busy_code));
+    if (m_busy) {
+        // Also an Escape queued before Cancel turned grey: the trade runs on.
+        if (m_road->cancel_refused_while_busy) {
+            show(catalogue(m_road->busy_code));
+        }
         return;
     }
     ui::CDialog::OnCancel();
 }
 
-ui::LRESULT CTradeDlg::OnWorkerDone(ui::WPARAM, ui::LPARAM) {
-    ui::CDialog::OnOK();
+ui::LRESULT CTradeDlg::OnWorkerDone(ui::WPARAM result, ui::LPARAM) {
+    if (result == static_cast<ui::WPARAM>(ui::IDCANCEL)) {
+        ui::CDialog::OnCancel();
+    } else {
+        ui::CDialog::OnOK();
+    }
     return 1;
 }

@@ -5,20 +5,31 @@
 // input, sends one server operation between begin_wait and end_wait, and then either logs
 // the trade, hides the dialog, shows the receipt, asks the bottom view for a tab and ends the
 // dialog with IDOK, or reports why nothing was done and leaves the dialog open. What differs
-// between the dialogs (codes, titles, endings, tab, session-end message) is a trade_road row.
+// between the dialogs (codes, titles, endings, tab, session-end result) is a trade_road row.
 //
-// The worker takes one of two forms: validate_and_send (the busy flag covers the checks and
-// the send) or, for the dialogs that check inside the worker, run_checks_in_worker (the gate
-// first, then busy, and the wait indicator only around the send).
+// One intended order is one order. The dialog is busy from the moment OK starts a worker
+// until that worker has returned, so no Escape, close box or OK queued behind the first OK
+// ends the dialog or sends again while it trades; only the worker's own ending passes. An
+// exchange whose outcome is unknown (the request may have reached the server, but no readable
+// reply came back) is never offered again as failed: after the transport message the dialog
+// ends cancelled and the page where the order would show is asked for. A failure that
+// certainly sent nothing leaves the dialog open for another try.
+//
+// The worker takes one of two forms: validate_and_send (the checks and the send) or, for the
+// dialogs that check inside the worker, run_checks_in_worker; those start with
+// start_gated_trade, whose gate runs on the user-interface thread before the dialog turns
+// busy (a closed gate shows its message and starts nothing).
 //
 // Threads: OK, WM_CLOSE, Cancel and WM_WORKER_DONE are handled on the user-interface thread;
 // the worker changes the dialog's controls through the window layer and runs message boxes
 // and the receipt on its own thread, which wait for the user-interface thread. The busy flag
 // is atomic, and it changes together with the controls that follow it in one step of the
-// user-interface thread, so no input is handled while the two disagree. Every exit of the worker, an exception included, ends its wait bracket and
-// clears the busy flag (but success in the checks-inside-worker form, which keeps it until
-// the dialog ends). The worker calls the dialog's own overrides, so each dialog's destructor
-// first waits for it (wait_for_worker), serving the user-interface thread meanwhile.
+// user-interface thread, so no input is handled while the two disagree. Every exit of the
+// worker, an exception included, ends its wait bracket and clears the busy flag, except
+// those that end the dialog (success, a session end, an unknown outcome, a refusal that ends
+// it), which keep it until the dialog has ended. The worker calls the dialog's own overrides,
+// so each dialog's destructor first waits for it (wait_for_worker), serving the
+// user-interface thread meanwhile, for as long as the worker takes.
 
 #include <atomic>
 #include <functional>
@@ -39,7 +50,8 @@ struct trade_road {
     const char* transport_ending;      // after the error in that message
     const char* transport_log_ending;  // after the error in the log line, before "）"
     const char* tab;                   // asked of the bottom view after success; null: none
-    ui::UINT session_end_post;         // posted to the dialog at a session end
+    const char* unknown_tab;           // asked after an unknown outcome: where it would show
+    ui::INT_PTR session_end_result;    // how the dialog ends at a session end
     bool cancel_refused_while_busy;    // Cancel while busy shows the busy message too
     bool refusal_ends_dialog;          // after showing a refusal the dialog ends with IDOK
 };
@@ -78,18 +90,26 @@ public:
 protected:
     CTradeDlg(ui::UINT nIDTemplate, ui::CWnd* pParent, const trade_road& road);
 
-    // OK: starts the worker on a new thread unless the last one still runs.
+    // OK: turns the dialog busy and starts the worker on a new thread, unless a worker still
+    // runs or the dialog is busy. User-interface thread.
     void start_trade();
-    // Waits, serving the user-interface thread, until the worker has returned. The first step
-    // of every dialog's destructor.
+    // OK of the dialogs that check inside the worker: the gate first (its message shown, the
+    // dialog never busy, no worker), then as start_trade. User-interface thread.
+    void start_gated_trade();
+    // Starts the worker for a dialog that already holds the busy flag (a question asked
+    // first). A thread that cannot be started clears the flag and shows the transport
+    // message. User-interface thread.
+    void start_busy_trade();
+    // Waits, serving the user-interface thread, until the worker has returned, however long
+    // its receipt or message stays open. The first step of every dialog's destructor.
     void wait_for_worker();
 
     // The road of the next worker, for a dialog with more than one operation. Only while no
     // worker runs, on the user-interface thread.
     void set_road(const trade_road& road);
 
-    // The worker's body. By default the validate_and_send form: begin_wait, busy, the checks
-    // and the send, end_wait, idle, then the outcome.
+    // The worker's body. By default the validate_and_send form: begin_wait, the checks and
+    // the send, end_wait, the outcome, idle.
     virtual void run_trade();
     // That form with `send` in place of validate_and_send.
     void run_send(const std::function<bool(std::string&, Json::Value&)>& send);
@@ -104,15 +124,16 @@ protected:
     // The receipt of an accepted trade, modal over this hidden dialog, on the worker.
     virtual void show_receipt(const Json::Value& reply) = 0;
 
-    // The checks-inside-worker form: the gate (its message shown, busy never set), busy,
-    // `checks` (false: its message shown, busy cleared), `send` between begin_wait and
-    // end_wait, then the outcome. After success the busy flag stays until the dialog ends.
+    // The checks-inside-worker form, after start_gated_trade's gate: `checks` (false: its
+    // message shown, busy cleared), `send` between begin_wait and end_wait, then the outcome.
     void run_checks_in_worker(const std::function<bool(std::string&)>& checks,
                               const std::function<bool(Json::Value&)>& send);
 
     // The outcome of a send or of a failed check: ok is the operation's result, message the
     // failed check's text (empty after a send).
     void finish_trade(bool ok, const std::string& message, const Json::Value& reply);
+    // The transport failure's log line and message around `error`.
+    void report_transport_failure(const std::string& error);
 
     // A message box with the information picture over this dialog.
     void show(const std::string& text);
@@ -125,15 +146,23 @@ protected:
 
     // WM_CLOSE: refused with the busy message while busy, else the dialog ends cancelled.
     void OnClose();
+    // IDCANCEL: refused while busy (with the busy message on the roads that say so), else the
+    // dialog ends cancelled.
     void OnCancel() override;
-    // WM_WORKER_DONE: the dialog ends with IDOK.
+    // WM_WORKER_DONE: the dialog ends with IDCANCEL when wParam says so, else with IDOK.
     ui::LRESULT OnWorkerDone(ui::WPARAM, ui::LPARAM);
     DECLARE_MESSAGE_MAP()
 
 private:
-    class busy_scope;
+    class busy_release;
+
+    // The worker's road ends the dialog: the busy flag stays until it has ended.
+    void end_dialog_after_worker(ui::INT_PTR result);
+    // Clears the busy flag unless the worker's road ends the dialog. Never throws.
+    void release_busy() noexcept;
 
     const trade_road* m_road;
     std::atomic<bool> m_busy{false};
+    std::atomic<bool> m_keep_busy{false};
     platform::thread_handle m_worker;
 };

@@ -96,7 +96,7 @@ ui::BOOL CUpdateOpenOrderDlg::OnInitDialog() {
     return ui::TRUE;
 }
 
-void CUpdateOpenOrderDlg::OnBnClickedOk() { start_trade(); }
+void CUpdateOpenOrderDlg::OnBnClickedOk() { start_gated_trade(); }
 
 void CUpdateOpenOrderDlg::run_trade() {
     const ui::CWaitCursor hourglass;

@@ -172,15 +172,20 @@ TEST_F(EndToEnd, TradesOpenAndCloseThroughTheProgramsWindows) {
                                    "message &lt;b&gt;no&lt;/b&gt; &amp; more", "trade idle 1 1",
                                    "trade instant open ended 2"}))
         << all;
-    // Not JSON, then a reset: logged and shown with the operation's text and ending.
+    // Not JSON, a reset, then the connection cut after the position was opened: logged and
+    // shown with the operation's text and ending; the order may have been made, so each dialog
+    // ends cancelled and the holdings are asked for.
     const std::vector<std::string> failed = lines_from(refused, "trade open ");
-    EXPECT_TRUE(in_order(failed, {"log 0 即时开仓（", "message KPA.0610:即时开仓",
-                                  "trade idle 1 1", "log 0 即时开仓（",
-                                  "message KPA.0610:即时开仓", "trade idle 1 1",
-                                  "trade instant open ended 2"}))
+    EXPECT_TRUE(in_order(
+        failed, {"log 0 即时开仓（", "message KPA.0610:即时开仓", "holdings refresh",
+                 "trade instant open ended 2", "trade open ", "log 0 即时开仓（",
+                 "message KPA.0610:即时开仓", "holdings refresh", "trade instant open ended 2",
+                 "trade open ",
+                 "log 0 即时开仓（失败，请检查网络！（连接在应答收完之前被服务器断开），请稍后查询！）",
+                 "message KPA.0610:即时开仓", "holdings refresh", "trade instant open ended 2"}))
         << all;
-    EXPECT_EQ(count_of(failed, "，请稍后查询！）"), 2) << all;
-    EXPECT_EQ(count_of(failed, "，请稍后查询！"), 4) << all;
+    EXPECT_EQ(count_of(failed, "，请稍后查询！）"), 3) << all;
+    EXPECT_EQ(count_of(failed, "message KPA.0610:即时开仓"), 3) << all;
     // A delayed reply: neither a second 确定, Enter, the close box nor Escape do anything but
     // the busy message, the probe is served, and the one trade goes through.
     const std::vector<std::string> delayed = lines_from(lines, "trade busy ");
@@ -202,7 +207,7 @@ TEST_F(EndToEnd, TradesOpenAndCloseThroughTheProgramsWindows) {
                             [](const std::string& t) {
                                 return t.rfind(std::string(PATH_INS_OPEN), 0) == 0;
                             }),
-              6);
+              7);
 
     // The first position closed from its holdings row: the pinned prices reach the close
     // rate, the receipt, the holdings asked for, IDOK, the position gone.

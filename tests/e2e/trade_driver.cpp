@@ -276,13 +276,17 @@ void refusal() {
     cancel(dialog, open_ended);
 }
 
+// Each reply lost after the request went (not JSON, a reset, the connection cut after the
+// position was opened) may follow an opened position: after its message the dialog ends and
+// the holdings are asked for.
 void transport_failures() {
-    const ui::HWND dialog = open_by_command();
-    control("/testctl/fault?op=insOpen.do&kind=notjson&count=1");
-    ok_and_wait_idle(dialog);
-    control("/testctl/fault?op=insOpen.do&kind=reset&count=1");
-    ok_and_wait_idle(dialog);
-    cancel(dialog, open_ended);
+    for (const char* kind : {"notjson", "reset", "cut"}) {
+        control(std::string("/testctl/fault?op=insOpen.do&kind=") + kind + "&count=1");
+        const int before = open_ended;
+        const ui::HWND dialog = open_by_command();
+        press_ok(dialog);
+        wait_ended(open_ended, before, "instant open after a lost reply");
+    }
 }
 
 void delayed_reply() {

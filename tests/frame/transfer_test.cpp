@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -27,6 +28,7 @@
 #include "qrx_client/frame/dlg_transfer.h"
 #include "qrx_client/frame/main_frame.h"
 #include "qrx_client/net/txn/session_account_info.h"
+#include "qrx_client/net/txn/simple_txn_adapter.h"
 #include "tests/frame/frame_test_support.h"
 #include "tests/frame/page_doubles.h"
 #include "tests/integration/client_fixture.h"
@@ -266,13 +268,15 @@ TEST_F(Transfer, RefusalsAndTransportFailuresAreShown) {
     EXPECT_EQ(run.transfer(dlg_transfer::IDC_TRANSFER_IN, "1", "246810"),
               (std::vector<std::string>{boxed(prefixed_text_with("1905", "1.00")),
                                         boxed("&lt;b&gt;暂停&lt;/b&gt;")}));
+    EXPECT_EQ(run.item(dlg_transfer::IDC_PASSWORD), "");
     server().faults().set("fundTransform.do", {qrx::testserver::fault_kind::reset, "", {}, {}, 1});
     const auto boxes = run.transfer(dlg_transfer::IDC_TRANSFER_IN, "1", "246810");
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_NE(boxes[1].find("KPA.1911:"), std::string::npos) << boxes[1];
     EXPECT_NE(unwrapped(boxes[1]).find("请稍后查询！"), std::string::npos) << boxes[1];
-    EXPECT_EQ(run.item(dlg_transfer::IDC_PASSWORD), "");
-    EXPECT_FALSE(run.ended);
+    // The request had gone: the transfer may have been made, so it is not offered again.
+    run.answer_until([&] { return run.ended.load(); }, {});
+    EXPECT_TRUE(run.ended);
     // A failure line for each: the refusal's text, then the transport's.
     const std::vector<std::string> lines = log_lines();
     ASSERT_EQ(lines.size(), 2u);
@@ -363,6 +367,25 @@ TEST_F(Transfer, ClosingWhileWorkingIsRefused) {
     EXPECT_EQ(while_busy[0], boxed(text("1912")));
     run.answer_until([&] { return !run.working(); }, {});
     EXPECT_FALSE(run.ended);
+}
+
+// The server made the transfer and held its reply past the client's deadline: the transport's
+// own text (read before the funds refresh runs its own exchange), and the dialog ends.
+TEST_F(Transfer, AHeldReplyShowsTheTransportsTextAndEndsTheDialog) {
+    dialog_run run;
+    get_simple_txn_adapter().set_deadline(std::chrono::milliseconds(600));
+    server().faults().set(
+        "fundTransform.do",
+        {qrx::testserver::fault_kind::delay, "", std::chrono::milliseconds(3000), {}, 1});
+    const auto boxes = run.transfer(dlg_transfer::IDC_TRANSFER_IN, "1", "246810");
+    get_simple_txn_adapter().set_deadline(std::chrono::seconds(60));
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1], boxed(text("1911") + "网络连接超时，请稍后查询！"));
+    run.answer_until([&] { return run.ended.load(); }, {});
+    EXPECT_TRUE(run.ended);
+    EXPECT_EQ(transfers().size(), 1u);
+    EXPECT_EQ(log_lines(),
+              std::vector<std::string>{"log 0 人民币产品转入1.00元网络连接超时，请稍后查询！"});
 }
 
 TEST_F(Transfer, AMissingRecordShowsDashes) {

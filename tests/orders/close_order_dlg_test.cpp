@@ -19,11 +19,13 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ui/ui_thread.h"
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/orders/order_receipt_dlg.h"
 #include "tests/frame/dialog_script.h"
 #include "tests/integration/client_fixture.h"
 #include "tests/orders/dialog_runner.h"
+#include "tests/orders/lost_reply.h"
 #include "tests/orders/scripted_frame.h"
 #include "tests/platform/ui/ui_test_app.h"
 #include "tests/platform/ui/visible_dialog.h"
@@ -109,8 +111,8 @@ protected:
         EXPECT_TRUE(run.serve_until([&] {
             shown = shown || wait_indicator_shown();
             receipt = ui_test::visible_dialog<COrderReceiptDlg>({});
-            return receipt != nullptr ||
-                   (run.boxes.texts.size() > before && !dlg.is_working() && !dlg.is_busy());
+            return receipt != nullptr || (run.boxes.texts.size() > before && !dlg.is_working() &&
+                                          (!dlg.is_busy() || run.ended));
         }));
         if (waited != nullptr) {
             *waited = shown;
@@ -385,6 +387,8 @@ TEST_F(CloseOrder, ASessionEndEndsTheDialogWithOkAndHandsTheTextToTheFrameOnce) 
         dialog_runner run(dlg);
         run.click(std::string(op) == "orClose.do" ? ui::IDOK : form::IDC_CANCEL_ORDER);
         EXPECT_EQ(run.wait_end(), ui::IDOK) << op;
+        // The worker hands the text on after it posted the dialog's end.
+        EXPECT_TRUE(run.serve_until([&] { return !dlg.is_working(); }));
         EXPECT_EQ(frame.session_ends().size(), ends + 1) << op;
         EXPECT_EQ(frame.session_ends().back(), "会话已失效");
         EXPECT_EQ(run.boxes.texts.size(), std::string(op) == "orClose.do" ? 0u : 1u)
@@ -422,8 +426,9 @@ TEST_F(CloseOrder, ATransportFailureNamesTheOperationAndTheError) {
         EXPECT_EQ(shown, boxed(c.box_start + error + c.box_end)) << c.op;
         EXPECT_EQ(frame.logs().back(),
                   (std::pair<int, std::string>{0, c.log_start + error + c.log_end}));
-        EXPECT_TRUE(run.shown());
-        EXPECT_TRUE(run.enabled(ui::IDOK));
+        // The request had gone: whether it was carried out shows on the pending-order page.
+        EXPECT_EQ(run.wait_end(), ui::IDCANCEL) << c.op;
+        EXPECT_EQ(frame.tabs().back(), "开仓挂单管理") << c.op;
     }
 }
 
@@ -459,6 +464,64 @@ TEST_F(CloseOrder, WhileBusyNothingMoreIsSentAndTheDialogStays) {
     EXPECT_TRUE(run.shown());
     ASSERT_TRUE(run.serve_until([&] { return !dlg.is_working() && run.boxes.texts.size() == 2; }));
     EXPECT_EQ(run.boxes.texts.back(), boxed("挂单不存在：G1"));
+    EXPECT_EQ(sent("updateOr.do").size(), 1u);
+    EXPECT_FALSE(run.ended);
+}
+
+// The cancel of a close order whose reply is lost after the server cancelled it: the message,
+// the dialog ended, the pending orders asked for, one cancel however often 撤销 and Enter are
+// pressed.
+TEST_F(CloseOrder, ALostCancelReplyEndsTheDialogAsksForThePendingOrdersAndCancelsOnce) {
+    for (const lost_reply& c : lost_replies()) {
+        const std::string contract = open("B");
+        Json::Value placed;
+        ASSERT_TRUE(
+            sender().place_close_order("EURUSD", "O", contract, "1.3100", "1.2900", placed));
+        const std::string order = qrx::integration::text_of(placed, "GPLSH");
+        const short_client_deadline deadline;
+        server().faults().set("updateOr.do", c.fault);
+        const std::size_t before = sent("updateOr.do").size();
+        const std::size_t tabs_before = frame.tabs().size();
+        CCloseOrderDlg dlg;
+        preset(dlg, contract, "卖");
+        dlg.stop_loss = "1.3100";
+        dlg.take_profit = "1.2900";
+        dlg.order_no = order;
+        dialog_runner run(dlg);
+        EXPECT_EQ(press_until_ended(run, form::IDC_CANCEL_ORDER), ui::IDCANCEL) << c.name;
+        EXPECT_EQ(run.boxes.texts, (std::vector<std::string>{
+                                       boxed("KPA.1301:挂单号：" + order + "确定要撤销？"),
+                                       boxed("KPA.1302:挂单撤销" + c.error + "，请稍后查询！")}))
+            << c.name;
+        EXPECT_EQ(frame.logs().back(),
+                  (std::pair<int, std::string>{0, "挂单撤销（" + c.error + ",请稍后查询）"}));
+        EXPECT_EQ(frame.tabs().size(), tabs_before + 1) << c.name;
+        EXPECT_EQ(frame.tabs().back(), "开仓挂单管理") << c.name;
+        ASSERT_EQ(sent("updateOr.do").size(), before + 1) << c.name;
+        EXPECT_EQ(sent("updateOr.do").back(), "/kpaapp/updateOr.do?sequence=" + order + "&type=0");
+    }
+}
+
+// 撤销 queued behind OK in the same step of the user-interface thread finds the dialog busy:
+// no question, and the modification's busy flag holds until its worker returns.
+TEST_F(CloseOrder, CancelQueuedBehindOkNeitherAsksNorFreesTheRunningTrade) {
+    server().faults().set("updateOr.do",
+                          fault{fault_kind::delay, {}, std::chrono::milliseconds(500), {}, 1});
+    CCloseOrderDlg dlg;
+    preset(dlg, "C1", "买");
+    dlg.order_no = "G1";
+    dlg.stop_loss = "1.2700";
+    dialog_runner run(dlg);
+    std::atomic<bool> queued{false};
+    ui::post_to_ui([&] {
+        run.click(ui::IDOK);
+        run.click(form::IDC_CANCEL_ORDER);
+        queued = true;
+    });
+    ASSERT_TRUE(run.serve_until([&] { return queued && dlg.is_working(); }));
+    EXPECT_TRUE(dlg.is_busy());
+    ASSERT_TRUE(run.serve_until([&] { return !dlg.is_working() && !run.boxes.texts.empty(); }));
+    EXPECT_EQ(run.boxes.texts, std::vector<std::string>{boxed("挂单不存在：G1")});
     EXPECT_EQ(sent("updateOr.do").size(), 1u);
     EXPECT_FALSE(run.ended);
 }
@@ -699,6 +762,8 @@ TEST_F(CloseOrderUpdate, WhileBusyNothingMoreIsSentAndASessionEndEndsWithOk) {
     run.key(Qt::Key_Escape);
     dlg.PostMessage(ui::WM_CLOSE);
     EXPECT_EQ(run.wait_end(), ui::IDOK);
+    // The worker hands the text on after it posted the dialog's end.
+    EXPECT_TRUE(run.serve_until([&] { return !dlg.is_working(); }));
     EXPECT_EQ(run.boxes.texts,
               std::vector<std::string>{boxed("KPA.1205:请稍等，交易正在进行中！")});
     EXPECT_EQ(frame.session_ends(), std::vector<std::string>{"会话已失效"});

@@ -25,6 +25,7 @@
 #include "tests/frame/dialog_script.h"
 #include "tests/integration/client_fixture.h"
 #include "tests/orders/dialog_runner.h"
+#include "tests/orders/lost_reply.h"
 #include "tests/orders/scripted_frame.h"
 #include "tests/platform/ui/visible_dialog.h"
 
@@ -198,6 +199,8 @@ TEST_F(ComboOrder, ASessionEndEndsThePlainRoadCancelledAndTheCombinedWithOk) {
         const outcome out = order(run, dlg, true, "1.2300", "1", c.take_profit);
         EXPECT_EQ(out.box, "") << c.path;
         EXPECT_EQ(run.wait_end(), c.result) << c.path;
+        // The worker hands the text on after it posted the dialog's end.
+        EXPECT_TRUE(run.serve_until([&] { return !dlg.is_working(); }));
         EXPECT_EQ(world.session_ends(), std::vector<std::string>{"会话已失效"}) << c.path;
         EXPECT_EQ(world.logs(), (std::vector<std::pair<int, std::string>>{{0, std::string(c.log)}}))
             << c.path;
@@ -330,7 +333,9 @@ TEST_F(ComboOrder, AFailedCheckLeavesTheRangesOfTheOpenRateChecked) {
     EXPECT_EQ(run.text(D::IDC_STOP_LOSS_RANGE), "[ 1.2424 , 1.2914 ]");
 }
 
-TEST_F(ComboOrder, ARefusalOrATransportFailureIsShownAndTheDialogStays) {
+// A refusal leaves the dialog for another try; a reply that did not parse may follow an order
+// the server placed, so the dialog ends and the pending orders are asked for.
+TEST_F(ComboOrder, ARefusalKeepsTheDialogAndAnUnreadableReplyEndsIt) {
     server().faults().set("orcOpen.do",
                           testserver_fault{fault_kind::refuse, "<b>可用资金不足</b>", {}, {}, 0});
     D dlg;
@@ -348,8 +353,8 @@ TEST_F(ComboOrder, ARefusalOrATransportFailureIsShownAndTheDialogStays) {
     EXPECT_EQ(frame.logs(), (std::vector<std::pair<int, std::string>>{
                                 {0, "组合挂单（<b>可用资金不足</b>）"},
                                 {0, "组合挂单（数据解析异常！，请稍后查询!）"}}));
-    EXPECT_FALSE(run.ended);
-    EXPECT_TRUE(run.enabled(ui::IDOK));
+    EXPECT_EQ(run.wait_end(), ui::IDCANCEL);
+    EXPECT_EQ(frame.tabs(), std::vector<std::string>{"开仓挂单管理"});
 }
 
 TEST_F(ComboOrder, ABusyDialogSendsOnceKeepsOpenAndTheUserInterfaceThreadServes) {
@@ -412,6 +417,30 @@ TEST_F(ComboOrder, ThePictureShowsTheConditionsAndTheirRanges) {
         }
     }
     EXPECT_GT(dark, 40);
+}
+
+TEST_F(ComboOrder, ALostReplyEndsTheDialogAsksForThePendingOrdersAndPlacesOnce) {
+    for (const lost_reply& c : lost_replies()) {
+        const short_client_deadline deadline;
+        server().faults().set("orcOpen.do", c.fault);
+        const std::size_t before = requests_to("orcOpen.do").size();
+        const std::size_t tabs_before = frame.tabs().size();
+        D dlg;
+        preset(dlg);
+        dialog_runner run(dlg);
+        run.click(D::IDC_BUY);
+        run.set_text(D::IDC_OPEN_RATE, "1.2300");
+        run.set_text(D::IDC_LOTS, "1");
+        run.click(D::IDC_TAKE_PROFIT_CHECK);
+        run.set_text(D::IDC_TAKE_PROFIT, "1.2500");
+        EXPECT_EQ(press_until_ended(run, ui::IDOK), ui::IDCANCEL) << c.name;
+        EXPECT_EQ(run.boxes.texts,
+                  std::vector<std::string>{boxed("KPA.0811:挂单" + c.error + "，请稍后查询!")})
+            << c.name;
+        EXPECT_EQ(frame.tabs().size(), tabs_before + 1) << c.name;
+        EXPECT_EQ(frame.tabs().back(), "开仓挂单管理") << c.name;
+        EXPECT_EQ(requests_to("orcOpen.do").size(), before + 1) << c.name;
+    }
 }
 
 }  // namespace

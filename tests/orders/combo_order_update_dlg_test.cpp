@@ -368,11 +368,13 @@ TEST_F(ComboOrderUpdate, ASessionEndEndsItCancelledAndTheFrameGetsTheTextOnce) {
     dialog_runner run(dlg);
     EXPECT_EQ(modify(run, dlg, "1.2980", "1.3100", ""), "");
     EXPECT_EQ(run.wait_end(), ui::IDCANCEL);
+    // The worker hands the text on after it posted the dialog's end.
+    EXPECT_TRUE(run.serve_until([&] { return !dlg.is_working(); }));
     EXPECT_EQ(frame.session_ends(), std::vector<std::string>{"会话已失效"});
     EXPECT_TRUE(run.boxes.texts.empty());
 }
 
-TEST_F(ComboOrderUpdate, ATransportFailureIsShownWithItsEnding) {
+TEST_F(ComboOrderUpdate, AnUnreadableReplyIsShownWithItsEndingAndEndsTheDialog) {
     server().faults().set("updateOr.do", testserver_fault{fault_kind::not_json, "", {}, {}, 0});
     D dlg;
     preset(dlg);
@@ -381,7 +383,8 @@ TEST_F(ComboOrderUpdate, ATransportFailureIsShownWithItsEnding) {
               boxed("KPA.1006:挂单修改数据解析异常！，请稍后查询！"));
     EXPECT_EQ(frame.logs(), (std::vector<std::pair<int, std::string>>{
                                 {0, "组合挂单修改（数据解析异常！，请稍后查询！）"}}));
-    EXPECT_TRUE(run.enabled(ui::IDOK));
+    EXPECT_EQ(run.wait_end(), ui::IDCANCEL);
+    EXPECT_EQ(frame.tabs(), std::vector<std::string>{"开仓挂单管理"});
 }
 
 TEST_F(ComboOrderUpdate, ABusyDialogSendsOnceAndKeepsOpen) {

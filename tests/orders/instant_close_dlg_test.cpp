@@ -15,11 +15,14 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ui/ui_thread.h"
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/orders/order_receipt_dlg.h"
 #include "tests/frame/dialog_script.h"
 #include "tests/integration/client_fixture.h"
 #include "tests/orders/dialog_runner.h"
+#include "tests/orders/lost_reply.h"
+#include "tests/platform/ui/visible_dialog.h"
 #include "tests/orders/scripted_frame.h"
 
 namespace {
@@ -217,6 +220,63 @@ TEST_F(InstantClose, ThePictureShowsThePositionAndTheBoldCloseRate) {
     EXPECT_EQ(dlg.GetDlgItem(CInstantCloseDlg::IDC_CLOSE_RATE)->GetWindowText(), "1.0915");
     EXPECT_TRUE(run.enabled(CInstantCloseDlg::IDC_POINTS));
     EXPECT_GT(picture.height(), 250);
+}
+
+TEST_F(InstantClose, ALostReplyEndsTheDialogAsksForTheHoldingsAndClosesOnce) {
+    for (const lost_reply& c : lost_replies()) {
+        const std::string contract = open("O", "2");
+        const short_client_deadline deadline;
+        server().faults().set("insClose.do", c.fault);
+        const std::size_t before = closes().size();
+        const std::size_t tabs_before = frame.tabs().size();
+        CInstantCloseDlg dlg;
+        preset(dlg, contract, "买", "2");
+        dialog_runner run(dlg);
+        EXPECT_EQ(press_until_ended(run, ui::IDOK), ui::IDCANCEL) << c.name;
+        EXPECT_EQ(run.boxes.texts,
+                  std::vector<std::string>{boxed("KPA.0704:即时平仓" + c.error + "，请稍后查询！")})
+            << c.name;
+        EXPECT_EQ(frame.tabs().size(), tabs_before + 1) << c.name;
+        EXPECT_EQ(frame.tabs().back(), "持仓管理") << c.name;
+        EXPECT_EQ(closes().size(), before + 1) << c.name;
+    }
+    Json::Value positions;
+    ASSERT_TRUE(sender().query_positions(positions));
+    EXPECT_EQ(positions["array"].size(), 0u);
+}
+
+// Escape or the close box already queued behind OK, handled in the same step of the
+// user-interface thread: the dialog stays, the position is closed once, at the rate shown.
+TEST_F(InstantClose, EscapeOrTheCloseBoxQueuedBehindOkClosesOnceAtTheRateShown) {
+    for (const bool close_box : {false, true}) {
+        const std::string contract = open("O", "1");
+        CInstantCloseDlg dlg;
+        preset(dlg, contract, "买", "1");
+        dialog_runner run(dlg);
+        const std::string shown = dlg.GetDlgItem(CInstantCloseDlg::IDC_CLOSE_RATE)->GetWindowText();
+        ASSERT_EQ(shown, "1.0915");
+        const std::size_t before = closes().size();
+        ui::post_to_ui([&] {
+            run.click(ui::IDOK);
+            if (close_box) {
+                dlg.SendMessage(ui::WM_CLOSE);
+            } else {
+                run.key(Qt::Key_Escape);
+            }
+        });
+        CInstantCloseRetDlg* receipt = nullptr;
+        ASSERT_TRUE(run.serve_until([&] {
+            receipt = ui_test::visible_dialog<CInstantCloseRetDlg>({});
+            return receipt != nullptr || run.ended;
+        })) << close_box;
+        ASSERT_NE(receipt, nullptr) << "the dialog ended under its trade";
+        receipt->EndDialog(ui::IDCANCEL);
+        EXPECT_EQ(run.wait_end(), ui::IDOK);
+        ASSERT_EQ(closes().size(), before + 1);
+        EXPECT_NE(closes().back().find("&rate=" + shown + "&"), std::string::npos)
+            << closes().back();
+        EXPECT_EQ(run.boxes.texts.size(), close_box ? 1u : 0u) << "the close box's busy message";
+    }
 }
 
 }  // namespace

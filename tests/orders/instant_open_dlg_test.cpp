@@ -24,6 +24,7 @@
 #include "tests/frame/dialog_script.h"
 #include "tests/integration/client_fixture.h"
 #include "tests/orders/dialog_runner.h"
+#include "tests/orders/lost_reply.h"
 #include "tests/orders/scripted_frame.h"
 
 namespace {
@@ -308,6 +309,30 @@ TEST_F(InstantOpen, ThePictureShowsTheFieldsTheBoldRateAndTheHint) {
         }
     }
     EXPECT_GT(dark, 60);
+}
+
+// A reply lost after the server opened the position: the message, the dialog ended, the
+// holdings asked for, and one position however often 确定 and Enter are pressed.
+TEST_F(InstantOpen, ALostReplyEndsTheDialogAsksForTheHoldingsAndOpensOnce) {
+    for (const lost_reply& c : lost_replies()) {
+        const short_client_deadline deadline;
+        server().faults().set("insOpen.do", c.fault);
+        const std::size_t before = opens().size();
+        const std::size_t tabs_before = frame.tabs().size();
+        CInstantOpenDlg dlg(nullptr);
+        preset(dlg);
+        dialog_runner run(dlg);
+        EXPECT_EQ(press_until_ended(run, ui::IDOK), ui::IDCANCEL) << c.name;
+        EXPECT_EQ(run.boxes.texts,
+                  std::vector<std::string>{boxed("KPA.0610:即时开仓" + c.error + "，请稍后查询！")})
+            << c.name;
+        EXPECT_EQ(frame.tabs().size(), tabs_before + 1) << c.name;
+        EXPECT_EQ(frame.tabs().back(), "持仓管理") << c.name;
+        EXPECT_EQ(opens().size(), before + 1) << c.name;
+    }
+    Json::Value positions;
+    ASSERT_TRUE(sender().query_positions(positions));
+    EXPECT_EQ(positions["array"].size(), 2u);
 }
 
 }  // namespace

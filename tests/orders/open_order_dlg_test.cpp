@@ -23,6 +23,7 @@
 #include "tests/frame/dialog_script.h"
 #include "tests/integration/client_fixture.h"
 #include "tests/orders/dialog_runner.h"
+#include "tests/orders/lost_reply.h"
 #include "tests/orders/scripted_frame.h"
 
 namespace {
@@ -328,7 +329,7 @@ TEST_F(OpenOrder, SuccessLogsTheReceiptsSideWordShowsTheReceiptAndAsksForThePend
     }
 }
 
-TEST_F(OpenOrder, RefusalsAndTransportFailuresKeepTheDialogOpenAndASessionEndClosesIt) {
+TEST_F(OpenOrder, ARefusalKeepsTheDialogOpenAndAnUnreadableReplyOrASessionEndEndsIt) {
     ts::fault refused;
     refused.kind = ts::fault_kind::refuse;
     refused.text = "挂单数量超限";
@@ -354,7 +355,9 @@ TEST_F(OpenOrder, RefusalsAndTransportFailuresKeepTheDialogOpenAndASessionEndClo
         const std::string error = "数据解析异常！";
         EXPECT_EQ(place(run, dlg, true, "1.2600"),
                   boxed("KPA.0811:挂单" + error + "，请稍后查询"));
-        EXPECT_FALSE(run.ended);
+        // The order may have been placed: the pending orders show whether it was.
+        EXPECT_EQ(run.wait_end(), ui::IDCANCEL);
+        EXPECT_EQ(frame.tabs().back(), "开仓挂单管理");
         EXPECT_EQ(frame.logs().back(),
                   (std::pair<int, std::string>{0, "开仓挂单（" + error + "，请稍后查询！）"}));
     }
@@ -370,6 +373,8 @@ TEST_F(OpenOrder, RefusalsAndTransportFailuresKeepTheDialogOpenAndASessionEndClo
         dlg.GetDlgItem(dlg_open_order::IDC_RATE)->SetWindowText("1.2600");
         run.click(ui::IDOK);
         EXPECT_EQ(run.wait_end(), ui::IDCANCEL);
+        // The worker hands the text on after it posted the dialog's end.
+        EXPECT_TRUE(run.serve_until([&] { return !dlg.is_working(); }));
         EXPECT_TRUE(run.boxes.texts.empty());
         EXPECT_EQ(frame.session_ends(), std::vector<std::string>{"会话已过期"});
     }
@@ -432,6 +437,31 @@ TEST_F(OpenOrder, ThePictureShowsTheProductTheSidesTheRateWithItsSpinAndTheLots)
         }
     }
     EXPECT_GT(dark, 4) << "the arrows are drawn";
+}
+
+TEST_F(OpenOrder, ALostReplyEndsTheDialogAsksForThePendingOrdersAndPlacesOnce) {
+    for (const lost_reply& c : lost_replies()) {
+        const short_client_deadline deadline;
+        server().faults().set("orOpen.do", c.fault);
+        const std::size_t before = placed().size();
+        const std::size_t tabs_before = frame.tabs().size();
+        dlg_open_order dlg(nullptr);
+        preset(dlg);
+        dialog_runner run(dlg);
+        run.click(dlg_open_order::IDC_SELL);
+        dlg.GetDlgItem(dlg_open_order::IDC_RATE)->SetWindowText("1.2600");
+        dlg.GetDlgItem(dlg_open_order::IDC_LOTS)->SetWindowText("1");
+        EXPECT_EQ(press_until_ended(run, ui::IDOK), ui::IDCANCEL) << c.name;
+        EXPECT_EQ(run.boxes.texts,
+                  std::vector<std::string>{boxed("KPA.0811:挂单" + c.error + "，请稍后查询")})
+            << c.name;
+        EXPECT_EQ(frame.tabs().size(), tabs_before + 1) << c.name;
+        EXPECT_EQ(frame.tabs().back(), "开仓挂单管理") << c.name;
+        EXPECT_EQ(placed().size(), before + 1) << c.name;
+    }
+    Json::Value orders;
+    ASSERT_TRUE(sender().query_orders("", "", "", "", 0, 100, orders));
+    EXPECT_EQ(orders["array"].size(), 2u);
 }
 
 }  // namespace

@@ -1,13 +1,15 @@
 // The trade dialogs' shared road through a dialog of the test's own: outcomes with their log
-// lines, boxes, tab requests and session ends; the busy flag refusing the close box, Escape,
-// Enter and a second OK, also an Escape pressed as the dialog turns busy; exceptions in the
-// worker; and the checks-inside-worker form.
+// lines, boxes, tab requests and session ends; a transport failure that sent nothing against
+// one whose outcome is unknown; the busy flag refusing the close box, Escape, Enter and a
+// second OK, also an Escape or a close queued behind OK; exceptions in the worker; and the
+// checks-inside-worker form.
 
 #include "qrx_client/orders/trade_dlg.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -23,6 +25,7 @@
 #include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/frame/window_messages.h"
+#include "qrx_client/net/txn/simple_txn_adapter.h"
 #include "qrx_client/orders/trade_checks.h"
 #include "tests/orders/dialog_runner.h"
 #include "tests/orders/scripted_frame.h"
@@ -88,7 +91,13 @@ public:
     std::function<void()> between_ok_and_cancel;
 
 protected:
-    void OnBnClickedOk() { start_trade(); }
+    void OnBnClickedOk() {
+        if (checks_in_worker) {
+            start_gated_trade();
+        } else {
+            start_trade();
+        }
+    }
 
     void run_trade() override {
         if (!checks_in_worker) {
@@ -218,23 +227,105 @@ TEST_F(TradeRoad, ASessionEndShowsNoBoxEndsTheDialogCancelledAndHandsTheTextToTh
         dialog_runner run(dlg);
         run.click(ui::IDOK);
         EXPECT_EQ(run.wait_end(), ui::IDCANCEL) << kind;
+        // The worker hands the text on after it posted the dialog's end.
+        EXPECT_TRUE(run.serve_until([&] { return !dlg.is_working(); }));
         EXPECT_TRUE(run.boxes.texts.empty()) << kind;
         EXPECT_EQ(own.session_ends(), std::vector<std::string>{"会话已结束"}) << kind;
         EXPECT_EQ(own.logs(), (log_lines{{0, "即时开仓（会话已结束）"}})) << kind;
     }
 }
 
+// A failure that certainly sent nothing leaves the dialog for another try; one whose request
+// may have reached the server (here a reply that did not parse) ends it after the same
+// message and asks for the page where the order would show.
 TEST_F(TradeRoad, ATransportFailureLogsAndShowsTheOperationsTextTheErrorAndTheEnding) {
-    road_dlg dlg;
-    dlg.operation = [](Json::Value&) { return false; };
-    dialog_runner run(dlg);
-    run.click(ui::IDOK);
-    ASSERT_TRUE(run.serve_until([&] { return !run.boxes.texts.empty() && !dlg.is_working(); }));
-    // Nothing recorded on the worker's thread: the reply did not parse.
-    EXPECT_EQ(run.boxes.texts,
-              std::vector<std::string>{boxed("KPA.0610:即时开仓数据解析异常！，请稍后查询！")});
-    EXPECT_EQ(frame.logs(), (log_lines{{0, "即时开仓（数据解析异常！，请稍后查询！）"}}));
-    EXPECT_TRUE(run.shown());
+    struct failure_case {
+        const char* name;
+        std::function<bool(Json::Value&)> operation;
+        std::string error;
+        bool ends;
+    };
+    const std::vector<failure_case> cases{
+        {"nothing sent",
+         [](Json::Value&) {
+             get_simple_txn_adapter().set_error(ECONNREFUSED, "服务器拒绝连接");
+             return false;
+         },
+         "失败，请检查网络！（服务器拒绝连接）", false},
+        {"outcome unknown", [](Json::Value&) { return false; }, "数据解析异常！", true},
+    };
+    for (const failure_case& c : cases) {
+        scripted_frame own;
+        own.set_quote("EURUSD", {true, 1.2502, 1.2500, 4});
+        road_dlg dlg;
+        dlg.operation = c.operation;
+        dialog_runner run(dlg);
+        run.click(ui::IDOK);
+        ASSERT_TRUE(run.serve_until([&] { return !run.boxes.texts.empty() && !dlg.is_working(); }))
+            << c.name;
+        EXPECT_EQ(run.boxes.texts,
+                  std::vector<std::string>{boxed("KPA.0610:即时开仓" + c.error + "，请稍后查询！")})
+            << c.name;
+        EXPECT_EQ(own.logs(), (log_lines{{0, "即时开仓（" + c.error + "，请稍后查询！）"}}))
+            << c.name;
+        if (c.ends) {
+            EXPECT_EQ(run.wait_end(), ui::IDCANCEL) << c.name;
+            EXPECT_EQ(own.tabs(), std::vector<std::string>{"持仓管理"}) << c.name;
+            EXPECT_EQ(dlg.receipts, 0);
+        } else {
+            EXPECT_TRUE(run.shown()) << c.name;
+            EXPECT_TRUE(run.enabled(ui::IDOK)) << c.name;
+            EXPECT_TRUE(own.tabs().empty()) << c.name;
+        }
+        EXPECT_EQ(dlg.sends, 1) << c.name;
+    }
+}
+
+// An Escape or a close already queued behind OK, handled in the same step of the
+// user-interface thread, finds the dialog busy: it stays open and sends once, in either form.
+TEST_F(TradeRoad, EscapeOrTheCloseBoxQueuedBehindOkNeitherEndsTheDialogNorSendsAgain) {
+    struct queued_case {
+        const char* name;
+        bool checks_in_worker;
+        bool close_box;  // else Escape
+    };
+    const std::vector<queued_case> cases{
+        {"escape, validate and send", false, false},
+        {"close box, validate and send", false, true},
+        {"escape, checks in the worker", true, false},
+        {"close box, checks in the worker", true, true},
+    };
+    for (const queued_case& c : cases) {
+        road_dlg dlg;
+        held_reply held;
+        dlg.operation = held.operation();
+        if (c.checks_in_worker) {
+            dlg.checks_in_worker = [](std::string&) { return true; };
+        }
+        dialog_runner run(dlg);
+        std::atomic<bool> queued{false};
+        ui::post_to_ui([&] {
+            run.click(ui::IDOK);
+            if (c.close_box) {
+                dlg.SendMessage(ui::WM_CLOSE);
+            } else {
+                run.key(Qt::Key_Escape);
+            }
+            queued = true;
+        });
+        ASSERT_TRUE(run.serve_until([&] { return queued && held.entered; })) << c.name;
+        EXPECT_FALSE(run.ended) << c.name;
+        EXPECT_TRUE(run.shown()) << c.name;
+        held.released = true;
+        ASSERT_TRUE(run.serve_until([&] {
+            return !dlg.is_working() && !run.boxes.texts.empty() &&
+                   run.boxes.texts.back() == boxed("refused");
+        })) << c.name;
+        EXPECT_FALSE(run.ended) << c.name;
+        EXPECT_EQ(dlg.sends, 1) << c.name;
+        // The close box was refused with the busy message.
+        EXPECT_EQ(run.boxes.texts.size(), c.close_box ? 2u : 1u) << c.name;
+    }
 }
 
 TEST_F(TradeRoad, AFailedCheckShowsItsMessageLogsNothingAndSendsNothing) {

@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
 #include "platform/ui/cursor.h"
+#include "platform/ui/ui_thread.h"
 #include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/orders/order_receipt_dlg.h"
@@ -234,7 +236,7 @@ TEST_F(UpdateOpenOrder, ARefusalIsShownAndThenEndsTheDialogWithOk) {
     EXPECT_EQ(frame.logs(), (log_lines{{0, "开仓挂单修改（挂单不存在：99999）"}}));
 }
 
-TEST_F(UpdateOpenOrder, ATransportFailureIsReportedAndTheDialogStaysForAnotherTry) {
+TEST_F(UpdateOpenOrder, AnUnreadableReplyIsReportedAndEndsTheDialogWithThePendingOrdersAsked) {
     ts::fault broken;
     broken.kind = ts::fault_kind::not_json;
     broken.count = 1;
@@ -246,13 +248,9 @@ TEST_F(UpdateOpenOrder, ATransportFailureIsReportedAndTheDialogStaysForAnotherTr
     const std::string error = "数据解析异常！";
     EXPECT_EQ(press_ok<CUpdateOpenOrderRetDlg>(run, dlg),
               boxed("KPA.0907:挂单修改" + error + "，请稍后查询"));
-    EXPECT_FALSE(run.ended);
-    EXPECT_FALSE(dlg.is_busy());
-    EXPECT_TRUE(run.enabled(ui::IDOK));
     EXPECT_EQ(frame.logs(), (log_lines{{0, "开仓挂单修改（" + error + "，请稍后查询!）"}}));
-    // Another try goes through.
-    EXPECT_EQ(press_ok<CUpdateOpenOrderRetDlg>(run, dlg), "");
-    EXPECT_EQ(run.result, ui::IDOK);
+    EXPECT_EQ(run.wait_end(), ui::IDCANCEL);
+    EXPECT_EQ(frame.tabs(), std::vector<std::string>{"开仓挂单管理"});
 }
 
 TEST_F(UpdateOpenOrder, ASessionEndEndsTheDialogWithOkAndHandsTheTextToTheFrame) {
@@ -267,6 +265,8 @@ TEST_F(UpdateOpenOrder, ASessionEndEndsTheDialogWithOkAndHandsTheTextToTheFrame)
     dlg.GetDlgItem(CUpdateOpenOrderDlg::IDC_RATE)->SetWindowText("1.2300");
     run.click(ui::IDOK);
     EXPECT_EQ(run.wait_end(), ui::IDOK);
+    // The worker hands the text on after it posted the dialog's end.
+    EXPECT_TRUE(run.serve_until([&] { return !dlg.is_working(); }));
     EXPECT_TRUE(run.boxes.texts.empty());
     EXPECT_EQ(frame.session_ends(), std::vector<std::string>{"您已在别处登录"});
 }
@@ -302,9 +302,11 @@ TEST_F(UpdateOpenOrder, WhileTheServerIsSlowTheHourglassShowsAndCloseAndCancelAr
     dialog_runner run(dlg);
     dlg.GetDlgItem(CUpdateOpenOrderDlg::IDC_RATE)->SetWindowText("1.2300");
     run.click(ui::IDOK);
-    // Cancel is the last control a busy dialog disables.
-    ASSERT_TRUE(run.serve_until([&] { return dlg.is_busy() && !run.enabled(ui::IDCANCEL); }));
-    EXPECT_EQ(ui::cursor_id(ui::GetCursor()), ui::IDC_WAIT);
+    // OK turns the dialog busy at once; the worker shows the hourglass as it starts.
+    ASSERT_TRUE(run.serve_until([&] {
+        return dlg.is_busy() && !run.enabled(ui::IDCANCEL) &&
+               ui::cursor_id(ui::GetCursor()) == ui::IDC_WAIT;
+    }));
     EXPECT_FALSE(run.enabled(CUpdateOpenOrderDlg::IDC_RATE));
     EXPECT_FALSE(run.enabled(ui::IDCANCEL));
     run.key(Qt::Key_Return);
@@ -325,6 +327,43 @@ TEST_F(UpdateOpenOrder, WhileTheServerIsSlowTheHourglassShowsAndCloseAndCancelAr
     EXPECT_TRUE(run.serve_until([&] { return !dlg.is_working(); }));
     EXPECT_EQ(ui::cursor_id(ui::GetCursor()), cursor_before);
     EXPECT_EQ(modifications().size(), 1u);
+}
+
+// A dialog that checks inside its worker, with Escape or the close box already queued behind
+// OK in the same step of the user-interface thread: Escape finds Cancel disabled, the close
+// box gets the busy message, the dialog stays, and the order is modified once.
+TEST_F(UpdateOpenOrder, EscapeOrTheCloseBoxQueuedBehindOkIsRefusedAndTheOrderModifiedOnce) {
+    for (const bool close_box : {false, true}) {
+        const std::size_t before = modifications().size();
+        CUpdateOpenOrderDlg dlg(nullptr);
+        preset(dlg, orders()[0]);
+        dialog_runner run(dlg);
+        dlg.GetDlgItem(CUpdateOpenOrderDlg::IDC_RATE)
+            ->SetWindowText(close_box ? "1.2310" : "1.2300");
+        std::atomic<bool> queued{false};
+        ui::post_to_ui([&] {
+            run.click(ui::IDOK);
+            if (close_box) {
+                dlg.SendMessage(ui::WM_CLOSE);
+            } else {
+                run.key(Qt::Key_Escape);
+            }
+            queued = true;
+        });
+        CUpdateOpenOrderRetDlg* receipt = nullptr;
+        ASSERT_TRUE(run.serve_until([&] {
+            receipt = ui_test::visible_dialog<CUpdateOpenOrderRetDlg>({});
+            return queued && (receipt != nullptr || run.ended);
+        })) << close_box;
+        ASSERT_NE(receipt, nullptr) << "the dialog ended under its trade";
+        receipt->EndDialog(ui::IDCANCEL);
+        EXPECT_EQ(run.wait_end(), ui::IDOK);
+        EXPECT_EQ(run.boxes.texts,
+                  close_box ? std::vector<std::string>{boxed("KPA.0909:请稍等，交易正在进行中！")}
+                            : std::vector<std::string>{})
+            << close_box;
+        EXPECT_EQ(modifications().size(), before + 1) << close_box;
+    }
 }
 
 TEST_F(UpdateOpenOrder, ThePictureShowsTheOrderAndTheRateWithItsSpin) {

@@ -10,6 +10,7 @@ std::optional<fault_kind> parse_fault_kind(const std::string& name) {
         {"9998", fault_kind::session_9998}, {"notjson", fault_kind::not_json},
         {"delay", fault_kind::delay},       {"reset", fault_kind::reset},
         {"noarray", fault_kind::no_array},  {"nontext", fault_kind::non_text},
+        {"cut", fault_kind::cut},
     };
     const auto it = kinds.find(name);
     if (it == kinds.end())
@@ -71,7 +72,8 @@ reply fault_reply(const fault& f) {
             return r;
         }
         case fault_kind::delay:
-        case fault_kind::non_text: break;
+        case fault_kind::non_text:
+        case fault_kind::cut: break;
     }
     reply r;
     r.delay = f.delay;

@@ -1,6 +1,7 @@
 // Fault switches for tests: per operation, instead of the normal reply, a refusal ("0" with a
 // text), a session end ("9999" / "9998"), a body that is not JSON, an acceptance without
-// "array", the normal reply with its records' members as numbers, a delay, or a reset.
+// "array", the normal reply with its records' members as numbers, a delay, or a reset; or the
+// operation carried out and its connection then cut without a reply byte.
 #pragma once
 
 #include "tools/testserver/wire.h"
@@ -21,7 +22,8 @@ enum class fault_kind {
     no_array,
     non_text,
     delay,
-    reset
+    reset,
+    cut
 };
 
 struct fault {

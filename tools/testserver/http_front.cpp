@@ -98,6 +98,8 @@ private:
             stream_.lowest_layer().set_option(tcp::socket::linger(true, 0), ignored);
             return drop();
         }
+        if (r.action == reply::kind::cut)
+            return drop();
         const body_delivery& how = r.delivery;
         if (how.end == body_delivery::ending::complete && how.piece == 0) {
             out_ = render_reply_head(r) + r.body;

@@ -147,7 +147,11 @@ trade_service::trade_service(quote_book& quotes, fault_switches& faults, std::st
 reply trade_service::handle(const request_head& request) {
     const std::string op = request.path.substr(std::string(context_path).size() + 1);
     std::optional<fault> spoiled = faults_.take(op);
-    if (spoiled && spoiled->kind != fault_kind::delay && spoiled->kind != fault_kind::non_text) {
+    // These spoil the reply of an operation that is still carried out.
+    const bool carried_out = !spoiled || spoiled->kind == fault_kind::delay ||
+                             spoiled->kind == fault_kind::non_text ||
+                             spoiled->kind == fault_kind::cut;
+    if (!carried_out) {
         reply r = fault_reply(*spoiled);
         r.delay = spoiled->hold;
         return r;
@@ -193,8 +197,11 @@ reply trade_service::handle(const request_head& request) {
             }
         }
     }
-    if (spoiled)
+    if (spoiled) {
         r.delay = spoiled->delay;
+        if (spoiled->kind == fault_kind::cut)
+            r.action = reply::kind::cut;
+    }
     return r;
 }
 

@@ -61,7 +61,9 @@ struct body_delivery {
 
 // What the front does with a request once its reply is decided.
 struct reply {
-    enum class kind { send, reset };
+    // reset: a reset instead of the reply; cut: the connection closed without a reply byte
+    // (over TLS without close_notify).
+    enum class kind { send, reset, cut };
     kind action = kind::send;
     int status = 200;
     std::string reason = "OK";

@@ -235,6 +235,7 @@ void http_client_core<Stream>::handle_handshake(const error_code& error) {
 
 template <class Stream>
 void http_client_core<Stream>::write_request() {
+    request_sent_ = true;
     rearm_deadline();
     asio::async_write(stream_, asio::buffer(request_),
                       [this](const error_code& error, std::size_t) { handle_write(error); });
@@ -299,8 +300,8 @@ void http_client_core<Stream>::handle_header_line(const error_code& error) {
         return;
     }
 
-    if (!read_set_cookie(line, received_cookie_)) {
-        read_content_length(line, content_length_);
+    if (!read_set_cookie(line, received_cookie_) && read_content_length(line, content_length_)) {
+        has_content_length_ = true;
     }
     rearm_deadline();
     if (is_header_end(line)) {
@@ -330,22 +331,30 @@ void http_client_core<Stream>::handle_body(const error_code& error) {
         refuse_oversized_reply();
         return;
     }
-    if (timed_out) {
-        fail(0, TIMEOUT);
+    if (timed_out || error) {
+        end_body(timed_out, error);
         return;
     }
-    if (!error) {
-        report_progress(body_.length() == content_length_);
-        rearm_deadline();
-        read_body();
-        return;
-    }
-    // A TLS peer that closes without close_notify has still ended its reply: the body is
-    // read until the connection closes.
-    if (error == asio::error::eof || error == asio::ssl::error::stream_truncated) {
+    report_progress(body_.length() == content_length_);
+    rearm_deadline();
+    read_body();
+}
+
+// The body is read until the connection ends. A TLS peer that closes without close_notify
+// has still ended its reply; a body short of its Content-Length has not, however the
+// connection ended.
+template <class Stream>
+void http_client_core<Stream>::end_body(bool timed_out, const error_code& error) {
+    if (has_content_length_ && body_.length() < content_length_) {
+        status_ = 0;
+    } else if (error == asio::error::eof || error == asio::ssl::error::stream_truncated) {
         report_progress(true);
     }
-    fail(error);
+    if (timed_out) {
+        fail(0, TIMEOUT);
+    } else {
+        fail(error);
+    }
 }
 
 template class http_client_core<asio::ip::tcp::socket>;

@@ -6,6 +6,10 @@
 // the body up to the end of the stream. Every step after the name resolution is bounded by a
 // deadline that is re-armed before it. CHttpClient and CHttpsClient are this chain over a
 // plain socket and over a TLS stream.
+//
+// A 200 whose body ends (closed, reset or stalled past the deadline) before the length its
+// "Content-Length:" line named is a failed exchange with the transport's text: a cut reply
+// must never pass for the whole answer.
 
 #include "qrx_client/net/http/body_buffer.h"
 #include "qrx_client/net/http/connection_route.h"
@@ -54,8 +58,12 @@ public:
     void stop();
 
     // Valid once the io_context has run out of work. The status line's code, except that a 200
-    // whose header block did not arrive whole gives 0.
+    // whose header block, or whose body up to its Content-Length, did not arrive whole gives 0.
     int get_status() const { return status_; }
+    // True once the request's bytes began to travel: a failure after that may have left the
+    // server carrying the request out. False when the exchange ended before (no connection,
+    // the proxy or the TLS handshake failed), so nothing reached the server.
+    bool request_sent() const { return request_sent_; }
     const std::string& get_cookie() const { return received_cookie_; }
     const std::string& get_body_text() const { return body_.text(); }
     const char* get_body() const { return body_.data(); }
@@ -83,6 +91,7 @@ private:
     void fail(const error_code& error);
     void fail(int code, const std::string& text);
     void refuse_oversized_reply();
+    void end_body(bool timed_out, const error_code& error);
     void report_progress(bool finished);
     bool take_received_bytes();
 
@@ -122,6 +131,8 @@ private:
     boost::asio::streambuf received_{body_buffer::MAX_LENGTH};
     CHttpRecvHandler* recv_handler_ = nullptr;
     int content_length_ = 0;
+    bool has_content_length_ = false;
+    bool request_sent_ = false;
     boost::asio::steady_timer deadline_;
     std::chrono::milliseconds deadline_length_ = std::chrono::seconds(60);
 };

@@ -76,7 +76,10 @@ bool http_request::run(Client& client, boost::asio::io_context& io) {
         client.set_cookie(cookie_);
     }
     client.start();
+    // Until the exchange has ended its own way, whether bytes travelled is not known.
+    request_sent = true;
     io.run();
+    request_sent = client.request_sent();
 
     if (client.get_status() != 200) {
         result = client.result;

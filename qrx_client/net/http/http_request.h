@@ -22,6 +22,10 @@ public:
     // After a failed execute: the client's outcome code and text (see CHttpClient::result).
     int result = 0;
     std::string message;
+    // After a failed execute: true when the request may have reached the server (its bytes
+    // began to travel, or the exchange broke where that cannot be told), so the server may
+    // have carried it out although no readable reply came back.
+    bool request_sent = false;
 
     // Stores the request's address and proxy settings (kind PROXY_NONE, PROXY_HTTP or
     // PROXY_SOCKS5) and clears the cookie.

@@ -6,5 +6,9 @@
 
 #include <string>
 
-// The platform's text of the error (UTF-8 under the user's locale), as GBK.
+// Words the user can act on for the errors a customer meets (the connection refused, cut or
+// reset, the server not found or not reachable), decided by the error's category as well as
+// its number: the same number means different things in the socket's and in the TLS layer's
+// category. A failed secure connection says so before the TLS layer's text; any other error
+// gives the platform's text (UTF-8 under the user's locale) as GBK.
 std::string transport_error_text(const boost::system::error_code& error);

@@ -29,8 +29,10 @@ bool core_txn_sender::call(const std::string& path, const txn_fields& fields, Js
 txn_error core_txn_sender::get_last_txn_error() const {
     txn_error error = get_simple_txn_adapter().last_error();
     if (error.code == -1) {
+        // A reply came but did not parse: the server may have carried the operation out.
         error.code = 0;
         error.text = REPLY_UNREADABLE_TEXT;
+        error.outcome_unknown = true;
     }
     return error;
 }

@@ -25,7 +25,7 @@ public:
     virtual ~core_txn_sender() = default;
 
     // The calling thread's last transport error; when nothing is recorded (the reply arrived
-    // but was not JSON) code 0 and "数据解析异常！".
+    // but was not JSON) code 0 and "数据解析异常！", with the outcome unknown.
     txn_error get_last_txn_error() const;
 
     // Session, connection and account.

@@ -63,6 +63,7 @@ bool simple_txn_adapter::execute_recorded(http_request& request, const txn_field
     // -1 is the transport's "unknown failure"; recorded as such it would read as "nothing
     // recorded" and reach the user as an unreadable reply.
     set_error(request.result == -1 ? 0 : request.result, request.message);
+    last_error_of_thread.outcome_unknown = request.request_sent;
     return false;
 }
 
@@ -117,14 +118,19 @@ void simple_txn_adapter::reset_error() { last_error_of_thread = txn_error{}; }
 void simple_txn_adapter::set_error(int code, const std::string& message) {
     txn_error& error = last_error_of_thread;
     error.code = code;
+    error.outcome_unknown = false;
     if (code == 0) {
         error.text = message;
     } else if (code >= 201 && code <= 599) {
         error.text = string_format("HTTP错误，错误代码：%d，错误信息：%s", code, message.c_str());
     } else if (code == ECONNRESET) {
         error.text = "服务器异常，请稍等";
-    } else {
+    } else if (message.empty()) {
         error.text = string_format("失败，请检查网络！错误代码：%d", code);
+    } else {
+        // The number alone misleads: the same value means different errors in the socket's
+        // and in the TLS layer's category. The transport's words say which one it was.
+        error.text = "失败，请检查网络！（" + message + "）";
     }
 }
 

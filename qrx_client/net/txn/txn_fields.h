@@ -17,6 +17,10 @@ struct txn_error {
     int code = -1;
     // The text for the user; empty when nothing is recorded.
     std::string text;
+    // True when the request may have reached the server but no readable reply came back
+    // (time-out, reset, cut connection or reply, a reply that is not JSON): the operation may
+    // have been carried out. False when nothing reached the server.
+    bool outcome_unknown = false;
 };
 
 // The decimal text of value written through a string stream with the field width, fill

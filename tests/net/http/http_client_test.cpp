@@ -148,18 +148,56 @@ TEST(HttpClient, ASilentServerEndsWithTheTimeOut) {
               std::string("\xcd\xf8\xc2\xe7\xc1\xac\xbd\xd3\xb3\xac\xca\xb1") /* 网络连接超时 */);
 }
 
-TEST(HttpClient, AStallInTheBodyKeepsStatus200AndThePartialBody) {
+struct short_body_case {
+    const char* name;
+    server_step ending;  // after the head and part of the body
+    int result;
+    std::string message;
+};
+
+class BodyShortOfItsLength : public testing::TestWithParam<short_body_case> {};
+
+// A 200 whose body ends before its Content-Length is a cut reply, never the whole answer.
+TEST_P(BodyShortOfItsLength, IsAFailedExchangeWithTheTransportText) {
+    const short_body_case& c = GetParam();
     scripted_server server({server_step::read_request(),
                             server_step::send(OK_HEAD + "Content-Length: 100\r\n\r\npartial"),
-                            server_step::silence()});
+                            server_step::pause(std::chrono::milliseconds(30)), c.ending});
     plain_exchange x(server.port());
     x.client.set_deadline(SHORT_DEADLINE);
     x.run();
-    EXPECT_EQ(x.client.get_status(), 200);
-    EXPECT_EQ(x.client.get_body_text(), "partial");
-    EXPECT_EQ(x.client.result, 0);
-    EXPECT_EQ(x.client.message,
-              std::string("\xcd\xf8\xc2\xe7\xc1\xac\xbd\xd3\xb3\xac\xca\xb1") /* 网络连接超时 */);
+    EXPECT_EQ(x.client.get_status(), 0);
+    EXPECT_EQ(x.client.result, c.result);
+    EXPECT_EQ(x.client.message, c.message);
+    EXPECT_TRUE(x.client.request_sent());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Http, BodyShortOfItsLength,
+    testing::Values(short_body_case{"closed", server_step::close_abruptly(),
+                                    boost::asio::error::eof, "连接在应答收完之前被服务器断开"},
+                    short_body_case{"reset", server_step::reset(), ECONNRESET, "连接被服务器重置"},
+                    short_body_case{"stalled", server_step::silence(), 0, "网络连接超时"}),
+    case_name());
+
+TEST(HttpClient, ABodyOfItsWholeLengthOrWithoutOneEndsWhenTheServerCloses) {
+    for (const std::string& head : {OK_HEAD + "Content-Length: 7\r\n\r\n", OK_HEAD + "\r\n"}) {
+        scripted_server server({server_step::read_request(), server_step::send(head + "partial"),
+                                server_step::close_abruptly()});
+        plain_exchange x(server.port());
+        x.run();
+        EXPECT_EQ(x.client.get_status(), 200) << head;
+        EXPECT_EQ(x.client.get_body_text(), "partial");
+    }
+}
+
+TEST(HttpClient, NothingIsSentWhenNoConnectionIsMade) {
+    const std::string port = scripted_server({}).port();  // freed: connecting is refused
+    plain_exchange x(port);
+    x.run();
+    EXPECT_EQ(x.client.result, ECONNREFUSED);
+    EXPECT_EQ(x.client.message, "服务器拒绝连接");
+    EXPECT_FALSE(x.client.request_sent());
 }
 
 TEST(HttpClient, AResetDuringTheHeadersIsATransportError) {
@@ -197,8 +235,8 @@ TEST_P(CutHeaderBlock, IsAFailedExchangeWithTheTransportText) {
     EXPECT_EQ(x.client.get_body_length(), 0);
 }
 
-const std::string END_OF_FILE =
-    boost::asio::error::make_error_code(boost::asio::error::eof).message();
+// The words for a connection that ended before the reply was whole.
+const std::string END_OF_FILE = "连接在应答收完之前被服务器断开";
 
 INSTANTIATE_TEST_SUITE_P(
     Http, CutHeaderBlock,

@@ -62,6 +62,41 @@ TEST(HttpsClient, TakesTheWholeBodyFromAServerThatClosesWithoutCloseNotify) {
     EXPECT_EQ(x.client.get_body_text(), "{\"jsontype\":\"1\"}");
 }
 
+struct short_body_case {
+    const char* name;
+    server_step ending;  // after the head and part of the body
+    std::string message;
+};
+
+class TlsBodyShortOfItsLength : public testing::TestWithParam<short_body_case> {};
+
+TEST_P(TlsBodyShortOfItsLength, IsAFailedExchangeWithTheTransportText) {
+    const short_body_case& c = GetParam();
+    scripted_server server(
+        {server_step::read_request(),
+         server_step::send("HTTP/1.1 200 OK\r\nContent-Length: 40\r\n\r\n{\"jsontype\""),
+         server_step::pause(std::chrono::milliseconds(30)), c.ending},
+        trusted_test_pki().localhost());
+    tls_exchange x("localhost", server.port());
+    x.client.set_deadline(SHORT_DEADLINE);
+    x.run();
+    EXPECT_EQ(x.client.get_status(), 0);
+    EXPECT_EQ(x.client.message, c.message);
+    EXPECT_TRUE(x.client.request_sent());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tls, TlsBodyShortOfItsLength,
+    testing::Values(short_body_case{"closed_without_close_notify", server_step::close_abruptly(),
+                                    "连接在应答收完之前被服务器断开"},
+                    short_body_case{
+                        "closed_with_close_notify",
+                        {server_step::kind::send, "", {}},  // the script's own orderly end
+                        "连接在应答收完之前被服务器断开"},
+                    short_body_case{"reset", server_step::reset(), "连接被服务器重置"},
+                    short_body_case{"stalled", server_step::silence(), "网络连接超时"}),
+    case_name());
+
 struct untrusted_case {
     const char* name;
     const test_cert& (test_pki::*cert)() const;

@@ -151,35 +151,46 @@ struct failure_case {
     std::vector<server_step> script;  // empty: nobody listens
     int code;
     std::string text;
+    bool outcome_unknown;  // the request reached the server
 };
 
 TEST_F(SimpleTxnAdapter, FailuresGiveTheirTextsToTheCallerThatMetThem) {
-    const failure_case
-        cases[] =
-            {
-                {"status", answer("HTTP/1.1 404 Not Found\r\n\r\nnone"), 404,
-                 std::string("HTTP\xb4\xed\xce\xf3\xa3\xac\xb4\xed\xce\xf3\xb4\xfa\xc2\xeb\xa3\xba"
-                             "404\xa3\xac\xb4\xed\xce\xf3\xd0\xc5\xcf\xa2\xa3\xba") /* HTTP错误，错误代码：404，错误信息：
-                                                                                     */
-                     + " Not Found\r"},
-                {"reset",
-                 {server_step::read_request(), server_step::reset()},
-                 ECONNRESET,
-                 std::string("\xb7\xfe\xce\xf1\xc6\xf7\xd2\xec\xb3\xa3\xa3\xac\xc7\xeb\xc9\xd4\xb5"
-                             "\xc8") /* 服务器异常，请稍等 */},
-                {"refused",
-                 {},
-                 ECONNREFUSED,
-                 std::string(
-                     "\xca\xa7\xb0\xdc\xa3\xac\xc7\xeb\xbc\xec\xb2\xe9\xcd\xf8\xc2\xe7\xa3\xa1\xb4"
-                     "\xed\xce\xf3\xb4\xfa\xc2\xeb\xa3\xba") /* 失败，请检查网络！错误代码： */
-                     + std::to_string(ECONNREFUSED)},
-                {"time_out",
-                 {server_step::read_request(), server_step::silence()},
-                 0,
-                 std::string(
-                     "\xcd\xf8\xc2\xe7\xc1\xac\xbd\xd3\xb3\xac\xca\xb1") /* 网络连接超时 */},
-            };
+    const failure_case cases[] = {
+        {"status", answer("HTTP/1.1 404 Not Found\r\n\r\nnone"), 404,
+         std::string(
+             "HTTP\xb4\xed\xce\xf3\xa3\xac\xb4\xed\xce\xf3\xb4\xfa\xc2\xeb\xa3\xba"
+             "404\xa3\xac\xb4\xed\xce\xf3\xd0\xc5\xcf\xa2\xa3\xba") /* HTTP错误，错误代码：404，错误信息：
+                                                                     */
+             + " Not Found\r",
+         true},
+        {"reset",
+         {server_step::read_request(), server_step::reset()},
+         ECONNRESET,
+         std::string("\xb7\xfe\xce\xf1\xc6\xf7\xd2\xec\xb3\xa3\xa3\xac\xc7\xeb\xc9\xd4\xb5"
+                     "\xc8") /* 服务器异常，请稍等 */,
+         true},
+        {"refused", {}, ECONNREFUSED, "失败，请检查网络！（服务器拒绝连接）", false},
+        {"time_out",
+         {server_step::read_request(), server_step::silence()},
+         0,
+         std::string("\xcd\xf8\xc2\xe7\xc1\xac\xbd\xd3\xb3\xac\xca\xb1") /* 网络连接超时 */,
+         true},
+        // Over TLS a peer that closes without close_notify: the words, not the number
+        // the TLS layer gives it.
+        {"cut",
+         {server_step::read_request(), server_step::close_abruptly()},
+         1,
+         "失败，请检查网络！（连接在应答收完之前被服务器断开）",
+         true},
+        {"cut_short_of_its_length",
+         {server_step::read_request(),
+          server_step::send("HTTP/1.1 200 OK\r\nContent-Length: 40\r\n\r\n{\"jsontype\":\"1\"}"),
+          server_step::close_abruptly()},
+         1,
+         "失败，请检查网络！（连接在应答收完之前被服务器断开）",
+         true},
+        {"not_json", answer("HTTP/1.1 200 OK\r\n\r\n<html>busy</html>"), 0, "数据解析异常！", true},
+    };
     for (const failure_case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string port;
@@ -198,6 +209,7 @@ TEST_F(SimpleTxnAdapter, FailuresGiveTheirTextsToTheCallerThatMetThem) {
         const txn_error error = get_core_txn_sender().get_last_txn_error();
         EXPECT_EQ(error.code, c.code);
         EXPECT_EQ(error.text, c.text);
+        EXPECT_EQ(error.outcome_unknown, c.outcome_unknown);
     }
 }
 
@@ -222,11 +234,12 @@ TEST(SimpleTxnAdapterErrors, MapEachCodeToItsText) {
         {0, std::string("http\xb4\xfa\xc0\xed\xb3\xf6\xb4\xed") /* http代理出错 */, std::string("http\xb4\xfa\xc0\xed\xb3\xf6\xb4\xed") /* http代理出错 */},
         {201, " Created\r", std::string("HTTP\xb4\xed\xce\xf3\xa3\xac\xb4\xed\xce\xf3\xb4\xfa\xc2\xeb\xa3\xba" "201\xa3\xac\xb4\xed\xce\xf3\xd0\xc5\xcf\xa2\xa3\xba") /* HTTP错误，错误代码：201，错误信息： */ + " Created\r"},
         {599, "", std::string("HTTP\xb4\xed\xce\xf3\xa3\xac\xb4\xed\xce\xf3\xb4\xfa\xc2\xeb\xa3\xba" "599\xa3\xac\xb4\xed\xce\xf3\xd0\xc5\xcf\xa2\xa3\xba") /* HTTP错误，错误代码：599，错误信息： */},
-        {200, " OK", std::string("\xca\xa7\xb0\xdc\xa3\xac\xc7\xeb\xbc\xec\xb2\xe9\xcd\xf8\xc2\xe7\xa3\xa1\xb4\xed\xce\xf3\xb4\xfa\xc2\xeb\xa3\xba" "200") /* 失败，请检查网络！错误代码：200 */},
+        {200, "", std::string("\xca\xa7\xb0\xdc\xa3\xac\xc7\xeb\xbc\xec\xb2\xe9\xcd\xf8\xc2\xe7\xa3\xa1\xb4\xed\xce\xf3\xb4\xfa\xc2\xeb\xa3\xba" "200") /* 失败，请检查网络！错误代码：200 */},
         {600, "", std::string("\xca\xa7\xb0\xdc\xa3\xac\xc7\xeb\xbc\xec\xb2\xe9\xcd\xf8\xc2\xe7\xa3\xa1\xb4\xed\xce\xf3\xb4\xfa\xc2\xeb\xa3\xba" "600") /* 失败，请检查网络！错误代码：600 */},
         {ECONNRESET, "reset", std::string("\xb7\xfe\xce\xf1\xc6\xf7\xd2\xec\xb3\xa3\xa3\xac\xc7\xeb\xc9\xd4\xb5\xc8") /* 服务器异常，请稍等 */},
-        {ECONNREFUSED, "refused",
+        {ECONNREFUSED, "",
          std::string("\xca\xa7\xb0\xdc\xa3\xac\xc7\xeb\xbc\xec\xb2\xe9\xcd\xf8\xc2\xe7\xa3\xa1\xb4\xed\xce\xf3\xb4\xfa\xc2\xeb\xa3\xba") /* 失败，请检查网络！错误代码： */ + std::to_string(ECONNREFUSED)},
+        {1, "连接在应答收完之前被服务器断开", "失败，请检查网络！（连接在应答收完之前被服务器断开）"},
     };
     simple_txn_adapter& adapter = get_simple_txn_adapter();
     for (const mapping& m : mappings) {

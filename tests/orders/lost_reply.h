@@ -1,0 +1,61 @@
+#pragma once
+
+// A reply lost after the server carried the operation out: held back past the client's
+// deadline, or its connection cut without a byte. Each trade dialog's test presses 确定 (or
+// its button) as often as the user can through such a loss, and checks that the dialog ends
+// cancelled after the transport message, asks for the page where the order would show, and
+// sent the operation once.
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "qrx_client/net/txn/simple_txn_adapter.h"
+#include "tests/orders/dialog_runner.h"
+#include "tools/testserver/faults.h"
+
+namespace orders_test {
+
+struct lost_reply {
+    const char* name;
+    qrx::testserver::fault fault;
+    std::string error;  // the transport's text the user reads
+};
+
+inline std::vector<lost_reply> lost_replies() {
+    using qrx::testserver::fault;
+    using qrx::testserver::fault_kind;
+    return {
+        {"held past the deadline", fault{fault_kind::delay, "", std::chrono::seconds(3), {}, 1},
+         "网络连接超时"},
+        {"cut after the operation", fault{fault_kind::cut, "", {}, {}, 1},
+         "失败，请检查网络！（连接在应答收完之前被服务器断开）"},
+    };
+}
+
+// The client's deadline for each step, short for the scope's life.
+class short_client_deadline {
+public:
+    short_client_deadline() {
+        get_simple_txn_adapter().set_deadline(std::chrono::milliseconds(600));
+    }
+    ~short_client_deadline() { get_simple_txn_adapter().set_deadline(std::chrono::seconds(60)); }
+    short_client_deadline(const short_client_deadline&) = delete;
+    short_client_deadline& operator=(const short_client_deadline&) = delete;
+};
+
+// Presses `button`, Enter and `button` again, over and over, until the dialog has ended; its
+// result. Boxes are answered with OK meanwhile.
+inline ui::INT_PTR press_until_ended(dialog_runner& run, int button) {
+    for (int round = 0; round < 1000 && !run.ended; ++round) {
+        // A disabled button takes the click as the user gives it: to no effect.
+        if (run.shown()) {
+            run.click(button);
+            run.key(Qt::Key_Return);
+        }
+        run.serve_until([&] { return run.ended.load(); }, 10);
+    }
+    return run.wait_end();
+}
+
+}  // namespace orders_test
