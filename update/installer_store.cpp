@@ -1,11 +1,14 @@
 #include "update/installer_store.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "platform/base/process.h"
 #include "qrx_client/foundation/component/log_handle.h"
@@ -16,6 +19,75 @@ namespace {
 constexpr char partial_name[] = "download.partial";
 
 std::string error_text(int error) { return std::strerror(error); }
+
+// The store's folders: this prefix and the six letters or digits mkdtemp puts in place of
+// its XXXXXX.
+constexpr std::string_view folder_prefix = "qrx-update-";
+
+bool is_store_folder_name(std::string_view name) {
+    if (name.size() != folder_prefix.size() + 6 || !name.starts_with(folder_prefix))
+        return false;
+    for (const char c : name.substr(folder_prefix.size())) {
+        if (std::isalnum(static_cast<unsigned char>(c)) == 0)
+            return false;
+    }
+    return true;
+}
+
+// The names in an open folder, but "." and "..". Takes the descriptor.
+std::vector<std::string> names_in(int dir_fd) {
+    std::vector<std::string> names;
+    DIR* dir = fdopendir(dir_fd);
+    if (dir == nullptr) {
+        close(dir_fd);
+        return names;
+    }
+    while (const dirent* entry = readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    }
+    closedir(dir);
+    return names;
+}
+
+// Earlier installers stay with their folders after they started (the store cannot know when
+// they end): the next update removes the folders an earlier store made in the same folder.
+// Only real folders of this user with the store's name pattern go, with the files in them; no
+// link is followed, and a folder that holds a folder stays.
+void remove_earlier_folders(const std::filesystem::path& parent) {
+    const int parent_fd = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent_fd < 0)
+        return;
+    const int listed_fd = dup(parent_fd);
+    for (const std::string& name :
+         listed_fd < 0 ? std::vector<std::string>{} : names_in(listed_fd)) {
+        if (!is_store_folder_name(name))
+            continue;
+        const int dir_fd =
+            openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (dir_fd < 0)
+            continue;
+        struct stat info {};
+        if (fstat(dir_fd, &info) != 0 || info.st_uid != geteuid()) {
+            close(dir_fd);
+            continue;
+        }
+        const int entries_fd = dup(dir_fd);
+        for (const std::string& entry :
+             entries_fd < 0 ? std::vector<std::string>{} : names_in(entries_fd)) {
+            // A link is removed as a link; a folder inside is refused and keeps its parent.
+            unlinkat(dir_fd, entry.c_str(), 0);
+        }
+        close(dir_fd);
+        if (unlinkat(parent_fd, name.c_str(), AT_REMOVEDIR) != 0) {
+            vex::tt::log_write(vex::tt::get_logger(), vex::tt::LOG_LEVEL_INFO, __FILE__, __LINE__,
+                               "earlier installer folder %s kept: %s", name.c_str(),
+                               error_text(errno).c_str());
+        }
+    }
+    close(parent_fd);
+}
 
 // The store's own folder in the named one, and what it wrote there; whatever is left of it
 // goes when the store fails.
@@ -31,7 +103,7 @@ public:
 
     // Makes a fresh owner-only folder in parent; the error number when it cannot.
     int make(const std::filesystem::path& parent) {
-        std::string pattern = (parent / "qrx-update-XXXXXX").string();
+        std::string pattern = (parent / (std::string(folder_prefix) + "XXXXXX")).string();
         if (mkdtemp(pattern.data()) == nullptr)
             return errno;
         path_ = pattern;
@@ -120,6 +192,7 @@ installer_start installer_store::store_and_start(const std::string& target,
     if (parent.empty())
         parent = ".";
 
+    remove_earlier_folders(parent);
     private_folder folder;
     if (const int error = folder.make(parent); error != 0)
         return failed(outcome::not_stored,

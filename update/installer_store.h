@@ -9,7 +9,9 @@
 // path keeps its bytes. It then opens the installer read-only, checks the signature of the bytes
 // read through that descriptor and starts that same descriptor, so what runs is what was checked
 // whatever the path names by then. When a step fails, what the store wrote goes with its folder:
-// no refused or half-written installer is left behind to be run.
+// no refused or half-written installer is left behind to be run. A started installer keeps its
+// folder; the next store in the same folder first removes such earlier folders of its own (its
+// name pattern, owned by this user, real folders holding only files; no link followed).
 
 #include <sys/types.h>
 

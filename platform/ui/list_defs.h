@@ -214,8 +214,10 @@ struct HDLAYOUT {
 };
 
 // ---- tree view ----
-struct tree_node;
-using HTREEITEM = tree_node*;
+// An item's handle: opaque, and never given to another item in the life of the process, so a
+// handle kept past its item's deletion names nothing rather than a later item.
+struct tree_item;
+using HTREEITEM = tree_item*;
 inline const HTREEITEM TVI_ROOT = reinterpret_cast<HTREEITEM>(static_cast<std::intptr_t>(-0x10000));
 inline const HTREEITEM TVI_FIRST =
     reinterpret_cast<HTREEITEM>(static_cast<std::intptr_t>(-0x0FFFF));

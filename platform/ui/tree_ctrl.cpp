@@ -79,7 +79,7 @@ public:
         nm.nmcd.hdc = hdc;
         nm.nmcd.rc = to_rect(rect);
         tree_node* n = items().node_at(index);
-        nm.nmcd.dwItemSpec = reinterpret_cast<UINT_PTR>(n);
+        nm.nmcd.dwItemSpec = reinterpret_cast<UINT_PTR>(n != nullptr ? n->handle : nullptr);
         nm.nmcd.uItemState = index.isValid() ? item_state(index) : 0;
         nm.nmcd.lItemlParam = n != nullptr ? n->data : 0;
         int level = 0;
@@ -208,8 +208,8 @@ void apply_tree_style(tree_view* v, DWORD style) {
                                                             : Qt::ScrollBarAsNeeded);
 }
 
-HTREEITEM handle(tree_node* n, const tree_model& m) {
-    return n == nullptr || n == m.root() ? nullptr : n;
+HTREEITEM handle(const tree_node* n, const tree_model& m) {
+    return n == nullptr || n == m.root() ? nullptr : n->handle;
 }
 
 }  // namespace
@@ -294,7 +294,7 @@ HTREEITEM CTreeCtrl::InsertItem(const std::string& text, int nImage, int nSelect
                 n->image = nImage;
                 n->selected_image = nSelectedImage;
             }
-            return n;
+            return handle(n, m);
         },
         static_cast<HTREEITEM>(nullptr));
 }
@@ -321,7 +321,11 @@ BOOL CTreeCtrl::DeleteChildItems(HTREEITEM hItem, const std::function<void(HTREE
             if (n == nullptr) {
                 return FALSE;
             }
-            m.remove_children(n, deleting);
+            std::function<void(tree_node*)> removing;
+            if (deleting) {
+                removing = [&deleting](tree_node* gone) { deleting(gone->handle); };
+            }
+            m.remove_children(n, removing);
             return TRUE;
         },
         FALSE);
@@ -448,7 +452,7 @@ HTREEITEM CTreeCtrl::GetNextItem(HTREEITEM hItem, UINT nCode) const {
             tree_view* v = view_of(w);
             tree_model& m = v->items();
             if (nCode == TVGN_ROOT) {
-                return m.root()->children.empty() ? nullptr : m.root()->children.front();
+                return m.root()->children.empty() ? nullptr : m.root()->children.front()->handle;
             }
             if (nCode == TVGN_CARET) {
                 return handle(m.node_at(v->currentIndex()), m);
@@ -461,7 +465,7 @@ HTREEITEM CTreeCtrl::GetNextItem(HTREEITEM hItem, UINT nCode) const {
                 return nullptr;
             }
             switch (nCode) {
-                case TVGN_CHILD: return n->children.empty() ? nullptr : n->children.front();
+                case TVGN_CHILD: return n->children.empty() ? nullptr : n->children.front()->handle;
                 case TVGN_PARENT: return handle(n->parent, m);
                 case TVGN_NEXT:
                 case TVGN_PREVIOUS: {
@@ -470,7 +474,7 @@ HTREEITEM CTreeCtrl::GetNextItem(HTREEITEM hItem, UINT nCode) const {
                     }
                     const int row = m.row_of(n) + (nCode == TVGN_NEXT ? 1 : -1);
                     const auto& siblings = n->parent->children;
-                    return row >= 0 && row < siblings.size() ? siblings[row] : nullptr;
+                    return row >= 0 && row < siblings.size() ? siblings[row]->handle : nullptr;
                 }
                 case TVGN_NEXTVISIBLE: return handle(m.node_at(v->indexBelow(m.index_of(n))), m);
                 case TVGN_PREVIOUSVISIBLE:
@@ -600,7 +604,7 @@ HTREEITEM CTreeCtrl::HitTest(TVHITTESTINFO* pHitTestInfo) const {
             const QPoint at = QPoint(pHitTestInfo->pt.x, pHitTestInfo->pt.y) + v->client_offset();
             const QModelIndex index = v->indexAt(QPoint(std::max(at.x(), 0), at.y()));
             tree_node* n = v->items().node_at(index);
-            pHitTestInfo->hItem = n;
+            pHitTestInfo->hItem = handle(n, v->items());
             if (n == nullptr || at.x() < 0) {
                 pHitTestInfo->flags = TVHT_NOWHERE;
                 pHitTestInfo->hItem = nullptr;
@@ -619,7 +623,7 @@ HTREEITEM CTreeCtrl::HitTest(TVHITTESTINFO* pHitTestInfo) const {
             } else {
                 pHitTestInfo->flags = TVHT_ONITEMRIGHT;
             }
-            return n;
+            return pHitTestInfo->hItem;
         },
         static_cast<HTREEITEM>(nullptr));
 }

@@ -37,8 +37,9 @@ public:
                          HTREEITEM hParent = TVI_ROOT, HTREEITEM hInsertAfter = TVI_LAST);
     BOOL DeleteItem(HTREEITEM hItem);  // TVI_ROOT: every item
     // Deletes every child of hItem (TVI_ROOT: every item) in one step, which the view takes
-    // as one change; `deleting` runs on the user-interface thread for each child, before any
-    // goes. FALSE when hItem is not a live item.
+    // as one change; `deleting` runs on the user-interface thread for each item that goes,
+    // the children's own children included, before any goes. FALSE when hItem is not a live
+    // item.
     BOOL DeleteChildItems(HTREEITEM hItem, const std::function<void(HTREEITEM)>& deleting = {});
     BOOL DeleteAllItems();
     UINT GetCount() const;

@@ -1,6 +1,27 @@
 #include "platform/ui/tree_model.h"
 
+#include <atomic>
+#include <cstdint>
+
 namespace ui {
+
+namespace {
+
+// Handles count up from 1 across every tree of the process; 64 bits never run out.
+HTREEITEM next_handle() {
+    static std::atomic<std::uintptr_t> issued{0};
+    return reinterpret_cast<HTREEITEM>(issued.fetch_add(1, std::memory_order_relaxed) + 1);
+}
+
+// `n` and everything below it, parents first.
+void visit_subtree(tree_node* n, const std::function<void(tree_node*)>& visit) {
+    visit(n);
+    for (tree_node* c : n->children) {
+        visit_subtree(c, visit);
+    }
+}
+
+}  // namespace
 
 tree_model::tree_model(QObject* parent)
     : QAbstractItemModel(parent), root_(std::make_unique<tree_node>()) {}
@@ -43,7 +64,8 @@ tree_node* tree_model::node(HTREEITEM item) const {
     if (item == TVI_ROOT || item == nullptr) {
         return item == TVI_ROOT ? root_.get() : nullptr;
     }
-    return live_.count(item) != 0 ? item : nullptr;
+    const auto found = live_.find(item);
+    return found != live_.end() ? found->second : nullptr;
 }
 
 tree_node* tree_model::node_at(const QModelIndex& index) const {
@@ -75,17 +97,18 @@ tree_node* tree_model::insert(tree_node* parent, HTREEITEM after, const QString&
         }
     }
     auto* n = new tree_node;
+    n->handle = next_handle();
     n->text = text;
     n->parent = parent;
     beginInsertRows(index_of(parent), row, row);
     parent->children.insert(row, n);
-    live_.insert(n);
+    live_.emplace(n->handle, n);
     endInsertRows();
     return n;
 }
 
 void tree_model::forget(tree_node* n) {
-    live_.erase(n);
+    live_.erase(n->handle);
     for (tree_node* c : n->children) {
         forget(c);
     }
@@ -120,7 +143,7 @@ void tree_model::remove_children(tree_node* parent,
     }
     if (removing) {
         for (tree_node* c : parent->children) {
-            removing(c);
+            visit_subtree(c, removing);
         }
     }
     beginRemoveRows(index_of(parent), 0, static_cast<int>(parent->children.size()) - 1);

@@ -1,19 +1,21 @@
 #pragma once
 
-// The items of a tree view (CTreeCtrl) as a Qt item model. An HTREEITEM is the item's node;
-// a handle of an item that was deleted is recognised and refused.
+// The items of a tree view (CTreeCtrl) as a Qt item model. Each node gets a handle of its own
+// from a count kept for the process, never its address (which a later node may reuse): a
+// handle of an item that was deleted is refused, whatever was inserted since.
 
 #include <QAbstractItemModel>
 #include <QList>
 #include <functional>
 #include <memory>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "platform/ui/list_defs.h"
 
 namespace ui {
 
 struct tree_node {
+    HTREEITEM handle = nullptr;
     QString text;
     // The text's width in the font it was measured with (label_font: the view's count of font
     // changes then); -1 until measured, and again whenever the text changes.
@@ -57,7 +59,7 @@ public:
     tree_node* insert(tree_node* parent, HTREEITEM after, const QString& text);
     void remove(tree_node* n);
     // Every child of `parent` (the root: every item) as one removal; `removing` sees each
-    // child before any goes.
+    // item that goes, the children's own children included, before any goes.
     void remove_children(tree_node* parent, const std::function<void(tree_node*)>& removing);
     void set_text(tree_node* n, const QString& text);
     void changed(tree_node* n);
@@ -66,7 +68,7 @@ private:
     void forget(tree_node* n);
 
     std::unique_ptr<tree_node> root_;
-    std::unordered_set<const tree_node*> live_;
+    std::unordered_map<HTREEITEM, tree_node*> live_;
 };
 
 }  // namespace ui

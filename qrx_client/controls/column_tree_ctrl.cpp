@@ -387,18 +387,24 @@ std::string CColumnTreeCtrl::GetItemText(HTREEITEM item, int column) {
 }
 
 void CColumnTreeCtrl::SetItemText(HTREEITEM item, int column, const std::string& text) {
-    const std::vector<std::string> fields = split_fields(m_tree.GetItemText(item));
-    const int count = m_header.GetItemCount();
-    std::string joined;
-    for (int i = 0; i < count; ++i) {
-        if (i == column) {
-            joined += text;
-        } else if (i < static_cast<int>(fields.size())) {
-            joined += fields[static_cast<size_t>(i)];
-        }
-        joined += '\t';
-    }
-    m_tree.SetItemText(item, joined);
+    // The row is read and written back in one call on the user-interface thread, where every
+    // change of the tree runs: two threads writing other columns of one row never lose one.
+    OnUiThread(
+        [&](CWnd&) {
+            const std::vector<std::string> fields = split_fields(m_tree.GetItemText(item));
+            const int count = m_header.GetItemCount();
+            std::string joined;
+            for (int i = 0; i < count; ++i) {
+                if (i == column) {
+                    joined += text;
+                } else if (i < static_cast<int>(fields.size())) {
+                    joined += fields[static_cast<size_t>(i)];
+                }
+                joined += '\t';
+            }
+            return m_tree.SetItemText(item, joined);
+        },
+        FALSE);
 }
 
 HTREEITEM CColumnTreeCtrl::HitTestCell(column_tree_hit_info* info, BOOL adjust) {

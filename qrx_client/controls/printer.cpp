@@ -21,11 +21,15 @@ constexpr int gap_between_lines = 30;
 
 }  // namespace
 
-CPrinter::CPrinter(ui::CDC* pDC) : m_pDC(pDC) {}
+CPrinter::CPrinter(ui::CDC* pDC) : m_pDC(pDC), m_callerFont(pDC->GetCurrentFont()) {}
 
 CPrinter::~CPrinter() {
     if (doc_open) {
         EndDoc();
+    }
+    // The device context outlives the body font: it must not keep it selected.
+    if (m_callerFont != nullptr && m_pDC->GetCurrentFont() == &m_bodyFont) {
+        m_pDC->SelectObject(m_callerFont);
     }
 }
 

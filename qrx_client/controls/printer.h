@@ -18,7 +18,7 @@ class CPrinter {
 public:
     // A printer over `pDC`, which it does not own and which must outlive it; no document open.
     explicit CPrinter(ui::CDC* pDC);
-    // Ends the document when it is still open.
+    // Ends the document when it is still open; the device context gets its font back.
     virtual ~CPrinter();
     CPrinter(const CPrinter&) = delete;
     CPrinter& operator=(const CPrinter&) = delete;
@@ -62,4 +62,6 @@ private:
     int LineAdvance() const;
 
     ui::CFont m_bodyFont;
+    // The font the caller's device context had: selected again before the body font goes.
+    ui::CFont* m_callerFont;
 };

@@ -1,5 +1,6 @@
 #include "qrx_client/controls/wait_indicator.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -185,7 +186,7 @@ void begin_wait(ui::CWnd* parent) {
     request_window(life);
 }
 
-void end_wait() {
+void end_wait(int timeout_ms) {
     indicator& s = state();
     std::uint64_t life = 0;
     ui::HWND window = 0;
@@ -229,9 +230,9 @@ void end_wait() {
                 std::lock_guard held(s.lock);
                 return life_ended();
             },
-            -1);
+            timeout_ms);
     } else {
         std::unique_lock held(s.lock);
-        s.changed.wait(held, life_ended);
+        s.changed.wait_for(held, std::chrono::milliseconds(timeout_ms), life_ended);
     }
 }

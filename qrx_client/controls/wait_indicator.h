@@ -7,7 +7,7 @@
 //
 // Any thread. The window lives on the user-interface thread; begin_wait only asks for it.
 // end_wait returns once the window has gone: a worker waits for the user-interface thread's
-// word, the user-interface thread keeps serving while it waits. Only end_wait closes the
+// word, the user-interface thread keeps serving while it waits; neither waits without end. Only end_wait closes the
 // window; should it end otherwise (its owner went), brackets still open show no window and
 // their end_wait returns at once.
 
@@ -19,9 +19,10 @@ class CWnd;
 // window is what the indicator covers). Returns at once.
 void begin_wait(ui::CWnd* parent);
 
-// Closes a bracket; after the last one, closes the window and returns once it has gone. A
-// call without an open bracket does nothing.
-void end_wait();
+// Closes a bracket; after the last one, closes the window and returns once it has gone, or
+// after `timeout_ms` (the user-interface thread may itself be inside a long wait), the
+// window then closing on its own. A call without an open bracket does nothing.
+void end_wait(int timeout_ms = 120000);
 
 // A bracket that closes on every way out of its scope, an exception included, or earlier by
 // end().

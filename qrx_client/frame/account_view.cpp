@@ -24,6 +24,10 @@ void guarded(const char* name, Operation&& operation) noexcept {
     } catch (const std::exception& e) {
         vex::tt::log_write(vex::tt::get_logger(), vex::tt::LOG_LEVEL_ERROR, __FILE__, __LINE__,
                            "account view: %s failed: %s", name, e.what());
+    } catch (...) {
+        // Any other exception would end the program at this noexcept.
+        vex::tt::log_write(vex::tt::get_logger(), vex::tt::LOG_LEVEL_ERROR, __FILE__, __LINE__,
+                           "account view: %s failed", name);
     }
 }
 

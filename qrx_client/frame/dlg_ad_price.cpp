@@ -83,11 +83,11 @@ ON_WM_MOUSEMOVE()
 ON_MESSAGE(ui::WM_ERASEBKGND, &dlg_ad_price::OnEraseBkgnd)
 END_MESSAGE_MAP()
 
-dlg_ad_price::dlg_ad_price(std::string code, price_quote_board& board,
+dlg_ad_price::dlg_ad_price(std::string code, std::shared_ptr<price_quote_board> board,
                            const price_tile_pictures& pictures, price_panel_host& host)
     : ui::CDialog(IDD),
       m_code(std::move(code)),
-      m_board(board),
+      m_board(std::move(board)),
       m_pictures(pictures),
       m_host(host) {
     register_template();
@@ -142,7 +142,7 @@ void dlg_ad_price::OnPaint() {
     ui::CRect client;
     GetClientRect(&client);
     draw_util::CMemDC memory(&dc, client);
-    const price_tile_texts texts = m_board.texts(m_code);
+    const price_tile_texts texts = m_board->texts(m_code);
 
     Gdiplus::Graphics graphics(memory.GetSafeHdc());
     const Gdiplus::SolidBrush face(Gdiplus::Color(255, 242, 242, 242));
@@ -232,11 +232,12 @@ void dlg_ad_price::open_instant(int direction) {
     if (dialog == nullptr) {
         return;
     }
-    // The board, not the tile, holds the dialog for the new prices: the tile may be gone when
-    // the dialog ends.
-    price_quote_board& board = m_board;
+    // The board, not the tile, holds the dialog for the new prices. The tile and its view may
+    // be gone when the dialog ends (the frame closed meanwhile): only what this call owns is
+    // used after the modal loop, and it keeps the board alive.
+    const std::shared_ptr<price_quote_board> board = m_board;
     const std::string code = m_code;
-    board.set_open_dialog(code, dialog.get());
+    board->set_open_dialog(code, dialog.get());
     dialog->DoModal();
-    board.clear_open_dialog(code, dialog.get());
+    board->clear_open_dialog(code, dialog.get());
 }

@@ -33,8 +33,9 @@ public:
     // Where a point of the tile leads: 0 nowhere, 1 sell, 2 buy.
     static int direction_at(ui::CPoint point);
 
-    dlg_ad_price(std::string code, price_quote_board& board, const price_tile_pictures& pictures,
-                 price_panel_host& host);
+    // The tile shares the board with its view: a dialog the tile runs may outlive both.
+    dlg_ad_price(std::string code, std::shared_ptr<price_quote_board> board,
+                 const price_tile_pictures& pictures, price_panel_host& host);
 
     const std::string& code() const { return m_code; }
     const std::string& default_lots() const { return m_default_lots; }
@@ -61,7 +62,7 @@ private:
     std::string lots_text();
 
     std::string m_code;
-    price_quote_board& m_board;
+    const std::shared_ptr<price_quote_board> m_board;
     const price_tile_pictures& m_pictures;
     price_panel_host& m_host;
     std::string m_default_lots;

@@ -17,6 +17,7 @@
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/foundation/texts/shared_constants.h"
 #include "qrx_client/foundation/util/thread_util.h"
+#include "qrx_client/frame/busy_controls.h"
 #include "qrx_client/frame/main_frame.h"
 #include "qrx_client/frame/modify_pwd_rules.h"
 #include "qrx_client/frame/window_messages.h"
@@ -237,14 +238,12 @@ void dlg_modify_pwd::run_change() {
         empty_fields();
         return;
     }
-    busy = true;
-    enable_controls(false);
-    begin_wait(this);
+    busy_controls working(busy, [this](bool enable) { enable_controls(enable); });
+    wait_bracket waiting(this);
     std::string error;
     const bool ok = check_and_send(error);
-    end_wait();
-    busy = false;
-    enable_controls(true);
+    waiting.end();
+    working.end();
     empty_fields();
     if (!ok) {
         show_message({this, error, ui::MB_ICONINFORMATION});

@@ -23,6 +23,7 @@
 #include "qrx_client/foundation/util/base64_codec.h"
 #include "qrx_client/foundation/util/string_util.h"
 #include "qrx_client/foundation/util/thread_util.h"
+#include "qrx_client/frame/busy_controls.h"
 #include "qrx_client/frame/bottom_view.h"
 #include "qrx_client/frame/main_frame.h"
 #include "qrx_client/frame/sign_with_certificate.h"
@@ -389,9 +390,12 @@ bool dlg_transfer::sign_request(const std::string& amount, std::string& accountI
 
 void dlg_transfer::send(const transfer_params& params, const std::string& accountIdE,
                         const std::string& password_cipher) {
-    begin_wait(this);
-    SetWindowText(WORKING_TITLE);
-    enable_controls(false);
+    wait_bracket waiting(this);
+    bool keep_disabled = false;
+    busy_controls working(busy, [this, &keep_disabled](bool enable) {
+        SetWindowText(enable ? TITLE : WORKING_TITLE);
+        enable_controls(enable && !keep_disabled);
+    });
 
     const std::string flag = m_cashExchange.GetWindowText() == CASH ? "C" : "K";
     core_txn_sender& sender = get_core_txn_sender();
@@ -408,11 +412,9 @@ void dlg_transfer::send(const transfer_params& params, const std::string& accoun
     m_amount.SetWindowText("");
     // A transfer that may have been carried out is never offered again: the dialog ends
     // after its message, and the refreshed account panels show whether it happened.
-    if (!error.outcome_unknown) {
-        enable_controls(true);
-    }
-    SetWindowText(TITLE);
-    end_wait();
+    keep_disabled = error.outcome_unknown;
+    working.end();
+    waiting.end();
 
     const bool usd = params.currency == "USD";
     const std::string what =

@@ -21,24 +21,29 @@ ui::BOOL frame_splitter::OnCreateClient(ui::CREATESTRUCT*, ui::CCreateContext*) 
                               static_cast<ui::UINT>(m_outer.IdFromRowCol(1, 0)))) {
         return ui::FALSE;
     }
-    ui::CWnd* prices = m_makers.prices ? m_makers.prices() : nullptr;
     const struct {
         ui::CFlatSplitterWnd& splitter;
         int row, col;
-        ui::CWnd* view;
+        const std::function<ui::CWnd*()>& make;
         ui::CSize size;
+        bool active;
     } panes[] = {
-        {m_outer, 0, 0, m_makers.toolbar ? m_makers.toolbar() : nullptr, ui::CSize(W, 50)},
-        {m_outer, 2, 0, m_makers.bottom ? m_makers.bottom() : nullptr, ui::CSize(W, H - 368)},
-        {m_inner, 0, 0, prices, ui::CSize(price_width, middle_height)},
-        {m_inner, 0, 1, m_makers.accounts ? m_makers.accounts() : nullptr,
-         ui::CSize(W - price_width, 184)},
+        {m_outer, 0, 0, m_makers.toolbar, ui::CSize(W, 50), false},
+        {m_outer, 2, 0, m_makers.bottom, ui::CSize(W, H - 368), false},
+        {m_inner, 0, 0, m_makers.prices, ui::CSize(price_width, middle_height), true},
+        {m_inner, 0, 1, m_makers.accounts, ui::CSize(W - price_width, 184), false},
     };
+    ui::CWnd* active = nullptr;
     for (const auto& pane : panes) {
-        // A view that failed went with its window; one never tried is not made at all.
-        if (pane.view == nullptr ||
-            !pane.splitter.CreateView(pane.row, pane.col, pane.view, pane.size)) {
+        // Each view is made right before its place: after a failure no view stands made but
+        // unplaced (leaked, with its global pointer set). A view that failed went with its
+        // window; the placed ones go with this frame.
+        ui::CWnd* view = pane.make ? pane.make() : nullptr;
+        if (view == nullptr || !pane.splitter.CreateView(pane.row, pane.col, view, pane.size)) {
             return ui::FALSE;
+        }
+        if (pane.active) {
+            active = view;
         }
     }
     m_outer.SetRowInfo(0, toolbar_height, 0);
@@ -47,7 +52,7 @@ ui::BOOL frame_splitter::OnCreateClient(ui::CREATESTRUCT*, ui::CCreateContext*) 
     m_inner.SetColumnInfo(0, price_width, 0);
     m_outer.RecalcLayout();
     m_inner.RecalcLayout();
-    SetActiveView(prices);
+    SetActiveView(active);
     m_created = true;
     SendMessageToDescendants(ui::WM_INITIALUPDATE);
     return ui::TRUE;

@@ -123,24 +123,23 @@ CLoginDlg::~CLoginDlg() {
     }
 }
 
-bool CLoginDlg::start_worker(worker_slot& slot, void (CLoginDlg::*work)()) {
+bool CLoginDlg::start_worker(worker_slot& slot, void (CLoginDlg::*work)(),
+                             bool again_when_running) {
     std::thread ended;
     {
         std::lock_guard lock(workers_mutex_);
-        if (stopping_ || slot.running) {
+        if (stopping_) {
+            return false;
+        }
+        if (slot.running) {
+            slot.again = slot.again || again_when_running;
             return false;
         }
         ended = std::move(slot.thread);
         slot.running = true;
+        slot.again = false;
         try {
-            slot.thread = std::thread([this, &slot, work] {
-                try {
-                    (this->*work)();
-                } catch (...) {
-                    // A worker that fails leaves the dialog usable.
-                }
-                slot.running = false;
-            });
+            slot.thread = std::thread([this, &slot, work] { run_worker(slot, work); });
         } catch (const std::system_error&) {
             slot.running = false;
             return false;
@@ -152,17 +151,31 @@ bool CLoginDlg::start_worker(worker_slot& slot, void (CLoginDlg::*work)()) {
     return true;
 }
 
-void CLoginDlg::run_update_checks() {
-    do {
-        update_again_ = false;
-        launch_updater(GetSafeHwnd());
-    } while (update_again_ && !stopping());
+void CLoginDlg::run_worker(worker_slot& slot, void (CLoginDlg::*work)()) {
+    for (;;) {
+        try {
+            (this->*work)();
+        } catch (...) {
+            // A worker that fails leaves the dialog usable.
+        }
+        // Whether to run again and the end of `running` are one step under the lock that
+        // start_worker takes: a request made as the work ends is either seen here or starts
+        // a new worker, never lost between the two.
+        std::lock_guard lock(workers_mutex_);
+        if (!slot.again || stopping_) {
+            slot.again = false;
+            slot.running = false;
+            return;
+        }
+        slot.again = false;
+    }
 }
+
+void CLoginDlg::run_update_check() { launch_updater(GetSafeHwnd()); }
 
 void CLoginDlg::start_update_check() {
     // A check already under way runs once more when it ends, with the settings of then.
-    update_again_ = true;
-    start_worker(update_worker_, &CLoginDlg::run_update_checks);
+    start_worker(update_worker_, &CLoginDlg::run_update_check, true);
 }
 
 void CLoginDlg::DoDataExchange(ui::CDataExchange* pDX) {
@@ -218,8 +231,8 @@ ui::BOOL CLoginDlg::OnInitDialog() {
     OnCbnSelchangeVerifyMethod();
 
     m_customerNo.SetFocus();
-    if (!start_worker(picture_worker_, &CLoginDlg::run_picture_fetches)) {
-        start_worker(picture_worker_, &CLoginDlg::run_picture_fetches);
+    if (!start_worker(picture_worker_, &CLoginDlg::refresh_verify_image)) {
+        start_worker(picture_worker_, &CLoginDlg::refresh_verify_image);
     }
     start_update_check();
     return ui::FALSE;
@@ -330,14 +343,7 @@ void CLoginDlg::OnBnClickedMinimize() { ShowWindow(ui::SW_MINIMIZE); }
 void CLoginDlg::OnBnClickedLogin() { start_worker(login_worker_, &CLoginDlg::run_login); }
 
 void CLoginDlg::OnStnClickedVerifyImage() {
-    start_worker(picture_worker_, &CLoginDlg::run_picture_fetches);
-}
-
-void CLoginDlg::run_picture_fetches() {
-    do {
-        refetch_picture_ = false;
-        refresh_verify_image();
-    } while (refetch_picture_ && !stopping());
+    start_worker(picture_worker_, &CLoginDlg::refresh_verify_image);
 }
 
 void CLoginDlg::move_focus_on_tab(int from) {
@@ -460,8 +466,7 @@ void CLoginDlg::OnBnClickedNetSettings() {
     if (dlg.m_bServerChanged) {
         save_net_settings();
         // A fetch still under way asked the old server: it fetches again when it ends.
-        refetch_picture_ = true;
-        OnStnClickedVerifyImage();
+        start_worker(picture_worker_, &CLoginDlg::refresh_verify_image, true);
     }
     ShowWindow(ui::SW_SHOW);
     if (!picture_worker_.running && !picture_loaded) {

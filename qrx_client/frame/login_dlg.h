@@ -158,17 +158,21 @@ protected:
 
 private:
     // One worker thread of the dialog; `running` holds from its start to its last statement.
+    // `again` (under workers_mutex_) asks a running worker for one more round.
     struct worker_slot {
         std::thread thread;
         std::atomic<bool> running{false};
+        bool again = false;
     };
-    // Starts `work` in `slot` unless it is running or the dialog is ending; an ended thread
-    // left in the slot is joined. False when nothing was started.
-    bool start_worker(worker_slot& slot, void (CLoginDlg::*work)());
-    // The picture thread's body: a fetch, again while the servers changed meanwhile.
-    void run_picture_fetches();
-    // The update thread's body: the check, again while a new one was asked for meanwhile.
-    void run_update_checks();
+    // Starts `work` in `slot` unless the dialog is ending; an ended thread left in the slot
+    // is joined. While the slot's worker runs, nothing starts, and `again_when_running` has
+    // it run `work` once more when it ends. False when nothing was started.
+    bool start_worker(worker_slot& slot, void (CLoginDlg::*work)(),
+                      bool again_when_running = false);
+    // A worker thread's body: `work`, and again while asked to before it ended.
+    void run_worker(worker_slot& slot, void (CLoginDlg::*work)());
+    // The update thread's work.
+    void run_update_check();
     // Starts an update check, or has the running one check again when it ends.
     void start_update_check();
     bool stopping() const { return stopping_.load(); }
@@ -195,9 +199,6 @@ private:
     worker_slot update_worker_;
     std::mutex workers_mutex_;           // guards starting workers and the slots' threads
     std::atomic<bool> stopping_{false};  // the dialog is ending: workers give up
-    std::atomic<bool> update_again_{false};
-    // The servers changed while a picture was loading: fetch again once it ends.
-    std::atomic<bool> refetch_picture_{false};
 
     ui::CComboBox m_customerKind;
     valid_img_static m_verifyImage;

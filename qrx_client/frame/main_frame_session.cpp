@@ -69,8 +69,10 @@ void CMainFrame::start_trading_session() {
     push_->set_server(servers.quote_host, servers.quote_port);
     push_->start();
     // Texts the push hands over meanwhile wait in the parser's queue: the table load would
-    // replace the stores of products they added.
-    if (!load_stock_table()) {
+    // replace the stores of products they added. A table that failed to load (a database
+    // error is shown) leaves the stores it made, and the session goes on with them: only a
+    // client without its database module closes here.
+    if (!load_stock_table() && !logged_in_) {
         return;
     }
     load_setting_table();

@@ -145,6 +145,10 @@ bool pushed_quote_parser::parse(const std::string& text) {
         } catch (const std::exception& e) {
             log_write(get_logger(), LOG_LEVEL_ERROR, __FILE__, __LINE__,
                       "pushed quote of %s skipped: %s", record.code.c_str(), e.what());
+        } catch (...) {
+            // A market-data module may throw what it likes: the other records still count.
+            log_write(get_logger(), LOG_LEVEL_ERROR, __FILE__, __LINE__,
+                      "pushed quote of %s skipped", record.code.c_str());
         }
         if (date_moved_on)
             listener_.on_trading_date_moved_on(record.date);

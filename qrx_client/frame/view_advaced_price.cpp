@@ -128,7 +128,7 @@ void view_advaced_price::rebuild_tiles() {
             texts.buy = fixed_point_text(record->buy_price[0], decimals);
         }
         const std::string code = code_of(*store);
-        auto* tile = new dlg_ad_price(code, *m_board, m_pictures, m_host);
+        auto* tile = new dlg_ad_price(code, m_board, m_pictures, m_host);
         if (!tile->Create(dlg_ad_price::IDD, this)) {
             delete tile;
             continue;

@@ -145,9 +145,11 @@ CBarterListDlg::~CBarterListDlg() {
         std::lock_guard lock(m_thread_lock);
         m_closing = true;
     }
-    // The window goes first, so that the workers' calls find no window; then they end. A
-    // detail the customer still looks at is closed for them, or its worker would never return.
-    DestroyWindow();
+    // The load worker calls this page's members (its rows, its paging): it ends before they
+    // go, and with it the window, so that the other workers' calls find no window; then they
+    // end. A detail the customer still looks at is closed for them, or its worker would never
+    // return.
+    end_page();
     const auto idle = [this] {
         std::lock_guard lock(m_thread_lock);
         if (m_openDetail != nullptr && ui::IsWindow(m_openDetail->GetSafeHwnd())) {
@@ -416,9 +418,15 @@ std::pair<std::string, std::string> CBarterListDlg::picker_texts() {
 }
 
 void CBarterListDlg::update_paging() {
+    // A load that ends as the page goes finds its window, and so its buttons, gone.
+    const auto enable = [this](int id, bool on) {
+        if (ui::CWnd* button = GetDlgItem(id)) {
+            button->EnableWindow(on ? ui::TRUE : ui::FALSE);
+        }
+    };
     const auto [begin, end] = picker_texts();
     for (const int id : {IDC_FIRST, IDC_PREVIOUS, IDC_NEXT, IDC_LAST}) {
-        GetDlgItem(id)->EnableWindow(ui::FALSE);
+        enable(id, false);
     }
     m_pageBox.EnableWindow(ui::FALSE);
     {
@@ -430,10 +438,10 @@ void CBarterListDlg::update_paging() {
     const int page = current_page();
     const bool after_first = page > 0;
     const bool before_last = page < last_page();
-    GetDlgItem(IDC_FIRST)->EnableWindow(after_first ? ui::TRUE : ui::FALSE);
-    GetDlgItem(IDC_PREVIOUS)->EnableWindow(after_first ? ui::TRUE : ui::FALSE);
-    GetDlgItem(IDC_NEXT)->EnableWindow(before_last ? ui::TRUE : ui::FALSE);
-    GetDlgItem(IDC_LAST)->EnableWindow(before_last ? ui::TRUE : ui::FALSE);
+    enable(IDC_FIRST, after_first);
+    enable(IDC_PREVIOUS, after_first);
+    enable(IDC_NEXT, before_last);
+    enable(IDC_LAST, before_last);
     m_pageBox.EnableWindow(m_pageBox.GetCount() > 0 ? ui::TRUE : ui::FALSE);
 }
 

@@ -14,8 +14,8 @@
 // Threads: the page worker, the detail worker, the apply worker and export threads may run at
 // once; a second page request, detail click or application while its worker runs is dropped.
 // The open application dialog is reached only under a small lock, which its worker takes to
-// set and clear it. The destructor ends the window and an open detail or application dialog,
-// then waits for them all.
+// set and clear it. The destructor ends the page's load and window first, then an open
+// detail or application dialog, and waits for them all.
 
 #include <ctime>
 #include <mutex>

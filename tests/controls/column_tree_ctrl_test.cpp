@@ -7,6 +7,7 @@
 #include <QAbstractScrollArea>
 #include <QHeaderView>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <string>
@@ -355,6 +356,69 @@ TEST_F(ColumnTree, DeletingARowWithItsChildrenLeavesNoCells) {
     host.DeleteChildItems(root, TRUE);
     EXPECT_EQ(host.CellRowCount(), 0u) << "the row's own cells too";
     EXPECT_EQ(host.GetTreeCtrl().GetRootItem(), second_root);
+}
+
+TEST_F(ColumnTree, DeletingChildrenClearsTheCellsOfEveryDescendant) {
+    fill(3);
+    CCustomTreeChildCtrl& tree = host.GetTreeCtrl();
+    // A third level: a detail row under each row, with a button of its own.
+    std::vector<HTREEITEM> gone = rows;
+    for (HTREEITEM row : rows) {
+        const HTREEITEM detail = tree.InsertItem("detail\t\t" + std::string(kClose) + "\t", row);
+        host.SetButtonCell(detail, 2, TRUE);
+        const HTREEITEM note = tree.InsertItem("note\t\t" + std::string(kClose) + "\t", detail);
+        host.SetButtonCell(note, 2, TRUE);
+        gone.push_back(detail);
+        gone.push_back(note);
+    }
+    host.SetButtonCell(root, 1, TRUE);
+    ASSERT_EQ(host.CellRowCount(), 10u);
+    host.DeleteChildItems(root, FALSE);
+    EXPECT_EQ(host.CellRowCount(), 1u) << "only the kept row's own cells";
+
+    // New rows never take over a deleted row's handle, and with it its cells or its text.
+    std::vector<HTREEITEM> fresh;
+    for (int i = 0; i < 400; ++i) {
+        fresh.push_back(tree.InsertItem("new " + std::to_string(i) + "\t1\t\t", root));
+    }
+    for (HTREEITEM row : fresh) {
+        EXPECT_EQ(std::count(gone.begin(), gone.end(), row), 0);
+        EXPECT_FALSE(host.IsButtonCell(row, 2));
+    }
+    for (HTREEITEM old : gone) {
+        EXPECT_EQ(tree.GetItemText(old), "");
+        host.SetItemText(old, 1, "stale");
+    }
+    for (int i = 0; i < 400; ++i) {
+        EXPECT_EQ(host.GetItemText(fresh[static_cast<size_t>(i)], 1), "1");
+    }
+}
+
+// Two workers write different columns of one row at once: neither write is lost.
+TEST_F(ColumnTree, WritesOfTwoColumnsOfOneRowFromTwoWorkersBothStay) {
+    fill(1);
+    const HTREEITEM row = rows[0];
+    for (int trial = 0; trial < 200; ++trial) {
+        SCOPED_TRACE(trial);
+        const std::string price = std::to_string(trial) + ".5";
+        const std::string action = "act " + std::to_string(trial);
+        std::atomic<int> ready{0};
+        const auto write = [&](int column, const std::string& text) {
+            return std::thread([&, column, text] {
+                ++ready;
+                while (ready < 2) {
+                    std::this_thread::yield();
+                }
+                host.SetItemText(row, column, text);
+            });
+        };
+        std::thread first = write(1, price);
+        std::thread second = write(2, action);
+        ui::join_serving(first);
+        ui::join_serving(second);
+        ASSERT_EQ(host.GetItemText(row, 1), price);
+        ASSERT_EQ(host.GetItemText(row, 2), action);
+    }
 }
 
 // ---- pictures ----

@@ -50,6 +50,11 @@ INSTANTIATE_TEST_SUITE_P(
         wrap_case{"an unclosed link start ends with the text", "ab<a href='x' " + times("c", 40),
                   "ab<a href='x' " + times("c", 40)},
         wrap_case{"a lone lead byte at the end", "abc\xD6", "abc\xD6"},
+        // Bytes the text conversion reads alone keep the characters after them whole.
+        wrap_case{"the euro sign is one column", "\x80" + times(zhong, 20),
+                  "\x80" + times(zhong, 15) + " <p>" + times(zhong, 5)},
+        wrap_case{"0xFF is one column", "\xFF" + times(zhong, 20),
+                  "\xFF" + times(zhong, 15) + " <p>" + times(zhong, 5)},
         wrap_case{"an entity is one column", times("a", 31) + "&lt;b", times("a", 31) + "&lt;<p>b"},
         wrap_case{"an entity is never split", times("a", 30) + "&amp;&quot;&#39;x",
                   times("a", 30) + "&amp;&quot;<p>&#39;x"},

@@ -357,6 +357,28 @@ TEST_F(receipt_printer, a_line_in_its_own_font_advances_by_that_font_and_the_bod
     }
 }
 
+TEST_F(receipt_printer, the_device_context_gets_its_own_font_back_when_the_printer_goes) {
+    for (const bool printed : {false, true}) {
+        SCOPED_TRACE(printed ? "after a document" : "before any");
+        QTemporaryDir dir;
+        CDC dc;
+        dc.Attach(create_printer_dc(
+            pdf_printer(dir.filePath(QStringLiteral("font.pdf")), QSizeF(8.5, 11))));
+        CFont own;
+        create_heading_font(own, 200);
+        dc.SelectObject(&own);
+        {
+            CPrinter printer(&dc);
+            ASSERT_EQ(printer.BeginDoc(), 1);
+            if (printed) {
+                printer.PrintLine("HHHH");
+                printer.EndDoc();
+            }
+        }
+        EXPECT_EQ(dc.GetCurrentFont(), &own);
+    }
+}
+
 TEST_F(receipt_printer, the_header_picture_is_enlarged_seven_times_with_hard_edges) {
     const QImage source = QImage(QString::fromStdString(skin_picture_path("printheader.bmp")))
                               .convertToFormat(QImage::Format_RGB32);

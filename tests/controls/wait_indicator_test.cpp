@@ -254,6 +254,23 @@ TEST_F(WaitIndicator, ABracketBegunWhileTheWindowClosesGetsAWindow) {
     EXPECT_TRUE(indicators().empty());
 }
 
+// The user-interface thread is busy elsewhere (inside another long wait) when a worker ends
+// the last bracket: the worker's end_wait gives up after its time instead of waiting for
+// ever, and the window closes once the thread serves again.
+TEST_F(WaitIndicator, AWorkersEndWaitIsBoundedWhileTheUserInterfaceThreadIsBusy) {
+    stepped_worker worker([&] { begin_wait(&owner); }, [] { end_wait(200); });
+    ASSERT_TRUE(worker.step());
+    ASSERT_TRUE(ui_test::serve_until(one_indicator));
+    worker.allow();
+    const auto before = std::chrono::steady_clock::now();
+    while (worker.done() < 2 &&
+           std::chrono::steady_clock::now() - before < std::chrono::seconds(10)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));  // serving nothing
+    }
+    EXPECT_EQ(worker.done(), 2) << "end_wait returned without the user-interface thread";
+    EXPECT_TRUE(ui_test::serve_until([] { return indicators().empty(); }));
+}
+
 TEST_F(WaitIndicator, AWindowEndedByItsOwnerEndsTheBracketsStillOpen) {
     stepped_worker worker([&] { begin_wait(&owner); }, [] { end_wait(); });
     ASSERT_TRUE(worker.step());

@@ -109,6 +109,40 @@ TEST_F(FrameSplitter, ANarrowFrameKeepsTheAccountColumnAt384) {
     EXPECT_EQ(child->left_width(), client_width() - 384);
 }
 
+// A pane that counts the views alive.
+class tallied_view : public ui::CView {
+public:
+    explicit tallied_view(int& alive) : alive_(alive) { ++alive_; }
+    ~tallied_view() override { --alive_; }
+
+private:
+    int& alive_;
+};
+
+TEST(FrameSplitterFailure, AViewThatCannotBeMadeLeavesNoOtherViewBehind) {
+    // The panes are placed toolbar, bottom, prices, accounts: each case fails one of them.
+    for (int failing = 0; failing < 4; ++failing) {
+        SCOPED_TRACE(failing);
+        ui::CMDIFrameWnd frame;
+        ASSERT_TRUE(frame.LoadFrame(1, ui::WS_OVERLAPPEDWINDOW));
+        int alive = 0;
+        int made = 0;
+        const auto maker = [&](int pane) {
+            return [&, pane]() -> ui::CWnd* {
+                ++made;
+                return pane == failing ? nullptr : new tallied_view(alive);
+            };
+        };
+        auto* child = new frame_splitter(
+            frame_splitter::view_makers{maker(0), maker(2), maker(3), maker(1)});
+        EXPECT_FALSE(child->LoadFrame(frame_splitter::IDR, ui::WS_OVERLAPPEDWINDOW, &frame));
+        EXPECT_EQ(made, failing + 1) << "no view is made after the one that failed";
+        frame.DestroyWindow();
+        ui_test::flush_deferred();
+        EXPECT_EQ(alive, 0);
+    }
+}
+
 TEST(SplitLayout, TheSessionCallsMakeTheViewsAndReachThemWhileTheyExist) {
     install_split_layout();
     ui::CMDIFrameWnd frame;

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 #include <string>
 
 #include "qrx_client/foundation/texts/shared_constants.h"
@@ -246,6 +247,16 @@ TEST_F(LoginDialog, UpdateChecksCloseInTheMiddleOfALoginEndsWithCancel) {
     // The login still running ends with the dialog object, leaving the wait closed.
 }
 
+// The threads of this process.
+std::size_t thread_count() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& task :
+         std::filesystem::directory_iterator("/proc/self/task")) {
+        ++count;
+    }
+    return count;
+}
+
 TEST_F(LoginDialog, ClosingWhileWorkersRunLeavesNoThread) {
     ts::fault slow;
     slow.kind = ts::fault_kind::delay;
@@ -253,14 +264,20 @@ TEST_F(LoginDialog, ClosingWhileWorkersRunLeavesNoThread) {
     for (const char* op : {"AddInYard/AddInImage", "login.do"}) {
         SCOPED_TRACE(op);
         ASSERT_TRUE(open());
+        // The dialog's own first fetch and update check have ended.
+        ASSERT_TRUE(ui_test::serve_until([&] { return dlg_->picture_loaded.load(); }, 20000));
+        ui_test::serve_until([] { return false; }, 100);
+        const std::size_t before = thread_count();
         server().faults().set(op, slow);
         dlg_->SendMessage(ui::WM_COMMAND,
                           ui::MAKEWPARAM(CLoginDlg::IDC_VERIFY_IMAGE, ui::STN_CLICKED), 0);
         fill("8880001", "11112222", "135790", "1234", 1);
         dlg_->SendMessage(ui::WM_COMMAND, ui::MAKEWPARAM(CLoginDlg::IDC_LOGIN, ui::BN_CLICKED), 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_GT(thread_count(), before) << "a worker runs";
         // The destructor returns only once every worker has ended.
         dlg_.reset();
+        EXPECT_LE(thread_count(), before);
         ui_test::flush_deferred();
         server().faults().clear();
     }

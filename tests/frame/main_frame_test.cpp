@@ -28,6 +28,7 @@
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/foundation/util/string_util.h"
 #include "qrx_client/frame/bottom_view.h"
+#include "qrx_client/frame/dlg_modify_pwd.h"
 #include "qrx_client/frame/main_frame.h"
 #include "qrx_client/frame/select_bottom_tab.h"
 #include "qrx_client/frame/session_tables.h"
@@ -36,6 +37,7 @@
 #include "qrx_client/frame/window_messages.h"
 #include "qrx_client/net/txn/session_account_info.h"
 #include "tests/frame/box_answerer.h"
+#include "tests/frame/dialog_script.h"
 #include "tests/frame/frame_test_support.h"
 #include "tests/frame/page_doubles.h"
 #include "tests/integration/client_fixture.h"
@@ -302,6 +304,29 @@ TEST_F(MainFrame, TheSessionStartFillsTheSettingsAndTheLampsFollowTheConnections
     EXPECT_EQ(g_main_frame.load(), nullptr);
 }
 
+TEST_F(MainFrame, AProductTableThatCannotBeReadIsShownAndTheSessionStillStarts) {
+    ASSERT_NO_FATAL_FAILURE(log_in());
+    // A table of an older layout: the product query fails on its missing column.
+    query_int("create table stock (code text);");
+    bool views_made = false;
+    get_session_views().update([&](session_view_calls& calls) {
+        calls.create_split_child = [&](ui::CMDIFrameWnd&) { views_made = true; };
+    });
+    frame_test::box_answerer boxes;
+    CMainFrame& frame = make_frame(options());
+    ASSERT_TRUE(ui_test::serve_until([&] { return frame.is_trade_online(); }, 10000));
+    EXPECT_TRUE(frame.is_logged_in());
+    EXPECT_TRUE(views_made);
+    EXPECT_GE(requests_to("sys.do"), 1u);
+    EXPECT_EQ(frame.status_bar().GetPaneText(3),
+              "上次登录时间：" + get_session_account_info().last_login_time);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_NE(boxes.texts[0].find("userid"), std::string::npos) << boxes.texts[0];
+    // The table cannot take the products at the close either, which says so too.
+    frame_.reset();
+    EXPECT_EQ(boxes.texts.size(), 2u);
+}
+
 TEST_F(MainFrame, AFailedNoticePollTurnsTheTradeLampRedAndIsRetriedSoon) {
     ASSERT_NO_FATAL_FAILURE(log_in());
     frame_test::box_answerer boxes;
@@ -408,6 +433,30 @@ TEST_F(MainFrame, AFailedSessionCheckShowsItsMessageAndRestartsTheClient) {
         server().faults().clear();
         frame_.reset();
     }
+}
+
+TEST_F(MainFrame, APasswordChangedFromTheMenuIsConfirmedAndRestartsTheLoginOnce) {
+    ASSERT_NO_FATAL_FAILURE(log_in());
+    CMainFrame& frame = started_frame();
+    restarts_.arguments.clear();
+    frame_test::box_answerer boxes;
+    // The question whether the communication password follows: No.
+    boxes.answers = {ui::IDNO};
+    frame_test::dialog_script script;
+    script.on_next<dlg_modify_pwd>([](dlg_modify_pwd& dlg) {
+        dlg.GetDlgItem(dlg_modify_pwd::IDC_OLD_PWD)->SetWindowText("11112222");
+        dlg.GetDlgItem(dlg_modify_pwd::IDC_NEW_PWD)->SetWindowText("ab123456");
+        dlg.GetDlgItem(dlg_modify_pwd::IDC_CONFIRM_PWD)->SetWindowText("ab123456");
+        frame_test::click(dlg, ui::IDOK);
+    });
+    frame.SendMessage(ui::WM_COMMAND, CMainFrame::ID_MODIFY_PASSWORD);
+    EXPECT_TRUE(script.done());
+    EXPECT_TRUE(ui_test::serve_until([&] { return frame_gone(); }));
+    EXPECT_EQ(requests_to("changePasssword.do"), 1u);
+    EXPECT_EQ(boxes.texts,
+              (std::vector<std::string>{boxed(text("0311")), boxed("密码修改成功，请重启登录！")}));
+    EXPECT_EQ(restarts_.arguments, std::vector<std::string>{"RELOGIN"});
+    EXPECT_FALSE(frame.is_logged_in());
 }
 
 TEST_F(MainFrame, ClosingAsksOnlyInASessionAndCancelKeepsItWithTheTableSaved) {

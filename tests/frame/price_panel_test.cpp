@@ -340,6 +340,25 @@ TEST_F(PriceTileClick, TheOpenDialogGetsNewRatesOnlyWhileItRuns) {
     ui_test::serve_until([] { return false; }, 30);
 }
 
+TEST_F(PriceTileClick, AFrameClosedWhileATilesDialogRunsLeavesNothingBehind) {
+    // As a forced close at a notice poll or a session's end: the view, its tiles and their
+    // board go while the dialog's modal loop still runs (under AddressSanitizer a touch of
+    // the freed board after the loop ends the test).
+    quote("XAUCNY", 356.1, 356.9);
+    make_view();
+    dialogs.prepare_dialog = [&](frame_test::recording_instant_open& dialog) {
+        dialog.on_run = [&] {
+            view->DestroyWindow();
+            ui_test::flush_deferred();
+            view = nullptr;
+        };
+    };
+    EXPECT_TRUE(click("XAUCNY", 90, 50).empty());
+    EXPECT_EQ(dialogs.runs, 1);
+    EXPECT_EQ(g_price_view, nullptr);
+    EXPECT_EQ(current_price_quotes(), nullptr);
+}
+
 TEST_F(PriceViewTest, UnknownCodesAndMissingTilesAreReported) {
     add_products({{"XAUCNY", 1}, {"XAGCNY", 2, 0}});
     quote("XAUCNY", 1, 2);

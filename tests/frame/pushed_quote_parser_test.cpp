@@ -203,6 +203,24 @@ TEST_F(QuoteParser, KnownProductForwardsItsRatesAndAMinutePoint) {
     EXPECT_EQ(stores.find("XAUCNY")->get_minute_list()->size(), 1u);
 }
 
+TEST_F(QuoteParser, AnyFailureOfOneRecordSkipsThatRecordAlone) {
+    // A market-data module that throws something other than a standard exception when asked
+    // for a store of a new product.
+    const market_data_factory failing = [this](unsigned type) -> vex::mkst::interface_base* {
+        if (type == vex::mkst::MKST_TYPE_STOCK_MGR) {
+            throw 7;
+        }
+        return create(type);
+    };
+    pushed_quote_parser parser(stores, failing, settings, listener, logged_in);
+    EXPECT_TRUE(
+        parser.parse("20090501EURUSD|1.0921|1.0923|1.0950|1.0900|1^"
+                     "XAUCNY|342.50|343.10|345.00|340.00|1^"));
+    EXPECT_EQ(stores.find("EURUSD"), nullptr);
+    EXPECT_DOUBLE_EQ(stock("XAUCNY")->sell_price[0], 342.0);
+    EXPECT_EQ(listener.updated, std::vector<std::vector<std::string>>{{"XAUCNY"}});
+}
+
 TEST_F(QuoteParser, FirstQuoteOfANewCodeTruncatesAndTheNextRounds) {
     pushed_quote_parser parser(stores, create, settings, listener, logged_in);
     // 1.0009 lies just below its decimal value as a double: truncation loses the last unit.

@@ -269,7 +269,10 @@ TEST(ReceiptPrint, PageHoldsRulesTitleLinesAndDisclaimer) {
         EXPECT_EQ(page[i].text, expected[i].text) << i;
         EXPECT_EQ(page[i].heading, expected[i].heading) << i;
     }
-    EXPECT_EQ(rule.size(), 47u);
+    // Both rules of the page itself are 47 dashes.
+    for (const std::size_t at : {std::size_t{0}, page.size() - 3}) {
+        EXPECT_EQ(page[at].text, std::string(47, '-')) << at;
+    }
 }
 
 }  // namespace

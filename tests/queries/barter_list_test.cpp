@@ -393,6 +393,13 @@ TEST_F(BarterList, ThePageGoesWhileItsDetailIsOpen) {
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
 }
 
+TEST_F(BarterList, ThePageGoesWhileItsLoadWaitsForTheReply) {
+    seed(3);
+    const ui::HWND window = page->GetSafeHwnd();
+    EXPECT_TRUE(destroy_while_loading(D::IDC_QUERY, "pdtrQuery.do").empty());
+    EXPECT_FALSE(ui::IsWindow(window));
+}
+
 TEST_F(BarterList, TheExportWritesTheRowsFlatWithQuotedCells) {
     seed(3);
     press(D::IDC_QUERY);

@@ -438,6 +438,13 @@ TEST_F(HistoryPage, AFailedPageKeepsThePageNumberAndTheRows) {
     EXPECT_EQ(history_requests().size(), before);
 }
 
+TEST_F(HistoryPage, ThePageGoesWhileItsLoadWaitsForTheReply) {
+    seed("closed_today", 3);
+    const ui::HWND window = page->GetSafeHwnd();
+    EXPECT_TRUE(destroy_while_loading(D::IDC_QUERY, "conQuery.do").empty());
+    EXPECT_FALSE(ui::IsWindow(window));
+}
+
 TEST_F(HistoryPage, ASessionEndReachesTheFrameOnceAndShowsNothing) {
     spoil(qrx::testserver::fault_kind::session_9999, "会话超时");
     EXPECT_TRUE(query().empty());

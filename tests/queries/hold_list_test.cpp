@@ -1135,7 +1135,26 @@ TEST_F(HoldPage, ThePageAndItsDialogGoAmidRefreshSortExportCloseAllAndQuotes) {
         parser.join();
         page.reset();
     });
-    EXPECT_EQ(page, nullptr);
+    // The page went with every thread it had: nothing half-done is left. The export's file is
+    // whole (its header to its footer) or absent, with no temporary beside it.
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "going.csv" || !name.starts_with("going.csv")) << name;
+    }
+    if (std::filesystem::exists(file)) {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        const std::string empty = CHoldListDlg::export_bytes({});
+        const std::string header_line = empty.substr(0, empty.find("\r\n") + 2);
+        const std::string footer_line = empty.substr(empty.rfind("\r\n"));
+        EXPECT_TRUE(bytes.str().starts_with(header_line));
+        EXPECT_TRUE(bytes.str().ends_with(footer_line));
+    }
+    // No worker of the page is left to write a price or a row after it.
+    const std::size_t requests = request_targets().size();
+    ui_test::serve_until([] { return false; }, 200);
+    EXPECT_EQ(request_targets().size(), requests);
 }
 
 TEST_F(HoldPage, OpenedPositionsAppearOneClosesFromItsRateThenAllOfTheAccount) {

@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -21,7 +22,11 @@
 #include "qrx_client/controls/msg_dlg.h"
 #include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/frame/frame_trade_state.h"
+#include "qrx_client/queries/barter_list_dlg.h"
+#include "qrx_client/queries/history_list_dlg.h"
+#include "qrx_client/queries/hold_list_dlg.h"
 #include "qrx_client/queries/list_page.h"
+#include "qrx_client/queries/order_list_dlg.h"
 #include "tests/frame/dialog_script.h"
 #include "tests/frame/frame_test_support.h"
 #include "tests/platform/ui/paint_counter.h"
@@ -386,6 +391,47 @@ TEST_F(ListPage, PagingFiguresComeFromTheTotalAndAFailedLoadRestoresThePage) {
     page->answer = [](int, Json::Value&) { return false; };
     run_load(2);
     EXPECT_EQ(page->current_page(), 1);
+}
+
+// A data page made over `parent`; null when it could not be.
+template <class Page>
+std::unique_ptr<list_page> made_page(ui::CWnd& parent) {
+    auto page = std::make_unique<Page>();
+    return page->create_page(parent) ? std::move(page) : nullptr;
+}
+
+// The four data pages of the bottom view: Enter and Escape in their rows neither end the page
+// nor hide it.
+TEST(DataPages, EnterAndEscapeNeverEndAPage) {
+    const struct {
+        const char* name;
+        std::unique_ptr<list_page> (*make)(ui::CWnd& parent);
+    } pages[] = {
+        {"holdings", made_page<CHoldListDlg>},
+        {"pending orders", made_page<COrderListDlg>},
+        {"history", made_page<CHistoryListDlg>},
+        {"deliveries", made_page<CBarterListDlg>},
+    };
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.name);
+        ui::CWnd parent;
+        ASSERT_TRUE(parent.CreateEx(0, "bottom", ui::WS_POPUP | ui::WS_VISIBLE,
+                                    ui::CRect(0, 0, 1000, 300), nullptr, 0));
+        std::unique_ptr<list_page> page = p.make(parent);
+        ASSERT_NE(page, nullptr);
+        page->MoveWindow(0, 0, 1000, 300);
+        page->ShowWindow(ui::SW_SHOW);
+        QWidget* rows = page->tree().GetTreeCtrl().GetQWidget();
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+            QTest::keyClick(rows, key);
+            ui_test::serve_until([] { return false; }, 20);
+            EXPECT_TRUE(ui::IsWindow(page->GetSafeHwnd())) << key;
+            EXPECT_TRUE(page->IsWindowVisible()) << key;
+        }
+        page.reset();
+        parent.DestroyWindow();
+        ui_test::flush_deferred();
+    }
 }
 
 }  // namespace

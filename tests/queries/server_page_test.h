@@ -6,11 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/wnd.h"
 #include "qrx_client/frame/frame_trade_state.h"
+#include "tests/frame/dialog_script.h"
+#include "tests/frame/frame_test_support.h"
 #include "tests/integration/client_fixture.h"
 #include "tests/platform/ui/ui_test_app.h"
 
@@ -33,6 +38,30 @@ protected:
         ASSERT_TRUE(page->create_page(parent));
         page->MoveWindow(0, 0, width_, height_);
         page->ShowWindow(ui::SW_SHOW);
+    }
+    // Log-out, re-login or exit after a query: presses `query_id` and destroys the page while
+    // the server holds its reply to `op`, which then arrives for a page being destroyed. The
+    // boxes shown meanwhile.
+    std::vector<frame_test::shown_box> destroy_while_loading(int query_id, const std::string& op) {
+        qrx::testserver::fault late;
+        late.kind = qrx::testserver::fault_kind::delay;
+        late.delay = std::chrono::milliseconds(400);
+        late.count = 1;
+        server().faults().set(op, late);
+        const auto asked = [&] {
+            std::size_t n = 0;
+            for (const std::string& target : request_targets()) {
+                n += target.find("/" + op + "?") != std::string::npos ? 1 : 0;
+            }
+            return n;
+        };
+        return frame_test::run_answering_here([&] {
+            frame_test::click(*page, query_id);
+            ASSERT_TRUE(
+                ui_test::serve_until([&] { return page->is_loading() && asked() == 1; }, 20000));
+            page.reset();
+            EXPECT_EQ(asked(), 1u);
+        });
     }
     void TearDown() override {
         ui::CFileDialog::set_answer_hook(nullptr);

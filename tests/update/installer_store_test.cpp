@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <fstream>
 
 #include "qrx_client/foundation/texts/server_defaults.h"
 #include "tests/update/signing_fixture.h"
@@ -179,6 +181,47 @@ TEST_F(InstallerStore, AGateThatRefusesStartsNothingAndLeavesNothing) {
     EXPECT_EQ(gate_calls, 1);
     EXPECT_EQ(result.result, installer_start::outcome::not_started);
     EXPECT_TRUE(folder_names(downloads).empty()) << "the checked installer went with its folder";
+}
+
+TEST_F(InstallerStore, TheNextStoreRemovesEarlierFoldersOfItsOwnAndNothingElse) {
+    namespace fs = std::filesystem;
+    const std::string body = sign(script_installer(work.path(), "again"));
+    const installer_start first = store.store_and_start(target.string(), body);
+    ASSERT_TRUE(first.started()) << first.reason;
+    const std::string earlier = first.installer.parent_path().filename().string();
+    std::ofstream(first.installer.parent_path() / "download.partial") << "left over";
+
+    // What is not the store's own stays: other names, a link to a folder (and what it holds),
+    // a folder holding a folder, and, when this test may give one away, another user's folder.
+    fs::create_directory(work.path() / "elsewhere");
+    std::ofstream(work.path() / "elsewhere" / "setup.exe") << "not ours";
+    fs::create_directory_symlink(work.path() / "elsewhere", downloads / "qrx-update-link01");
+    fs::create_directories(downloads / "qrx-update-deep01" / "inner");
+    fs::create_directory(downloads / "qrx-update-toolong");
+    fs::create_directory(downloads / "other-update-abc123");
+    std::vector<std::string> kept = {"other-update-abc123", "qrx-update-deep01",
+                                     "qrx-update-link01", "qrx-update-toolong"};
+    if (geteuid() == 0) {
+        fs::create_directory(downloads / "qrx-update-theirs");
+        ASSERT_EQ(chown((downloads / "qrx-update-theirs").c_str(), 4242, 4242), 0);
+        kept.push_back("qrx-update-theirs");
+    }
+
+    std::ofstream(work.path() / "go") << "";
+    EXPECT_EQ(wait_for_file(work.path() / "marker"), "0 again\n");
+    fs::remove(work.path() / "marker");
+    const installer_start second = store.store_and_start(target.string(), body);
+    ASSERT_TRUE(second.started()) << second.reason;
+    EXPECT_EQ(wait_for_file(work.path() / "marker"), "0 again\n");
+
+    std::vector<std::string> left = folder_names(downloads);
+    std::erase(left, second.installer.parent_path().filename().string());
+    std::sort(kept.begin(), kept.end());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, kept);
+    EXPECT_EQ(std::count(left.begin(), left.end(), earlier), 0);
+    EXPECT_EQ(read_file(work.path() / "elsewhere" / "setup.exe"), "not ours");
+    EXPECT_TRUE(fs::is_directory(downloads / "qrx-update-deep01" / "inner"));
 }
 
 }  // namespace

@@ -53,11 +53,11 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentW
         pParentWnd->GetClientRect(&rect);
     }
     m_create_context = pContext;
-    const BOOL created = CreateEx(0, load_string(nIDResource), dwDefaultStyle, rect, pParentWnd, 0);
-    m_create_context = nullptr;
-    if (!created) {
+    if (!CreateEx(0, load_string(nIDResource), dwDefaultStyle, rect, pParentWnd, 0)) {
+        // A frame that ends its window deletes itself (PostNcDestroy): this object may be gone.
         return FALSE;
     }
+    m_create_context = nullptr;
     apply_min_max_info();
     RecalcLayout();
     return TRUE;
