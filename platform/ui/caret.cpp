@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "platform/ui/repaint_alone.h"
 #include "platform/ui/ui_thread.h"
 #include "platform/ui/wnd.h"
 
@@ -57,6 +58,9 @@ private:
         const bool on = hide_count == 0 && lit_;
         if (on) {
             raise();
+        } else if (isVisible()) {
+            // The caret's blink repaints no more than the window it blinks in.
+            detail::prepare_repaint(*parentWidget());
         }
         setVisible(on);
     }

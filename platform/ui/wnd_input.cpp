@@ -16,6 +16,7 @@
 
 #include "platform/ui/dispatch.h"
 #include "platform/ui/gbk_text.h"
+#include "platform/ui/repaint_alone.h"
 #include "platform/ui/wnd.h"
 #include "platform/ui/wnd_widget.h"
 
@@ -361,7 +362,9 @@ bool widget_bridge::handle_event(QWidget* self, QEvent* e, base_event base) {
             if (owner_ == wnd) {
                 dispatch(*wnd, MSG{hwnd, WM_PAINT, 0, 0}, &pass);
             }
-            return base_if(pass);
+            const bool result = base_if(pass);
+            note_painted(*self, !pass);
+            return result;
         }
         case QEvent::Resize: {
             const bool result = base(self, e);

@@ -116,6 +116,7 @@ public:
         timer_.setInterval(20);
         QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
         timer_.start();
+        idle_rest::set_driver_timer(&timer_);
     }
 
 private:
@@ -146,10 +147,9 @@ private:
                 continue;
             }
             if (idle_rest::rest_ms() > 0 && !login_rested_) {
-                // The dialog rests as shown, the driver's own polling stopped meanwhile.
+                // The dialog rests as shown.
                 login_rested_ = true;
-                timer_.stop();
-                idle_rest::rest_here("login", [this] { timer_.start(); });
+                idle_rest::rest_here("login", [] {});
                 return;
             }
             submitted_.insert(dlg->GetSafeHwnd());

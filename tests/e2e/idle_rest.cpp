@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPoint>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -34,8 +35,12 @@ CBottomView* bottom() { return g_bottom_view.load(); }
 
 // Every paint event of the program during a rest. User-interface thread.
 std::unique_ptr<ui_test::paint_counter> tally;
+QPointer<QTimer> driver_timer;  // user-interface thread
 
 void begin(const std::string& stage) {
+    if (driver_timer != nullptr) {
+        driver_timer->stop();
+    }
     tally = std::make_unique<ui_test::paint_counter>(QApplication::instance());
     say("idle begin " + stage);
 }
@@ -43,6 +48,9 @@ void begin(const std::string& stage) {
 void end(const std::string& stage, int ms) {
     const int paints = tally != nullptr ? tally->paints : -1;
     tally.reset();
+    if (driver_timer != nullptr) {
+        driver_timer->start();
+    }
     say("idle end " + stage + " " + std::to_string(paints) + " " + std::to_string(ms));
 }
 
@@ -176,6 +184,8 @@ int rest_ms() {
     const char* ms = std::getenv("QRX_E2E_IDLE");
     return ms != nullptr ? std::atoi(ms) : 0;
 }
+
+void set_driver_timer(QTimer* timer) { driver_timer = timer; }
 
 void rest_here(const std::string& stage, std::function<void()> after) {
     begin(stage);

@@ -26,6 +26,8 @@
 #include <functional>
 #include <string>
 
+class QTimer;
+
 namespace ui {
 class CWnd;
 }
@@ -34,6 +36,9 @@ namespace idle_rest {
 
 // The rest from QRX_E2E_IDLE in milliseconds; 0 when unset.
 int rest_ms();
+
+// The driver's polling timer, stopped during every rest so that only the client runs.
+void set_driver_timer(QTimer* timer);
 
 // On the user-interface thread: a rest of the window shown, then `after` there.
 void rest_here(const std::string& stage, std::function<void()> after);

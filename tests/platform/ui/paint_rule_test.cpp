@@ -1,6 +1,6 @@
 // Invalidations made while a window erases or paints: a window whose erase invalidates its
 // child, or whose paint invalidates itself, comes to rest after one paint instead of painting
-// again for ever.
+// again for ever; and a child's repaint does not repaint its parent.
 
 #include <gtest/gtest.h>
 
@@ -105,6 +105,32 @@ TEST(PaintRule, AnInvalidationMadeWhileAWindowErasesOrPaintsPaintsNothingMore) {
         parent.DestroyWindow();
         ui_test::flush_deferred();
     }
+}
+
+// A child that paints itself repaints alone: its parent is not painted again behind it, also
+// when the child does not paint all of itself. A parent invalidated with it still paints.
+TEST(PaintRule, AChildsRepaintLeavesItsParentAlone) {
+    CBackdrop parent;
+    CSmallPainter child;
+    ASSERT_TRUE(
+        parent.CreateEx(0, "backdrop", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 200), nullptr, 0));
+    ASSERT_TRUE(
+        child.CreateEx(0, "small", WS_CHILD | WS_VISIBLE, CRect(50, 50, 150, 100), &parent, 1));
+    ASSERT_TRUE(ui_test::serve_until([&] { return parent.paints > 0 && child.paints > 0; }));
+    serve_for(100);
+    parent.erases = parent.paints = child.paints = 0;
+    for (int i = 1; i <= 5; ++i) {
+        child.Invalidate();
+        EXPECT_TRUE(ui_test::serve_until([&] { return child.paints >= i; }));
+    }
+    EXPECT_EQ(parent.erases, 0);
+    EXPECT_EQ(parent.paints, 0);
+
+    child.Invalidate();
+    parent.Invalidate();
+    EXPECT_TRUE(ui_test::serve_until([&] { return parent.paints > 0 && child.paints > 5; }));
+    parent.DestroyWindow();
+    ui_test::flush_deferred();
 }
 
 }  // namespace
