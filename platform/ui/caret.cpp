@@ -23,6 +23,8 @@ public:
         : QWidget(owner), owner_hwnd_(owner_hwnd) {
         setObjectName(QStringLiteral("caret"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        // Solid black: drawing it needs nothing behind it drawn first.
+        setAttribute(Qt::WA_OpaquePaintEvent);
         setFocusPolicy(Qt::NoFocus);
         resize(size);
         QObject::connect(&blink_, &QTimer::timeout, this, [this] {

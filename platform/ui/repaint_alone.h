@@ -1,11 +1,11 @@
 #pragma once
 
-// A child window that paints itself is repainted alone when it is invalidated, as on the system
-// the windows were written for: its parent is not painted again behind it. Qt would repaint
-// the parent under any child that is not marked opaque, and a parent that invalidates its
-// child from its own paint (or a child that repaints on a timer) then paints without pause.
-// While such a repaint is pending the child counts as opaque; its next paint ends that.
-// User-interface thread only.
+// Repainting a window alone, without the widgets behind it, for what blinks inside a window:
+// on the system the windows were written for a caret's blink redraws no window at all, where
+// Qt repaints every widget under a child that is not marked opaque (a dialog's whole picture
+// for each blink of a caret in one of its edits). A window that handled WM_PAINT the last
+// time it was painted is taken to paint all of itself: while such a repaint is pending it
+// counts as opaque, and its next paint ends that. User-interface thread only.
 
 #include <QWidget>
 
@@ -13,8 +13,9 @@ namespace ui::detail {
 
 // After the widget's paint: whether its window handled WM_PAINT itself.
 void note_painted(QWidget& widget, bool paints_itself);
-// Before the widget is updated: a child window that painted itself last time is repainted
-// alone; the children of a window that is updated are painted over it again as usual.
+// Before a part of the widget is exposed or redrawn: a child window that painted itself last
+// time is repainted alone; a window's own children that were to be repainted alone are
+// painted over it again as usual.
 void prepare_repaint(QWidget& widget);
 
 }  // namespace ui::detail

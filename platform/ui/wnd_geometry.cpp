@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ui/repaint_alone.h"
 #include "platform/ui/window_input_gate.h"
 #include "platform/ui/wnd.h"
 #include "platform/ui/wnd_widget.h"
@@ -277,7 +276,6 @@ void update_widget(QWidget& widget, const paint_area& area) {
     if (detail::painting_over(&widget)) {
         return;
     }
-    detail::prepare_repaint(widget);
     if (!area) {
         widget.update();
     } else if (!area->isEmpty()) {

@@ -1,11 +1,12 @@
 // Invalidations made while a window erases or paints: a window whose erase invalidates its
 // child, or whose paint invalidates itself, comes to rest after one paint instead of painting
-// again for ever; and a child's repaint does not repaint its parent.
+// again for ever; and a caret's blink repaints no more than the window it blinks in.
 
 #include <gtest/gtest.h>
 
 #include "platform/gdi/dc.h"
 #include "platform/gdi/window_dc.h"
+#include "platform/ui/caret.h"
 #include "platform/ui/wnd.h"
 #include "tests/platform/ui/ui_test_app.h"
 
@@ -107,9 +108,8 @@ TEST(PaintRule, AnInvalidationMadeWhileAWindowErasesOrPaintsPaintsNothingMore) {
     }
 }
 
-// A child that paints itself repaints alone: its parent is not painted again behind it, also
-// when the child does not paint all of itself. A parent invalidated with it still paints.
-TEST(PaintRule, AChildsRepaintLeavesItsParentAlone) {
+// A caret blinking in a child that paints itself repaints that child, not its parent.
+TEST(PaintRule, ACaretsBlinkRepaintsOnlyTheWindowItBlinksIn) {
     CBackdrop parent;
     CSmallPainter child;
     ASSERT_TRUE(
@@ -117,18 +117,15 @@ TEST(PaintRule, AChildsRepaintLeavesItsParentAlone) {
     ASSERT_TRUE(
         child.CreateEx(0, "small", WS_CHILD | WS_VISIBLE, CRect(50, 50, 150, 100), &parent, 1));
     ASSERT_TRUE(ui_test::serve_until([&] { return parent.paints > 0 && child.paints > 0; }));
+    ASSERT_TRUE(CreateCaret(child.GetSafeHwnd(), 2, 16));
+    ASSERT_TRUE(ShowCaret(child.GetSafeHwnd()));
     serve_for(100);
     parent.erases = parent.paints = child.paints = 0;
-    for (int i = 1; i <= 5; ++i) {
-        child.Invalidate();
-        EXPECT_TRUE(ui_test::serve_until([&] { return child.paints >= i; }));
-    }
+    // Hidden at every other blink: the child is repainted where the caret was.
+    EXPECT_TRUE(ui_test::serve_until([&] { return child.paints >= 2; }, 4000));
     EXPECT_EQ(parent.erases, 0);
     EXPECT_EQ(parent.paints, 0);
-
-    child.Invalidate();
-    parent.Invalidate();
-    EXPECT_TRUE(ui_test::serve_until([&] { return parent.paints > 0 && child.paints > 5; }));
+    DestroyCaret();
     parent.DestroyWindow();
     ui_test::flush_deferred();
 }
