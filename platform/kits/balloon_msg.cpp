@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QRegion>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
@@ -93,6 +94,9 @@ public:
                                      8 + (down_ ? 0 : pointer_height));
         adjustSize();
         move(x, down_ ? tip.y() : tip.y() - height());
+        // Without a compositor an X server shows a translucent window's empty parts black: the
+        // window is cut to its outline instead.
+        setMask(QRegion(outline().toFillPolygon().toPolygon(), Qt::WindingFill));
         show();
         // The input being handled now (often the key that asked for the balloon) must not
         // close it.
@@ -131,6 +135,16 @@ protected:
     }
 
     void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(palette().color(QPalette::ToolTipText));
+        painter.setBrush(palette().color(QPalette::ToolTipBase));
+        painter.drawPath(outline());
+    }
+
+private:
+    // The rounded body and its pointer, in the balloon's coordinates.
+    QPainterPath outline() const {
         const QRectF body = QRectF(rect()).adjusted(0.5, down_ ? pointer_height + 0.5 : 0.5, -0.5,
                                                     down_ ? -0.5 : -pointer_height - 0.5);
         QPainterPath shape;
@@ -141,15 +155,9 @@ protected:
         pointer.lineTo(tip_x_, down_ ? 0.5 : height() - 0.5);
         pointer.lineTo(tip_x_ + pointer_width / 2.0, base);
         pointer.closeSubpath();
-        shape = shape.united(pointer);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(palette().color(QPalette::ToolTipText));
-        painter.setBrush(palette().color(QPalette::ToolTipBase));
-        painter.drawPath(shape.simplified());
+        return shape.united(pointer).simplified();
     }
 
-private:
     bool down_ = true;
     int tip_x_ = pointer_inset;
 };

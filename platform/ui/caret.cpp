@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "platform/ui/repaint_alone.h"
 #include "platform/ui/ui_thread.h"
 #include "platform/ui/wnd.h"
 
@@ -22,6 +23,8 @@ public:
         : QWidget(owner), owner_hwnd_(owner_hwnd) {
         setObjectName(QStringLiteral("caret"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        // Solid black: drawing it needs nothing behind it drawn first.
+        setAttribute(Qt::WA_OpaquePaintEvent);
         setFocusPolicy(Qt::NoFocus);
         resize(size);
         QObject::connect(&blink_, &QTimer::timeout, this, [this] {
@@ -57,6 +60,9 @@ private:
         const bool on = hide_count == 0 && lit_;
         if (on) {
             raise();
+        } else if (isVisible()) {
+            // The caret's blink repaints no more than the window it blinks in.
+            detail::prepare_repaint(*parentWidget());
         }
         setVisible(on);
     }

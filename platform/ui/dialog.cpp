@@ -123,11 +123,18 @@ BOOL CDialog::create_from_template(CWnd* parent) {
         CenterWindow();
     }
     const HWND self = GetSafeHwnd();
+    const QPoint placed = GetQWidget()->pos();
     m_initialising = true;
     const bool focus_first = deliver_message(*this, WM_INITDIALOG, 0, 0) != 0;
     m_initialising = false;
     if (!IsWindow(self)) {
         return m_ended ? TRUE : FALSE;
+    }
+    // A modal dialog that did not place itself while it initialised opens over the middle of
+    // its owner, not at its template's offset from the owner's corner.
+    if (m_modal != modal_kind::none && !child && !m_ended && !GetQWidget()->isVisible() &&
+        GetQWidget()->pos() == placed) {
+        CenterWindow();
     }
     if (focus_first && !m_ended) {
         focus_first_tab_stop(GetQWidget());

@@ -12,6 +12,7 @@
 #include "platform/ui/gbk_text.h"
 #include "platform/ui/modal_owner.h"
 #include "platform/ui/win_app.h"
+#include "platform/ui/window_input_gate.h"
 #include "platform/ui/wnd_widget.h"
 
 namespace ui {
@@ -152,7 +153,7 @@ void CWnd::attach(QWidget* widget) {
 
 void CWnd::apply_style() {
     const DWORD style = m_style.load();
-    m_widget->setEnabled((style & WS_DISABLED) == 0);
+    detail::set_window_enabled(*m_widget, (style & WS_DISABLED) == 0);
     if (m_widget->isWindow()) {
         // A top-level window takes the focus when it is activated, but a click on its own
         // surface leaves the focus with the child that has it, as on the system the client

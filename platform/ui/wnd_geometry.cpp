@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ui/window_input_gate.h"
 #include "platform/ui/wnd.h"
 #include "platform/ui/wnd_widget.h"
 
@@ -20,24 +21,6 @@ CRect to_rect(const QRect& r) {
     return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
-// Qt disables a widget's child windows with it; the windows a window owns (its dialogs)
-// keep their own state, so a disabled owner leaves its modal dialogs taking input.
-void set_enabled_alone(QWidget& widget, bool enable) {
-    std::vector<QWidget*> owned;
-    if (!enable && widget.isWindow()) {
-        for (QObject* child : widget.children()) {
-            auto* w = qobject_cast<QWidget*>(child);
-            if (w != nullptr && w->isWindow() && w->isEnabled()) {
-                owned.push_back(w);
-            }
-        }
-    }
-    widget.setEnabled(enable);
-    for (QWidget* w : owned) {
-        w->setEnabled(true);
-    }
-}
-
 }  // namespace
 
 // ---- state and geometry ----
@@ -46,7 +29,7 @@ BOOL CWnd::EnableWindow(BOOL bEnable) {
     return OnUiThread(
         [bEnable](CWnd& w) {
             const BOOL was_disabled = (w.m_style.load() & WS_DISABLED) != 0 ? TRUE : FALSE;
-            set_enabled_alone(*w.m_widget, bEnable != FALSE);
+            detail::set_window_enabled(*w.m_widget, bEnable != FALSE);
             w.m_style =
                 bEnable ? (w.m_style.load() & ~WS_DISABLED) : (w.m_style.load() | WS_DISABLED);
             // A window whose state changed hears it, as composite controls pass it on to
@@ -286,6 +269,13 @@ paint_area area_of(const RECT* r) {
 }
 
 void update_widget(QWidget& widget, const paint_area& area) {
+    // A window that invalidates itself or a child while it erases or paints asks for nothing
+    // more: what its paint covers is being drawn now, its children within it after it, and
+    // nothing outside it was drawn over. Asking again would repaint the window (or, behind a
+    // child that is not wholly opaque, its parent) and so erase it again, for ever.
+    if (detail::painting_over(&widget)) {
+        return;
+    }
     if (!area) {
         widget.update();
     } else if (!area->isEmpty()) {

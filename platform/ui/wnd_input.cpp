@@ -3,6 +3,8 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -14,6 +16,7 @@
 
 #include "platform/ui/dispatch.h"
 #include "platform/ui/gbk_text.h"
+#include "platform/ui/repaint_alone.h"
 #include "platform/ui/wnd.h"
 #include "platform/ui/wnd_widget.h"
 
@@ -196,6 +199,15 @@ std::optional<QRegion> painting_region(const QWidget* widget) {
     return std::nullopt;
 }
 
+bool painting_over(const QWidget* widget) {
+    for (const paint_in_progress& p : paints) {
+        if (p.widget == widget || p.widget->isAncestorOf(widget)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 CWnd* owner_of(const QWidget* widget) {
     const auto* bridge = dynamic_cast<const widget_bridge*>(widget);
     return bridge != nullptr ? bridge->owner() : nullptr;
@@ -350,7 +362,9 @@ bool widget_bridge::handle_event(QWidget* self, QEvent* e, base_event base) {
             if (owner_ == wnd) {
                 dispatch(*wnd, MSG{hwnd, WM_PAINT, 0, 0}, &pass);
             }
-            return base_if(pass);
+            const bool result = base_if(pass);
+            note_painted(*self, !pass);
+            return result;
         }
         case QEvent::Resize: {
             const bool result = base(self, e);
@@ -375,6 +389,17 @@ bool widget_bridge::handle_event(QWidget* self, QEvent* e, base_event base) {
         }
         case QEvent::Leave: {
             const bool result = base(self, e);
+            if (owner_ == wnd && QWidget::mouseGrabber() == self) {
+                // The window holding the capture hears the mouse wherever it goes; where the
+                // X server told only that it left (its pointer grab refused or lost), the move
+                // out is passed on as such.
+                dispatch_queued(*wnd,
+                                MSG{hwnd, WM_MOUSEMOVE,
+                                    mouse_flags(QGuiApplication::mouseButtons(),
+                                                QGuiApplication::keyboardModifiers()),
+                                    point_lparam(self->mapFromGlobal(QCursor::pos()))},
+                                true);
+            }
             if (owner_ == wnd && wnd->m_track_leave) {
                 wnd->m_track_leave = false;
                 dispatch_queued(*wnd, MSG{hwnd, WM_MOUSELEAVE, 0, 0}, true);

@@ -50,6 +50,9 @@ bool inside_widget_event();
 // coordinates. None outside its paint.
 std::optional<QRegion> painting_region(const QWidget* widget);
 
+// True while `widget` or one of its ancestors handles a paint event on this thread.
+bool painting_over(const QWidget* widget);
+
 }  // namespace detail
 
 template <class Base>

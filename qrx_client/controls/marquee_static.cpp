@@ -1,5 +1,7 @@
 #include "qrx_client/controls/marquee_static.h"
 
+#include <QWidget>
+
 #include "platform/gdi/window_dc.h"
 
 namespace {
@@ -62,6 +64,9 @@ void CMarqueeStatic::set_scroll_text(const std::string& text) {
     m_text_dc.SelectObject(old_font);
 
     m_offset = 0;
+    // The line paints every pixel of its client area: ten steps a second repaint nothing of
+    // the window behind it.
+    GetQWidget()->setAttribute(Qt::WA_OpaquePaintEvent);
     Invalidate();
     SetTimer(scroll_timer, scroll_interval_ms);
     m_running = true;

@@ -27,6 +27,8 @@ public:
     // Waits for the process to end (at most `wait`, then kills it); its exit status, or -1
     // when it had to be killed.
     int finish(std::chrono::milliseconds wait);
+    // The process's id (while it has not been waited for).
+    pid_t pid() const { return pid_; }
     // The lines read so far.
     const std::vector<std::string>& lines() const { return lines_; }
 

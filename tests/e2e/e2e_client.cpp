@@ -25,7 +25,8 @@
 //   QRX_E2E_LOG        "1": once quotes are online, the activity log's tab is clicked and its
 //                      rows reported before the command or the close;
 //   QRX_E2E_TRADE      once quotes are online, the first instance runs this trade script
-//                      (trade_driver.h), which answers its trade dialogs and receipts itself.
+//                      (trade_driver.h), which answers its trade dialogs and receipts itself;
+//   QRX_E2E_IDLE       rests of the windows on screen (idle_rest.h).
 // The shipped client has none of this: only this program, built with the tests, drives it.
 
 #include <QApplication>
@@ -44,6 +45,7 @@
 #include "qrx_client/app/qrx_client_app.h"
 #include "tests/app/probe_lines.h"
 #include "tests/e2e/driver_steps.h"
+#include "tests/e2e/idle_rest.h"
 #include "tests/e2e/trade_driver.h"
 #include "qrx_client/controls/edit_wnd.h"
 #include "qrx_client/controls/loading_dlg.h"
@@ -114,6 +116,7 @@ public:
         timer_.setInterval(20);
         QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
         timer_.start();
+        idle_rest::set_driver_timer(&timer_);
     }
 
 private:
@@ -142,6 +145,12 @@ private:
                 dlg->picture_running() || dlg->login_worker_running() ||
                 submitted_.count(dlg->GetSafeHwnd()) != 0) {
                 continue;
+            }
+            if (idle_rest::rest_ms() > 0 && !login_rested_) {
+                // The dialog rests as shown.
+                login_rested_ = true;
+                idle_rest::rest_here("login", [] {});
+                return;
             }
             submitted_.insert(dlg->GetSafeHwnd());
             say("login shown");
@@ -311,6 +320,7 @@ private:
     QTimer timer_;
     std::set<ui::HWND> answered_;
     std::set<ui::HWND> submitted_;
+    bool login_rested_ = false;
     bool maximised_ = false;
     bool online_ = false;
     bool closing_after_command_ = false;

@@ -35,7 +35,7 @@ protected:
         server_ = std::make_unique<ts::child_testserver>(
             folder_ / "server",
             std::vector<std::string>{"--version", get_file_version_text(nullptr),
-                                     "--quote-interval-ms", "200"},
+                                     "--quote-interval-ms", quote_interval_ms_},
             QRX_TESTSERVER);
         ts::trust_test_ca(server_->endpoints().ca_file);
     }
@@ -109,6 +109,8 @@ protected:
 
     std::filesystem::path folder_;
     std::unique_ptr<ts::child_testserver> server_;
+    // A fixture may set another before SetUp.
+    std::string quote_interval_ms_ = "200";
 };
 
 // The lines from the first that starts with `from` on.

@@ -32,6 +32,7 @@
 #include "qrx_client/queries/log_list_dlg.h"
 #include "tests/app/probe_lines.h"
 #include "tests/e2e/driver_steps.h"
+#include "tests/e2e/idle_rest.h"
 #include "tests/e2e/page_flows.h"
 
 namespace {
@@ -487,10 +488,13 @@ trade_driver::~trade_driver() {
 
 void trade_driver::install() {
     bottom_page_factory& pages = get_bottom_page_factory();
-    pages.register_log_list([] { return std::make_unique<reporting_log>(); });
-    // The page scripts work through the program's own holdings page.
-    if (!page_flows::has_script(script_)) {
-        pages.register_hold_list([] { return std::make_unique<holdings_stand_in>(); });
+    // The idle script rests on the program's own pages, the page scripts work through its own
+    // holdings page.
+    if (!idle_rest::is_script(script_)) {
+        pages.register_log_list([] { return std::make_unique<reporting_log>(); });
+        if (!page_flows::has_script(script_)) {
+            pages.register_hold_list([] { return std::make_unique<holdings_stand_in>(); });
+        }
     }
     if (frame_dialogs* real = get_frame_dialogs()) {
         static reporting_dialogs reporting(*real);
@@ -508,7 +512,7 @@ bool trade_driver::handles(ui::CWnd* window) {
     return dynamic_cast<CTradeDlg*>(window) != nullptr ||
            dynamic_cast<COrderReceiptDlg*>(window) != nullptr ||
            dynamic_cast<dlg_set_currency_showing*>(window) != nullptr ||
-           page_flows::handles(window);
+           page_flows::handles(window) || idle_rest::handles(window);
 }
 
 void trade_driver::run() {
@@ -525,6 +529,8 @@ void trade_driver::run() {
             session_end_on_open();
         } else if (page_flows::has_script(script_)) {
             page_flows::run(script_);
+        } else if (idle_rest::is_script(script_)) {
+            idle_rest::run();
         } else {
             throw script_failed("no script " + script_);
         }

@@ -626,6 +626,15 @@ TEST_F(ControlsBasic, TooltipShowsTheToolUnderTheMouse) {
 // A window's enabled state is its own: a disabled parent greys its controls on screen, but
 // each control still reports, and returns from EnableWindow, the state it was given itself.
 // A window hears WM_ENABLE when EnableWindow changes its state.
+// Whether a key typed at the edit reaches it (its text changes); the text is put back.
+bool types_into(CEdit& edit) {
+    const std::string before = edit.GetWindowText();
+    QTest::keyClick(edit.GetQWidget(), Qt::Key_X);
+    const bool typed = edit.GetWindowText() != before;
+    edit.SetWindowText(before);
+    return typed;
+}
+
 TEST_F(ControlsBasic, EnabledStateIsTheWindowsOwnWhateverItsParent) {
     CButton button;
     CEdit edit;
@@ -721,7 +730,7 @@ TEST_F(ControlsBasic, EnabledStateIsTheWindowsOwnWhateverItsParent) {
         EXPECT_EQ(parent.IsWindowEnabled(), s.parent);
         EXPECT_EQ(button.IsWindowEnabled(), s.button);
         EXPECT_EQ(edit.IsWindowEnabled(), s.edit);
-        EXPECT_EQ(edit.GetQWidget()->isEnabled(), s.edit_takes_input);
+        EXPECT_EQ(types_into(edit), s.edit_takes_input);
         ui_test::run_worker([&] {
             EXPECT_EQ(edit.IsWindowEnabled(), s.edit) << "from a worker";
             EXPECT_EQ(button.IsWindowEnabled(), s.button) << "from a worker";

@@ -1,16 +1,16 @@
 #pragma once
 
-// Counts the paint events a widget receives, so a test can tell what a change repainted.
+// Counts the paint events a widget receives, so a test can tell what a change repainted; or,
+// watching the application object, every paint event of the program.
 
 #include <QEvent>
 #include <QObject>
-#include <QWidget>
 
 namespace ui_test {
 
 class paint_counter final : public QObject {
 public:
-    explicit paint_counter(QWidget* watched) : watched_(watched) {
+    explicit paint_counter(QObject* watched) : watched_(watched) {
         watched_->installEventFilter(this);
     }
     ~paint_counter() override { watched_->removeEventFilter(this); }
@@ -28,7 +28,7 @@ protected:
     }
 
 private:
-    QWidget* watched_;
+    QObject* watched_;
 };
 
 }  // namespace ui_test
