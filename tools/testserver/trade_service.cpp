@@ -147,7 +147,8 @@ trade_service::trade_service(quote_book& quotes, fault_switches& faults, std::st
 reply trade_service::handle(const request_head& request) {
     const std::string op = request.path.substr(std::string(context_path).size() + 1);
     std::optional<fault> spoiled = faults_.take(op);
-    if (spoiled && spoiled->kind != fault_kind::delay && spoiled->kind != fault_kind::non_text) {
+    if (spoiled && spoiled->kind != fault_kind::delay && spoiled->kind != fault_kind::non_text &&
+        spoiled->kind != fault_kind::spoiled_member) {
         reply r = fault_reply(*spoiled);
         r.delay = spoiled->hold;
         return r;
@@ -184,9 +185,12 @@ reply trade_service::handle(const request_head& request) {
             } else {
                 try {
                     Json::Value v = (this->*route_it->second.op)(c);
-                    r = spoiled && spoiled->kind == fault_kind::non_text
-                            ? json_reply_keeping_numbers(numbered_records(std::move(v)))
-                            : json_reply(v);
+                    if (spoiled && spoiled->kind == fault_kind::non_text)
+                        r = json_reply_keeping_numbers(numbered_records(std::move(v)));
+                    else if (spoiled && spoiled->kind == fault_kind::spoiled_member)
+                        r = json_reply(spoiled_first_record(std::move(v), *spoiled));
+                    else
+                        r = json_reply(v);
                 } catch (const refusal& e) {
                     r = json_reply(refused(e.text));
                 }
