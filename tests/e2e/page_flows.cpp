@@ -437,18 +437,26 @@ void report_funds() {
                server_funds),
            "the server's funds could not be read");
     for (const char* key : {"CNY", "USD"}) {
-        const std::string shown = on_ui([key] {
-            CAccountView* view = g_account_view;
-            CAccountDlg* panel = view != nullptr ? view->find_panel(key) : nullptr;
-            std::string text;
-            if (panel != nullptr) {
-                panel->GetDlgItemText(CAccountDlg::IDC_BALANCE, text);
-            }
-            return text;
-        });
         const std::optional<account_fund_record> record = server_funds.find(key);
         const std::string reported =
             record ? string_format("%.2lf", record->cash_balance + record->exchange_balance) : "";
+        // The panel's control takes its text on the user-interface thread, a moment after the
+        // refresh stored it.
+        std::string shown;
+        wait_for(
+            [&] {
+                shown = on_ui([key] {
+                    CAccountView* view = g_account_view;
+                    CAccountDlg* panel = view != nullptr ? view->find_panel(key) : nullptr;
+                    std::string text;
+                    if (panel != nullptr) {
+                        panel->GetDlgItemText(CAccountDlg::IDC_BALANCE, text);
+                    }
+                    return text;
+                });
+                return shown == reported;
+            },
+            5000);
         say(std::string("funds ") + key + " " + shown + "|" + reported);
     }
 }
