@@ -34,8 +34,8 @@ struct fault {
     int count = 0;                      // replies still to be spoiled; 0 = until cleared
     int after = 0;                      // normal replies still to be given before the first
                                         // spoiled one (after=1: the second call fails)
-    std::string member;                 // spoiled_member: the member of the first record,
-    std::optional<std::string> value;   // removed, or given this text (any bytes)
+    std::string member{};               // spoiled_member: the member of the first record,
+    std::optional<std::string> value{};  // removed, or given this text (any bytes)
 };
 
 std::optional<fault_kind> parse_fault_kind(const std::string& name);
