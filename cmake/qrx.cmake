@@ -30,7 +30,7 @@ if(QRX_SANITIZE)
   # are all its stack traces need.
   set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
   set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+  add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)
   # The sanitizers' instrumentation makes GCC 12 report uninitialised values inside the
   # standard library (std::regex, std::function) that are not there; the plain build keeps

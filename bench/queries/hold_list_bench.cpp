@@ -44,7 +44,7 @@ public:
         quotes_[code] = product_quote{true, buy, sell, decimals};
     }
     bool check_trade_ready(std::string&) override { return true; }
-    std::optional<product_quote> quote_of(const std::string& code, bool) override {
+    std::optional<product_quote> quote_of(const std::string& code) override {
         std::lock_guard lock(mutex_);
         const auto it = quotes_.find(code);
         return it == quotes_.end() ? std::nullopt : std::optional<product_quote>(it->second);

@@ -1,5 +1,6 @@
 #include "qrx_client/frame/account_panel.h"
 
+#include <cmath>
 #include <utility>
 
 #include "qrx_client/foundation/config/cfg_mgr.h"
@@ -21,7 +22,13 @@ const char* risk_line_ending(int level) {
     }
 }
 
+// A figure that is not a finite number shows as a panel without data does.
+constexpr const char* no_figure = "--";
+
 std::string two_decimals(double value) {
+    if (!std::isfinite(value)) {
+        return no_figure;
+    }
     std::string out;
     return format_price(out, value, 2);
 }
@@ -58,10 +65,11 @@ void account_panel::refresh_fund_record() {
 
 void account_panel::fill_fund_record(const account_fund_record& record) {
     balance = record.cash_balance + record.exchange_balance;
-    texts_.balance = string_format("%.2lf", balance);
+    texts_.balance = std::isfinite(balance) ? string_format("%.2lf", balance) : no_figure;
     texts_.points = record.previous_points;
     texts_.customer_level = record.customer_level;
-    texts_.debt = string_format("%.2f", record.debt_amount);
+    texts_.debt =
+        std::isfinite(record.debt_amount) ? string_format("%.2f", record.debt_amount) : no_figure;
     texts_.debt_in_red = texts_.debt != "0.00";
     leverage_text = string_format("%d", record.leverage);
 }
@@ -86,7 +94,7 @@ void account_panel::show_inactive() {
          {&texts_.balance, &texts_.points, &texts_.customer_level, &texts_.floating_profit,
           &texts_.rollover, &texts_.net_value, &texts_.available, &texts_.margin, &texts_.ratio,
           &texts_.debt, &texts_.leverage}) {
-        *text = "--";
+        *text = no_figure;
     }
     texts_.lamp = no_level;
     texts_.debt_in_red = false;
@@ -124,6 +132,15 @@ account_recalc_report account_panel::recalc() {
     texts_.margin = two_decimals(margin);
 
     const double ratio = margin > 0 ? net * 100 / margin : net * 100;
+    texts_.leverage = leverage_text;
+    if (!std::isfinite(ratio) || !std::isfinite(margin)) {
+        // No level can be read from it, least of all 正常: the lamp shows none, and the
+        // remembered level stays for the next readable ratio.
+        texts_.lamp = no_level;
+        texts_.ratio = no_figure;
+        show(texts_);
+        return report;
+    }
     const std::shared_ptr<const cfg_values> cfg = get_cfg_mgr().values();
     const int level = positions.empty() ? 0
                                         : risk_level_of(ratio, cfg->liquidation_ratio,
@@ -135,7 +152,6 @@ account_recalc_report account_panel::recalc() {
     // The lamp follows the level also when it was reported before the panel went inactive.
     texts_.lamp = level;
     texts_.ratio = string_format("%.*lf%%", 2, ratio);
-    texts_.leverage = leverage_text;
     show(texts_);
     return report;
 }

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <mutex>
+#include <optional>
 
 #include "platform/gdi/gdiplus_graphics.h"
 #include "platform/gdi/window_dc.h"
@@ -17,6 +18,7 @@
 #include "qrx_client/foundation/util/string_util.h"
 #include "qrx_client/foundation/util/text_codec.h"
 #include "qrx_client/frame/frame_trade_state.h"
+#include "qrx_client/frame/product_stores.h"
 #include "qrx_client/frame/product_trade_defaults.h"
 
 namespace {
@@ -207,19 +209,20 @@ void dlg_ad_price::open_instant(int direction) {
     preset.points = trade_defaults_of(m_code, *get_cfg_mgr().values()).points;
 
     vex::mkst::istock_mgr* store = m_host.find_stock(m_code);
-    const vex::mkst::istock_t* record = store != nullptr ? store->get_stock() : nullptr;
-    if (record == nullptr || record->hasprice != 1) {
+    const std::optional<record_prices> prices =
+        store != nullptr ? std::optional(copy_prices(*store)) : std::nullopt;
+    if (!prices || !prices->priced) {
         show_message({this, prefixed_text_with("0602", m_code), ui::MB_ICONINFORMATION});
         return;
     }
-    const double sell = record->sell_price[0];
-    const double buy = record->buy_price[0];
+    const double sell = prices->sell;
+    const double buy = prices->buy;
     if (!(sell > 0) || !(buy > 0)) {
         show_message({this, prefixed_text_with("2501", m_code), ui::MB_ICONINFORMATION});
         return;
     }
-    preset.sell_rate = fixed_point_text(sell, record->priceDecimal);
-    preset.buy_rate = fixed_point_text(buy, record->priceDecimal);
+    preset.sell_rate = fixed_point_text(sell, prices->decimals);
+    preset.buy_rate = fixed_point_text(buy, prices->decimals);
     preset.products = {m_code};
     preset.direction = direction;
     preset.free_choice = false;

@@ -102,7 +102,8 @@ public:
 
     // ---- what the rest of the client uses, from any thread ----
 
-    // The product's market-data store, or null. Callers read its record without its lock.
+    // The product's market-data store, or null. Readers of its prices copy them with
+    // copy_prices.
     vex::mkst::istock_mgr* find_stock(const char* code) const;
     // The listed products' stores by their display order; false when anything failed.
     bool get_stock_list(std::vector<vex::mkst::istock_mgr*>& out) const;
@@ -112,8 +113,9 @@ public:
     bool is_quote_online() const { return quote_online_; }
     bool is_logged_in() const { return logged_in_; }
     // Reloads the per-currency fund records ("/queryAccountInfo.do") on the calling thread,
-    // then shows them again on the account panels.
-    void refresh_account_funds();
+    // then shows them again on the account panels. It reads nothing of a frame, so the pages
+    // and dialogs that follow a trade call it also while no frame stands (their tests).
+    static void refresh_account_funds();
     // The frame's font (宋体, height 14, GB2312), which the list pages apply.
     ui::CFont* frame_font() { return &m_font; }
 

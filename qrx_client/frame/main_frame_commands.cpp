@@ -49,10 +49,10 @@ bool CMainFrame::make_order_presets(order_presets& presets, const char* none_cod
         show_message({this, catalogue(none_code), ui::MB_ICONINFORMATION});
         return false;
     }
-    const vex::mkst::istock_t* stock = find_stock(first->c_str())->get_stock();
-    const int decimals = std::clamp(stock->priceDecimal, 0, max_rate_decimals);
-    presets.sell_rate = string_format("%.*f", decimals, stock->sell_price[0]);
-    presets.buy_rate = string_format("%.*f", decimals, stock->buy_price[0]);
+    const record_prices prices = copy_prices(*find_stock(first->c_str()));
+    const int decimals = std::clamp(prices.decimals, 0, max_rate_decimals);
+    presets.sell_rate = string_format("%.*f", decimals, prices.sell);
+    presets.buy_rate = string_format("%.*f", decimals, prices.buy);
     presets.products.clear();
     std::copy_if(first, codes.end(), std::back_inserter(presets.products),
                  [this](const std::string& code) { return find_stock(code.c_str()) != nullptr; });

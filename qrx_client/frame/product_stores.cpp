@@ -19,6 +19,13 @@ market_data_factory host_market_data_factory() {
     };
 }
 
+record_prices copy_prices(istock_mgr& store) {
+    const store_lock locked(&store);
+    const vex::mkst::istock_t* record = store.get_stock();
+    return {record->hasprice != 0, record->sell_price[0], record->buy_price[0], record->high,
+            record->low,           record->trend,         record->priceDecimal};
+}
+
 std::string code_of(istock_mgr& store) {
     vex::tt::istr* text = nullptr;
     if (!store.get_code(&text) || text == nullptr) {

@@ -5,7 +5,9 @@
 //
 // Threads: the map's own lock guards its structure only. It is never held while a store's
 // lock is taken, so the quote parser may lock a store it found while the user-interface
-// thread looks up another. Callers read a found store's record without its lock.
+// thread looks up another. A record's prices change under its store's lock: readers copy
+// them with copy_prices. Lock order: the price bands' look-up lock, then a store's lock, then
+// the settings' and the map's; nobody holding a store's lock waits for another thread.
 
 #include <functional>
 #include <map>
@@ -34,6 +36,19 @@ public:
 private:
     vex::mkst::istock_mgr* store_;
 };
+
+// What the quote parser writes of a product's record, as one consistent copy.
+struct record_prices {
+    bool priced = false;  // hasprice
+    double sell = 0;      // the customer's sell price
+    double buy = 0;       // the customer's buy price
+    double high = 0;
+    double low = 0;
+    int trend = 0;
+    int decimals = 0;  // priceDecimal
+};
+// The record's prices, copied under the store's lock. Any thread.
+record_prices copy_prices(vex::mkst::istock_mgr& store);
 
 // The code a store was given; empty when it has none.
 std::string code_of(vex::mkst::istock_mgr& store);

@@ -19,12 +19,28 @@ using namespace vex::tt;
 
 namespace {
 
-// Prices are computed on a grid of 1/10000 in 64-bit integers, truncated toward zero.
+// Prices are computed on a grid of 1/10000 in 64-bit integers. A pushed price is truncated
+// onto it (the first quote of a product) or rounded to its nearest unit; the spread is always
+// rounded, as 10000 times a spread such as 0.0003 lies just below 3 in binary floating point.
 constexpr double price_grid = 10000.0;
 
 int64_t on_grid(double value) { return static_cast<int64_t>(price_grid * value); }
 int64_t on_grid_rounded(double value) { return static_cast<int64_t>(price_grid * value + 0.5); }
+int64_t spread_units(double spread) { return std::llround(price_grid * spread); }
 double off_grid(int64_t units) { return static_cast<double>(units) / price_grid; }
+
+// A spread the grid can hold: the settings come from the server.
+bool is_grid_spread(double spread) {
+    return std::isfinite(spread) && std::fabs(spread) < largest_pushed_price;
+}
+
+const char* fault_name(pushed_record_fault fault) {
+    switch (fault) {
+        case pushed_record_fault::date: return "a malformed trading date";
+        case pushed_record_fault::code: return "a malformed product code";
+        default: return "a price outside the price grid";
+    }
+}
 
 std::string fixed_text(double value, int decimals) {
     return string_format("%.*f", decimals, value);
@@ -131,6 +147,13 @@ bool pushed_quote_parser::parse(const std::string& text) {
     std::vector<std::string> updated;
     for (const pushed_record& record : records) {
         const double spread = settings_.get_product_spread(record.code.c_str());
+        pushed_record_fault fault = fault_of(record);
+        if (fault == pushed_record_fault::none && !is_grid_spread(spread))
+            fault = pushed_record_fault::price;
+        if (fault != pushed_record_fault::none) {
+            note_dropped(fault);
+            continue;
+        }
         bool date_moved_on = false;
         bool module_ok = true;
         try {
@@ -160,6 +183,18 @@ bool pushed_quote_parser::parse(const std::string& text) {
     return true;
 }
 
+void pushed_quote_parser::note_dropped(pushed_record_fault fault) {
+    // A server that sends one spoiled record usually sends it with every quote: the first of
+    // each kind is logged, the rest dropped quietly.
+    bool& logged = dropped_logged_[static_cast<std::size_t>(fault)];
+    if (logged)
+        return;
+    logged = true;
+    log_write(get_logger(), LOG_LEVEL_WARNING, __FILE__, __LINE__,
+              "pushed quote record with %s dropped (further ones are dropped unlogged)",
+              fault_name(fault));
+}
+
 bool pushed_quote_parser::note_trading_date(int date) {
     const int stored = settings_.values()->trading_date;
     if (stored != 0 && stored >= date)
@@ -173,36 +208,44 @@ bool pushed_quote_parser::note_trading_date(int date) {
 
 bool pushed_quote_parser::update_known(istock_mgr* store, const pushed_record& record,
                                        double spread, bool& date_moved_on) {
-    store_lock locked(store);
-    date_moved_on = note_trading_date(record.date);
+    const pushed_prices prices = prices_of(record);
+    double sell = 0;
+    double buy = 0;
+    int decimals = 0;
+    bool minute_made = false;
+    {
+        // Held only while the record changes: readers on every thread copy the record under
+        // it, so nothing that may wait for another thread (the windows the prices go to) runs
+        // while it is held.
+        store_lock locked(store);
+        date_moved_on = note_trading_date(record.date);
 
-    istock_t* stock = store->get_stock();
-    stock->priceDecimal = price_text_decimals(record.sell);
-    stock->buy_price[0] =
-        off_grid(on_grid_rounded(std::atof(record.buy.c_str())) + on_grid(spread));
-    stock->sell_price[0] =
-        off_grid(on_grid_rounded(std::atof(record.sell.c_str())) - on_grid(spread));
-    stock->hasprice = 1;
-    stock->new_price = static_cast<float>(stock->sell_price[0]);
-    stock->high = std::atof(record.high.c_str());
-    stock->low = std::atof(record.low.c_str());
-    stock->quote_date = record.date;
-    stock->trend = std::atoi(record.trend.c_str());
+        istock_t* stock = store->get_stock();
+        stock->priceDecimal = price_text_decimals(record.sell);
+        stock->buy_price[0] = off_grid(on_grid_rounded(prices.buy) + spread_units(spread));
+        stock->sell_price[0] = off_grid(on_grid_rounded(prices.sell) - spread_units(spread));
+        stock->hasprice = 1;
+        stock->new_price = static_cast<float>(stock->sell_price[0]);
+        stock->high = prices.high;
+        stock->low = prices.low;
+        stock->quote_date = record.date;
+        stock->trend = std::atoi(record.trend.c_str());
+        sell = stock->sell_price[0];
+        buy = stock->buy_price[0];
+        decimals = stock->priceDecimal;
 
-    const int decimals = stock->priceDecimal;
-    listener_.on_instant_rates(record.code, fixed_text(stock->sell_price[0], decimals),
-                               fixed_text(stock->buy_price[0], decimals));
-    listener_.on_bottom_quote(record.code, stock->sell_price[0], stock->buy_price[0], decimals);
-
-    auto* point = static_cast<iminute_t*>(create_(vex::mkst::MKST_TYPE_MINUTE));
-    if (point == nullptr)
-        return false;
-    point->code->assign(record.code.c_str());
-    point->price = stock->new_price;
-    if (store->get_minute_list()->size() == minute_cap)
-        store->clear_minutes(false);
-    store->get_minute_list()->push_back(point);
-    return true;
+        if (auto* point = static_cast<iminute_t*>(create_(vex::mkst::MKST_TYPE_MINUTE))) {
+            point->code->assign(record.code.c_str());
+            point->price = stock->new_price;
+            if (store->get_minute_list()->size() == minute_cap)
+                store->clear_minutes(false);
+            store->get_minute_list()->push_back(point);
+            minute_made = true;
+        }
+    }
+    listener_.on_instant_rates(record.code, fixed_text(sell, decimals), fixed_text(buy, decimals));
+    listener_.on_bottom_quote(record.code, sell, buy, decimals);
+    return minute_made;
 }
 
 bool pushed_quote_parser::add_new(const pushed_record& record, double spread, bool& date_moved_on) {
@@ -219,12 +262,13 @@ bool pushed_quote_parser::add_new(const pushed_record& record, double spread, bo
         stock->quote_date = record.date;
         stock->listed = settings_.is_listed_product(record.code.c_str());
         stock->priceDecimal = price_text_decimals(record.sell);
-        stock->buy_price[0] = off_grid(on_grid(spread) + on_grid(std::atof(record.buy.c_str())));
-        stock->sell_price[0] = off_grid(on_grid(std::atof(record.sell.c_str())) - on_grid(spread));
+        const pushed_prices prices = prices_of(record);
+        stock->buy_price[0] = off_grid(spread_units(spread) + on_grid(prices.buy));
+        stock->sell_price[0] = off_grid(on_grid(prices.sell) - spread_units(spread));
         stock->hasprice = 1;
         stock->new_price = static_cast<float>(stock->sell_price[0]);
-        stock->high = std::atof(record.high.c_str());
-        stock->low = std::atof(record.low.c_str());
+        stock->high = prices.high;
+        stock->low = prices.low;
     } catch (...) {
         store->release();
         throw;

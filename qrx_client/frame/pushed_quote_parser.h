@@ -6,10 +6,13 @@
 // windows through a listener.
 //
 // Threads: enqueue is called on the push channel's thread; the parser thread is the only
-// writer of prices; start, stop and the destructor belong to the owner's thread. The queue
+// writer of prices, each record written whole under its store's lock; start, stop and the
+// destructor belong to the owner's thread. Lock order: a store's lock, then the settings' and
+// the map's; the parser holds no store's lock while it calls anything that may wait. The queue
 // may fill before start: the owner starts the parser once the product table stands, so no
 // early quote is lost.
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -25,8 +28,9 @@
 
 class cfg_mgr;
 
-// Where the parser sends what it changed; called on the parser thread. The first three are
-// called while the product's store is locked, so they must not wait for another thread.
+// Where the parser sends what it changed; called on the parser thread with no store locked
+// (they may wait for the user-interface thread, which copies records under their stores'
+// locks).
 class pushed_quote_listener {
 public:
     // The open instant-open dialog's rates, when its product is `code`: the customer's sell
@@ -38,8 +42,7 @@ public:
                                  int decimals) = 0;
     // The codes of the known products that one text updated, in order.
     virtual void on_quotes_updated(const std::vector<std::string>& codes) = 0;
-    // A quote carried a trading date newer than the stored one, which now holds it. Called
-    // with no store locked.
+    // A quote carried a trading date newer than the stored one, which now holds it.
     virtual void on_trading_date_moved_on(int date) = 0;
 
 protected:
@@ -88,6 +91,8 @@ private:
                       bool& date_moved_on);
     // Creates the store of a product first seen in a push; false when it could not.
     bool add_new(const pushed_record& record, double spread, bool& date_moved_on);
+    // Logs the first dropped record of each kind of fault.
+    void note_dropped(pushed_record_fault fault);
     // Applies the trading-date rule; true when the date moved on.
     bool note_trading_date(int date);
 
@@ -104,4 +109,6 @@ private:
     std::deque<std::string> queue_;
     bool running_ = false;
     std::thread worker_;
+    // The parser thread's own: which kinds of spoiled records were logged.
+    std::array<bool, 4> dropped_logged_{};
 };

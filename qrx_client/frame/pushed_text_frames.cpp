@@ -2,6 +2,8 @@
 
 #include "qrx_client/foundation/util/string_util.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -30,7 +32,52 @@ std::size_t first_frame_start(const std::string& text) {
     return bar == std::string::npos ? bar : bar - frame_head;
 }
 
+// The longest code the product table holds.
+constexpr std::size_t longest_code = 20;
+// The smallest 8-digit number: a date with a sign or a leading zero is no trading date.
+constexpr int first_date = 10000000;
+
+bool is_ascii_alnum(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Digits with at most one "." among them: what the quote server writes. Signs, exponents,
+// blanks, "nan" and "inf" are not prices.
+bool is_plain_decimal(const std::string& text) {
+    const std::size_t point = text.find('.');
+    if (text.empty() || text == "." ||
+        (point != std::string::npos && text.find('.', point + 1) != std::string::npos))
+        return false;
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
+}
+
+bool is_grid_price(const std::string& text) {
+    if (!is_plain_decimal(text))
+        return false;
+    const double value = std::strtod(text.c_str(), nullptr);
+    return std::isfinite(value) && value < largest_pushed_price;
+}
+
 }  // namespace
+
+pushed_record_fault fault_of(const pushed_record& record) {
+    if (record.date < first_date)
+        return pushed_record_fault::date;
+    if (record.code.empty() || record.code.size() > longest_code ||
+        !std::all_of(record.code.begin(), record.code.end(), is_ascii_alnum))
+        return pushed_record_fault::code;
+    for (const std::string* price : {&record.sell, &record.buy, &record.high, &record.low}) {
+        if (!is_grid_price(*price))
+            return pushed_record_fault::price;
+    }
+    return pushed_record_fault::none;
+}
+
+pushed_prices prices_of(const pushed_record& record) {
+    return {std::strtod(record.sell.c_str(), nullptr), std::strtod(record.buy.c_str(), nullptr),
+            std::strtod(record.high.c_str(), nullptr), std::strtod(record.low.c_str(), nullptr)};
+}
 
 int price_text_decimals(const std::string& price) {
     const std::size_t point = price.find('.');

@@ -28,6 +28,28 @@ struct pushed_record {
 // no frame.
 std::vector<pushed_record> split_pushed_text(const std::string& text);
 
+// What makes a record unfit to store: a trading date that is not 8 digits (a sign, or no
+// frame date at all), a code that is not plain letters and digits (an embedded NUL, a stray
+// separator), or a price that is not a plain decimal number on the price grid.
+enum class pushed_record_fault { none, date, code, price };
+
+// The four prices of a record read as numbers.
+struct pushed_prices {
+    double sell = 0;
+    double buy = 0;
+    double high = 0;
+    double low = 0;
+};
+
+// The largest price a record may carry: far above any product's quote, and small enough that
+// 10000 times it, spread included, is exact in 64-bit integers.
+inline constexpr double largest_pushed_price = 1e9;
+
+// A record's first fault, or none.
+pushed_record_fault fault_of(const pushed_record& record);
+// The prices of a record without a fault.
+pushed_prices prices_of(const pushed_record& record);
+
 // The number of decimals a price text carries: the characters after its first "."; a text
 // without "." counts whole.
 int price_text_decimals(const std::string& price);

@@ -21,6 +21,17 @@ void publish_quotes(std::shared_ptr<price_quotes> quotes) {
     current_quotes = std::move(quotes);
 }
 
+// A tile's texts of a record's prices, with the record's decimals.
+price_tile_texts tile_texts(const record_prices& prices) {
+    price_tile_texts texts;
+    texts.trend = prices.trend;
+    texts.low = fixed_point_text(prices.low, prices.decimals);
+    texts.high = fixed_point_text(prices.high, prices.decimals);
+    texts.sell = fixed_point_text(prices.sell, prices.decimals);
+    texts.buy = fixed_point_text(prices.buy, prices.decimals);
+    return texts;
+}
+
 std::unique_ptr<Gdiplus::Image> load_picture(const std::string& name) {
     Gdiplus::Status status = Gdiplus::Ok;
     return load_skin_picture(skin_picture_path(name), status);
@@ -49,18 +60,7 @@ bool price_quotes::update_tile(const std::string& code) {
     if (store == nullptr || !ui::IsWindow(m_board->tile_of(code))) {
         return false;
     }
-    const vex::mkst::istock_t* record = store->get_stock();
-    if (record == nullptr) {
-        return false;
-    }
-    const int decimals = record->priceDecimal;
-    price_tile_texts texts;
-    texts.trend = record->trend;
-    texts.low = fixed_point_text(record->low, decimals);
-    texts.high = fixed_point_text(record->high, decimals);
-    texts.sell = fixed_point_text(record->sell_price[0], decimals);
-    texts.buy = fixed_point_text(record->buy_price[0], decimals);
-    return m_board->store(code, texts);
+    return m_board->store(code, tile_texts(copy_prices(*store)));
 }
 
 // ---- view_advaced_price ----
@@ -118,14 +118,11 @@ void view_advaced_price::rebuild_tiles() {
         if (record == nullptr || record->type == 0) {
             continue;
         }
+        const record_prices prices = copy_prices(*store);
         price_tile_texts texts;
-        texts.trend = record->trend;
-        if (record->hasprice == 1) {
-            const int decimals = record->priceDecimal;
-            texts.low = fixed_point_text(record->low, decimals);
-            texts.high = fixed_point_text(record->high, decimals);
-            texts.sell = fixed_point_text(record->sell_price[0], decimals);
-            texts.buy = fixed_point_text(record->buy_price[0], decimals);
+        texts.trend = prices.trend;
+        if (prices.priced) {
+            texts = tile_texts(prices);
         }
         const std::string code = code_of(*store);
         auto* tile = new dlg_ad_price(code, m_board, m_pictures, m_host);

@@ -50,7 +50,7 @@ ui::BOOL CCloseOrderDlg::OnInitDialog() {
     const double tp = to_double(take_profit);
     const double sl = to_double(stop_loss);
     // Without a record the pair has no decimals of its own, and no band to show.
-    const std::optional<product_quote> quote = get_order_frame().quote_of(pair, false);
+    const std::optional<product_quote> quote = get_order_frame().quote_of(pair);
     const int decimals = quote ? quote->decimals : 4;
     const bool no_order = tp == 0 && sl == 0;
     if (no_order) {

@@ -34,7 +34,7 @@ void CCloseOrederUpdateDlg::DoDataExchange(ui::CDataExchange* pDX) {
 ui::BOOL CCloseOrederUpdateDlg::OnInitDialog() {
     CCloseOrderFormDlg::OnInitDialog();
     // Without a record the pair has no decimals and no price of its own, and no band to show.
-    const std::optional<product_quote> quote = get_order_frame().quote_of(pair, false);
+    const std::optional<product_quote> quote = get_order_frame().quote_of(pair);
     const int decimals = quote ? quote->decimals : 4;
     std::optional<double> reference;
     if (quote) {

@@ -125,7 +125,7 @@ ui::BOOL dlg_combo_order::OnInitDialog() {
     m_product_box.SetCurSel(0);
     std::optional<product_quote> quote;
     if (!product_codes.empty()) {
-        quote = get_order_frame().quote_of(product_codes.front(), false);
+        quote = get_order_frame().quote_of(product_codes.front());
     }
     const int decimals =
         quote && quote->has_price ? rate_decimals(quote->decimals) : decimals_without_quote;
@@ -173,7 +173,7 @@ void dlg_combo_order::OnEnChangeOpenRate() {
     if (code.empty()) {
         return;
     }
-    const std::optional<product_quote> quote = get_order_frame().quote_of(code, false);
+    const std::optional<product_quote> quote = get_order_frame().quote_of(code);
     if (!quote || !quote->has_price) {
         return;
     }
@@ -186,7 +186,7 @@ void dlg_combo_order::OnEnChangeOpenRate() {
 
 void dlg_combo_order::refresh_product(bool full) {
     const std::string code = product_code();
-    const std::optional<product_quote> quote = get_order_frame().quote_of(code, false);
+    const std::optional<product_quote> quote = get_order_frame().quote_of(code);
     if (!quote || !quote->has_price) {
         show(prefixed_text_with("0802", code));
         return;

@@ -108,7 +108,7 @@ ui::BOOL CComboOrderUpdateDlg::OnInitDialog() {
     m_open_spin.SetBuddy(&m_open_edit);
     m_tp_spin.SetBuddy(&m_tp_edit);
     m_sl_spin.SetBuddy(&m_sl_edit);
-    const std::optional<product_quote> quote = get_order_frame().quote_of(pair, false);
+    const std::optional<product_quote> quote = get_order_frame().quote_of(pair);
     const int decimals = quote ? rate_decimals(quote->decimals) : decimals_without_record;
     for (CNumEdit* edit : {&m_open_edit, &m_tp_edit, &m_sl_edit}) {
         edit->SetDecimalPlaces(decimals);
@@ -149,7 +149,7 @@ void CComboOrderUpdateDlg::OnEnChangeOpenRate() {
         return;
     }
     // A pair the client keeps no record of shows zero ranges.
-    const std::optional<product_quote> quote = get_order_frame().quote_of(pair, false);
+    const std::optional<product_quote> quote = get_order_frame().quote_of(pair);
     if (!quote) {
         show_ranges({}, decimals_without_record);
         return;

@@ -81,9 +81,9 @@ double lot_value(order_frame& frame, const std::string& code, int size, double r
     if (code == "XAGCNY" || code == "XAUCNY" || quote == "USD") {
         return value;
     }
-    if (const auto to_usd = frame.quote_of(quote + "USD", false)) {
+    if (const auto to_usd = frame.quote_of(quote + "USD")) {
         value *= to_usd->buy;
-    } else if (const auto from_usd = frame.quote_of("USD" + quote, false)) {
+    } else if (const auto from_usd = frame.quote_of("USD" + quote)) {
         value /= from_usd->sell;
     }
     return value;
@@ -204,7 +204,7 @@ void CInstantOpenDlg::OnCbnSelchangeProduct() {
         std::lock_guard hold(m_rates_lock);
         m_product = code;
     }
-    const std::optional<product_quote> quote = get_order_frame().quote_of(code, false);
+    const std::optional<product_quote> quote = get_order_frame().quote_of(code);
     if (!quote || !quote->has_price) {
         show(prefixed_text_with("0602", code));
         return;

@@ -61,7 +61,7 @@ void register_template() {
 
 // The decimals of a product's rates; 4 while its record is missing.
 int decimals_of(const std::string& code) {
-    const std::optional<product_quote> quote = get_order_frame().quote_of(code, false);
+    const std::optional<product_quote> quote = get_order_frame().quote_of(code);
     return rate_decimals(quote ? quote->decimals : product_quote{}.decimals);
 }
 
@@ -117,7 +117,7 @@ void dlg_open_order::set_rate_field(int decimals, const std::string& rate) {
 
 void dlg_open_order::OnCbnSelchangeProduct() {
     const std::string code = m_product_box.GetWindowText();
-    const std::optional<product_quote> quote = get_order_frame().quote_of(code, false);
+    const std::optional<product_quote> quote = get_order_frame().quote_of(code);
     if (!quote || !quote->has_price) {
         show(prefixed_text_with("0802", code));
         return;

@@ -20,23 +20,14 @@ public:
         return frame != nullptr && frame->check_trade_ready(text);
     }
 
-    std::optional<product_quote> quote_of(const std::string& code, bool take_store_lock) override {
+    std::optional<product_quote> quote_of(const std::string& code) override {
         const CMainFrame* frame = g_main_frame;
         vex::mkst::istock_mgr* store = frame != nullptr ? frame->find_stock(code.c_str()) : nullptr;
         if (store == nullptr) {
             return std::nullopt;
         }
-        // The parser writes the record under this lock.
-        if (take_store_lock) {
-            store->lock();
-        }
-        const vex::mkst::istock_t* record = store->get_stock();
-        product_quote quote{record->hasprice != 0, record->buy_price[0], record->sell_price[0],
-                            record->priceDecimal};
-        if (take_store_lock) {
-            store->unlock();
-        }
-        return quote;
+        const record_prices prices = copy_prices(*store);
+        return product_quote{prices.priced, prices.buy, prices.sell, prices.decimals};
     }
 
     double available_funds(const std::string& account) override {

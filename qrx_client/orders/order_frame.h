@@ -25,11 +25,10 @@ public:
     // The gate: true when both connections are up; else false with the message of what is
     // down. False with `text` untouched while no main frame exists.
     virtual bool check_trade_ready(std::string& text) = 0;
-    // The product's quote; none when it has no store (or no main frame exists). Workers take
-    // the store's lock so that buy, sell and decimals belong to one quote; the user-interface
-    // thread reads without it, as the quote parser may wait for that thread under the lock.
-    virtual std::optional<product_quote> quote_of(const std::string& code,
-                                                  bool take_store_lock) = 0;
+    // The product's quote, copied under the store's lock so that buy, sell and decimals
+    // belong to one quote; none when it has no store (or no main frame exists). Any thread:
+    // the quote parser holds that lock only while it writes the record.
+    virtual std::optional<product_quote> quote_of(const std::string& code) = 0;
     // The available funds on the account panel of "CNY" or "USD"; 0 without that panel.
     virtual double available_funds(const std::string& account) = 0;
     // A line of the operation log: kind 1 success, 0 failure. Dropped without a bottom view.

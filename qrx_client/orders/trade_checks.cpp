@@ -79,7 +79,7 @@ bool check_trade_gate(order_frame& frame, std::string& message) {
 
 bool check_quote(order_frame& frame, const std::string& code, const char* no_quote_code,
                  std::string& message, product_quote& quote) {
-    const std::optional<product_quote> found = frame.quote_of(code, true);
+    const std::optional<product_quote> found = frame.quote_of(code);
     if (!found || !found->has_price) {
         message = prefixed_text_with(no_quote_code, code);
         return false;

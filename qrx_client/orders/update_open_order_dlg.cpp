@@ -85,7 +85,7 @@ void CUpdateOpenOrderDlg::DoDataExchange(ui::CDataExchange* pDX) {
 ui::BOOL CUpdateOpenOrderDlg::OnInitDialog() {
     CTradeDlg::OnInitDialog();
     // The page offers only the session's products; a pair without a record keeps 4 places.
-    const std::optional<product_quote> quote = get_order_frame().quote_of(pair, false);
+    const std::optional<product_quote> quote = get_order_frame().quote_of(pair);
     const int decimals = rate_decimals(quote ? quote->decimals : product_quote{}.decimals);
     m_rate_edit.SetDecimalPlaces(decimals);
     m_rate_edit.SetRange(0, 1e9);

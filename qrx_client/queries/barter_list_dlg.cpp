@@ -17,10 +17,9 @@
 #include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/foundation/util/thread_util.h"
-#include "qrx_client/frame/account_funds_refresh.h"
 #include "qrx_client/frame/bottom_view.h"
+#include "qrx_client/frame/main_frame.h"
 #include "qrx_client/net/txn/core_txn_sender.h"
-#include "qrx_client/net/txn/session_account_info.h"
 #include "qrx_client/queries/barter_apply_dlg.h"
 #include "qrx_client/queries/barter_detail_dlg.h"
 #include "qrx_client/queries/csv_export.h"
@@ -222,8 +221,7 @@ void CBarterListDlg::run_apply() {
     bool none = false;
     begin_wait(this);
     // The application dialog starts from the funds as they are now.
-    refresh_account_funds([&sender](Json::Value& r) { return sender.query_account_info(r); },
-                          get_session_account_info().funds);
+    CMainFrame::refresh_account_funds();
     const std::function<bool(Json::Value&)> requests[] = {
         [&](Json::Value& r) {
             return sender.query_deliverable_contracts(DELIVERABLE_PRODUCT, "O", 0, apply_amount,
@@ -376,12 +374,25 @@ bool CBarterListDlg::query(int page, Json::Value& reply) {
 }
 
 bool CBarterListDlg::make_row(const Json::Value& record, list_row& row, int& root) {
+    if (!has_members(record, {"JGBH"})) {
+        return false;
+    }
     for (const char* key : RECORD_KEYS) {
         std::string cell;
         if (!json_member_text(record, key, cell)) {
             return false;
         }
         row.cells.push_back(std::move(cell));
+    }
+    // The cells in the order of RECORD_KEYS.
+    const std::vector<std::string>& c = row.cells;
+    if (!are_record_figures({{c[3], figure_kind::count},
+                             {c[4], figure_kind::amount},
+                             {c[5], figure_kind::amount},
+                             {c[6], figure_kind::amount},
+                             {c[7], figure_kind::amount},
+                             {c[8], figure_kind::amount}})) {
+        return false;
     }
     row.cells.emplace_back(DETAIL_TEXT);
     row.buttons = {detail_column};

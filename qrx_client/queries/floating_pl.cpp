@@ -1,8 +1,8 @@
 #include "qrx_client/queries/floating_pl.h"
 
 #include <cmath>
+#include <limits>
 
-#include "platform/ui/ui_thread.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
 #include "qrx_client/foundation/texts/shared_constants.h"
 #include "qrx_client/orders/order_frame.h"
@@ -10,11 +10,13 @@
 namespace {
 
 constexpr std::int64_t units_per_price = 10000;
+// Below 2^63: the scaled price rounds to a 64-bit integer.
+constexpr double largest_scaled_price = 9.2e18;
 
 class client_price_source final : public pl_price_source {
 public:
     std::optional<pl_quote> quote(const std::string& code) const override {
-        const std::optional<product_quote> q = get_order_frame().quote_of(code, !ui::is_ui_thread());
+        const std::optional<product_quote> q = get_order_frame().quote_of(code);
         if (!q) {
             return std::nullopt;
         }
@@ -49,40 +51,74 @@ int pl_price_snapshot::contract_size(const std::string& code) const {
     return m_sizes.emplace(code, m_from.contract_size(code)).first->second;
 }
 
-std::int64_t price_units(double price) {
+std::optional<std::int64_t> price_units(double price) {
     // The nearest integer to price x 10^8 is exact for any price a product quotes; dropping
     // its last four digits then drops only what lies beyond the fourth decimal.
-    return std::llround(price * 1e8) / units_per_price;
+    const double scaled = price * 1e8;
+    if (!(std::fabs(scaled) < largest_scaled_price)) {
+        return std::nullopt;
+    }
+    return std::llround(scaled) / units_per_price;
 }
+
+namespace {
+
+// a x b, or none when it leaves 64 bits.
+std::optional<std::int64_t> times(std::optional<std::int64_t> a, std::optional<std::int64_t> b) {
+    std::int64_t product = 0;
+    if (!a || !b || __builtin_mul_overflow(*a, *b, &product)) {
+        return std::nullopt;
+    }
+    return product;
+}
+
+std::optional<std::int64_t> minus(std::optional<std::int64_t> a, std::optional<std::int64_t> b) {
+    std::int64_t difference = 0;
+    if (!a || !b || __builtin_sub_overflow(*a, *b, &difference)) {
+        return std::nullopt;
+    }
+    return difference;
+}
+
+}  // namespace
 
 double calc_floating_pl(const pl_price_source& prices, const std::string& code, double open_rate,
                         int lots, const std::string& side) {
-    std::int64_t value = 0;
+    std::optional<std::int64_t> value = 0;
     int scale_steps = 0;  // factors of 10^4 that `value` carries
     if (const std::optional<pl_quote> own = prices.quote(code)) {
         const std::int64_t size = prices.contract_size(code);
-        const std::int64_t open = price_units(open_rate);
+        const std::optional<std::int64_t> open = price_units(open_rate);
         if (side == LABEL_BUY) {
-            value = (price_units(own->sell) - open) * size * lots;
+            value = times(times(minus(price_units(own->sell), open), size), lots);
         } else {
-            value = -((price_units(own->buy) - open) * size * lots);
+            value = times(times(minus(open, price_units(own->buy)), size), lots);
         }
         scale_steps = 1;
     }
     const std::string currency = code.size() > 3 ? code.substr(3, 3) : std::string();
-    if (code != PRODUCT_GOLD_CNY && code != PRODUCT_SILVER_CNY && currency != CURRENCY_USD) {
+    if (value && code != PRODUCT_GOLD_CNY && code != PRODUCT_SILVER_CNY &&
+        currency != CURRENCY_USD) {
         if (const std::optional<pl_quote> to_dollar = prices.quote(currency + CURRENCY_USD)) {
-            value *= price_units(value < 0 ? to_dollar->buy : to_dollar->sell);
+            value = times(value, price_units(*value < 0 ? to_dollar->buy : to_dollar->sell));
             ++scale_steps;
         } else if (const std::optional<pl_quote> from_dollar =
                        prices.quote(CURRENCY_USD + currency)) {
-            value *= units_per_price;
-            const std::int64_t divisor =
-                price_units(value < 0 ? from_dollar->sell : from_dollar->buy);
-            value = divisor != 0 ? value / divisor : 0;
+            const bool loss = *value < 0;
+            value = times(value, units_per_price);
+            const std::optional<std::int64_t> divisor =
+                price_units(loss ? from_dollar->sell : from_dollar->buy);
+            if (value && divisor) {
+                value = *divisor != 0 ? *value / *divisor : 0;
+            } else {
+                value = std::nullopt;
+            }
         }
     }
-    double result = static_cast<double>(value);
+    if (!value) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    double result = static_cast<double>(*value);
     for (int i = 0; i < scale_steps; ++i) {
         result /= static_cast<double>(units_per_price);
     }

@@ -52,18 +52,20 @@ private:
     mutable std::map<std::string, int, std::less<>> m_sizes;
 };
 
-// The client's own: the main frame's product records (read under a record's lock except on
-// the user-interface thread, which the quote parser may be waiting for under it) and the
-// contract sizes of the settings store.
+// The client's own: the main frame's product records (each copied under its store's lock)
+// and the contract sizes of the settings store.
 const pl_price_source& live_price_source();
 
-// `price` in whole units of its fourth decimal.
-std::int64_t price_units(double price);
+// `price` in whole units of its fourth decimal; none for a price that is not a number or
+// whose units leave 64 bits.
+std::optional<std::int64_t> price_units(double price);
 
 // The floating profit or loss of `lots` lots of `code` opened at `open_rate` on `side` ("买"
 // long, anything else short), valued at the prices of `prices`. A loss converts to dollars at
 // the price of the conversion product that makes it larger, a gain at the one that makes it
 // smaller; a quote currency without such a product stays unconverted. 0 without a record of
-// `code`, or when the conversion price is 0.
+// `code`, or when the conversion price is 0. Not a number when a price is not one or the
+// figure leaves 64-bit integers on its way (a spoiled record: lots beyond reason at a large
+// price).
 double calc_floating_pl(const pl_price_source& prices, const std::string& code, double open_rate,
                         int lots, const std::string& side);

@@ -327,6 +327,9 @@ bool CHistoryListDlg::query(int page, Json::Value& reply) {
 }
 
 bool CHistoryListDlg::make_row(const Json::Value& record, list_row& row, int& root) {
+    if (!has_members(record, {"HYH", "DYHB", "DEHB", "MMFX"})) {
+        return false;
+    }
     std::string cell;
     if (!json_member_text(record, "HYH", cell)) {
         return false;
@@ -342,6 +345,18 @@ bool CHistoryListDlg::make_row(const Json::Value& record, list_row& row, int& ro
             return false;
         }
         row.cells.push_back(cell);
+    }
+    if (!is_currency_code(first) || !is_currency_code(second)) {
+        return false;
+    }
+    // The cells after the pair in the order of CELL_KEYS.
+    const std::vector<std::string>& c = row.cells;
+    if (!are_record_figures({{c[5], figure_kind::rate},
+                             {c[6], figure_kind::rate},
+                             {c[8], figure_kind::count},
+                             {c[9], figure_kind::signed_amount},
+                             {c[10], figure_kind::signed_amount}})) {
+        return false;
     }
     root = is_cny_pair(row.cells[1]) ? 0 : 1;
     return true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -239,25 +240,39 @@ bool CHoldListDlg::query(int, Json::Value& reply) {
 bool CHoldListDlg::make_row(const Json::Value& record, list_row& row, int& root) {
     static const char* const keys[] = {"HYH",    "CJSJ",   "DYHB", "DEHB",  "MMFX", "HYJG",
                                        "PPZSJG", "PPYLJG", "JYSS", "ZYBZJ", "ZQLX", "GDLSH"};
+    if (!has_members(record, {"HYH", "DYHB", "DEHB", "MMFX"})) {
+        return false;
+    }
     std::map<std::string, std::string> texts;
     for (const char* key : keys) {
         if (!json_member_text(record, key, texts[key])) {
             return false;
         }
     }
+    if (!is_currency_code(texts["DYHB"]) || !is_currency_code(texts["DEHB"]) ||
+        !are_record_figures({{texts["HYJG"], figure_kind::rate},
+                             {texts["PPZSJG"], figure_kind::rate},
+                             {texts["PPYLJG"], figure_kind::rate},
+                             {texts["JYSS"], figure_kind::count},
+                             {texts["ZYBZJ"], figure_kind::amount},
+                             {texts["ZQLX"], figure_kind::signed_amount}})) {
+        return false;
+    }
     const std::string pair = texts["DYHB"] + texts["DEHB"];
     const std::string& side = texts["MMFX"];
     std::string format;
     std::string sell_text;
     std::string buy_text;
-    if (const std::optional<product_quote> record_prices =
-            get_order_frame().quote_of(pair, !ui::is_ui_thread())) {
+    if (const std::optional<product_quote> record_prices = get_order_frame().quote_of(pair)) {
         format = rate_format(record_prices->decimals);
         sell_text = fixed_point_text(record_prices->sell, record_prices->decimals);
         buy_text = fixed_point_text(record_prices->buy, record_prices->decimals);
     }
     const double profit = calc_floating_pl(pair, std::strtod(texts["HYJG"].c_str(), nullptr),
                                            std::atoi(texts["JYSS"].c_str()), side);
+    if (!std::isfinite(profit)) {
+        return false;
+    }
     row.cells = {texts["HYH"],
                  texts["CJSJ"],
                  pair,

@@ -16,12 +16,12 @@
 #include "qrx_client/foundation/component/log_handle.h"
 #include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/foundation/texts/error_message.h"
+#include "qrx_client/foundation/util/text_codec.h"
 #include "qrx_client/foundation/util/thread_util.h"
-#include "qrx_client/frame/account_funds_refresh.h"
 #include "qrx_client/frame/bottom_view.h"
 #include "qrx_client/frame/frame_trade_state.h"
+#include "qrx_client/frame/main_frame.h"
 #include "qrx_client/net/txn/core_txn_sender.h"
-#include "qrx_client/net/txn/session_account_info.h"
 #include "qrx_client/queries/list_page_font.h"
 
 namespace {
@@ -73,6 +73,11 @@ std::string list_row_text(const list_row& row) {
         text += '\t';
     }
     return text;
+}
+
+bool has_members(const Json::Value& record, std::initializer_list<const char*> keys) {
+    return std::all_of(keys.begin(), keys.end(),
+                       [&record](const char* key) { return record.isMember(key); });
 }
 
 platform::thread_handle start_page_thread(std::function<void()> body) {
@@ -259,20 +264,26 @@ void list_page::load(int page) {
     } else if (!check_reply(reply, info)) {
         message = refused_text(reply, info);
     } else {
-        ok = true;
-        if (m_setup.page_size > 0) {
-            std::string total;
-            json_member_text(reply, "ZTS", total);
-            const paging_view view = paging_of(std::atoi(total.c_str()), m_setup.page_size, page);
-            m_last_page = view.last_page;
-            show_paging(view);
-        }
-        if (reply.isMember("array")) {
-            root_rows fresh;
-            if (!read_rows(reply["array"], fresh)) {
-                ok = false;
-                message = catalogue(m_setup.failure_code) + REPLY_UNREADABLE_TEXT + "。";
-            } else {
+        // The paging figures belong to the rows: they show only once the rows were read.
+        std::string total;
+        const bool paging_readable =
+            m_setup.page_size == 0 || !reply.isMember("ZTS") ||
+            (json_member_text(reply, "ZTS", total) && is_record_figure(total, figure_kind::count));
+        const auto publish_paging = [&] {
+            if (m_setup.page_size > 0) {
+                const paging_view view =
+                    paging_of(std::atoi(total.c_str()), m_setup.page_size, page);
+                m_last_page = view.last_page;
+                show_paging(view);
+            }
+        };
+        root_rows fresh;
+        if (!paging_readable || (reply.isMember("array") && !read_rows(reply["array"], fresh))) {
+            message = catalogue(m_setup.failure_code) + REPLY_UNREADABLE_TEXT + "。";
+        } else {
+            ok = true;
+            publish_paging();
+            if (reply.isMember("array")) {
                 const present_roots roots = arrange_rows(fresh);
                 for (std::size_t root = 0; root < roots.size(); ++root) {
                     if (!roots[root]) {
@@ -295,9 +306,7 @@ void list_page::load(int page) {
                 show_rows(shown_rows, generation, roots);
                 SendMessage(WM_SHOW_MARKER, reinterpret_cast<ui::WPARAM>(&change));
                 if (m_setup.refresh_funds_after_refill) {
-                    refresh_account_funds(
-                        [&sender](Json::Value& r) { return sender.query_account_info(r); },
-                        get_session_account_info().funds);
+                    CMainFrame::refresh_account_funds();
                     if (CBottomView* view = g_bottom_view.load()) {
                         view->invalidate_pages(true);
                     }
@@ -325,6 +334,14 @@ bool list_page::read_rows(const Json::Value& array, root_rows& rows) {
         int root = 0;
         if (!record.isObject() || !make_row(record, row, root)) {
             return false;
+        }
+        for (std::string& cell : row.cells) {
+            if (!is_gbk_text(cell)) {
+                return false;
+            }
+            // The tree takes a row as its cells joined by tabs: a tab of the server's would
+            // move every later cell.
+            std::replace(cell.begin(), cell.end(), '\t', ' ');
         }
         rows[m_setup.account_roots && root == 1 ? 1 : 0].push_back(std::move(row));
     }

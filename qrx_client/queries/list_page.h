@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <string>
@@ -84,6 +85,10 @@ platform::thread_handle start_page_thread(std::function<void()> body);
 // The trade gate of the query buttons: true while the trade connection is up; otherwise false
 // with the frame's readiness text (empty without a frame).
 bool pass_query_gate(std::string& readiness);
+
+// Whether the record holds every member of `keys`: a record without its number, pair or side
+// cannot be listed (a missing member would read as an empty text).
+bool has_members(const Json::Value& record, std::initializer_list<const char*> keys);
 
 // What a page shows for a refused reply with the server's text `info`: nothing for a session
 // end, which goes to the frame; otherwise the text, escaped.

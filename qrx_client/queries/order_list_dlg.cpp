@@ -187,16 +187,27 @@ bool COrderListDlg::make_row(const Json::Value& record, list_row& row, int& root
         {"DYHB", &first},     {"DEHB", &second},         {"MMFX", &direction},
         {"JYSL", &lots},      {"KPZSHL", &stop_trigger}, {"KPYLHL", &limit_trigger},
         {"ZSHL", &stop_loss}, {"YLHL", &take_profit}};
+    if (!has_members(record, {"GPLSH", "GPFS", "DYHB", "DEHB", "MMFX"})) {
+        return false;
+    }
     for (const auto& [key, out] : fields) {
         if (!json_member_text(record, key, *out)) {
             return false;
         }
     }
+    if (!is_currency_code(first) || !is_currency_code(second) ||
+        !are_record_figures({{lots, figure_kind::count},
+                             {stop_trigger, figure_kind::rate},
+                             {limit_trigger, figure_kind::rate},
+                             {stop_loss, figure_kind::rate},
+                             {take_profit, figure_kind::rate}})) {
+        return false;
+    }
     const std::string pair = first + second;
     // An order waits either as a stop (KPZSHL) or as a limit (KPYLHL); the other one is zero.
     const std::string& open_rate =
         std::strtod(stop_trigger.c_str(), nullptr) != 0 ? stop_trigger : limit_trigger;
-    const std::optional<product_quote> quote = get_order_frame().quote_of(pair, true);
+    const std::optional<product_quote> quote = get_order_frame().quote_of(pair);
     row = order_row(number, time, kind, pair, direction, lots, open_rate, stop_loss, take_profit,
                     quote ? rate_format(quote->decimals) : std::string());
     root = is_cny_pair(pair) ? 0 : 1;

@@ -193,6 +193,19 @@ TEST_F(PageFlows, PositionsCloseFromTheHoldingsPageAndShowInTheHistoryAndItsExpo
                                  "hold gone " + gold[0]}))
         << all;
 
+    // After each close the panels show the balances the server now reports, with nothing
+    // else asked of the client.
+    const auto funds = cells_of(lines, "funds ");
+    ASSERT_EQ(funds.size(), 4u) << all;
+    for (const auto& account : funds) {
+        ASSERT_EQ(account.size(), 2u) << all;
+        EXPECT_EQ(account[0].substr(4), account[1]) << all;
+        EXPECT_FALSE(account[1].empty()) << all;
+    }
+    EXPECT_TRUE(in_order(lines, {"hold gone ", "funds CNY ", "funds USD ", "hold left ",
+                                 "funds CNY ", "funds USD "}))
+        << all;
+
     // Close all of the dollar account: both questions, both closed, their log lines, the list,
     // then the holdings page with the other gold position only.
     std::set<std::string> dollars{held[2][0], held[3][0]};

@@ -11,6 +11,9 @@
 #include "platform/ui/list_ctrl.h"
 #include "platform/ui/win_app.h"
 #include "qrx_client/foundation/util/string_util.h"
+#include "qrx_client/frame/account_dlg.h"
+#include "qrx_client/frame/account_funds_refresh.h"
+#include "qrx_client/frame/account_view.h"
 #include "qrx_client/frame/bottom_view.h"
 #include "qrx_client/frame/main_frame.h"
 #include "qrx_client/frame/toolbar_view.h"
@@ -22,6 +25,7 @@
 #include "qrx_client/orders/order_frame.h"
 #include "qrx_client/orders/order_ranges.h"
 #include "qrx_client/orders/trade_checks.h"
+#include "qrx_client/net/txn/core_txn_sender.h"
 #include "qrx_client/orders/update_open_order_dlg.h"
 #include "qrx_client/queries/history_list_dlg.h"
 #include "qrx_client/queries/hold_list_dlg.h"
@@ -62,7 +66,7 @@ void save_picture(ui::HWND window, const char* name) {
 // ---- prices and rates ----
 
 std::optional<product_quote> quote_now(const std::string& code) {
-    return get_order_frame().quote_of(code, true);
+    return get_order_frame().quote_of(code);
 }
 
 // The client's quote of `code` once it holds the pinned price: the same over several ticks
@@ -424,6 +428,39 @@ void history_and_export() {
     say("history exported");
 }
 
+// Each account panel's balance as its window shows it, beside the balance the server now
+// reports for that account: "funds CNY <shown>|<server's>".
+void report_funds() {
+    fund_book server_funds;
+    expect(refresh_account_funds(
+               [](Json::Value& reply) { return get_core_txn_sender().query_account_info(reply); },
+               server_funds),
+           "the server's funds could not be read");
+    for (const char* key : {"CNY", "USD"}) {
+        const std::optional<account_fund_record> record = server_funds.find(key);
+        const std::string reported =
+            record ? string_format("%.2lf", record->cash_balance + record->exchange_balance) : "";
+        // The panel's control takes its text on the user-interface thread, a moment after the
+        // refresh stored it.
+        std::string shown;
+        wait_for(
+            [&] {
+                shown = on_ui([key] {
+                    CAccountView* view = g_account_view;
+                    CAccountDlg* panel = view != nullptr ? view->find_panel(key) : nullptr;
+                    std::string text;
+                    if (panel != nullptr) {
+                        panel->GetDlgItemText(CAccountDlg::IDC_BALANCE, text);
+                    }
+                    return text;
+                });
+                return shown == reported;
+            },
+            5000);
+        say(std::string("funds ") + key + " " + shown + "|" + reported);
+    }
+}
+
 void holdings_and_history() {
     for (const char* code : {"EURUSD", "GBPUSD", "XAUCNY", "XAUCNY"}) {
         open_position(code);
@@ -442,6 +479,7 @@ void holdings_and_history() {
                "the closed position stayed")
                .second;
     say("hold gone " + gold.cells[0]);
+    report_funds();
 
     // 全部平仓 of the dollar account: two questions (answered with OK by the program's
     // driver), the result list, then the holdings page again.
@@ -456,6 +494,7 @@ void holdings_and_history() {
                .second;
     say("hold left " + std::to_string(rows.size()));
     report("hold row ", rows);
+    report_funds();
 
     history_and_export();
 }

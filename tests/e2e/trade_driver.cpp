@@ -164,13 +164,8 @@ void run_instant_close(const position_row& row) {
     dlg.tolerance_points = trade_defaults_of(row.code, *get_cfg_mgr().values()).points;
     if (CMainFrame* frame = g_main_frame.load()) {
         if (vex::mkst::istock_mgr* store = frame->find_stock(row.code.c_str())) {
-            store->lock();
-            const vex::mkst::istock_t* record = store->get_stock();
-            const double sell = record != nullptr ? record->sell_price[0] : 0;
-            const double buy = record != nullptr ? record->buy_price[0] : 0;
-            const int decimals = record != nullptr ? record->priceDecimal : 0;
-            store->unlock();
-            dlg.update_price(row.code, sell, buy, decimals);
+            const record_prices prices = copy_prices(*store);
+            dlg.update_price(row.code, prices.sell, prices.buy, prices.decimals);
         }
     }
     {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,52 @@ TEST_F(AccountPanel, InactivePanelShowsDashesAndIgnoresPositions) {
     usd.recalc();
     EXPECT_EQ(usd.current_texts().net_value, "300.00");
     EXPECT_EQ(usd.current_texts().margin, "0.00");
+}
+
+// A figure that is not a finite number (a balance beyond a double, a profit that could not be
+// computed) shows "--", and a ratio that is not one reads as no risk level, never as 正常; the
+// level remembered stays for the next readable ratio.
+TEST_F(AccountPanel, AFigureThatIsNotANumberShowsDashesAndNoLevel) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct figure_case {
+        const char* name;
+        account_fund_record funds;
+        position_figures position;
+        bool with_position;
+    };
+    for (const figure_case& c : {
+             figure_case{"balance beyond a double", record(inf), {}, false},
+             figure_case{"balance not a number", record(nan), {}, true},
+             figure_case{"profit not a number", record(1000), {nan, 0, 50}, true},
+             figure_case{"infinite loss", record(1000), {-inf, 0, 50}, true},
+             figure_case{"margin not a number", record(1000), {10, 0, nan}, true},
+         }) {
+        SCOPED_TRACE(c.name);
+        funds.replace({{"CNY", record(1000)}});
+        recording_panel panel("CNY", funds);
+        panel.refresh_fund_record();
+        panel.update_position("C1", 10, 0, 990);  // 102 %: warning
+        panel.recalc();
+        ASSERT_EQ(panel.reported_risk_level(), 2);
+        funds.replace({{"CNY", c.funds}});
+        panel.refresh_fund_record();
+        panel.clear_positions();
+        if (c.with_position) {
+            panel.update_position("C1", c.position.floating_profit, c.position.rollover_interest,
+                                  c.position.margin);
+        }
+        panel.recalc();
+        const account_panel_texts t = panel.current_texts();
+        EXPECT_EQ(t.ratio, "--");
+        EXPECT_EQ(t.lamp, 4);
+        EXPECT_EQ(panel.reported_risk_level(), 2);
+        for (const std::string& text :
+             {t.balance, t.floating_profit, t.net_value, t.available, t.margin, t.ratio}) {
+            EXPECT_EQ(text.find("nan"), std::string::npos) << text;
+            EXPECT_EQ(text.find("inf"), std::string::npos) << text;
+        }
+    }
 }
 
 TEST_F(AccountPanel, AvailableFundsIsZeroBeforeTheFirstRecalculation) {

@@ -6,7 +6,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -70,6 +73,12 @@ protected:
         stores.insert(code, store);
     }
 
+    void set_spread(const std::string& code, const std::string& spread) {
+        settings.update([&](cfg_values& values) {
+            values.product_table[code] = product_point{spread, "100000", "0"};
+        });
+    }
+
     const istock_t* stock(const char* code) {
         istock_mgr* store = stores.find(code);
         return store == nullptr ? nullptr : store->get_stock();
@@ -95,6 +104,12 @@ protected:
     recording_listener listener;
     std::atomic<bool> logged_in{true};
 };
+
+std::string fixed4(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4f", value);
+    return text;
+}
 
 // One product's record after a text.
 struct expected_quote {
@@ -189,6 +204,83 @@ INSTANTIATE_TEST_SUITE_P(
                      {"EURUSD", "XAGCNY", "XAUCNY"}}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// Spreads whose 10000-fold lies just below a whole number in binary floating point, and one
+// that is exact: the customer's prices sit exactly one spread from the pushed ones.
+struct spread_case {
+    const char* name;
+    const char* spread;
+    double sell;        // pushed 1.3030 less the spread
+    double buy;         // pushed 1.3032 plus the spread
+    double first_sell;  // first quote of a new code: pushed 1.0009 truncated, less the spread
+};
+
+class QuoteSpread : public QuoteParser, public ::testing::WithParamInterface<spread_case> {};
+
+TEST_P(QuoteSpread, MovesThePricesByTheWholeSpread) {
+    const spread_case& c = GetParam();
+    set_spread("EURUSD", c.spread);
+    set_spread("GBPUSD", c.spread);
+    add_known("EURUSD");
+    pushed_quote_parser parser(stores, create, settings, listener, logged_in);
+    ASSERT_TRUE(parser.parse("20090501EURUSD|1.3030|1.3032|1.3050|1.3000|1^"));
+    EXPECT_DOUBLE_EQ(stock("EURUSD")->sell_price[0], c.sell);
+    EXPECT_DOUBLE_EQ(stock("EURUSD")->buy_price[0], c.buy);
+    EXPECT_EQ(listener.instant.back(), "EURUSD " + fixed4(c.sell) + " " + fixed4(c.buy));
+
+    ASSERT_TRUE(parser.parse("20090501GBPUSD|1.0009|1.0009|1.0100|1.0000|0^"));
+    EXPECT_DOUBLE_EQ(stock("GBPUSD")->sell_price[0], c.first_sell);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spreads, QuoteSpread,
+                         ::testing::Values(spread_case{"Three", "0.0003", 1.3027, 1.3035, 1.0005},
+                                           spread_case{"Six", "0.0006", 1.3024, 1.3038, 1.0002},
+                                           spread_case{"Twelve", "0.0012", 1.3018, 1.3044, 0.9996},
+                                           spread_case{"ThirtyExact", "0.003", 1.3000, 1.3062,
+                                                       0.9978}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// Records the price grid cannot hold, or whose date or code is spoiled: nothing of theirs is
+// stored, and the product's next good quote is.
+struct spoiled_case {
+    const char* name;
+    std::string text;
+};
+
+class SpoiledQuote : public QuoteParser, public ::testing::WithParamInterface<spoiled_case> {};
+
+TEST_P(SpoiledQuote, IsDroppedAndTheNextGoodQuoteStored) {
+    pushed_quote_parser parser(stores, create, settings, listener, logged_in);
+    parser.parse(GetParam().text);
+    EXPECT_EQ(stock("XAUCNY")->hasprice, 0);
+    EXPECT_EQ(codes(), known);
+    EXPECT_EQ(settings.values()->trading_date, 0);
+    EXPECT_TRUE(listener.updated.empty());
+
+    ASSERT_TRUE(parser.parse("20090501XAUCNY|342.50|343.10|345.00|340.00|1^"));
+    EXPECT_DOUBLE_EQ(stock("XAUCNY")->sell_price[0], 342.00);
+    EXPECT_DOUBLE_EQ(stock("XAUCNY")->buy_price[0], 343.60);
+    EXPECT_EQ(stock("XAUCNY")->quote_date, 20090501);
+    EXPECT_EQ(codes(), known);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, SpoiledQuote,
+    ::testing::Values(
+        spoiled_case{"ExponentPrice", "20090501XAUCNY|1e15|343.10|345.00|340.00|1^"},
+        spoiled_case{"HugePrice", "20090501XAUCNY|342.50|1000000000000000|345.00|340.00|1^"},
+        spoiled_case{"NotANumber", "20090501XAUCNY|nan|343.10|345.00|340.00|1^"},
+        spoiled_case{"Infinite", "20090501XAUCNY|342.50|inf|345.00|340.00|1^"},
+        spoiled_case{"InfiniteHigh", "20090501XAUCNY|342.50|343.10|inf|340.00|1^"},
+        spoiled_case{"NegativeLow", "20090501XAUCNY|342.50|343.10|345.00|-340.00|1^"},
+        spoiled_case{"Words", "20090501XAUCNY|high|343.10|345.00|340.00|1^"},
+        spoiled_case{"SignedDate", "-1234567XAUCNY|342.50|343.10|345.00|340.00|1^"},
+        spoiled_case{"SeparatorInCodeField", "20090501XAU^NY|342.50|343.10|345.00|340.00|1^"},
+        spoiled_case{"NulInCode",
+                     std::string("20090501XAU\0NY|342.50|343.10|345.00|340.00|1^", 45)},
+        spoiled_case{"NulInNewCode",
+                     std::string("20090501EUR\0SD|1.0921|1.0923|1.0950|1.0900|1^", 45)}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 TEST_F(QuoteParser, KnownProductForwardsItsRatesAndAMinutePoint) {
     pushed_quote_parser parser(stores, create, settings, listener, logged_in);
     ASSERT_TRUE(parser.parse("20090501XAUCNY|342.50|343.10|345.00|340.00|1^"));
@@ -272,6 +364,43 @@ TEST_F(QuoteParser, NewerDateChecksTheSessionOnceAfterTheStoreIsFree) {
     ASSERT_TRUE(parser.parse(quote("20090430")));
     EXPECT_EQ(dated.dates, std::vector<int>{20090502});
     EXPECT_EQ(settings.values()->trading_date, 20090502);
+}
+
+// The windows the prices go to may wait for the user-interface thread, which copies records
+// under their stores' locks: the parser forwards with the store free, and a copy taken then
+// holds the prices forwarded.
+TEST_F(QuoteParser, PricesAreForwardedWithTheStoreFreeAndCopiedWhole) {
+    struct copying_listener : recording_listener {
+        void on_instant_rates(const std::string& code, const std::string& sell,
+                              const std::string& buy) override {
+            // Detached with its own state: were the store held, the copy would end only after
+            // the parser let it go, and the test fails instead of hanging.
+            auto copy = std::make_shared<std::promise<record_prices>>();
+            std::future<record_prices> copied = copy->get_future();
+            std::thread([copy, from = store] { copy->set_value(copy_prices(*from)); }).detach();
+            if (copied.wait_for(std::chrono::seconds(5)) == std::future_status::ready) {
+                const record_prices prices = copied.get();
+                seen = fixed4(prices.sell) + " " + fixed4(prices.buy);
+            }
+            recording_listener::on_instant_rates(code, sell, buy);
+        }
+        istock_mgr* store = nullptr;
+        std::string seen;
+    } copying;
+    set_spread("EURUSD", "0.0003");
+    add_known("EURUSD");
+    copying.store = stores.find("EURUSD");
+    pushed_quote_parser parser(stores, create, settings, copying, logged_in);
+    ASSERT_TRUE(parser.parse("20090501EURUSD|1.3030|1.3032|1.3050|1.3000|1^"));
+    EXPECT_EQ(copying.seen, "1.3027 1.3035") << "the copy waited for the store";
+    EXPECT_EQ(copying.instant, std::vector<std::string>{"EURUSD 1.3027 1.3035"});
+    // The copy keeps every figure the record got.
+    const record_prices prices = copy_prices(*copying.store);
+    EXPECT_TRUE(prices.priced);
+    EXPECT_DOUBLE_EQ(prices.high, 1.3050);
+    EXPECT_DOUBLE_EQ(prices.low, 1.3000);
+    EXPECT_EQ(prices.trend, 1);
+    EXPECT_EQ(prices.decimals, 4);
 }
 
 TEST_F(QuoteParser, MinuteSeriesStartsAgainAfterAThousandPoints) {

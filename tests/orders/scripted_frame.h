@@ -67,7 +67,7 @@ public:
         text = *gate_;
         return gate_->empty();
     }
-    std::optional<product_quote> quote_of(const std::string& code, bool) override {
+    std::optional<product_quote> quote_of(const std::string& code) override {
         std::function<void()> hook;
         {
             std::lock_guard hold(mutex_);

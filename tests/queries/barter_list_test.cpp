@@ -504,4 +504,26 @@ TEST_F(BarterList, ListedDetailPrintedAndExported) {
     frame_test::save_picture(*page, "barter_list_page");
 }
 
+// A reply with one spoiled record is unreadable: the page says so and keeps the rows and the
+// paging figures it showed.
+TEST_F(BarterList, ASpoiledRecordMakesTheReplyUnreadableAndLeavesThePaging) {
+    seed(3);
+    EXPECT_TRUE(press(D::IDC_QUERY).empty());
+    ASSERT_EQ(rows().size(), 3u);
+    const std::string first = cell(rows()[0], 0);
+    seed(20);  // the next reply counts two pages
+    for (const queries_test::spoiled_member_case& c :
+         queries_test::spoiled_records("JGBH", "THRXM", "JCJJ", "HYSL", "JGHJJE")) {
+        SCOPED_TRACE(c.name);
+        queries_test::spoil_member(server(), "pdtrQuery.do", c);
+        const std::vector<frame_test::shown_box> boxes = press(D::IDC_QUERY);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, as_shown("KPA.2601:实物交割交易查询数据解析异常！。"));
+        ASSERT_EQ(rows().size(), 3u);
+        EXPECT_EQ(cell(rows()[0], 0), first);
+        EXPECT_EQ(page->GetDlgItem(D::IDC_PAGE_COUNT)->GetWindowText(), "共1页");
+        EXPECT_EQ(paging_state(), (std::vector<bool>{false, false, false, false, true}));
+    }
+}
+
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -153,6 +155,33 @@ TEST(FloatingPl, MissingRecordsAndAZeroConversionPriceGiveWhatTheyShould) {
     EXPECT_DOUBLE_EQ(calc_floating_pl(prices, "EURJPY", 160.00, 1, long_side), 0.0)
         << "a conversion price of 0";
     EXPECT_DOUBLE_EQ(calc_floating_pl(prices, "", 1.0, 1, long_side), 0.0);
+}
+
+TEST(FloatingPl, AFigureBeyondSixtyFourBitsOrFromABadPriceIsNotANumber) {
+    price_table prices;
+    prices.quotes["XAUCNY"] = {900000.00, 900001.00};
+    prices.quotes["EURJPY"] = {160.50, 160.52};
+    prices.quotes["USDJPY"] = {150.00, 150.10};
+    prices.sizes = {{"XAUCNY", 1000}, {"EURJPY", 100000}};
+    struct overflow_case {
+        const char* what;
+        std::string code;
+        double open;
+        int lots;
+        std::string side;
+    };
+    for (const overflow_case& c :
+         {overflow_case{"most lots at a large price", "XAUCNY", 1.0, 2147483647, long_side},
+          overflow_case{"the same short", "XAUCNY", 1.0, 2147483647, short_side},
+          overflow_case{"an open rate beyond the grid", "XAUCNY", 1e300, 1, long_side},
+          overflow_case{"an open rate not a number", "XAUCNY", std::nan(""), 1, long_side},
+          overflow_case{"the conversion leaves 64 bits", "EURJPY", 1.0, 2000000, long_side}}) {
+        EXPECT_TRUE(std::isnan(calc_floating_pl(prices, c.code, c.open, c.lots, c.side))) << c.what;
+    }
+    EXPECT_EQ(price_units(std::numeric_limits<double>::infinity()), std::nullopt);
+    EXPECT_EQ(price_units(1e15), std::nullopt);
+    // Large but within the grid: still exact.
+    EXPECT_DOUBLE_EQ(calc_floating_pl(prices, "XAUCNY", 899000.00, 1000, long_side), 1000000000.0);
 }
 
 TEST(FloatingPl, ASnapshotReadsEachProductOnceAndValuesAsItsSource) {

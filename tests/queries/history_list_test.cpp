@@ -87,10 +87,15 @@ protected:
         const std::string name = n % 2 == 0 ? "A" : "B";
         for (int i = 0; i < 40; ++i) {
             Json::Value r(Json::objectValue);
-            for (const char* key :
-                 {"MMFX", "KPSJ", "CJSJ", "HYJG", "CJJG", "CJFS", "JYSL", "ZQLX", "YK"}) {
+            for (const char* key : {"MMFX", "KPSJ", "CJSJ", "CJFS"}) {
                 r[key] = name;
             }
+            for (const char* key : {"HYJG", "CJJG"}) {
+                r[key] = "1.2345";
+            }
+            r["JYSL"] = "1";
+            r["ZQLX"] = "0.00";
+            r["YK"] = "-5.00";
             r["HYH"] = name + std::to_string(i);
             r["DYHB"] = i % 2 == 0 ? "EUR" : "XAU";
             r["DEHB"] = i % 2 == 0 ? "USD" : "CNY";
@@ -509,6 +514,32 @@ TEST_F(HistoryPage, APlaceholderRowIsExportedLikeAnyRow) {
                          "没有平仓记录,,,,,,,,,,\r\n"),
               std::string::npos)
         << bytes;
+}
+
+// A reply with one spoiled record is unreadable: the page says so and keeps the rows and the
+// paging figures it showed; they are the rows' own, so an unreadable reply brings none.
+TEST_F(HistoryPage, ASpoiledRecordMakesTheReplyUnreadableAndLeavesThePaging) {
+    seed("closed_today", 43);
+    EXPECT_TRUE(query().empty());
+    const std::vector<std::string> cny = shown(0);
+    const std::vector<std::string> usd = shown(1);
+    ASSERT_EQ(page_count(), "共1页");
+    seed("closed_today", 57);  // the next reply counts two pages
+    for (const queries_test::spoiled_member_case& c :
+         queries_test::spoiled_records("HYH", "CJFS", "CJJG", "JYSL", "YK")) {
+        SCOPED_TRACE(c.name);
+        queries_test::spoil_member(server(), "conQuery.do", c);
+        const std::vector<frame_test::shown_box> boxes = query();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, as_shown("KPA.1803:平仓记录查询数据解析异常！。"));
+        EXPECT_EQ(shown(0), cny);
+        EXPECT_EQ(shown(1), usd);
+        EXPECT_EQ(page_count(), "共1页");
+        EXPECT_EQ(box_items(D::IDC_PAGE_BOX), std::vector<std::string>{"1"});
+        EXPECT_EQ(paging_state(), "00001");
+    }
+    EXPECT_TRUE(query().empty());
+    EXPECT_EQ(page_count(), "共2页");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -30,6 +31,8 @@
 #include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/foundation/config/price_text.h"
 #include "qrx_client/foundation/texts/shared_constants.h"
+#include "qrx_client/foundation/util/string_util.h"
+#include "qrx_client/frame/account_funds_refresh.h"
 #include "qrx_client/frame/account_view.h"
 #include "qrx_client/frame/frame_trade_state.h"
 #include "qrx_client/net/txn/server_address.h"
@@ -46,6 +49,7 @@
 #include "tests/frame/page_doubles.h"
 #include "tests/integration/client_fixture.h"
 #include "tests/orders/dialog_runner.h"
+#include "tests/queries/server_page_test.h"
 #include "tests/orders/scripted_frame.h"
 #include "tests/platform/ui/ui_test_app.h"
 #include "tests/queries/tree_click.h"
@@ -319,7 +323,7 @@ TEST_F(HoldPage, SeededPositionsShowTheirCellsUnderTheirAccountsAndFeedThePanels
         EXPECT_EQ(row[1], r["CJSJ"].asString());
         EXPECT_EQ(row[2], pair);
         EXPECT_EQ(row[3], r["MMFX"].asString());
-        const std::optional<product_quote> q = frame.quote_of(pair, false);
+        const std::optional<product_quote> q = frame.quote_of(pair);
         if (q) {
             EXPECT_EQ(row[4], fixed_point_text(std::atof(r["HYJG"].asCString()), q->decimals));
             EXPECT_EQ(row[5], fixed_point_text(row[3] == bought ? q->sell : q->buy, q->decimals));
@@ -492,6 +496,86 @@ TEST_F(HoldPage, AFailedRefreshRecomputesThePanelsBeforeItsMessage) {
         EXPECT_EQ(shown(1), before);
         EXPECT_TRUE(page->tree().GetTreeCtrl().GetQWidget()->updatesEnabled());
     }
+}
+
+// A refill reloads the fund records and shows them on the panels: the balances the server
+// reports replace what the panels showed.
+TEST_F(HoldPage, ARefillShowsTheServersBalancesOnThePanels) {
+    get_session_account_info().funds.replace({{"CNY", funds(1)}, {"USD", funds(2)}});
+    view->refresh_panels();
+    ASSERT_EQ(panel_figure("CNY", CAccountDlg::IDC_BALANCE), "1.00");
+    seed(1, "XAUCNY", "O");
+    EXPECT_TRUE(refresh().empty());
+    fund_book reported;
+    ASSERT_TRUE(refresh_account_funds(
+        [this](Json::Value& reply) { return sender().query_account_info(reply); }, reported));
+    for (const char* key : {"CNY", "USD"}) {
+        SCOPED_TRACE(key);
+        const std::optional<account_fund_record> record = reported.find(key);
+        ASSERT_TRUE(record.has_value());
+        EXPECT_EQ(panel_figure(key, CAccountDlg::IDC_BALANCE),
+                  string_format("%.2lf", record->cash_balance + record->exchange_balance));
+    }
+}
+
+// What a panel shows, figure by figure.
+std::vector<std::string> panel_texts(const CAccountDlg& panel) {
+    const account_panel_texts t = panel.current_texts();
+    return {t.balance,   t.net_value,       t.ratio,    t.margin,
+            t.available, t.floating_profit, t.rollover, std::to_string(t.lamp)};
+}
+
+// A reply with one spoiled record is unreadable: the page says so, lists nothing of it, keeps
+// the rows it showed, and the panels show what they showed.
+TEST_F(HoldPage, ASpoiledRecordMakesTheReplyUnreadable) {
+    seed(1, "XAUCNY", "O");
+    seed(1, "GBPUSD", "B");
+    refresh();
+    const std::vector<cells> cny = shown(0);
+    const std::vector<cells> usd = shown(1);
+    ASSERT_EQ(cny.size() + usd.size(), 2u);
+    const std::vector<std::string> cny_panel = panel_texts(*view->find_panel("CNY"));
+    const std::vector<std::string> usd_panel = panel_texts(*view->find_panel("USD"));
+    std::vector<queries_test::spoiled_member_case> cases =
+        queries_test::spoiled_records("HYH", "DYHB", "HYJG", "JYSS", "ZYBZJ");
+    cases.insert(cases.end(), {{"invalid GBK side", "MMFX", std::string("\x81")},
+                               {"negative margin", "ZYBZJ", std::string("-5.00")},
+                               {"lots beyond an int", "JYSS", std::string("99999999999")},
+                               {"stop loss not a number", "PPZSJG", std::string("inf")}});
+    for (const queries_test::spoiled_member_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        queries_test::spoil_member(server(), "unQuery.do", c);
+        const std::vector<frame_test::shown_box> boxes = refresh();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, wrap_message_text("KPA.1601:持仓管理刷新数据解析异常！。"));
+        EXPECT_EQ(shown(0), cny);
+        EXPECT_EQ(shown(1), usd);
+        EXPECT_EQ(panel_texts(*view->find_panel("CNY")), cny_panel);
+        EXPECT_EQ(panel_texts(*view->find_panel("USD")), usd_panel);
+    }
+}
+
+// A well-formed record of a pair the client has no product of is listed under 美元账户 with
+// empty rate cells, even a renminbi one; a tab inside a server text becomes a space.
+TEST_F(HoldPage, AWellFormedRecordOfAnUnknownPairIsListedWithoutRates) {
+    seed(1, "XAUCNY", "O");
+    queries_test::spoil_member(server(), "unQuery.do",
+                               {"unknown pair", "DYHB", std::string("ABC")});
+    EXPECT_TRUE(refresh().empty());
+    EXPECT_TRUE(shown(0).empty());
+    ASSERT_EQ(shown(1).size(), 1u);
+    const cells row = shown(1)[0];
+    EXPECT_EQ(row[2], "ABCCNY");
+    for (const int column : {4, 5, 6, 7}) {
+        EXPECT_EQ(row[column], "") << column;
+    }
+
+    queries_test::spoil_member(server(), "unQuery.do",
+                               {"tab", "CJSJ", std::string("2026-01-01\t10:00:00")});
+    EXPECT_TRUE(refresh().empty());
+    ASSERT_EQ(shown(0).size(), 1u);
+    EXPECT_EQ(shown(0)[0][1], "2026-01-01 10:00:00");
+    EXPECT_EQ(shown(0)[0][2], "XAUCNY");
 }
 
 // The value of field `name` in a request target.

@@ -434,4 +434,48 @@ TEST(DataPages, EnterAndEscapeNeverEndAPage) {
     }
 }
 
+// The paging figures belong to the rows: a reply whose rows cannot be read, or whose total is
+// no count, publishes none and leaves the page as it was.
+TEST_F(ListPage, AnUnreadableReplyPublishesNoPagingFigures) {
+    make_page(50);
+    load(accepted({order("1", "EURUSD", "2", "1.5")}, "101"));
+    ASSERT_EQ(page->pagings.size(), 1u);
+    Json::Value spoiled_row = accepted({order("2", "EURUSD", "2", "1.5")}, "7");
+    spoiled_row["array"][0]["JYSL"] = 2;
+    for (const Json::Value& reply :
+         {spoiled_row, accepted({order("3", "EURUSD", "2", "1.5")}, std::string(400, '9')),
+          accepted({order("4", "EURUSD", "2", "1.5")}, "-50"),
+          accepted({order("5", "EURUSD", "2", "1.5")}, "1e3")}) {
+        SCOPED_TRACE(reply.toStyledString());
+        const auto boxes = load(reply, 1);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, wrap_message_text("KPA.1701:开仓挂单管理刷新数据解析异常！。"));
+        EXPECT_EQ(page->pagings.size(), 1u);
+        EXPECT_EQ(page->last_page(), 2);
+        EXPECT_EQ(page->current_page(), 0);
+        EXPECT_EQ(shown(1), std::vector<std::string>{"1"});
+    }
+}
+
+// A server text that is not GBK spoils its record; a tab inside one becomes a space, so the
+// cells after it stay in their columns.
+TEST_F(ListPage, ServerTextsAreGbkAndHoldNoTab) {
+    Json::Value tabbed = order("1", "EURUSD", "2", "1.5");
+    tabbed["GPSJ"] = "2026-01-01\t10:00:00";
+    load(accepted({tabbed}));
+    CCustomTreeChildCtrl& tree = page->tree().GetTreeCtrl();
+    const ui::HTREEITEM row = tree.GetChildItem(page->root_item(1));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(page->tree().GetItemText(row, 1), "2026-01-01 10:00:00");
+    EXPECT_EQ(page->tree().GetItemText(row, 2), "EURUSD");
+    EXPECT_EQ(page->rows()[1][0].cells[1], "2026-01-01 10:00:00");
+
+    Json::Value broken = order("2", "EURUSD", "2", "1.5");
+    broken["GPSJ"] = std::string("\x81\x20");
+    const auto boxes = load(accepted({broken}));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, wrap_message_text("KPA.1701:开仓挂单管理刷新数据解析异常！。"));
+    EXPECT_EQ(shown(1), std::vector<std::string>{"1"});
+}
+
 }  // namespace

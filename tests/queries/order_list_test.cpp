@@ -175,6 +175,14 @@ protected:
     std::string cell(ui::HTREEITEM row, int column) {
         return page->tree().GetItemText(row, column);
     }
+    // The order numbers of a root's rows, top to bottom.
+    std::vector<std::string> numbers(int root) {
+        std::vector<std::string> out;
+        for (ui::HTREEITEM row : rows(root)) {
+            out.push_back(cell(row, 0));
+        }
+        return out;
+    }
     // The button cells of a row among the columns 6 to 9, as "6789" with "-" for a plain cell.
     std::string buttons(ui::HTREEITEM row) {
         std::string out;
@@ -705,6 +713,25 @@ TEST_F(OrderPage, ExportWritesBothSectionsEvenWhenOneIsEmpty) {
         "\r\n," +
         std::string(CSV_FOOTER);
     EXPECT_EQ(bytes, expected);
+}
+
+// A reply with one spoiled record is unreadable: the page says so and keeps the rows it showed.
+TEST_F(OrderPage, ASpoiledRecordMakesTheReplyUnreadable) {
+    seed_orders(3);
+    EXPECT_TRUE(reload().empty());
+    const std::vector<std::string> cny = numbers(0);
+    const std::vector<std::string> usd = numbers(1);
+    ASSERT_EQ(cny.size() + usd.size(), 3u);
+    for (const queries_test::spoiled_member_case& c :
+         queries_test::spoiled_records("GPLSH", "GPFS", "KPYLHL", "JYSL", "ZSHL")) {
+        SCOPED_TRACE(c.name);
+        queries_test::spoil_member(server(), "orQuery.do", c);
+        const std::vector<frame_test::shown_box> boxes = reload();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, wrap_message_text("KPA.1701:开仓挂单管理刷新数据解析异常！。"));
+        EXPECT_EQ(numbers(0), cny);
+        EXPECT_EQ(numbers(1), usd);
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,44 @@
 #include "tests/frame/frame_test_support.h"
 #include "tests/integration/client_fixture.h"
 #include "tests/platform/ui/ui_test_app.h"
+#include "tools/testserver/faults.h"
 
 namespace queries_test {
+
+// A record of the reply spoiled in one member: the member missing, or given this text.
+struct spoiled_member_case {
+    const char* name;
+    std::string member;
+    std::optional<std::string> value;
+};
+
+// The page's query `op` answers once with the case's spoiled record.
+inline void spoil_member(qrx::testserver::test_server& server, const std::string& op,
+                         const spoiled_member_case& c) {
+    qrx::testserver::fault f;
+    f.kind = qrx::testserver::fault_kind::spoiled_member;
+    f.count = 1;
+    f.member = c.member;
+    f.value = c.value;
+    server.faults().set(op, f);
+}
+
+// The spoiled records every page refuses, over the members of its record: its number or a
+// rate missing, a text that is not GBK, a rate beyond a double, negative lots, a rate that is
+// not a number, an amount of 400 digits.
+inline std::vector<spoiled_member_case> spoiled_records(const std::string& key,
+                                                        const std::string& text,
+                                                        const std::string& rate,
+                                                        const std::string& lots,
+                                                        const std::string& amount) {
+    return {{"missing number", key, std::nullopt},
+            {"missing rate", rate, std::nullopt},
+            {"invalid GBK", text, std::string("\xff\xfe\x81")},
+            {"beyond a double", rate, std::string("1e309")},
+            {"negative lots", lots, std::string("-1")},
+            {"not a number", rate, std::string("nan")},
+            {"400 digits", amount, std::string(400, '9')}};
+}
 
 template <class Page>
 class server_page_test : public qrx::integration::integration_session {

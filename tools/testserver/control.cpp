@@ -58,6 +58,10 @@ reply test_server::control(const request_head& request) {
             f.count = std::max(0, std::atoi(n->c_str()));
         if (const std::string* n = field(*fields, "after"))
             f.after = std::max(0, std::atoi(n->c_str()));
+        if (const std::string* m = field(*fields, "member"))
+            f.member = *m;
+        if (const std::string* spoiled = field(*fields, "value"))
+            f.value = *spoiled;
         faults_.set(*name, f);
     } else if (op == "clear") {
         faults_.clear();

@@ -6,10 +6,15 @@ namespace qrx::testserver {
 
 std::optional<fault_kind> parse_fault_kind(const std::string& name) {
     static const std::map<std::string, fault_kind> kinds{
-        {"refuse", fault_kind::refuse},     {"9999", fault_kind::session_9999},
-        {"9998", fault_kind::session_9998}, {"notjson", fault_kind::not_json},
-        {"delay", fault_kind::delay},       {"reset", fault_kind::reset},
-        {"noarray", fault_kind::no_array},  {"nontext", fault_kind::non_text},
+        {"refuse", fault_kind::refuse},
+        {"9999", fault_kind::session_9999},
+        {"9998", fault_kind::session_9998},
+        {"notjson", fault_kind::not_json},
+        {"delay", fault_kind::delay},
+        {"reset", fault_kind::reset},
+        {"noarray", fault_kind::no_array},
+        {"nontext", fault_kind::non_text},
+        {"spoiled", fault_kind::spoiled_member},
         {"cut", fault_kind::cut},
     };
     const auto it = kinds.find(name);
@@ -74,6 +79,7 @@ reply fault_reply(const fault& f) {
         case fault_kind::delay:
         case fault_kind::non_text:
         case fault_kind::cut: break;
+        case fault_kind::spoiled_member: break;
     }
     reply r;
     r.delay = f.delay;
@@ -95,6 +101,18 @@ Json::Value numbered_records(Json::Value reply) {
             record[name] = member.isString() ? std::atof(member.asCString()) : 0.0;
         }
     }
+    return reply;
+}
+
+Json::Value spoiled_first_record(Json::Value reply, const fault& f) {
+    if (!reply.isMember("array") || !reply["array"].isArray() || reply["array"].empty() ||
+        !reply["array"][0].isObject())
+        return reply;
+    Json::Value& record = reply["array"][0];
+    if (f.value)
+        record[f.member] = *f.value;
+    else
+        record.removeMember(f.member);
     return reply;
 }
 

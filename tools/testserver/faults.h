@@ -1,7 +1,8 @@
 // Fault switches for tests: per operation, instead of the normal reply, a refusal ("0" with a
 // text), a session end ("9999" / "9998"), a body that is not JSON, an acceptance without
-// "array", the normal reply with its records' members as numbers, a delay, or a reset; or the
-// operation carried out and its connection then cut without a reply byte.
+// "array", the normal reply with its records' members as numbers or with one member of its
+// first record spoiled, a delay, or a reset; or the operation carried out and its connection
+// then cut without a reply byte.
 #pragma once
 
 #include "tools/testserver/wire.h"
@@ -21,6 +22,7 @@ enum class fault_kind {
     not_json,
     no_array,
     non_text,
+    spoiled_member,
     delay,
     reset,
     cut
@@ -34,6 +36,8 @@ struct fault {
     int count = 0;                      // replies still to be spoiled; 0 = until cleared
     int after = 0;                      // normal replies still to be given before the first
                                         // spoiled one (after=1: the second call fails)
+    std::string member{};               // spoiled_member: the member of the first record,
+    std::optional<std::string> value{};  // removed, or given this text (any bytes)
 };
 
 std::optional<fault_kind> parse_fault_kind(const std::string& name);
@@ -58,5 +62,8 @@ reply fault_reply(const fault& f);
 
 // The reply with every member of the records in its "array" turned into a number.
 Json::Value numbered_records(Json::Value reply);
+
+// The reply with the fault's member of the first record in its "array" removed or replaced.
+Json::Value spoiled_first_record(Json::Value reply, const fault& f);
 
 }  // namespace qrx::testserver

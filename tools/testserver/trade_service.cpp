@@ -150,7 +150,8 @@ reply trade_service::handle(const request_head& request) {
     // These spoil the reply of an operation that is still carried out.
     const bool carried_out = !spoiled || spoiled->kind == fault_kind::delay ||
                              spoiled->kind == fault_kind::non_text ||
-                             spoiled->kind == fault_kind::cut;
+                             spoiled->kind == fault_kind::cut ||
+                             spoiled->kind == fault_kind::spoiled_member;
     if (!carried_out) {
         reply r = fault_reply(*spoiled);
         r.delay = spoiled->hold;
@@ -188,9 +189,12 @@ reply trade_service::handle(const request_head& request) {
             } else {
                 try {
                     Json::Value v = (this->*route_it->second.op)(c);
-                    r = spoiled && spoiled->kind == fault_kind::non_text
-                            ? json_reply_keeping_numbers(numbered_records(std::move(v)))
-                            : json_reply(v);
+                    if (spoiled && spoiled->kind == fault_kind::non_text)
+                        r = json_reply_keeping_numbers(numbered_records(std::move(v)));
+                    else if (spoiled && spoiled->kind == fault_kind::spoiled_member)
+                        r = json_reply(spoiled_first_record(std::move(v), *spoiled));
+                    else
+                        r = json_reply(v);
                 } catch (const refusal& e) {
                     r = json_reply(refused(e.text));
                 }

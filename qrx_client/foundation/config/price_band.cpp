@@ -71,9 +71,15 @@ std::array<double, 8> combo_price_band(const char* code, double price, double di
         const std::lock_guard lock(hook_mutex);
         vex::mkst::istock_mgr* store = installed_hook ? installed_hook(code) : nullptr;
         if (store != nullptr) {
+            // The parser writes both prices under the store's lock and calls nothing that
+            // computes a band while it holds it: the look-up's lock comes first.
+            store->lock();
             const vex::mkst::istock_t* stock = store->get_stock();
-            distance = units.price(2 * (units.round(stock->buy_price[0]) -
-                                        units.round(stock->sell_price[0]) - units.round(distance)));
+            const double buy = stock->buy_price[0];
+            const double sell = stock->sell_price[0];
+            store->unlock();
+            distance =
+                units.price(2 * (units.round(buy) - units.round(sell) - units.round(distance)));
         }
     }
     const double p = units.round(price);

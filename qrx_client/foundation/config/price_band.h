@@ -30,6 +30,5 @@ std::array<double, 4> price_band(const char* code, double price, int digits);
 // the product's spread (cfg_mgr::get_product_spread); while the product has a store, twice
 // the distance between its customer buy and sell prices less that spread replaces it.
 // Elements 0 to 3 are the take-profit and stop-loss bands of a buy, 4 to 7 those of a sell.
-// Reads the product's prices without its store's lock, as every reader besides the quote
-// parser does.
+// Reads both prices of the product at once, under its store's lock.
 std::array<double, 8> combo_price_band(const char* code, double price, double distance, int digits);

@@ -28,6 +28,11 @@ std::u16string gbk_to_wide(const std::string& text) {
     return to_wide(convert_text(text, text_charset::gbk, text_charset::utf16));
 }
 
+bool is_gbk_text(const std::string& text) {
+    // No GBK character decodes to U+FFFD, which the conversion puts for every bad sequence.
+    return gbk_to_wide(text).find(u'\uFFFD') == std::u16string::npos;
+}
+
 std::u16string ansi_to_wide(const std::string& text) {
     try {
         return to_wide(

@@ -12,6 +12,10 @@
 // GBK to UTF-16 over the whole text, embedded NULs included.
 std::u16string gbk_to_wide(const std::string& text);
 
+// Whether every byte sequence of the text is a GBK character (a server text that is not is
+// spoiled).
+bool is_gbk_text(const std::string& text);
+
 // GBK to UTF-16 up to the text's first NUL; the empty text when no converter exists.
 std::u16string ansi_to_wide(const std::string& text);
 
