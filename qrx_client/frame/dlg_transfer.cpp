@@ -404,15 +404,18 @@ void dlg_transfer::send(const transfer_params& params, const std::string& accoun
                                           password_cipher, params.type, reply);
     // Read before the funds refresh, whose own exchange on this thread replaces the record.
     const txn_error error = ok ? txn_error{} : sender.get_last_txn_error();
+    // A transfer that may have been carried out is never offered again: the dialog ends
+    // after its message, and the refreshed account panels show whether it happened. Both are
+    // decided before anything below can fail, so no way out turns the controls on again or
+    // leaves the dialog refusing to close.
+    keep_disabled = error.outcome_unknown;
+    m_close_when_done = error.outcome_unknown;
 
     if (CMainFrame* frame = g_main_frame) {
         frame->refresh_account_funds();
     }
     m_password.SetWindowText("");
     m_amount.SetWindowText("");
-    // A transfer that may have been carried out is never offered again: the dialog ends
-    // after its message, and the refreshed account panels show whether it happened.
-    keep_disabled = error.outcome_unknown;
     working.end();
     waiting.end();
 
@@ -430,7 +433,6 @@ void dlg_transfer::send(const transfer_params& params, const std::string& accoun
         show_message({this, catalogue("1911") + ui::html_escape(error.text) + "，请稍后查询！",
                       ui::MB_ICONINFORMATION});
         if (error.outcome_unknown) {
-            m_close_when_done = true;
             PostMessage(ui::WM_CLOSE);
         }
         return;

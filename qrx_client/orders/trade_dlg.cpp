@@ -151,10 +151,10 @@ void CTradeDlg::start_busy_trade() {
                 run_trade();
             } catch (const std::exception& e) {
                 log_worker_failure(e.what());
-                release_busy();
+                settle_after_failure();
             } catch (...) {
                 log_worker_failure("unknown exception");
-                release_busy();
+                settle_after_failure();
             }
             return 1u;
         },
@@ -164,6 +164,16 @@ void CTradeDlg::start_busy_trade() {
         set_busy(false);
         report_transport_failure(utf8_to_gbk(error.message()));
     }
+}
+
+void CTradeDlg::settle_after_failure() noexcept {
+    if (!m_keep_busy) {
+        release_busy();
+        return;
+    }
+    // The road had already decided to end the dialog (a receipt, a session end, an unknown
+    // outcome) when it failed: end it now, or it would stay busy, perhaps hidden, for good.
+    PostMessage(WM_WORKER_DONE, static_cast<ui::WPARAM>(ui::IDCANCEL));
 }
 
 void CTradeDlg::release_busy() noexcept {

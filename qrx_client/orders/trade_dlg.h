@@ -160,6 +160,9 @@ private:
     void end_dialog_after_worker(ui::INT_PTR result);
     // Clears the busy flag unless the worker's road ends the dialog. Never throws.
     void release_busy() noexcept;
+    // After the worker's road threw: clears the busy flag, or ends the dialog the road was
+    // ending. Never throws.
+    void settle_after_failure() noexcept;
 
     const trade_road* m_road;
     std::atomic<bool> m_busy{false};
