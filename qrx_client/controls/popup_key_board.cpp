@@ -10,7 +10,6 @@
 #include "platform/gdi/region.h"
 #include "platform/gdi/sys_colors.h"
 #include "platform/gdi/window_dc.h"
-#include "platform/ui/messaging.h"
 #include "platform/ui/monitor.h"
 #include "qrx_client/controls/edit_wnd.h"
 
@@ -351,8 +350,8 @@ void CPopupKeyBoard::type_key(int key) {
         return;
     }
     if (key == backspace_cell) {
-        ui::PostMessage(m_target, WM_KEYDOWN, VK_BACK, 0);
-        ui::PostMessage(m_target, WM_CHAR, 8, 0);
+        post_key(m_target, WM_KEYDOWN, VK_BACK, 0);
+        post_key(m_target, WM_CHAR, 8, 0);
         return;
     }
     const char c = CellChar(key);
@@ -360,8 +359,8 @@ void CPopupKeyBoard::type_key(int key) {
         return;
     }
     const auto upper = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    ui::PostMessage(m_target, WM_KEYDOWN, static_cast<unsigned char>(upper), 0);
-    ui::PostMessage(m_target, WM_CHAR, static_cast<unsigned char>(m_caps ? upper : c), 0);
+    post_key(m_target, WM_KEYDOWN, static_cast<unsigned char>(upper), 0);
+    post_key(m_target, WM_CHAR, static_cast<unsigned char>(m_caps ? upper : c), 0);
 }
 
 void CPopupKeyBoard::OnLButtonUp(UINT, CPoint) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/ui/messaging.h"
 #include "platform/ui/tool_tip_ctrl.h"
 #include "platform/ui/wnd.h"
 
@@ -55,6 +56,14 @@ public:
     bool CapsOn() const { return m_caps; }
     int HotKey() const { return m_hot; }
     int PressedKey() const { return m_pressed; }
+
+    // How a typed key reaches the field: the window layer's post, which a watcher may stand
+    // in for to see exactly what the keyboard sends.
+    using key_poster = ui::BOOL (*)(ui::HWND, ui::UINT, ui::WPARAM, ui::LPARAM);
+    static inline key_poster post_key = [](ui::HWND field, ui::UINT message, ui::WPARAM w,
+                                           ui::LPARAM l) {
+        return ui::PostMessage(field, message, w, l);
+    };
 
     ui::BOOL PreTranslateMessage(ui::MSG* pMsg) override;
 

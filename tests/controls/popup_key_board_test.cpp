@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/window_dc.h"
@@ -276,16 +277,36 @@ TEST_F(KeyBoard, NothingIsLeftWhenItsWindowCannotBeMade) {
     EXPECT_TRUE(open_keyboards().empty());
 }
 
+// What the keyboard sent, each post still handed on to the window layer.
+std::vector<std::pair<HWND, UINT>> keyboard_posts;
+
+BOOL record_post(HWND field, UINT message, WPARAM w, LPARAM l) {
+    keyboard_posts.emplace_back(field, message);
+    return ui::PostMessage(field, message, w, l);
+}
+
 TEST_F(KeyBoard, NoKeyReachesAFieldThatIsGone) {
+    keyboard_posts.clear();
+    const auto normal_post = CPopupKeyBoard::post_key;
+    CPopupKeyBoard::post_key = &record_post;
+    struct restore {
+        CPopupKeyBoard::key_poster post;
+        ~restore() { CPopupKeyBoard::post_key = post; }
+    } restore_post{normal_post};
+
     CPopupKeyBoard* keyboard = open(KB_DIGITS);
     ASSERT_NE(keyboard, nullptr);
+    const HWND field_handle = field.GetSafeHwnd();
+    click_key(*keyboard, keyboard->CellRect(cell_of(*keyboard, '5')));
+    const std::vector<std::pair<HWND, UINT>> typed{{field_handle, WM_KEYDOWN},
+                                                   {field_handle, WM_CHAR}};
+    ASSERT_EQ(keyboard_posts, typed);  // the watch sees the keys while the field lives
+
     field.DestroyWindow();
     ASSERT_EQ(open_keyboards().size(), 1u);
-    click_key(*keyboard, keyboard->CellRect(cell_of(*keyboard, '5')));
-    ui_test::serve_until([] { return false; }, 20);
-    std::string t;
-    field.GetText(t);
-    EXPECT_EQ(t, "");
+    click_key(*keyboard, keyboard->CellRect(cell_of(*keyboard, '6')));
+    click_key(*keyboard, keyboard->CellRect(CPopupKeyBoard::backspace_cell));
+    EXPECT_EQ(keyboard_posts, typed);
 }
 
 QRgb rgb_at(const QImage& image, const CRect& key) {

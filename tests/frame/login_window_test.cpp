@@ -1,5 +1,5 @@
-// The login window offscreen: its layout and painting, its keys, the network button, and
-// closing it while its workers run.
+// The login window offscreen: its layout and painting, its keys, the network button and what
+// it starts again, and closing it while its workers run.
 
 #include <QImage>
 #include <QTest>
@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <string>
 
+#include "qrx_client/controls/msg_dlg.h"
 #include "qrx_client/foundation/texts/shared_constants.h"
 #include "qrx_client/frame/proxy_dlg.h"
 #include "tests/frame/dialog_script.h"
 #include "tests/frame/login_fixture.h"
+#include "tools/testserver/download.h"
 #include "tests/platform/ui/ui_test_app.h"
 
 namespace frame_test {
@@ -280,6 +282,68 @@ TEST_F(LoginDialog, ClosingWhileWorkersRunLeavesNoThread) {
         EXPECT_LE(thread_count(), before);
         ui_test::flush_deferred();
         server().faults().clear();
+    }
+}
+
+// The update checks the download server was asked for.
+std::size_t update_checks(ts::test_server& server) {
+    std::size_t count = 0;
+    for (const std::string& target : server.download_log()) {
+        count += target.rfind(ts::download_files::version_path, 0) == 0 ? 1 : 0;
+    }
+    return count;
+}
+
+// After the network settings: a confirmed dialog checks for an update again, and a changed
+// server (which stays changed even when the dialog is cancelled) is checked again and gives a
+// new picture; a cancelled dialog with the servers as they were starts nothing.
+TEST_F(LoginDialog, NetworkSettingsStartTheUpdateCheckAndThePictureAgainAsTheyChanged) {
+    struct settings_case {
+        const char* name;
+        bool server_reset;
+        int ending;
+        std::size_t update_checks, pictures;
+    };
+    const settings_case cases[] = {
+        {"confirmed", false, ui::IDOK, 1, 0},
+        {"cancelled", false, ui::IDCANCEL, 0, 0},
+        {"server reset, confirmed", true, ui::IDOK, 1, 1},
+        {"server reset, cancelled", true, ui::IDCANCEL, 1, 1},
+    };
+    for (const settings_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(open());
+        // The dialog's own check has asked; it finds nothing newer and ends there.
+        ASSERT_TRUE(ui_test::serve_until([this] { return update_checks(server()) > 0; }, 10000));
+        const std::size_t checks_before = update_checks(server());
+        const std::size_t pictures_before = requests_to(PATH_ADD_IN_IMAGE).size();
+
+        dialog_script script;
+        script.on_next<CProxyDlg>([&c](CProxyDlg& d) {
+            if (c.server_reset) {
+                click(d, CProxyDlg::IDC_DEFAULT_TRADE_SERVER);
+            }
+            click(d, c.ending);
+        });
+        if (c.server_reset) {
+            script.on_next<CMsgDlg>([](CMsgDlg& box) { click(box, ui::IDOK); });
+        }
+        click(*dlg_, CLoginDlg::IDC_NET_SETTINGS);
+        EXPECT_TRUE(script.done());
+        const auto reached = [&] {
+            return update_checks(server()) >= checks_before + c.update_checks &&
+                   requests_to(PATH_ADD_IN_IMAGE).size() >= pictures_before + c.pictures &&
+                   !dlg_->picture_running();
+        };
+        EXPECT_TRUE(ui_test::serve_until(reached, 10000));
+        // Whatever was started wrongly has had its time to reach the server.
+        ui_test::serve_until([] { return false; }, 300);
+        EXPECT_EQ(update_checks(server()), checks_before + c.update_checks);
+        EXPECT_EQ(requests_to(PATH_ADD_IN_IMAGE).size(), pictures_before + c.pictures);
+        EXPECT_TRUE(dlg_->picture_loaded.load());
+        EXPECT_TRUE(dlg_->IsWindowVisible());
+        dlg_.reset();
+        ui_test::flush_deferred();
     }
 }
 

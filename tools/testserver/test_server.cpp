@@ -3,11 +3,19 @@
 #include <boost/asio/post.hpp>
 
 #include <future>
+#include <utility>
 
 namespace qrx::testserver {
 namespace {
 
 constexpr std::size_t log_capacity = 200;
+
+template <class Entry>
+void remember(std::deque<Entry>& log, Entry entry) {
+    log.push_back(std::move(entry));
+    if (log.size() > log_capacity)
+        log.pop_front();
+}
 
 }  // namespace
 
@@ -71,6 +79,11 @@ std::deque<test_server::logged_request> test_server::request_log() {
     return log_;
 }
 
+std::deque<std::string> test_server::download_log() {
+    std::lock_guard lock(log_mutex_);
+    return download_log_;
+}
+
 reply test_server::handle_trade(const request_head& request) {
     if (request.path == download_files::variant_path)
         return downloads_->handle(request);
@@ -79,9 +92,7 @@ reply test_server::handle_trade(const request_head& request) {
     {
         std::lock_guard lock(log_mutex_);
         const std::string* cookie = request.header("cookie");
-        log_.push_back({request.target, cookie ? *cookie : std::string()});
-        if (log_.size() > log_capacity)
-            log_.pop_front();
+        remember(log_, logged_request{request.target, cookie ? *cookie : std::string()});
     }
     if (download_files::is_download_path(request.path))
         return downloads_->handle(request);
@@ -92,6 +103,10 @@ reply test_server::handle_trade(const request_head& request) {
 }
 
 reply test_server::handle_download(const request_head& request) {
+    {
+        std::lock_guard lock(log_mutex_);
+        remember(download_log_, request.target);
+    }
     return downloads_->handle(request);
 }
 

@@ -64,6 +64,8 @@ public:
         std::string target, cookie;
     };
     std::deque<logged_request> request_log();
+    // The targets of the last requests to the download server (oldest first).
+    std::deque<std::string> download_log();
 
 private:
     reply handle_trade(const request_head& request);
@@ -87,6 +89,7 @@ private:
     std::thread thread_;
     std::mutex log_mutex_;
     std::deque<logged_request> log_;
+    std::deque<std::string> download_log_;
 };
 
 }  // namespace qrx::testserver

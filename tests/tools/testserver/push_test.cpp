@@ -2,10 +2,6 @@
 #include "tests/tools/testserver/server_fixture.h"
 #include "update/installer_signature.h"
 
-#include <boost/asio/connect.hpp>
-#include <boost/asio/read.hpp>
-#include <boost/asio/write.hpp>
-
 #include <fstream>
 #include <regex>
 
@@ -142,19 +138,8 @@ TEST(testserver_child, ServesVersionInstallerAndTradeFromAChildProcess) {
         const auto& ends = child.endpoints();
         EXPECT_EQ(ends.ca_file, dir / "ca.pem");
 
-        namespace asio = boost::asio;
-        auto plain_get = [&](const std::string& path) {
-            asio::io_context io;
-            asio::ip::tcp::socket socket(io);
-            asio::ip::tcp::resolver resolver(io);
-            asio::connect(socket, resolver.resolve("127.0.0.1", std::to_string(ends.download)));
-            asio::write(socket, asio::buffer("GET " + path +
-                                             " HTTP/1.1\r\nHost: localhost\r\nUser-Agent: net\r\n"
-                                             "Connection:close\r\nContent-Length: 0\r\n\r\n"));
-            std::string data;
-            boost::system::error_code ec;
-            asio::read(socket, asio::dynamic_buffer(data), ec);
-            return data;
+        const auto plain_get = [&](const std::string& path) {
+            return testing::plain_get(ends.download, path);
         };
         const std::string version = plain_get("/netbank/download/cn/dwpgr/version.ini");
         EXPECT_EQ(version.substr(version.find("\r\n\r\n") + 4), "1.0.0.2\r\n");

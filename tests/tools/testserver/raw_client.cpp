@@ -71,6 +71,19 @@ std::string len_field(std::size_t len) {
 
 }  // namespace
 
+std::string plain_get(unsigned short port, const std::string& target) {
+    asio::io_context io;
+    asio::ip::tcp::socket socket(io);
+    socket.connect({asio::ip::address_v4::loopback(), port});
+    asio::write(socket, asio::buffer("GET " + target +
+                                     " HTTP/1.1\r\nHost: localhost\r\nUser-Agent: net\r\n"
+                                     "Connection:close\r\nContent-Length: 0\r\n\r\n"));
+    std::string data;
+    boost::system::error_code ec;
+    asio::read(socket, asio::dynamic_buffer(data), ec);
+    return data;
+}
+
 std::string percent_encode(const std::string& bytes) {
     static const char digits[] = "0123456789ABCDEF";
     std::string out;

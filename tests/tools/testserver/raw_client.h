@@ -60,6 +60,9 @@ std::string encrypt_single(const std::string& modulus_hex, const std::string& fi
 
 std::string percent_encode(const std::string& bytes);
 
+// One plain HTTP GET of `target` on 127.0.0.1:`port`: the reply as it came, head and body.
+std::string plain_get(unsigned short port, const std::string& target);
+
 // Base64 of the signature the signing control makes over data with the PKCS#12 file's key, as
 // the client sends it ("certLicence", "accountIdE"); empty when signing fails.
 std::string sign_licence(const std::filesystem::path& p12, const std::string& passphrase,

@@ -1,9 +1,10 @@
-// Session cookies, refused logins, fault switches and malformed requests.
+// Session cookies, refused logins, fault switches, malformed requests and the request logs.
 #include "tests/tools/testserver/server_fixture.h"
 
 #include <boost/asio/write.hpp>
 
 #include <cstdlib>
+#include <deque>
 #include <set>
 #include <thread>
 #include <vector>
@@ -307,6 +308,23 @@ TEST_F(server_test, RequestLogKeepsTargetsAndCookies) {
     ASSERT_GE(list.size(), 4u);
     EXPECT_EQ(list[list.size() - 1]["target"].asString(), "/kpaapp/sys.do");
     EXPECT_EQ(list[list.size() - 1]["cookie"].asString(), cookie.substr(1));
+}
+
+// The download server notes every target it is asked for, served or not; the trade server's
+// log does not take them.
+TEST_F(server_test, TheDownloadServerLogsItsRequests) {
+    const auto status_of = [this](const std::string& target) {
+        const std::string reply = plain_get(server_->endpoints().download, target);
+        return reply.substr(0, reply.find("\r\n"));
+    };
+    EXPECT_TRUE(server_->server().download_log().empty());
+    EXPECT_EQ(status_of("/netbank/download/cn/dwpgr/version.ini?t=1"), "HTTP/1.1 200 OK");
+    EXPECT_EQ(status_of("/nothing/here"), "HTTP/1.1 404 Not Found");
+    const std::deque<std::string> asked{"/netbank/download/cn/dwpgr/version.ini?t=1",
+                                        "/nothing/here"};
+    EXPECT_EQ(server_->server().download_log(), asked);
+    for (const auto& r : server_->server().request_log())
+        EXPECT_NE(r.target.rfind("/n", 0), 0u) << r.target;
 }
 
 }  // namespace
