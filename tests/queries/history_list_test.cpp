@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractScrollArea>
 #include <QTest>
 #include <QThread>
 #include <atomic>
@@ -16,7 +15,6 @@
 #include <functional>
 #include <iterator>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,7 +23,6 @@
 #include "platform/ui/date_time_ctrl.h"
 #include "platform/ui/file_dialog.h"
 #include "qrx_client/controls/message_wrap.h"
-#include "qrx_client/frame/bottom_view.h"
 #include "qrx_client/frame/frame_trade_state.h"
 #include "qrx_client/net/txn/server_address.h"
 #include "qrx_client/net/txn/simple_txn_adapter.h"
@@ -34,7 +31,6 @@
 #include "qrx_client/queries/history_list_dlg.h"
 #include "tests/frame/dialog_script.h"
 #include "tests/frame/frame_test_support.h"
-#include "tests/frame/page_doubles.h"
 #include "tests/integration/client_fixture.h"
 #include "tests/platform/base/test_folder.h"
 #include "tests/platform/ui/ui_test_app.h"
@@ -451,36 +447,8 @@ TEST_F(HistoryPage, AFailedPageKeepsThePageNumberAndTheRows) {
 // A load the server answered, with rows or without them, has the bottom view repaint itself
 // and its pages; a load that failed leaves it as it is.
 TEST_F(HistoryPage, EveryAnsweredLoadRepaintsTheBottomView) {
-    ui::CWnd host;
-    CBottomView* view = page_doubles::make_bottom_view(host);
-    ASSERT_NE(view, nullptr);
     seed("closed_today", 3);
-    struct step {
-        const char* name;
-        std::optional<qrx::testserver::fault_kind> fault;
-        bool repaints;
-    };
-    const step steps[] = {
-        {"rows", std::nullopt, true},
-        {"no rows", qrx::testserver::fault_kind::no_array, true},
-        {"transport failure", qrx::testserver::fault_kind::reset, false},
-    };
-    for (const step& s : steps) {
-        SCOPED_TRACE(s.name);
-        // What an earlier step left to paint is painted before the count starts.
-        QTest::qWait(50);
-        ui_test::event_counter paints(
-            static_cast<QAbstractScrollArea*>(view->GetQWidget())->viewport(), ui_test::is_paint);
-        if (s.fault) {
-            spoil(*s.fault);
-        }
-        const auto boxes = query();
-        EXPECT_EQ(boxes.size(), s.repaints ? 0u : 1u);
-        QTest::qWait(50);
-        EXPECT_EQ(paints.count > 0, s.repaints);
-    }
-    host.DestroyWindow();
-    page_doubles::clear();
+    expect_answered_loads_repaint_the_bottom_view("conQuery.do", [this] { return query(); });
 }
 
 TEST_F(HistoryPage, ThePageGoesWhileItsLoadWaitsForTheReply) {
