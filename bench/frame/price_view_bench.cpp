@@ -195,7 +195,7 @@ void BM_QuoteToRepaint(benchmark::State& state) {
             for (int step = 0; !stop; ++step) {
                 const int product = step % product_count;
                 watch.queued(products[product]);
-                bench.parser->enqueue(pushed_text(product, step));
+                bench.parser->enqueue_pushed_message(pushed_text(product, step));
                 next += 1ms;
                 std::this_thread::sleep_until(next);
             }
@@ -244,7 +244,7 @@ void BM_ParserRecords(benchmark::State& state) {
     }
     std::size_t i = 0;
     for (auto _ : state) {
-        bench.parser->parse(texts[i]);
+        bench.parser->parse_pushed_message(texts[i]);
         i = (i + 1) % texts.size();
     }
     state.SetItemsProcessed(state.iterations());

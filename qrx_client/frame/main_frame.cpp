@@ -330,7 +330,7 @@ void CMainFrame::post_session_error(const std::string& text) {
 
 // ---- the push channel (its own thread) ----
 
-void CMainFrame::on_push_text(std::string text) { parser_->enqueue(std::move(text)); }
+void CMainFrame::enqueue_pushed_message(std::string text) { parser_->enqueue_pushed_message(std::move(text)); }
 
 void CMainFrame::on_quote_net_state(int state) { PostMessage(WM_QUOTE_NET_STATE, 0, state); }
 

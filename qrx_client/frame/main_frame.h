@@ -200,8 +200,9 @@ private:
     void post_relogin() override;
     void close_frame() override;
 
-    // price_sink: the push thread.
-    void on_push_text(std::string text) override;
+    // price_sink: the push thread. A received text goes to the quote parser's queue
+    // (pushed_quote_parser.h).
+    void enqueue_pushed_message(std::string text) override;
     void on_quote_net_state(int state) override;
 
     enum class session_check {

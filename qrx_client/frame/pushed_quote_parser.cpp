@@ -63,7 +63,7 @@ pushed_quote_parser::pushed_quote_parser(product_stores& stores, market_data_fac
 
 pushed_quote_parser::~pushed_quote_parser() { stop(); }
 
-void pushed_quote_parser::enqueue(std::string text) {
+void pushed_quote_parser::enqueue_pushed_message(std::string text) {
     try {
         log_write(get_logger(), LOG_LEVEL_INFO, __FILE__, __LINE__, "update price");
         if (!logged_in_)
@@ -93,7 +93,7 @@ void pushed_quote_parser::start() {
     if (running_ || worker_.joinable())
         return;
     running_ = true;
-    worker_ = std::thread([this] { run(); });
+    worker_ = std::thread([this] { run_message_parser(); });
 }
 
 void pushed_quote_parser::stop() {
@@ -112,7 +112,7 @@ std::size_t pushed_quote_parser::queued() const {
     return queue_.size();
 }
 
-void pushed_quote_parser::run() {
+void pushed_quote_parser::run_message_parser() {
     for (;;) {
         std::string text;
         {
@@ -126,7 +126,7 @@ void pushed_quote_parser::run() {
             queue_.pop_front();
         }
         try {
-            parse(text);
+            parse_pushed_message(text);
         } catch (const std::exception& e) {
             log_write(get_logger(), LOG_LEVEL_ERROR, __FILE__, __LINE__,
                       "pushed quote text dropped: %s", e.what());
@@ -137,7 +137,7 @@ void pushed_quote_parser::run() {
     }
 }
 
-bool pushed_quote_parser::parse(const std::string& text) {
+bool pushed_quote_parser::parse_pushed_message(const std::string& text) {
     if (!logged_in_)
         return false;
     const std::vector<pushed_record> records = split_pushed_text(text);

@@ -5,12 +5,16 @@
 // market-data store, moving them by the product's spread. Updated prices go on to the
 // windows through a listener.
 //
-// Threads: enqueue is called on the push channel's thread; the parser thread is the only
-// writer of prices, each record written whole under its store's lock; start, stop and the
-// destructor belong to the owner's thread. Lock order: a store's lock, then the settings' and
-// the map's; the parser holds no store's lock while it calls anything that may wait. The queue
-// may fill before start: the owner starts the parser once the product table stands, so no
-// early quote is lost.
+// The road of a quote: the push channel hands each text to CMainFrame::enqueue_pushed_message,
+// which queues it here (enqueue_pushed_message); the parser thread (run_message_parser) takes
+// the texts one by one and parse_pushed_message applies each.
+//
+// Threads: enqueue_pushed_message is called on the push channel's thread; the parser thread
+// is the only writer of prices, each record written whole under its store's lock; start, stop
+// and the destructor belong to the owner's thread. Lock order: a store's lock, then the
+// settings' and the map's; the parser holds no store's lock while it calls anything that may
+// wait. The queue may fill before start: the owner starts the parser once the product table
+// stands, so no early quote is lost.
 
 #include <array>
 #include <atomic>
@@ -51,7 +55,7 @@ protected:
 
 class pushed_quote_parser {
 public:
-    // The longest the parser waits without looking at its queue (an enqueue and a stop wake
+    // The longest the parser waits without looking at its queue (a queued text and a stop wake
     // it at once), and the default number of texts the queue keeps before it drops the oldest.
     static constexpr std::chrono::milliseconds default_longest_wait{100};
     static constexpr std::size_t default_queue_limit = 10000;
@@ -70,7 +74,7 @@ public:
     ~pushed_quote_parser();
 
     // Queues one received text; when the queue is full the oldest text is dropped and logged.
-    void enqueue(std::string text);
+    void enqueue_pushed_message(std::string text);
     // Starts the parser thread (once; a second call does nothing).
     void start();
     // Asks the parser thread to end and waits for it, serving the user-interface thread's
@@ -80,12 +84,12 @@ public:
     // Parses one text and applies its records; false when it was dropped (no frame, not
     // logged in, or the market-data module failed). Called by the parser thread; public for
     // the owner's tests.
-    bool parse(const std::string& text);
+    bool parse_pushed_message(const std::string& text);
 
     std::size_t queued() const;
 
 private:
-    void run();
+    void run_message_parser();
     // Applies one record of a known product; false when the market-data module failed.
     bool update_known(vex::mkst::istock_mgr* store, const pushed_record& record, double spread,
                       bool& date_moved_on);

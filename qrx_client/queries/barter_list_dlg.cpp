@@ -17,7 +17,6 @@
 #include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/foundation/util/thread_util.h"
-#include "qrx_client/frame/bottom_view.h"
 #include "qrx_client/frame/main_frame.h"
 #include "qrx_client/net/txn/core_txn_sender.h"
 #include "qrx_client/queries/barter_apply_dlg.h"
@@ -61,6 +60,7 @@ list_page_setup barter_setup() {
     setup.account_roots = false;
     setup.failure_code = "2601";
     setup.busy_while_loading = false;
+    setup.repaint_pages_after_load = true;
     setup.page_size = CBarterListDlg::page_size;
     return setup;
 }
@@ -410,9 +410,6 @@ void CBarterListDlg::show_paging(const paging_view& view) {
         m_pageBox.SetCurSel(current_page());
     }
     update_paging();
-    if (CBottomView* bottom = g_bottom_view.load()) {
-        bottom->invalidate_pages(true);
-    }
 }
 
 std::pair<std::string, std::string> CBarterListDlg::picker_texts() {

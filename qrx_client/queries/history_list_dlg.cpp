@@ -57,6 +57,7 @@ list_page_setup history_setup() {
     setup.account_roots = true;
     setup.roots_per_refill = true;
     setup.failure_code = "1803";
+    setup.repaint_pages_after_load = true;
     setup.page_size = CHistoryListDlg::page_size;
     return setup;
 }

@@ -307,10 +307,11 @@ void list_page::load(int page) {
                 SendMessage(WM_SHOW_MARKER, reinterpret_cast<ui::WPARAM>(&change));
                 if (m_setup.refresh_funds_after_refill) {
                     CMainFrame::refresh_account_funds();
-                    if (CBottomView* view = g_bottom_view.load()) {
-                        view->invalidate_pages(true);
-                    }
+                    repaint_pages();
                 }
+            }
+            if (m_setup.repaint_pages_after_load) {
+                repaint_pages();
             }
         }
     }
@@ -322,6 +323,12 @@ void list_page::load(int page) {
     load_ended();
     if (!message.empty()) {
         show_failure(message);
+    }
+}
+
+void list_page::repaint_pages() {
+    if (CBottomView* view = g_bottom_view.load()) {
+        view->invalidate_pages(true);
     }
 }
 

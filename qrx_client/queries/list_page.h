@@ -55,6 +55,9 @@ struct list_page_setup {
     std::map<int, sort_kind> sortable;        // columns sorted by a header click
     std::string failure_code;                 // the query's catalogue code ("1701")
     bool refresh_funds_after_refill = false;  // holdings and pending orders
+    // Every successful reply, with rows or without, has the bottom view repaint its pages
+    // (closed history, deliveries); the pages that refresh the funds do so after a refill.
+    bool repaint_pages_after_load = false;
     bool busy_while_loading = true;           // the delivery list keeps no busy flag
     int page_size = 0;                        // rows a page; 0 without paging
     bool roots_per_refill = false;            // the roots are made anew by each refill
@@ -185,6 +188,8 @@ protected:
 private:
     struct batch;
     void load(int page);
+    // Asks the bottom view, when there is one, to repaint itself and its pages.
+    static void repaint_pages();
     // False with the message when the reply's rows cannot be read.
     bool read_rows(const Json::Value& array, root_rows& rows);
     void sort_rows(sort_state state, int old_column);

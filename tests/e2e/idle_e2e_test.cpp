@@ -46,14 +46,6 @@ int changed_outside(const std::vector<std::uint32_t>& a, const std::vector<std::
     return changed;
 }
 
-// The X keyboard library copies the keymap's names with strndup from buffers that are not
-// ended where strndup's length says: the sanitizer's strict string checks take that for an
-// overflow, so a client on a real X server runs without them (the other checks stand).
-std::string x_client_sanitizer_options() {
-    const char* set = std::getenv("ASAN_OPTIONS");
-    return std::string(set != nullptr ? set : "") + ":strict_string_checks=0";
-}
-
 void save(const xvfb::display& screen, const std::string& name) {
     if (const char* folder = std::getenv("QRX_E2E_PICTURES")) {
         screen.save_screen(std::string(folder) + "/" + name);
@@ -67,7 +59,7 @@ TEST_F(IdleOnScreen, WindowsComeToRestTabsLetGoOfTheMouseAndAModalLeavesItsOwner
     probe_process client(QRX_E2E_CLIENT, {},
                          env({{"QT_QPA_PLATFORM", "xcb"},
                               {"DISPLAY", screen.name()},
-                              {"ASAN_OPTIONS", x_client_sanitizer_options()},
+                              {"ASAN_OPTIONS", xvfb::x_client_sanitizer_options()},
                               {"QRX_E2E_IDLE", "2000"},
                               {"QRX_E2E_TRADE", "idle"}}));
     const xvfb::rect whole{0, 0, width, height};

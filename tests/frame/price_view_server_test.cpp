@@ -25,9 +25,9 @@ using namespace std::chrono_literals;
 // What the main frame does with the channel's texts and the parser's updates.
 class quote_route final : public price_sink, public pushed_quote_listener {
 public:
-    void on_push_text(std::string text) override {
+    void enqueue_pushed_message(std::string text) override {
         if (parser != nullptr) {
-            parser->enqueue(std::move(text));
+            parser->enqueue_pushed_message(std::move(text));
         }
     }
     void on_quote_net_state(int) override {}

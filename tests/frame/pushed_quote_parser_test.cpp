@@ -133,7 +133,7 @@ class QuoteFraming : public QuoteParser, public ::testing::WithParamInterface<fr
 TEST_P(QuoteFraming, WritesThePricesOfEachRecord) {
     const framing_case& c = GetParam();
     pushed_quote_parser parser(stores, create, settings, listener, logged_in);
-    EXPECT_EQ(parser.parse(c.text), c.parsed);
+    EXPECT_EQ(parser.parse_pushed_message(c.text), c.parsed);
     for (const expected_quote& q : c.quotes) {
         SCOPED_TRACE(q.code);
         const istock_t* s = stock(q.code);
@@ -222,12 +222,12 @@ TEST_P(QuoteSpread, MovesThePricesByTheWholeSpread) {
     set_spread("GBPUSD", c.spread);
     add_known("EURUSD");
     pushed_quote_parser parser(stores, create, settings, listener, logged_in);
-    ASSERT_TRUE(parser.parse("20090501EURUSD|1.3030|1.3032|1.3050|1.3000|1^"));
+    ASSERT_TRUE(parser.parse_pushed_message("20090501EURUSD|1.3030|1.3032|1.3050|1.3000|1^"));
     EXPECT_DOUBLE_EQ(stock("EURUSD")->sell_price[0], c.sell);
     EXPECT_DOUBLE_EQ(stock("EURUSD")->buy_price[0], c.buy);
     EXPECT_EQ(listener.instant.back(), "EURUSD " + fixed4(c.sell) + " " + fixed4(c.buy));
 
-    ASSERT_TRUE(parser.parse("20090501GBPUSD|1.0009|1.0009|1.0100|1.0000|0^"));
+    ASSERT_TRUE(parser.parse_pushed_message("20090501GBPUSD|1.0009|1.0009|1.0100|1.0000|0^"));
     EXPECT_DOUBLE_EQ(stock("GBPUSD")->sell_price[0], c.first_sell);
 }
 
@@ -250,13 +250,13 @@ class SpoiledQuote : public QuoteParser, public ::testing::WithParamInterface<sp
 
 TEST_P(SpoiledQuote, IsDroppedAndTheNextGoodQuoteStored) {
     pushed_quote_parser parser(stores, create, settings, listener, logged_in);
-    parser.parse(GetParam().text);
+    parser.parse_pushed_message(GetParam().text);
     EXPECT_EQ(stock("XAUCNY")->hasprice, 0);
     EXPECT_EQ(codes(), known);
     EXPECT_EQ(settings.values()->trading_date, 0);
     EXPECT_TRUE(listener.updated.empty());
 
-    ASSERT_TRUE(parser.parse("20090501XAUCNY|342.50|343.10|345.00|340.00|1^"));
+    ASSERT_TRUE(parser.parse_pushed_message("20090501XAUCNY|342.50|343.10|345.00|340.00|1^"));
     EXPECT_DOUBLE_EQ(stock("XAUCNY")->sell_price[0], 342.00);
     EXPECT_DOUBLE_EQ(stock("XAUCNY")->buy_price[0], 343.60);
     EXPECT_EQ(stock("XAUCNY")->quote_date, 20090501);
@@ -283,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(QuoteParser, KnownProductForwardsItsRatesAndAMinutePoint) {
     pushed_quote_parser parser(stores, create, settings, listener, logged_in);
-    ASSERT_TRUE(parser.parse("20090501XAUCNY|342.50|343.10|345.00|340.00|1^"));
+    ASSERT_TRUE(parser.parse_pushed_message("20090501XAUCNY|342.50|343.10|345.00|340.00|1^"));
     const istock_t* s = stock("XAUCNY");
     EXPECT_DOUBLE_EQ(s->high, 345.0);
     EXPECT_DOUBLE_EQ(s->low, 340.0);
@@ -306,7 +306,7 @@ TEST_F(QuoteParser, AnyFailureOfOneRecordSkipsThatRecordAlone) {
     };
     pushed_quote_parser parser(stores, failing, settings, listener, logged_in);
     EXPECT_TRUE(
-        parser.parse("20090501EURUSD|1.0921|1.0923|1.0950|1.0900|1^"
+        parser.parse_pushed_message("20090501EURUSD|1.0921|1.0923|1.0950|1.0900|1^"
                      "XAUCNY|342.50|343.10|345.00|340.00|1^"));
     EXPECT_EQ(stores.find("EURUSD"), nullptr);
     EXPECT_DOUBLE_EQ(stock("XAUCNY")->sell_price[0], 342.0);
@@ -316,7 +316,7 @@ TEST_F(QuoteParser, AnyFailureOfOneRecordSkipsThatRecordAlone) {
 TEST_F(QuoteParser, FirstQuoteOfANewCodeTruncatesAndTheNextRounds) {
     pushed_quote_parser parser(stores, create, settings, listener, logged_in);
     // 1.0009 lies just below its decimal value as a double: truncation loses the last unit.
-    ASSERT_TRUE(parser.parse("20090501GBPUSD|1.0009|1.0009|1.0100|1.0000|0^"));
+    ASSERT_TRUE(parser.parse_pushed_message("20090501GBPUSD|1.0009|1.0009|1.0100|1.0000|0^"));
     const istock_t* s = stock("GBPUSD");
     ASSERT_NE(s, nullptr);
     EXPECT_DOUBLE_EQ(s->sell_price[0], 1.0008);
@@ -327,7 +327,7 @@ TEST_F(QuoteParser, FirstQuoteOfANewCodeTruncatesAndTheNextRounds) {
     EXPECT_TRUE(listener.updated.empty());
     EXPECT_TRUE(listener.bottom.empty());
 
-    ASSERT_TRUE(parser.parse("20090501GBPUSD|1.0009|1.0009|1.0100|1.0000|0^"));
+    ASSERT_TRUE(parser.parse_pushed_message("20090501GBPUSD|1.0009|1.0009|1.0100|1.0000|0^"));
     EXPECT_DOUBLE_EQ(s->sell_price[0], 1.0009);
     EXPECT_EQ(s->trend, 0);
     EXPECT_EQ(listener.updated, std::vector<std::vector<std::string>>{{"GBPUSD"}});
@@ -353,15 +353,15 @@ TEST_F(QuoteParser, NewerDateChecksTheSessionOnceAfterTheStoreIsFree) {
         return std::string(date) +
                "XAUCNY|342.50|343.10|345.00|340.00|1^XAUCNY|342.50|343.10|345.00|340.00|1^";
     };
-    ASSERT_TRUE(parser.parse(quote("20090501")));
+    ASSERT_TRUE(parser.parse_pushed_message(quote("20090501")));
     EXPECT_EQ(settings.values()->trading_date, 20090501);
     EXPECT_TRUE(dated.dates.empty());  // the first date is taken as it is
 
-    ASSERT_TRUE(parser.parse(quote("20090502")));
+    ASSERT_TRUE(parser.parse_pushed_message(quote("20090502")));
     EXPECT_EQ(dated.dates, std::vector<int>{20090502});
     EXPECT_TRUE(dated.free);
-    ASSERT_TRUE(parser.parse(quote("20090502")));
-    ASSERT_TRUE(parser.parse(quote("20090430")));
+    ASSERT_TRUE(parser.parse_pushed_message(quote("20090502")));
+    ASSERT_TRUE(parser.parse_pushed_message(quote("20090430")));
     EXPECT_EQ(dated.dates, std::vector<int>{20090502});
     EXPECT_EQ(settings.values()->trading_date, 20090502);
 }
@@ -391,7 +391,7 @@ TEST_F(QuoteParser, PricesAreForwardedWithTheStoreFreeAndCopiedWhole) {
     add_known("EURUSD");
     copying.store = stores.find("EURUSD");
     pushed_quote_parser parser(stores, create, settings, copying, logged_in);
-    ASSERT_TRUE(parser.parse("20090501EURUSD|1.3030|1.3032|1.3050|1.3000|1^"));
+    ASSERT_TRUE(parser.parse_pushed_message("20090501EURUSD|1.3030|1.3032|1.3050|1.3000|1^"));
     EXPECT_EQ(copying.seen, "1.3027 1.3035") << "the copy waited for the store";
     EXPECT_EQ(copying.instant, std::vector<std::string>{"EURUSD 1.3027 1.3035"});
     // The copy keeps every figure the record got.
@@ -407,27 +407,27 @@ TEST_F(QuoteParser, MinuteSeriesStartsAgainAfterAThousandPoints) {
     pushed_quote_parser parser(stores, create, settings, listener, logged_in);
     const std::string quote = "20090501XAUCNY|342.50|343.10|345.00|340.00|1^";
     for (unsigned i = 0; i < pushed_quote_parser::minute_cap; ++i)
-        ASSERT_TRUE(parser.parse(quote));
+        ASSERT_TRUE(parser.parse_pushed_message(quote));
     auto* minutes = stores.find("XAUCNY")->get_minute_list();
     EXPECT_EQ(minutes->size(), 1000u);
-    ASSERT_TRUE(parser.parse(quote));
+    ASSERT_TRUE(parser.parse_pushed_message(quote));
     EXPECT_EQ(minutes->size(), 1u);
 }
 
 TEST_F(QuoteParser, NothingIsQueuedOrParsedWhileLoggedOut) {
     logged_in = false;
     pushed_quote_parser parser(stores, create, settings, listener, logged_in);
-    parser.enqueue("20090501XAUCNY|342.50|343.10|345.00|340.00|1^");
+    parser.enqueue_pushed_message("20090501XAUCNY|342.50|343.10|345.00|340.00|1^");
     EXPECT_EQ(parser.queued(), 0u);
-    EXPECT_FALSE(parser.parse("20090501XAUCNY|342.50|343.10|345.00|340.00|1^"));
+    EXPECT_FALSE(parser.parse_pushed_message("20090501XAUCNY|342.50|343.10|345.00|340.00|1^"));
     EXPECT_EQ(stock("XAUCNY")->hasprice, 0);
 }
 
 TEST_F(QuoteParser, TextsWaitForTheStartAndAFullQueueDropsTheOldest) {
     pushed_quote_parser parser(stores, create, settings, listener, logged_in, 2);
-    parser.enqueue("20090501AUDUSD|0.7001|0.7003|0.7100|0.6900|1^");
-    parser.enqueue("20090501NZDUSD|0.6001|0.6003|0.6100|0.5900|1^");
-    parser.enqueue("20090501XAUCNY|342.50|343.10|345.00|340.00|1^");
+    parser.enqueue_pushed_message("20090501AUDUSD|0.7001|0.7003|0.7100|0.6900|1^");
+    parser.enqueue_pushed_message("20090501NZDUSD|0.6001|0.6003|0.6100|0.5900|1^");
+    parser.enqueue_pushed_message("20090501XAUCNY|342.50|343.10|345.00|340.00|1^");
     EXPECT_EQ(parser.queued(), 2u);
     parser.start();
     ASSERT_TRUE(ui::wait_serving([&] { return priced("XAUCNY"); }, 5000));
@@ -441,7 +441,7 @@ TEST_F(QuoteParser, ParserWakesAtAnEnqueue) {
                                pushed_quote_parser::default_queue_limit, std::chrono::hours(1));
     parser.start();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let it settle in its wait
-    parser.enqueue("20090501XAUCNY|342.50|343.10|345.00|340.00|1^");
+    parser.enqueue_pushed_message("20090501XAUCNY|342.50|343.10|345.00|340.00|1^");
     EXPECT_TRUE(ui::wait_serving([&] { return priced("XAUCNY"); }, 5000));
     parser.stop();  // and the stop wakes it as well
 }
@@ -453,7 +453,7 @@ TEST_F(QuoteParser, StoppingWhileQuotesStreamEndsEveryThread) {
     std::atomic<bool> streaming{true};
     std::thread push([&] {
         for (int i = 0; streaming; ++i) {
-            parser->enqueue("20090501XAUCNY|342.50|343.10|345.00|340.00|1^20090501GBP" +
+            parser->enqueue_pushed_message("20090501XAUCNY|342.50|343.10|345.00|340.00|1^20090501GBP" +
                             std::to_string(100 + i % 50) + "|1.0009|1.0009|1.0100|1.0000|0^");
         }
     });

@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 // What the channel hands over, kept for the test thread.
 class collecting_sink final : public price_sink {
 public:
-    void on_push_text(std::string text) override {
+    void enqueue_pushed_message(std::string text) override {
         std::lock_guard lock(mutex_);
         text_ += text;
         changed_.notify_all();

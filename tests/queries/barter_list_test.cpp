@@ -393,6 +393,13 @@ TEST_F(BarterList, ThePageGoesWhileItsDetailIsOpen) {
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
 }
 
+// As on the history page: every answered load repaints the bottom view, a failed one not.
+TEST_F(BarterList, EveryAnsweredLoadRepaintsTheBottomView) {
+    seed(3);
+    expect_answered_loads_repaint_the_bottom_view("pdtrQuery.do",
+                                                  [this] { return press(D::IDC_QUERY); });
+}
+
 TEST_F(BarterList, ThePageGoesWhileItsLoadWaitsForTheReply) {
     seed(3);
     const ui::HWND window = page->GetSafeHwnd();

@@ -1,7 +1,8 @@
 // The closed-position history page against the test server: what 查 询 sends in each mode and
 // the date checks that send nothing, the roots the currency choice shows with their placeholder
 // rows, the paging figures and controls, the choices that leave the shown query, a failed page,
-// refusals and session ends, and the export of the page shown.
+// refusals and session ends, the bottom view's repaint after every answered load, and the
+// export of the page shown.
 
 #include <gtest/gtest.h>
 
@@ -441,6 +442,13 @@ TEST_F(HistoryPage, AFailedPageKeepsThePageNumberAndTheRows) {
     ASSERT_EQ(gate.size(), 1u);
     EXPECT_EQ(gate[0].text, as_shown("KPA.0202:交易服务网络异常！"));
     EXPECT_EQ(history_requests().size(), before);
+}
+
+// A load the server answered, with rows or without them, has the bottom view repaint itself
+// and its pages; a load that failed leaves it as it is.
+TEST_F(HistoryPage, EveryAnsweredLoadRepaintsTheBottomView) {
+    seed("closed_today", 3);
+    expect_answered_loads_repaint_the_bottom_view("conQuery.do", [this] { return query(); });
 }
 
 TEST_F(HistoryPage, ThePageGoesWhileItsLoadWaitsForTheReply) {

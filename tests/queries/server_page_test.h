@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
+#include <QTest>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,9 +17,11 @@
 
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/wnd.h"
+#include "qrx_client/frame/bottom_view.h"
 #include "qrx_client/frame/frame_trade_state.h"
 #include "tests/frame/dialog_script.h"
 #include "tests/frame/frame_test_support.h"
+#include "tests/frame/page_doubles.h"
 #include "tests/integration/client_fixture.h"
 #include "tests/platform/ui/ui_test_app.h"
 #include "tools/testserver/faults.h"
@@ -100,6 +105,47 @@ protected:
             EXPECT_EQ(asked(), 1u);
         });
     }
+    // Under a bottom view over page doubles, runs `load` (a click that loads a page of
+    // `op` and waits for it, giving the boxes shown) three times: answered with rows,
+    // answered without "array", failed in transport. The first two must repaint the view,
+    // with nothing shown; the failure shows its message and repaints nothing. Programs that
+    // call it link the page doubles.
+    void expect_answered_loads_repaint_the_bottom_view(
+        const std::string& op, const std::function<std::vector<frame_test::shown_box>()>& load) {
+        ui::CWnd host;
+        CBottomView* view = page_doubles::make_bottom_view(host);
+        ASSERT_NE(view, nullptr);
+        struct step {
+            const char* name;
+            std::optional<qrx::testserver::fault_kind> fault;
+            bool repaints;
+        };
+        const step steps[] = {
+            {"rows", std::nullopt, true},
+            {"no rows", qrx::testserver::fault_kind::no_array, true},
+            {"transport failure", qrx::testserver::fault_kind::reset, false},
+        };
+        for (const step& s : steps) {
+            SCOPED_TRACE(s.name);
+            // What an earlier step left to paint is painted before the count starts.
+            QTest::qWait(50);
+            ui_test::event_counter paints(
+                static_cast<QAbstractScrollArea*>(view->GetQWidget())->viewport(),
+                ui_test::is_paint);
+            if (s.fault) {
+                qrx::testserver::fault f;
+                f.kind = *s.fault;
+                f.count = 1;
+                server().faults().set(op, f);
+            }
+            EXPECT_EQ(load().size(), s.repaints ? 0u : 1u);
+            QTest::qWait(50);
+            EXPECT_EQ(paints.count > 0, s.repaints);
+        }
+        host.DestroyWindow();
+        page_doubles::clear();
+    }
+
     void TearDown() override {
         ui::CFileDialog::set_answer_hook(nullptr);
         page.reset();

@@ -231,4 +231,21 @@ void display::click(int x, int y) const {
     xdotool(name_, "mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
 }
 
+void display::press_key(const std::string& keysym) const { xdotool(name_, "key " + keysym); }
+
+void display::bind_scroll_lock() const {
+    // The map as the server has it, with one modifier line more, loaded back.
+    const std::string command = "xkbcomp -w 0 " + name_ +
+                                " - | sed 's/^ *modifier_map Mod2 {.*$/&\\n    modifier_map "
+                                "Mod3 { <SCLK> };/' | xkbcomp -w 0 - " + name_;
+    if (std::system(command.c_str()) != 0) {
+        throw std::runtime_error("xkbcomp failed (is it installed? scripts/install-deps)");
+    }
+}
+
+std::string x_client_sanitizer_options() {
+    const char* set = std::getenv("ASAN_OPTIONS");
+    return std::string(set != nullptr ? set : "") + ":strict_string_checks=0";
+}
+
 }  // namespace xvfb

@@ -48,6 +48,11 @@ public:
     // test extension (xdotool).
     void move_mouse(int x, int y) const;
     void click(int x, int y) const;
+    // A press and release of the key `keysym` ("Caps_Lock"), through the test extension.
+    void press_key(const std::string& keysym) const;
+    // Gives the keyboard a Scroll Lock key that locks a modifier (Mod3), as a keyboard whose
+    // Scroll Lock light follows the key has: the server's own keyboard map binds it to none.
+    void bind_scroll_lock() const;
 
 private:
     pid_t pid_ = -1;
@@ -55,5 +60,10 @@ private:
     int width_;
     int height_;
 };
+
+// The sanitizer options for a program that connects to an X server: the X keyboard library
+// copies the keymap's names with strndup from buffers that are not ended where strndup's
+// length says, which the strict string checks take for an overflow; the other checks stand.
+std::string x_client_sanitizer_options();
 
 }  // namespace xvfb

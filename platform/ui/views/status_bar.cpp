@@ -1,11 +1,13 @@
 #include "platform/ui/views/status_bar.h"
 
+#include <QAbstractEventDispatcher>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QWidget>
 #include <algorithm>
 
 #include "platform/ui/gbk_text.h"
+#include "platform/ui/lock_keys.h"
 #include "platform/ui/string_table.h"
 #include "platform/ui/wnd_widget.h"
 
@@ -24,11 +26,29 @@ std::string lock_indicator_text(UINT id) {
 
 bool is_lock_indicator(UINT id) { return !lock_indicator_text(id).empty(); }
 
+// Whether the lock of indicator `id` is on.
+bool lock_on(const lock_keys& keys, UINT id) {
+    switch (id) {
+        case ID_INDICATOR_CAPS: return keys.caps;
+        case ID_INDICATOR_NUM: return keys.num;
+        default: return keys.scroll;
+    }
+}
+
 }  // namespace
 
 class CStatusBar::bar_widget : public wnd_widget<QWidget> {
 public:
-    using wnd_widget<QWidget>::wnd_widget;
+    bar_widget(CWnd* owner, QWidget* parent) : wnd_widget<QWidget>(owner, parent) {
+        // The thread's idle moment: the loop has handled what was queued and is about to
+        // wait for more.
+        connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                this, [this] {
+                    if (auto* bar = dynamic_cast<CStatusBar*>(this->owner())) {
+                        bar->update_lock_indicators();
+                    }
+                });
+    }
 
     QSize sizeHint() const override {
         return QSize(0, fontMetrics().height() + 2 * (margin + inset));
@@ -165,6 +185,25 @@ void CStatusBar::GetItemRect(int nIndex, RECT* lpRect) const {
                        : CRect();
         },
         CRect());
+}
+
+void CStatusBar::update_lock_indicators() {
+    const bool any = std::any_of(m_panes.begin(), m_panes.end(),
+                                 [](const pane& p) { return is_lock_indicator(p.id); });
+    if (!any) {
+        return;
+    }
+    const std::optional<lock_keys> keys = read_lock_keys();
+    for (pane& p : m_panes) {
+        if (!is_lock_indicator(p.id)) {
+            continue;
+        }
+        std::string text = keys && lock_on(*keys, p.id) ? lock_indicator_text(p.id) : "";
+        if (text != p.text) {
+            p.text = std::move(text);
+            Invalidate();
+        }
+    }
 }
 
 int CStatusBar::text_width(const std::string& text) const {

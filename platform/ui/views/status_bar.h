@@ -6,8 +6,11 @@
 // width. The panes are known by their indicator ids; an indicator's text starts as the
 // string of its id (string_table.h), and its width is that text's.
 //
-// The keyboard lock indicators (Caps Lock, Num Lock, Scroll Lock) keep their width but show
-// no text: the window system gives no portable reading of the lock keys.
+// The keyboard lock indicators (Caps Lock, Num Lock, Scroll Lock) are as wide as "CAP",
+// "NUM" and "SCRL" and show that text while their lock is on, nothing while it is off. The
+// bar reads the locks (lock_keys.h) each time the user-interface thread falls idle, that is
+// after the input that changed them has been handled; where they cannot be read the panes
+// stay empty.
 //
 // The public operations may be called from any thread (they run on the user-interface
 // thread); handlers run on the user-interface thread.
@@ -69,6 +72,8 @@ private:
     std::vector<CRect> boxes(int bar_width, int bar_height) const;
     int text_width(const std::string& text) const;
     void paint(QWidget* widget) const;
+    // Gives the lock indicators the state of their keys; repaints what changed.
+    void update_lock_indicators();
 
     std::vector<pane> m_panes;  // user-interface thread
 };

@@ -217,7 +217,7 @@ void CSslClient::handle_read(const error_code& error, std::size_t length) {
     std::string text = accumulator_.take(std::string_view(read_buffer_.data(), length));
     if (!text.empty()) {
         delivered_ = true;
-        sink_.on_push_text(std::move(text));
+        sink_.enqueue_pushed_message(std::move(text));
         sink_.on_quote_net_state(1);
     }
     if (open_) {

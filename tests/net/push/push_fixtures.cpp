@@ -77,7 +77,7 @@ std::string md5_hex(const std::string& text) {
     return hex;
 }
 
-void recording_sink::on_push_text(std::string text) {
+void recording_sink::enqueue_pushed_message(std::string text) {
     std::lock_guard lock(mutex_);
     if (failures_ > 0) {
         --failures_;

@@ -30,7 +30,7 @@ std::string md5_hex(const std::string& text);
 
 class recording_sink final : public price_sink {
 public:
-    void on_push_text(std::string text) override;
+    void enqueue_pushed_message(std::string text) override;
     void on_quote_net_state(int state) override;
 
     std::vector<std::string> texts() const;
