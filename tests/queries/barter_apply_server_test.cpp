@@ -489,6 +489,21 @@ TEST_F(BarterApplyRoad, ALostApplicationReplyIsSentOnceEndsTheDialogAndAsksForTh
                 return false;
             });
         EXPECT_FALSE(closed_by_test) << c.name << ": sent again";
+        // The server may take the request in after the client has given up on it: the
+        // application is counted once it has been carried out (the contract left the book).
+        const auto in_book = [&] {
+            Json::Value positions;
+            if (!sender().query_positions(positions)) {
+                return true;  // not known yet: asked again
+            }
+            for (const Json::Value& record : positions["array"]) {
+                if (qrx::integration::text_of(record, "HYH") == contract) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        EXPECT_TRUE(ui_test::serve_until([&] { return !in_book(); }, 20000)) << c.name;
         EXPECT_EQ(requests_of("phyDev.do").size(), sent_before + 1) << c.name;
         ASSERT_EQ(boxes.size(), 2u) << c.name << ": the confirmation and the message";
         EXPECT_EQ(boxes[0].buttons, "确定|取消") << c.name;
@@ -500,12 +515,6 @@ TEST_F(BarterApplyRoad, ALostApplicationReplyIsSentOnceEndsTheDialogAndAsksForTh
                                     "log 0 黄金实物交割申请（" + c.error + "，请稍后查询！）");
         ASSERT_NE(line, logged.end()) << c.name;
         EXPECT_NE(std::find(line, logged.end(), "holdings refresh"), logged.end()) << c.name;
-        // The application was carried out: the contract left the book.
-        Json::Value positions;
-        ASSERT_TRUE(sender().query_positions(positions));
-        for (const Json::Value& record : positions["array"]) {
-            EXPECT_NE(qrx::integration::text_of(record, "HYH"), contract) << c.name;
-        }
     }
 }
 
