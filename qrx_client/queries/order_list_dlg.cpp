@@ -327,8 +327,8 @@ void COrderListDlg::cancel_order(const std::string& order_no) {
     if (!sent) {
         const txn_error error = sender.get_last_txn_error();
         frame.add_log(0, transport_failure_log(CANCEL_TITLE, error.text, "，请稍后查询！"));
-        show_message({this, transport_failure_message("1302", error.text, ""),
-                      ui::MB_ICONINFORMATION});
+        show_message(
+            {this, transport_failure_message("1302", error.text, ""), ui::MB_ICONINFORMATION});
         if (error.outcome_unknown) {
             // The order may be cancelled already: its row, with its 撤销, is not offered again
             // as it stood; the page shows the server's orders before anything more is sent.
