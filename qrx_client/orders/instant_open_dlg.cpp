@@ -268,8 +268,9 @@ bool CInstantOpenDlg::validate_and_send(std::string& message, Json::Value& reply
     const std::string code = first_six(m_product_box.GetWindowText());
     const std::string direct =
         m_sell_radio.GetCheck() == ui::BST_CHECKED ? DIRECTION_SELL : DIRECTION_BUY;
-    // The rate as the label shows it now.
-    const std::string rate = m_rate_label.GetWindowText();
+    // The member the pushed prices keep, which the label shows: the label's window may already
+    // be gone, and its text is only a picture of the rate.
+    const std::string rate = rate_text();
     const std::string lots = trimmed_field(m_lots_edit.GetWindowText());
     const std::string points = trimmed_field(m_points_edit.GetWindowText());
     product_quote quote;

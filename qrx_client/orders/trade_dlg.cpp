@@ -20,6 +20,7 @@
 #include "qrx_client/net/txn/core_txn_sender.h"
 #include "qrx_client/orders/order_frame.h"
 #include "qrx_client/orders/trade_checks.h"
+#include "qrx_client/orders/transport_failure.h"
 
 namespace trade_roads {
 namespace {
@@ -284,15 +285,8 @@ void CTradeDlg::finish_trade(bool ok, const std::string& message, const Json::Va
 
 void CTradeDlg::report_transport_failure(const std::string& error) {
     get_order_frame().add_log(
-        0, std::string(m_road->log_title) + "（" + error + m_road->transport_log_ending + "）");
-    // A transport text with a "%s" takes the error in its place, the others before the ending.
-    std::string text = catalogue(m_road->transport_code);
-    if (const auto at = text.find("%s"); at != std::string::npos) {
-        text.replace(at, 2, ui::html_escape(error));
-    } else {
-        text += ui::html_escape(error);
-    }
-    show(text + m_road->transport_ending);
+        0, transport_failure_log(m_road->log_title, error, m_road->transport_log_ending));
+    show(transport_failure_message(m_road->transport_code, error, m_road->transport_ending));
 }
 
 void CTradeDlg::show(const std::string& text) {

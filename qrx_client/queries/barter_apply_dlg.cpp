@@ -23,6 +23,7 @@
 #include "qrx_client/frame/window_messages.h"
 #include "qrx_client/net/txn/core_txn_sender.h"
 #include "qrx_client/net/txn/session_account_info.h"
+#include "qrx_client/orders/transport_failure.h"
 #include "qrx_client/queries/barter_apply_ret_dlg.h"
 #include "qrx_client/queries/delivery_lists.h"
 #include "qrx_client/queries/floating_pl.h"
@@ -469,8 +470,8 @@ void CBarterApplyDlg::OnSubmit() {
         open_editor(false);
         return;
     }
-    if (is_submitting()) {
-        return;
+    if (is_submitting() || m_ending) {
+        return;  // one submission at a time; none once the worker has decided the dialog ends
     }
     std::string readiness;
     if (!delivery_trade_gate(readiness)) {
@@ -534,10 +535,21 @@ void CBarterApplyDlg::submit() {
                                             m_pickerName, contact, address_number, reply);
     end_wait();
     if (!sent) {
-        const std::string error = sender.get_last_txn_error().text;
-        add_log_line(0, std::string(LOG_TITLE) + "（" + error + "，请稍后查询！）");
-        show_message({this, catalogue("2607") + ui::html_escape(error) + "，请稍后查询！",
+        const txn_error error = sender.get_last_txn_error();
+        if (error.outcome_unknown) {
+            // The application may have been accepted: it is never offered again as failed.
+            m_ending = true;
+        }
+        add_log_line(0, transport_failure_log(LOG_TITLE, error.text, "，请稍后查询！"));
+        show_message({this, transport_failure_message("2607", error.text, "，请稍后查询！"),
                       ui::MB_ICONINFORMATION});
+        if (error.outcome_unknown) {
+            // The holdings show whether the contracts were handed in.
+            PostMessage(WM_WORKER_DONE, static_cast<ui::WPARAM>(ui::IDCANCEL));
+            if (CBottomView* bottom = g_bottom_view.load()) {
+                bottom->requery_holdings();
+            }
+        }
         return;
     }
     std::string info;
@@ -559,6 +571,7 @@ void CBarterApplyDlg::submit() {
     }
     add_log_line(1, std::string(LOG_TITLE) + "（交割编号：" + reply_text(reply, "JGBH") +
                         "申请成功！）");
+    m_ending = true;
     ShowWindow(ui::SW_HIDE);
     CBarterApplyRetDlg receipt(this);
     receipt.reply = reply;
@@ -569,8 +582,8 @@ void CBarterApplyDlg::submit() {
     }
 }
 
-ui::LRESULT CBarterApplyDlg::OnWorkerDone(ui::WPARAM, ui::LPARAM) {
-    EndDialog(ui::IDOK);
+ui::LRESULT CBarterApplyDlg::OnWorkerDone(ui::WPARAM result, ui::LPARAM) {
+    EndDialog(result == static_cast<ui::WPARAM>(ui::IDCANCEL) ? ui::IDCANCEL : ui::IDOK);
     return 1;
 }
 

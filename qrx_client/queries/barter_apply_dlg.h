@@ -5,7 +5,9 @@
 // gathers the products to receive in the product grid (through the picker CPdpDlg), checks the
 // pick-up data, picks the outlet and submits. 提交 sends "/phyDev.do" on a worker of the
 // dialog's; an accepted application is logged, the dialog hides, the receipt shows, and then
-// the dialog ends with OK and the holdings are queried again.
+// the dialog ends with OK and the holdings are queried again. A submission whose reply was lost
+// after it began to travel may have been accepted: after its message the dialog ends cancelled
+// and the holdings are queried again, so it is never sent a second time from this dialog.
 //
 // The delivery list page makes the dialog on its apply worker with the three replies it
 // fetched and runs it there; while it runs, the page forwards pushed prices (update_price)
@@ -161,6 +163,9 @@ private:
     int m_editColumn = -1;
     int m_quantityColumn = QUANTITY_COLUMN;
     bool m_textsShown = false;
+    // Set by the worker once its road ends the dialog (a receipt, an unknown outcome): 提交
+    // starts nothing more.
+    std::atomic<bool> m_ending{false};
 
     mutable std::mutex m_valueLock;  // guards the figures below
     std::string m_basePrice;

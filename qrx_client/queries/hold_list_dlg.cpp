@@ -176,8 +176,12 @@ CHoldListDlg::~CHoldListDlg() {
         ui::wait_serving(idle, 120000);
     }
     m_exports.wait_all(120000);
-    std::lock_guard lock(m_thread_lock);
-    m_closeAllWorker.wait(120000);
+    {
+        std::lock_guard lock(m_thread_lock);
+        m_closeAllWorker.wait(120000);
+    }
+    // A close-all may have started a load after the first end: this one ends it.
+    end_page();
 }
 
 bool CHoldListDlg::create_page(ui::CWnd& parent) { return Create(IDD, &parent) != 0; }
@@ -558,11 +562,13 @@ void CHoldListDlg::close_all_run(int root, ui::CWnd* owner) {
     });
     std::sort(items.begin(), items.end(), close_all_item_greater);
     std::vector<std::pair<std::string, std::string>> results;
+    bool outcome_unknown = false;
     for (const close_all_item& item : items) {
         Json::Value reply;
         if (!sender.close_all_contract(item.direct, item.contract, reply)) {
-            const std::string status =
-                "平仓" + sender.get_last_txn_error().text + "，请稍后查询";
+            const txn_error error = sender.get_last_txn_error();
+            outcome_unknown = outcome_unknown || error.outcome_unknown;
+            const std::string status = "平仓" + error.text + "，请稍后查询";
             frame.add_log(0, std::string(CLOSE_ALL_TITLE) + "（" + status + "，" + item.contract +
                                  "）");
             results.emplace_back(item.contract, status);
@@ -596,6 +602,11 @@ void CHoldListDlg::close_all_run(int root, ui::CWnd* owner) {
             return;
         }
         m_openCloseAll = &outcome;
+    }
+    if (outcome_unknown) {
+        // A contract whose reply was lost may be closed already: its row is not left on the
+        // page, to be closed again, while the list shows; the page asks the server now.
+        refresh();
     }
     outcome.DoModal();
     {

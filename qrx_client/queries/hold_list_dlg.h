@@ -6,7 +6,9 @@
 // rate opens the instant close of that position, its stop-loss or take-profit rate the
 // take-profit / stop-loss order of it; 导出 writes the rows to a CSV file; 刷新 asks the server
 // again. Every refill hands each position's figures to the account panels, and the
-// page runs the close-all of one account's positions.
+// page runs the close-all of one account's positions. When a contract's close reply was lost
+// (it may be closed already), the page reloads as soon as the run has sent its last request,
+// so its row is not left to be closed again while the result list shows.
 //
 // Threads: the refill runs on the list page's load worker, the quotes on one price worker of
 // the page (price_tick_worker), the close-all and each export on threads of their own. The

@@ -6,7 +6,6 @@
 #include <optional>
 #include <utility>
 
-#include "platform/kits/html_drawer.h"
 #include "platform/ui/control_defs.h"
 #include "platform/ui/dialog_template.h"
 #include "qrx_client/controls/show_message.h"
@@ -19,6 +18,7 @@
 #include "qrx_client/orders/combo_order_update_dlg.h"
 #include "qrx_client/orders/order_frame.h"
 #include "qrx_client/orders/order_receipt_dlg.h"
+#include "qrx_client/orders/transport_failure.h"
 #include "qrx_client/orders/update_open_order_dlg.h"
 #include "qrx_client/queries/csv_export.h"
 #include "qrx_client/queries/csv_export_flow.h"
@@ -219,7 +219,9 @@ void COrderListDlg::OnNMClickList(ui::NMHDR*, ui::LRESULT* pResult) {
     CColumnTreeCtrl& list = tree();
     column_tree_hit_info hit;
     const ui::HTREEITEM item = row_under_cursor(hit);
-    if (is_busy() || item == nullptr) {
+    // While a cancel runs, and until the reload after it has begun, the rows may show an
+    // order that is already gone: nothing is sent or opened from them.
+    if (is_busy() || is_loading() || is_cancelling() || item == nullptr) {
         return;
     }
     if (!list.TrackButtonCell(ui::CPoint(hit.x, hit.y), item, hit.column)) {
@@ -323,16 +325,15 @@ void COrderListDlg::cancel_order(const std::string& order_no) {
     const bool sent = sender.cancel_order(order_no, reply);
     end_wait();
     if (!sent) {
-        const std::string error = sender.get_last_txn_error().text;
-        frame.add_log(0, std::string(CANCEL_TITLE) + "（" + error + "，请稍后查询！）");
-        // The catalogue text takes the error in the place it keeps for it, never as a format.
-        std::string text = catalogue("1302");
-        if (const auto at = text.find("%s"); at != std::string::npos) {
-            text.replace(at, 2, ui::html_escape(error));
-        } else {
-            text += ui::html_escape(error);
+        const txn_error error = sender.get_last_txn_error();
+        frame.add_log(0, transport_failure_log(CANCEL_TITLE, error.text, "，请稍后查询！"));
+        show_message(
+            {this, transport_failure_message("1302", error.text, ""), ui::MB_ICONINFORMATION});
+        if (error.outcome_unknown) {
+            // The order may be cancelled already: its row, with its 撤销, is not offered again
+            // as it stood; the page shows the server's orders before anything more is sent.
+            refresh();
         }
-        show_message({this, text, ui::MB_ICONINFORMATION});
         return;
     }
     std::string info;

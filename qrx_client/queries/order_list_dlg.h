@@ -4,7 +4,9 @@
 // orders of the three kinds (开仓挂单, 平仓挂单, 组合挂单) under the two account roots. Every load
 // asks for the first 100 orders; the page offers no way to the others. A click on a rate cell
 // opens the modify dialog of the order's kind, a click on 撤销 cancels the order after a
-// question; header clicks sort, 导出 writes both sections to a CSV file.
+// question; header clicks sort, 导出 writes both sections to a CSV file. A cancel whose reply was
+// lost (it may have been carried out) reloads the page after its message; no row click is taken
+// while a cancel runs or the page loads, so one intended cancel is sent once.
 //
 // Threads: clicks, the modify dialogs (modal) and the starts of the export and the cancel run on
 // the user-interface thread; the load and the sort run on the list page's workers, the export
@@ -83,7 +85,8 @@ private:
     ui::INT_PTR run_close_order_dialog(const std::vector<std::string>& cells, int column);
     // The question, then the cancel on a thread of its own.
     void ask_cancel(const std::string& order_no);
-    // The cancel worker.
+    // The cancel worker: its receipt and the reload, or why nothing was done, or, when its
+    // outcome is unknown, the transport message and the reload.
     void cancel_order(const std::string& order_no);
 
     std::mutex m_dialog_lock;  // guards m_close_dialog, held for a moment only

@@ -512,13 +512,8 @@ TEST_F(CloseOrder, CancelQueuedBehindOkNeitherAsksNorFreesTheRunningTrade) {
     dlg.order_no = "G1";
     dlg.stop_loss = "1.2700";
     dialog_runner run(dlg);
-    std::atomic<bool> queued{false};
-    ui::post_to_ui([&] {
-        run.click(ui::IDOK);
-        run.click(form::IDC_CANCEL_ORDER);
-        queued = true;
-    });
-    ASSERT_TRUE(run.serve_until([&] { return queued && dlg.is_working(); }));
+    run.ok_then_in_one_step([&] { run.click(form::IDC_CANCEL_ORDER); });
+    ASSERT_TRUE(run.serve_until([&] { return dlg.is_working(); }));
     EXPECT_TRUE(dlg.is_busy());
     ASSERT_TRUE(run.serve_until([&] { return !dlg.is_working() && !run.boxes.texts.empty(); }));
     EXPECT_EQ(run.boxes.texts, std::vector<std::string>{boxed("挂单不存在：G1")});

@@ -18,6 +18,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/control_defs.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/ui_thread.h"
 #include "platform/ui/wnd_widget.h"
 #include "qrx_client/controls/loading_dlg.h"
 #include "qrx_client/controls/message_wrap.h"
@@ -79,6 +80,28 @@ public:
     void set_text(int id, const std::string& value) { dlg_.GetDlgItem(id)->SetWindowText(value); }
     bool checked(int id) const {
         return static_cast<ui::CButton*>(dlg_.GetDlgItem(id))->GetCheck() == ui::BST_CHECKED;
+    }
+    // Presses OK and then does `then` in the same step of the user-interface thread, as a key
+    // or a click queued behind OK is handled: no worker has turned the dialog busy in between
+    // unless OK itself did. Returns once the step has run.
+    void ok_then_in_one_step(const std::function<void()>& then) {
+        std::atomic<bool> done{false};
+        ui::post_to_ui([&] {
+            click(ui::IDOK);
+            then();
+            done = true;
+        });
+        EXPECT_TRUE(serve_until([&] { return done.load(); }));
+    }
+    // OK, then Escape or (`close_box`) the close box, queued in one step.
+    void ok_then_escape_or_close_box(bool close_box) {
+        ok_then_in_one_step([&] {
+            if (close_box) {
+                dlg_.SendMessage(ui::WM_CLOSE);
+            } else {
+                key(Qt::Key_Escape);
+            }
+        });
     }
     // Serves until `done`, or the dialog ended; whether `done` held.
     bool serve_until(const std::function<bool()>& done, int timeout_ms = 10000) {

@@ -256,14 +256,7 @@ TEST_F(InstantClose, EscapeOrTheCloseBoxQueuedBehindOkClosesOnceAtTheRateShown) 
         const std::string shown = dlg.GetDlgItem(CInstantCloseDlg::IDC_CLOSE_RATE)->GetWindowText();
         ASSERT_EQ(shown, "1.0915");
         const std::size_t before = closes().size();
-        ui::post_to_ui([&] {
-            run.click(ui::IDOK);
-            if (close_box) {
-                dlg.SendMessage(ui::WM_CLOSE);
-            } else {
-                run.key(Qt::Key_Escape);
-            }
-        });
+        run.ok_then_escape_or_close_box(close_box);
         CInstantCloseRetDlg* receipt = nullptr;
         ASSERT_TRUE(run.serve_until([&] {
             receipt = ui_test::visible_dialog<CInstantCloseRetDlg>({});

@@ -4,7 +4,8 @@
 // deadline, or its connection cut without a byte. Each trade dialog's test presses 确定 (or
 // its button) as often as the user can through such a loss, and checks that the dialog ends
 // cancelled after the transport message, asks for the page where the order would show, and
-// sent the operation once.
+// sent the operation once; the close-all, the pending-order page's cancel and the delivery
+// application are tested through the same losses.
 
 #include <chrono>
 #include <string>

@@ -303,17 +303,8 @@ TEST_F(TradeRoad, EscapeOrTheCloseBoxQueuedBehindOkNeitherEndsTheDialogNorSendsA
             dlg.checks_in_worker = [](std::string&) { return true; };
         }
         dialog_runner run(dlg);
-        std::atomic<bool> queued{false};
-        ui::post_to_ui([&] {
-            run.click(ui::IDOK);
-            if (c.close_box) {
-                dlg.SendMessage(ui::WM_CLOSE);
-            } else {
-                run.key(Qt::Key_Escape);
-            }
-            queued = true;
-        });
-        ASSERT_TRUE(run.serve_until([&] { return queued && held.entered; })) << c.name;
+        run.ok_then_escape_or_close_box(c.close_box);
+        ASSERT_TRUE(run.serve_until([&] { return held.entered.load(); })) << c.name;
         EXPECT_FALSE(run.ended) << c.name;
         EXPECT_TRUE(run.shown()) << c.name;
         held.released = true;

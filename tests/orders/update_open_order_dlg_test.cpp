@@ -340,20 +340,11 @@ TEST_F(UpdateOpenOrder, EscapeOrTheCloseBoxQueuedBehindOkIsRefusedAndTheOrderMod
         dialog_runner run(dlg);
         dlg.GetDlgItem(CUpdateOpenOrderDlg::IDC_RATE)
             ->SetWindowText(close_box ? "1.2310" : "1.2300");
-        std::atomic<bool> queued{false};
-        ui::post_to_ui([&] {
-            run.click(ui::IDOK);
-            if (close_box) {
-                dlg.SendMessage(ui::WM_CLOSE);
-            } else {
-                run.key(Qt::Key_Escape);
-            }
-            queued = true;
-        });
+        run.ok_then_escape_or_close_box(close_box);
         CUpdateOpenOrderRetDlg* receipt = nullptr;
         ASSERT_TRUE(run.serve_until([&] {
             receipt = ui_test::visible_dialog<CUpdateOpenOrderRetDlg>({});
-            return queued && (receipt != nullptr || run.ended);
+            return receipt != nullptr || run.ended;
         })) << close_box;
         ASSERT_NE(receipt, nullptr) << "the dialog ended under its trade";
         receipt->EndDialog(ui::IDCANCEL);

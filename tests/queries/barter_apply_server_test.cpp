@@ -37,6 +37,7 @@
 #include "tests/frame/frame_test_support.h"
 #include "tests/frame/page_doubles.h"
 #include "tests/integration/client_fixture.h"
+#include "tests/orders/lost_reply.h"
 #include "tests/platform/ui/ui_test_app.h"
 #include "tests/support/pdf_text.h"
 
@@ -405,13 +406,16 @@ TEST_F(BarterApplyRoad, RefusalsSessionEndsAndResetsOfTheApplication) {
     struct row {
         K kind;
         const char* text;
-        const char* box_prefix;  // after the confirmation; empty: none, the dialog closes
+        const char* box_prefix;  // after the confirmation; empty: none
         const char* log_prefix;
+        bool ends_itself;  // the session's end, or a reset after which the application may
+                           // have been accepted; else the dialog stays open
+        int holdings_asked;
     };
     for (const row& r :
-         {row{K::refuse, "不<可>", "不&lt;可&gt;", "log 0 黄金实物交割申请（不<可>）"},
-          row{K::session_9999, "会话超时", "", "log 0 黄金实物交割申请（会话超时）"},
-          row{K::reset, "", "KPA.2607:实物交割申请", "log 0 黄金实物交割申请（"}}) {
+         {row{K::refuse, "不<可>", "不&lt;可&gt;", "log 0 黄金实物交割申请（不<可>）", false, 0},
+          row{K::session_9999, "会话超时", "", "log 0 黄金实物交割申请（会话超时）", true, 0},
+          row{K::reset, "", "KPA.2607:实物交割申请", "log 0 黄金实物交割申请（", true, 1}}) {
         spoil("phyDev.do", r.kind, r.text);
         page_doubles::log().clear();
         const std::size_t sent_before = requests_of("phyDev.do").size();
@@ -425,8 +429,7 @@ TEST_F(BarterApplyRoad, RefusalsSessionEndsAndResetsOfTheApplication) {
                 submit(dlg);
             },
             [&](A& dlg) {
-                // The session's end closes the dialog by itself.
-                if (*r.box_prefix == 0 || requests_of("phyDev.do").size() == sent_before ||
+                if (r.ends_itself || requests_of("phyDev.do").size() == sent_before ||
                     dlg.is_submitting()) {
                     return false;
                 }
@@ -437,15 +440,81 @@ TEST_F(BarterApplyRoad, RefusalsSessionEndsAndResetsOfTheApplication) {
         EXPECT_TRUE(std::any_of(logged.begin(), logged.end(),
                                 [&](const std::string& c) { return c.rfind(r.log_prefix, 0) == 0; }))
             << r.log_prefix;
+        EXPECT_EQ(stayed_open, !r.ends_itself) << r.log_prefix;
         if (*r.box_prefix == 0) {
             EXPECT_EQ(boxes.size(), 1u);
             EXPECT_EQ(session_errors, std::vector<std::string>{"会话超时"});
         } else {
-            EXPECT_TRUE(stayed_open);
             ASSERT_EQ(boxes.size(), 2u);
             EXPECT_EQ(unwrapped(boxes[1].text).rfind(r.box_prefix, 0), 0u) << boxes[1].text;
         }
-        EXPECT_EQ(std::count(logged.begin(), logged.end(), "holdings refresh"), 0);
+        EXPECT_EQ(std::count(logged.begin(), logged.end(), "holdings refresh"), r.holdings_asked)
+            << r.log_prefix;
+    }
+}
+
+// An application whose reply was lost after the server accepted it: 提交 pressed again and
+// again (and Enter) through the loss is confirmed and sent once; the transport message and its
+// log line come, the dialog ends by itself and the holdings are asked for.
+TEST_F(BarterApplyRoad, ALostApplicationReplyIsSentOnceEndsTheDialogAndAsksForTheHoldings) {
+    const orders_test::short_client_deadline deadline;
+    for (const orders_test::lost_reply& c : orders_test::lost_replies()) {
+        const std::string contract = buy_gold(1).front();
+        server().faults().set("phyDev.do", c.fault);
+        page_doubles::log().clear();
+        const std::size_t sent_before = requests_of("phyDev.do").size();
+        bool closed_by_test = false;
+        const auto boxes = apply(
+            [&](A& dlg) {
+                for (int row = 0; row < dlg.contract_list().GetItemCount(); ++row) {
+                    if (dlg.contract_list().GetItemText(row, 2) == contract) {
+                        dlg.contract_list().SetCheck(row, ui::TRUE);
+                    }
+                }
+                dlg.set_base_price("452.00");
+                dlg.add_products({{{"CPBH", "P010"}, {"CPGG", "10"}, {"SHUL", "1"}}});
+                dlg.set_product_quantity(1, 0);
+            },
+            [&](A& dlg) {
+                // Pressed as often as the user can while the dialog is there; a disabled
+                // dialog takes the presses to no effect.
+                if (requests_of("phyDev.do").size() > sent_before + 1) {
+                    closed_by_test = true;
+                    return true;
+                }
+                frame_test::click(dlg, ui::IDOK);
+                if (QWidget* focus = dlg.GetQWidget()->focusWidget()) {
+                    QTest::keyClick(focus, Qt::Key_Return);
+                }
+                return false;
+            });
+        EXPECT_FALSE(closed_by_test) << c.name << ": sent again";
+        // The server may take the request in after the client has given up on it: the
+        // application is counted once it has been carried out (the contract left the book).
+        const auto in_book = [&] {
+            Json::Value positions;
+            if (!sender().query_positions(positions)) {
+                return true;  // not known yet: asked again
+            }
+            for (const Json::Value& record : positions["array"]) {
+                if (qrx::integration::text_of(record, "HYH") == contract) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        EXPECT_TRUE(ui_test::serve_until([&] { return !in_book(); }, 20000)) << c.name;
+        EXPECT_EQ(requests_of("phyDev.do").size(), sent_before + 1) << c.name;
+        ASSERT_EQ(boxes.size(), 2u) << c.name << ": the confirmation and the message";
+        EXPECT_EQ(boxes[0].buttons, "确定|取消") << c.name;
+        EXPECT_EQ(boxes[1].text,
+                  wrap_message_text("KPA.2607:实物交割申请" + c.error + "，请稍后查询！"))
+            << c.name;
+        const auto logged = calls();
+        const auto line = std::find(logged.begin(), logged.end(),
+                                    "log 0 黄金实物交割申请（" + c.error + "，请稍后查询！）");
+        ASSERT_NE(line, logged.end()) << c.name;
+        EXPECT_NE(std::find(line, logged.end(), "holdings refresh"), logged.end()) << c.name;
     }
 }
 

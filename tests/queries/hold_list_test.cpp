@@ -49,6 +49,7 @@
 #include "tests/frame/page_doubles.h"
 #include "tests/integration/client_fixture.h"
 #include "tests/orders/dialog_runner.h"
+#include "tests/orders/lost_reply.h"
 #include "tests/queries/server_page_test.h"
 #include "tests/orders/scripted_frame.h"
 #include "tests/platform/ui/ui_test_app.h"
@@ -966,6 +967,53 @@ TEST_F(HoldPage, ATransportFailureOnTheSecondContractStillSendsTheThird) {
     EXPECT_EQ(logs[1], std::make_pair(0, "全部平仓（" + results[1].second + "，" +
                                               results[1].first + "）"));
     EXPECT_EQ(frame.tabs(), std::vector<std::string>{"持仓管理"});
+}
+
+// A close whose reply was lost after the server closed the position: the close-all, started
+// again and again through the loss, sends it once; the result list tells the transport's text,
+// the page has reloaded while the list shows, so the closed position is no longer there to be
+// closed again, and the holdings are asked for once the list is closed.
+TEST_F(HoldPage, ALostCloseReplyIsSentOnceAndThePageReloadsWhileTheListShows) {
+    const orders_test::short_client_deadline deadline;
+    for (const orders_test::lost_reply& c : orders_test::lost_replies()) {
+        seed(1, "EURUSD", "O");
+        refresh();
+        ASSERT_EQ(shown(1).size(), 1u) << c.name;
+        const std::string contract = shown(1)[0][0];
+        const std::size_t tabs_before = frame.tabs().size();
+        server().faults().set("insClose.do", c.fault);
+        CCloseAllDlg* list = nullptr;
+        frame_test::dialog_script script;
+        script.on_next<CCloseAllDlg>([&](CCloseAllDlg& dlg) { list = &dlg; });
+        wait_for([&] {
+            if (list == nullptr) {
+                page->start_close_all_usd();
+            }
+            return list != nullptr;
+        });
+        const std::vector<std::pair<std::string, std::string>> results = list->results;
+        wait_for([&] { return !page->is_loading(); });
+        const std::vector<cells> under_list = shown(1);
+        page->start_close_all_usd();
+        list->EndDialog(ui::IDCANCEL);
+        wait_for([&] { return !page->is_closing_all(); });
+
+        const std::string status = "平仓" + c.error + "，请稍后查询";
+        EXPECT_EQ(results, (std::vector<std::pair<std::string, std::string>>{{contract, status}}))
+            << c.name;
+        EXPECT_EQ(frame.logs().back(),
+                  std::make_pair(0, "全部平仓（" + status + "，" + contract + "）"))
+            << c.name;
+        std::size_t closes = 0;
+        for (const std::string& target : requests_of("insClose.do")) {
+            closes += field_of(target, "contractId") == contract ? 1 : 0;
+        }
+        EXPECT_EQ(closes, 1u) << c.name;
+        EXPECT_TRUE(under_list.empty()) << c.name << ": the page asked the server";
+        EXPECT_EQ(frame.tabs().size(), tabs_before + 1) << c.name;
+        EXPECT_EQ(frame.tabs().back(), "持仓管理") << c.name;
+        EXPECT_TRUE(positions().empty()) << c.name;
+    }
 }
 
 TEST_F(HoldPage, ASessionEndOnTheFirstContractStopsTheRun) {

@@ -38,6 +38,7 @@
 #include "tests/frame/dialog_script.h"
 #include "tests/frame/frame_test_support.h"
 #include "tests/integration/client_fixture.h"
+#include "tests/orders/lost_reply.h"
 #include "tests/orders/scripted_frame.h"
 #include "tests/platform/base/test_folder.h"
 #include "tests/platform/ui/ui_test_app.h"
@@ -629,9 +630,58 @@ TEST_F(OrderPage, CancelFailuresAreLoggedAndShown) {
             EXPECT_EQ(boxes[1].text.find("%s"), std::string::npos) << boxes[1].text;
         }
     }
-    // Nothing was cancelled: no reload followed.
-    EXPECT_EQ(targets("orQuery.do").size(), 1u);
+    // Nothing was cancelled. Only the reset, after which the cancel may have been carried out,
+    // reloaded the page.
+    EXPECT_EQ(targets("orQuery.do").size(), 2u);
     EXPECT_EQ(rows(0).size() + rows(1).size(), 3u);
+}
+
+// A cancel whose reply was lost after the server carried it out: 撤销 pressed again and again
+// (and Enter) through the loss asks once and sends once; the transport message and its log
+// line come, and the page reloads, so the cancelled order is no longer offered.
+TEST_F(OrderPage, ALostCancelReplyIsSentOnceAndReloadsThePage) {
+    seed_orders(2);
+    reload();
+    const orders_test::short_client_deadline deadline;
+    for (const orders_test::lost_reply& c : orders_test::lost_replies()) {
+        const std::string number = cell(rows(1).at(0), 0);
+        const std::size_t loads_before = targets("orQuery.do").size();
+        const std::size_t logs_before = frame.logs().size();
+        server().faults().set("updateOr.do", c.fault);
+        const auto boxes = frame_test::run_answering_here([&] {
+            for (int round = 0; round < 1000; ++round) {
+                const ui::HTREEITEM row = find_row(number);
+                if (row == nullptr && !page->is_cancelling() && !page->is_loading()) {
+                    break;
+                }
+                if (row != nullptr) {
+                    click_cell(row, D::cancel_column);
+                    QTest::keyClick(page->tree().GetQWidget(), Qt::Key_Return);
+                }
+                ui_test::serve_until([] { return false; }, 10);
+            }
+        });
+        std::vector<std::string> texts;
+        for (const frame_test::shown_box& box : boxes) {
+            texts.push_back(box.text);
+        }
+        EXPECT_EQ(texts, (std::vector<std::string>{
+                             as_question(number),
+                             wrap_message_text("KPA.1302:挂单撤销" + c.error + "，请稍后查询！")}))
+            << c.name;
+        const auto logs = frame.logs();
+        ASSERT_EQ(logs.size(), logs_before + 1) << c.name;
+        EXPECT_EQ(logs.back(), std::make_pair(0, "挂单撤销（" + c.error + "，请稍后查询！）"))
+            << c.name;
+        std::size_t cancels = 0;
+        for (const std::string& target : targets("updateOr.do")) {
+            cancels += target.find("sequence=" + number) != std::string::npos ? 1 : 0;
+        }
+        EXPECT_EQ(cancels, 1u) << c.name;
+        EXPECT_EQ(targets("orQuery.do").size(), loads_before + 1) << c.name << ": the page asked";
+        EXPECT_EQ(find_row(number), nullptr) << c.name;
+    }
+    EXPECT_EQ(rows(0).size() + rows(1).size(), 0u);
 }
 
 TEST_F(OrderPage, HeaderClicksSortTheSortableColumns) {
