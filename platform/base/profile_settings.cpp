@@ -1,13 +1,36 @@
 #include "platform/base/profile_settings.h"
 
+#include <cerrno>
 #include <charconv>
+#include <stdexcept>
+#include <system_error>
 
 #include "platform/base/folders.h"
 
 namespace platform {
 
-profile_settings::profile_settings(const std::string& name)
-    : path_(user_config_folder() + name + ".ini") {
+namespace {
+
+std::string profile_folder(const std::string& key) {
+    const std::string config = user_config_folder();
+    if (key.empty()) {
+        return config;
+    }
+    if (key == "." || key == ".." || key.find('/') != std::string::npos ||
+        key.find('\0') != std::string::npos) {
+        throw std::invalid_argument("a profile key is one folder name");
+    }
+    const std::string folder = config + key + "/";
+    if (!create_private_folder(folder)) {
+        throw std::system_error(errno, std::generic_category(), "profile folder " + folder);
+    }
+    return folder;
+}
+
+}  // namespace
+
+profile_settings::profile_settings(const std::string& name, const std::string& key)
+    : path_(profile_folder(key) + name + ".ini") {
     file_.load(path_);
 }
 

@@ -26,6 +26,8 @@ void focus_first_tab_stop(QWidget* dialog) {
 
 }  // namespace
 
+IMPLEMENT_DYNAMIC(CDialog, CWnd)
+
 // ---- data exchange ----
 
 void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl) {

@@ -9,6 +9,8 @@
 
 namespace ui {
 
+IMPLEMENT_DYNAMIC(CStatic, CWnd)
+
 QWidget* CStatic::CreateWidget(QWidget* parent) {
     if ((GetStyle() & SS_TYPEMASK) == SS_ETCHEDHORZ) {
         auto* frame = new wnd_widget<QFrame>(this, parent);

@@ -18,6 +18,8 @@
 namespace ui {
 
 class CStatic : public CWnd {
+    DECLARE_DYNAMIC(CStatic)
+
 protected:
     QWidget* CreateWidget(QWidget* parent) override;
     QString WidgetText() const override;

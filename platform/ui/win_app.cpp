@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/base/profile_settings.h"
 #include "platform/ui/messaging.h"
 #include "platform/ui/ui_thread.h"
 #include "platform/ui/wnd.h"
@@ -122,7 +123,10 @@ int CWinApp::Run() {
     return ExitInstance();
 }
 
-int CWinApp::ExitInstance() { return m_exit_code; }
+int CWinApp::ExitInstance() {
+    SaveStdProfileSettings();
+    return m_exit_code;
+}
 
 BOOL CWinApp::OnCommand(UINT) { return FALSE; }
 

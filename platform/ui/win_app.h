@@ -6,9 +6,17 @@
 // system's log-out) reaches the main window as WM_CLOSE, so the window decides, as it does
 // for its close box.
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "platform/ui/win_types.h"
 
 class QEventLoop;
+
+namespace platform {
+class profile_settings;
+}
 
 namespace ui {
 
@@ -34,8 +42,36 @@ public:
     // (frame_wnd.h); TRUE when the application handled it.
     virtual BOOL OnCommand(UINT nID);
 
+    // The framework's New and Open commands, for an application whose command map names them.
+    // This framework keeps no document types: New makes no document and Open has none to open,
+    // so both are handled and change nothing.
+    void OnFileNew();
+    void OnFileOpen();
+
+    // The program's profile is kept under `key` (GBK): the file "<program name>.ini" in the
+    // folder `key` of the user's configuration folder. Before LoadStdProfileSettings.
+    void SetRegistryKey(const std::string& key);
+    // Opens the profile and reads the standard settings: the recent-file list, of at most
+    // nMaxMRU entries. When the profile cannot be opened the list is kept for this run alone
+    // (the failure is logged).
+    void LoadStdProfileSettings(UINT nMaxMRU = 4);
+    // Puts a file (GBK path) first in the recent-file list; the same path further down moves up,
+    // and an entry beyond the list's size drops off. Nothing before LoadStdProfileSettings.
+    virtual void AddToRecentFileList(const std::string& lpszPathName);
+    // The recent files, the newest first.
+    const std::vector<std::string>& recent_files() const { return m_recent_files; }
+
 protected:
+    // Writes the recent-file list to the profile; ExitInstance does it.
+    void SaveStdProfileSettings();
+
     int m_exit_code = 0;
+
+private:
+    std::string m_registry_key;
+    std::unique_ptr<platform::profile_settings> m_profile;
+    std::vector<std::string> m_recent_files;
+    UINT m_max_recent_files = 0;
 };
 
 // The application object, null when none exists.

@@ -45,6 +45,8 @@ void dispose_widget(QWidget* w) {
 
 }  // namespace
 
+IMPLEMENT_DYNAMIC(CWnd, CObject)
+
 const message_map& CWnd::GetThisMessageMap() {
     static const message_map none{nullptr, {}};
     return none;

@@ -21,6 +21,7 @@
 
 #include "platform/ui/message_map.h"
 #include "platform/ui/messaging.h"
+#include "platform/ui/runtime_class.h"
 #include "platform/ui/ui_thread.h"
 #include "platform/ui/win_messages.h"
 #include "platform/ui/win_types.h"
@@ -39,7 +40,9 @@ class widget_bridge;
 struct dispatch_frame;
 }  // namespace detail
 
-class CWnd {
+class CWnd : public CObject {
+    DECLARE_DYNAMIC(CWnd)
+
 public:
     CWnd();
     virtual ~CWnd();

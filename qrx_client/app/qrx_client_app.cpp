@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <chrono>
 #include <clocale>
-#include <system_error>
 #include <thread>
 
 #include "qrx_client/app/about_dlg.h"
@@ -107,11 +106,8 @@ void Cqrx_clientApp::start_qt() {
         raise_listener_ =
             std::make_unique<ui::raise_listener>(instance_mutex_name, main_window_title);
     }
-    try {
-        profile_ = std::make_unique<platform::profile_settings>("qrx_client");
-    } catch (const std::system_error& e) {
-        qCritical("The program's profile could not be opened: %s", e.what());
-    }
+    SetRegistryKey(profile_key);
+    LoadStdProfileSettings(recent_file_count);
     const Gdiplus::GdiplusStartupInput input;
     Gdiplus::GdiplusStartup(&m_gdiplusToken, &input, nullptr);
 }
@@ -168,11 +164,12 @@ int Cqrx_clientApp::ExitInstance() {
 }
 
 ui::BOOL Cqrx_clientApp::OnCommand(ui::UINT nID) {
-    if (nID == ID_APP_ABOUT) {
-        OnAppAbout();
-        return ui::TRUE;
+    switch (nID) {
+        case ID_APP_ABOUT: OnAppAbout(); return ui::TRUE;
+        case ID_FILE_NEW: OnFileNew(); return ui::TRUE;
+        case ID_FILE_OPEN: OnFileOpen(); return ui::TRUE;
+        default: return ui::CWinApp::OnCommand(nID);
     }
-    return ui::CWinApp::OnCommand(nID);
 }
 
 void Cqrx_clientApp::OnAppAbout() {

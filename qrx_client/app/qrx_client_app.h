@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "platform/base/named_mutex.h"
-#include "platform/base/profile_settings.h"
 #include "platform/gdi/gdiplus_types.h"
 #include "platform/ui/instance_raise.h"
 #include "platform/ui/win_app.h"
@@ -29,6 +28,12 @@ public:
     static constexpr const char* relogin_line = "RELOGIN";
     static constexpr int relogin_poll_ms = 100;
     static constexpr int ID_APP_ABOUT = 57664;
+    static constexpr int ID_FILE_NEW = 57600;
+    static constexpr int ID_FILE_OPEN = 57601;
+    // The program's profile lives under this key, with the standard settings' recent-file list
+    // of this many entries.
+    static constexpr const char* profile_key = "应用程序向导生成的本地应用程序";
+    static constexpr ui::UINT recent_file_count = 4;
 
     // argc and argv: the program's own, for the Qt application start-up makes when the
     // process has none yet. They must outlive the object.
@@ -65,7 +70,6 @@ private:
     std::unique_ptr<QApplication> qt_;
     std::unique_ptr<platform::named_mutex> instance_lock_;
     std::unique_ptr<ui::raise_listener> raise_listener_;
-    std::unique_ptr<platform::profile_settings> profile_;
     // Registered from start-up until shutdown, when the frame goes.
     std::unique_ptr<client_frame_dialogs> dialogs_;
     // The main window's object; its window ends the message loop when it is destroyed.

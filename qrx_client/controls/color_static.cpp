@@ -4,7 +4,12 @@
 
 BEGIN_MESSAGE_MAP(CColorStatic, ui::CStatic)
 ON_WM_CTLCOLOR_REFLECT()
+ON_MESSAGE(ui::WM_ERASEBKGND, &CColorStatic::OnEraseBkgnd)
 END_MESSAGE_MAP()
+
+// The text stands on whatever lies under the control (the parent's picture, or the brush its
+// WM_CTLCOLOR answers): erasing would cover that.
+ui::LRESULT CColorStatic::OnEraseBkgnd(ui::WPARAM, ui::LPARAM) { return ui::TRUE; }
 
 void CColorStatic::SetTextColor(ui::COLORREF colour, bool redraw) {
     {

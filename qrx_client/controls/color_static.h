@@ -16,6 +16,8 @@ public:
 
 protected:
     ui::CBrush* CtlColor(ui::CDC* pDC, ui::UINT nCtlColor);
+    // Reported erased, nothing drawn.
+    ui::LRESULT OnEraseBkgnd(ui::WPARAM, ui::LPARAM);
     DECLARE_MESSAGE_MAP()
 
 private:

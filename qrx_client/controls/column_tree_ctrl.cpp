@@ -46,6 +46,8 @@ UINT align_format(int format) {
 
 }  // namespace
 
+IMPLEMENT_DYNCREATE(CColumnTreeCtrl, ui::CStatic)
+
 BEGIN_MESSAGE_MAP(CColumnTreeCtrl, CStatic)
 ON_WM_PAINT()
 ON_MESSAGE(WM_ERASEBKGND, &CColumnTreeCtrl::OnEraseBkgnd)

@@ -37,6 +37,8 @@ struct column_tree_hit_info {
 };
 
 class CColumnTreeCtrl : public ui::CStatic {
+    DECLARE_DYNCREATE(CColumnTreeCtrl)
+
 public:
     static constexpr int kMaxColumns = 16;
     static constexpr ui::UINT kHeaderId = 1;

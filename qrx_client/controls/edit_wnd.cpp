@@ -26,6 +26,8 @@ constexpr BYTE selection_alpha = 100;
 
 }  // namespace
 
+IMPLEMENT_DYNCREATE(CEditWnd, ui::CWnd)
+
 BEGIN_MESSAGE_MAP(CEditWnd, CWnd)
 ON_WM_CREATE()
 ON_WM_SIZE()

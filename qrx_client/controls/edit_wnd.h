@@ -19,6 +19,9 @@
 #include "qrx_client/controls/edit_line.h"
 
 class CEditWnd : public ui::CWnd {
+    // The login dialog makes its fields through the class's record.
+    DECLARE_DYNCREATE(CEditWnd)
+
 public:
     CEditWnd();
     ~CEditWnd() override;

@@ -17,9 +17,14 @@ bool decoded(const std::unique_ptr<Gdiplus::Image>& picture) {
 
 BEGIN_MESSAGE_MAP(valid_img_static, ui::CStatic)
 ON_WM_PAINT()
+ON_MESSAGE(ui::WM_ERASEBKGND, &valid_img_static::OnEraseBkgnd)
 END_MESSAGE_MAP()
 
 valid_img_static::valid_img_static() = default;
+
+// The paint covers every pixel (white, the picture or "waiting..."): erasing first would only
+// show the background for a moment when a new picture arrives.
+ui::LRESULT valid_img_static::OnEraseBkgnd(ui::WPARAM, ui::LPARAM) { return ui::TRUE; }
 
 valid_img_static::~valid_img_static() = default;
 

@@ -31,6 +31,8 @@ public:
 
 protected:
     void OnPaint();
+    // Reported erased, nothing drawn.
+    ui::LRESULT OnEraseBkgnd(ui::WPARAM, ui::LPARAM);
     DECLARE_MESSAGE_MAP()
 
 private:

@@ -18,6 +18,7 @@
 #include <ctime>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -212,10 +213,15 @@ private:
     std::u16string title_;
     CComboBoxIT m_verifyMethod;
     CCheckBoxIT m_remember;
-    CEditWnd m_commPassword;
-    CEditWnd m_customerNo;
-    CEditWnd m_loginPassword;
-    CEditWnd m_verifyCode;
+    // The four fields, made at run time through the field's runtime class.
+    std::unique_ptr<CEditWnd> m_commPasswordField = ui::create_object<CEditWnd>();
+    std::unique_ptr<CEditWnd> m_customerNoField = ui::create_object<CEditWnd>();
+    std::unique_ptr<CEditWnd> m_loginPasswordField = ui::create_object<CEditWnd>();
+    std::unique_ptr<CEditWnd> m_verifyCodeField = ui::create_object<CEditWnd>();
+    CEditWnd& m_commPassword = *m_commPasswordField;
+    CEditWnd& m_customerNo = *m_customerNoField;
+    CEditWnd& m_loginPassword = *m_loginPasswordField;
+    CEditWnd& m_verifyCode = *m_verifyCodeField;
 
     // Runs `work` on a fresh database reference: false without a database; `failed` when
     // `work` throws, after "2401" with the database's text for a database exception.

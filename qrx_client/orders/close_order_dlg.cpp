@@ -22,6 +22,8 @@ bool modifying(const trade_road& road) { return &road == &trade_roads::modify_cl
 
 }  // namespace
 
+IMPLEMENT_DYNAMIC(CCloseOrderDlg, ui::CDialog)
+
 BEGIN_MESSAGE_MAP(CCloseOrderDlg, CCloseOrderFormDlg)
 ON_BN_CLICKED(ui::IDOK, &CCloseOrderDlg::OnBnClickedOk)
 ON_BN_CLICKED(CCloseOrderDlg::IDC_CANCEL_ORDER, &CCloseOrderDlg::OnBnClickedCancelOrder)

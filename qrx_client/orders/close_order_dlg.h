@@ -15,6 +15,8 @@
 #include "qrx_client/orders/close_order_form.h"
 
 class CCloseOrderDlg : public CCloseOrderFormDlg {
+    DECLARE_DYNAMIC(CCloseOrderDlg)
+
 public:
     enum { IDD = 154 };
 

@@ -10,6 +10,8 @@
 #include "qrx_client/orders/pending_orders.h"
 #include "qrx_client/orders/trade_checks.h"
 
+IMPLEMENT_DYNAMIC(CCloseOrederUpdateDlg, ui::CDialog)
+
 BEGIN_MESSAGE_MAP(CCloseOrederUpdateDlg, CCloseOrderFormDlg)
 ON_BN_CLICKED(ui::IDOK, &CCloseOrederUpdateDlg::OnBnClickedOk)
 END_MESSAGE_MAP()

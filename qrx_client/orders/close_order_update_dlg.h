@@ -15,6 +15,8 @@
 #include "qrx_client/orders/close_order_form.h"
 
 class CCloseOrederUpdateDlg : public CCloseOrderFormDlg {
+    DECLARE_DYNAMIC(CCloseOrederUpdateDlg)
+
 public:
     enum { IDD = 166 };
 

@@ -70,6 +70,8 @@ void register_template() {
 
 }  // namespace
 
+IMPLEMENT_DYNAMIC(CComboOrderUpdateDlg, ui::CDialog)
+
 BEGIN_MESSAGE_MAP(CComboOrderUpdateDlg, CTradeDlg)
 ON_EN_CHANGE(CComboOrderUpdateDlg::IDC_OPEN_RATE, &CComboOrderUpdateDlg::OnEnChangeOpenRate)
 ON_BN_CLICKED(CComboOrderUpdateDlg::IDC_TAKE_PROFIT_CHECK,

@@ -23,6 +23,8 @@
 #include "qrx_client/orders/trade_dlg.h"
 
 class CComboOrderUpdateDlg : public CTradeDlg {
+    DECLARE_DYNAMIC(CComboOrderUpdateDlg)
+
 public:
     enum { IDD = 162 };
     static constexpr int IDC_OPEN_RATE = 1036;

@@ -135,6 +135,8 @@ void add_log_line(int kind, const std::string& text) {
 
 }  // namespace
 
+IMPLEMENT_DYNAMIC(CBarterApplyDlg, ui::CDialog)
+
 BEGIN_MESSAGE_MAP(CBarterApplyDlg, ui::CDialog)
 ON_BN_CLICKED(ui::IDOK, &CBarterApplyDlg::OnSubmit)
 ON_CBN_SELCHANGE(IDC_OUTLET, &CBarterApplyDlg::OnSelChangeOutlet)

@@ -43,6 +43,8 @@ class pl_price_source;
 using product_map = std::map<std::string, std::string>;
 
 class CBarterApplyDlg : public ui::CDialog {
+    DECLARE_DYNAMIC(CBarterApplyDlg)
+
 public:
     enum { IDD = 181 };
     static constexpr int IDC_EDITOR = 1004;

@@ -63,6 +63,8 @@ std::string field(const std::vector<std::string>& record, std::size_t at) {
 
 }  // namespace
 
+IMPLEMENT_DYNAMIC(CBarterApplyRetDlg, ui::CDialog)
+
 BEGIN_MESSAGE_MAP(CBarterApplyRetDlg, ui::CDialog)
 ON_BN_CLICKED(IDC_PRINT, &CBarterApplyRetDlg::OnPrint)
 END_MESSAGE_MAP()

@@ -16,6 +16,8 @@
 #include "qrx_client/queries/delivery_printout.h"
 
 class CBarterApplyRetDlg : public ui::CDialog {
+    DECLARE_DYNAMIC(CBarterApplyRetDlg)
+
 public:
     enum { IDD = 182 };
     static constexpr int IDC_CONTRACT_TOTALS = 1010;

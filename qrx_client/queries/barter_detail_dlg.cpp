@@ -90,6 +90,8 @@ std::vector<printout_row> rows_of(const Json::Value& reply,
 
 }  // namespace
 
+IMPLEMENT_DYNAMIC(CBarterDetailDlg, ui::CDialog)
+
 BEGIN_MESSAGE_MAP(CBarterDetailDlg, ui::CDialog)
 ON_BN_CLICKED(IDC_PRINT, &CBarterDetailDlg::OnBnClickedPrint)
 END_MESSAGE_MAP()

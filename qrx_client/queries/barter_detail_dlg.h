@@ -18,6 +18,8 @@
 #include "qrx_client/queries/delivery_printout.h"
 
 class CBarterDetailDlg : public ui::CDialog {
+    DECLARE_DYNAMIC(CBarterDetailDlg)
+
 public:
     enum { IDD = 183 };
     static constexpr int IDC_CONTRACT_WEIGHT = 1010;

@@ -138,6 +138,8 @@ bool close_all_item_greater(const close_all_item& a, const close_all_item& b) {
     return a.profit > b.profit;
 }
 
+IMPLEMENT_DYNAMIC(CHoldListDlg, ui::CDialog)
+
 BEGIN_MESSAGE_MAP(CHoldListDlg, list_page)
 ON_WM_SIZE()
 ON_NOTIFY(ui::NM_CLICK, IDC_TREE, &CHoldListDlg::OnNMClickList)

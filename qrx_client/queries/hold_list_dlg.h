@@ -51,6 +51,8 @@ struct close_all_item {
 bool close_all_item_greater(const close_all_item& a, const close_all_item& b);
 
 class CHoldListDlg : public list_page, public hold_list_page {
+    DECLARE_DYNAMIC(CHoldListDlg)
+
 public:
     enum { IDD = 151 };
     static constexpr int IDC_EXPORT = 1025;

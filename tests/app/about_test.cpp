@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTimer>
+#include <algorithm>
 
 #include "platform/ui/find_window.h"
 #include "qrx_client/app/about_dlg.h"
@@ -33,7 +35,32 @@ TEST(About, TheCommandShowsTheProgramsVersion) {
     });
     EXPECT_TRUE(app.OnCommand(Cqrx_clientApp::ID_APP_ABOUT));
     EXPECT_EQ(shown, about_version_line());
-    EXPECT_FALSE(app.OnCommand(57600));
+}
+
+// The command map's other two entries are the framework's New and Open: handled, and with no
+// document type to make or open they open no window; a command outside the map is not handled.
+TEST(About, TheFrameworksNewAndOpenAreInTheCommandMap) {
+    int argc = 1;
+    char name[] = "about_test";
+    char* argv[] = {name, nullptr};
+    Cqrx_clientApp app(argc, argv);
+    const struct {
+        ui::UINT command;
+        bool handled;
+    } rows[] = {{Cqrx_clientApp::ID_FILE_NEW, true},
+                {Cqrx_clientApp::ID_FILE_OPEN, true},
+                {57602, false},
+                {57665, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.command);
+        EXPECT_EQ(app.OnCommand(row.command) != ui::FALSE, row.handled);
+        ui_test::serve_until([] { return false; }, 50);
+        EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty() ||
+                    std::none_of(QApplication::topLevelWidgets().begin(),
+                                 QApplication::topLevelWidgets().end(),
+                                 [](const QWidget* w) { return w->isVisible(); }))
+            << "no window opened";
+    }
 }
 
 TEST(FindWindow, MatchesTheWholeTitleRegardlessOfCase) {

@@ -9,8 +9,12 @@
 // names the stand-in window (otherwise it carries the client's title). QRX_PROBE_CRASH=login
 // crashes the probe where the login would run ("crashing" first), QRX_PROBE_CRASH=frame
 // closes the stand-in window at once and crashes while its object is destroyed.
+// QRX_PROBE_RECENT="a|b|..." prints, where the login would run, "recent " and the recent-file
+// list that start-up read from the profile (joined by "|"), then adds those files to it in that
+// order.
 
 #include <QTimer>
+#include <algorithm>
 #include <csignal>
 #include <string>
 
@@ -48,6 +52,19 @@ protected:
         // The error report's own program would wait for a user; this one just ends.
         CCrashReporter::set_error_report_program("/bin/true");
         crash_if("login");
+        const std::string recent = env_or("QRX_PROBE_RECENT", "");
+        if (!recent.empty()) {
+            std::string shown;
+            for (const std::string& file : recent_files()) {
+                shown += (shown.empty() ? "" : "|") + file;
+            }
+            say("recent " + shown);
+            for (std::size_t at = 0; at <= recent.size();) {
+                const std::size_t bar = std::min(recent.find('|', at), recent.size());
+                AddToRecentFileList(recent.substr(at, bar - at));
+                at = bar + 1;
+            }
+        }
         return env_or("QRX_PROBE_LOGIN", "") == "ok" ? ui::IDOK : ui::IDCANCEL;
     }
 

@@ -174,3 +174,40 @@ TEST_F(AppStart, ACrashDuringTheFramesDestructionWritesNoFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// The recent-file list outlives the program: start-up reads it from the profile under the
+// program's key and shutdown writes it back, the newest first and four at most. The list holds
+// GBK; the file, as every file of the client, UTF-8.
+TEST_F(AppStart, TheRecentFilesAreKeptAcrossARestartUnderTheProfileKey) {
+    const std::string report = "/\xB1\xA8\xB1\xED/c.csv";  // "/报表/c.csv" in GBK
+    const auto utf8 = [](const char8_t* text) {
+        return std::string(reinterpret_cast<const char*>(text));
+    };
+    const std::filesystem::path profile =
+        homes_.path() / "config" / "qrx" /
+        std::filesystem::path(u8"应用程序向导生成的本地应用程序") / "app_probe.ini";
+    const struct {
+        std::string added;
+        std::string read_at_start;
+        std::string saved;
+    } runs[] = {
+        {"/a.csv|/b.csv|" + report + "|/d.csv|/e.csv|/b.csv", "",
+         "[Recent File List]\nFile1=/b.csv\nFile2=/e.csv\nFile3=/d.csv\nFile4=" +
+             utf8(u8"/报表/c.csv") + "\n"},
+        {"/f.csv", "/b.csv|/e.csv|/d.csv|" + report,
+         "[Recent File List]\nFile1=/f.csv\nFile2=/b.csv\nFile3=/e.csv\nFile4=/d.csv\n"},
+        {"/e.csv", "/f.csv|/b.csv|/e.csv|/d.csv",
+         "[Recent File List]\nFile1=/e.csv\nFile2=/f.csv\nFile3=/b.csv\nFile4=/d.csv\n"},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.added);
+        probe_process probe(QRX_APP_PROBE, {}, env({{"QRX_PROBE_RECENT", run.added}}));
+        EXPECT_EQ(rest_of(probe),
+                  (std::vector<std::string>{"login ", "recent " + run.read_at_start, "exit"}));
+        EXPECT_EQ(read_file(profile), run.saved);
+    }
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -722,6 +723,26 @@ TEST_F(ColumnTree, WorkersRefillAndWritePricesWhileTheMouseTracksButtons) {
         EXPECT_EQ(host.GetItemText(children[i], 1), "9." + std::to_string(i));
         EXPECT_EQ(host.GetItemText(children[i], 2), kClose);
     }
+}
+
+// The host made by its class's name: the same control, with its header, tree and columns.
+TEST(ColumnTreeClass, IsMadeByItsClassName) {
+    std::unique_ptr<CObject> made(CRuntimeClass::CreateObject("CColumnTreeCtrl"));
+    ASSERT_NE(made, nullptr);
+    ASSERT_TRUE(made->IsKindOf(RUNTIME_CLASS(CColumnTreeCtrl)));
+    EXPECT_TRUE(made->IsKindOf(RUNTIME_CLASS(CStatic)));
+    auto& host = static_cast<CColumnTreeCtrl&>(*made);
+    controls_test::CListParent parent;
+    ASSERT_TRUE(
+        parent.CreateEx(0, "parent", WS_POPUP | WS_VISIBLE, CRect(0, 0, 320, 200), nullptr, 0));
+    ASSERT_TRUE(host.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 180), &parent, kHostId));
+    EXPECT_NE(host.GetTreeCtrl().GetSafeHwnd(), 0u);
+    EXPECT_NE(host.GetHeaderCtrl().GetSafeHwnd(), 0u);
+    EXPECT_EQ(host.InsertColumn(0, "product", HDF_LEFT, 120, 50, -1), 0);
+    HTREEITEM row = host.GetTreeCtrl().InsertItem("gold\t");
+    EXPECT_EQ(host.GetItemText(row, 0), "gold");
+    parent.DestroyWindow();
+    controls_test::settle();
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <QToolTip>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -592,6 +593,22 @@ TEST_F(EditWnd, ASecretTypedReachesNoOutput) {
     const std::string output = capture.text();
     EXPECT_EQ(output.find("Zq7Kp2"), std::string::npos) << output;
     EXPECT_EQ(output.find("Kp2X"), std::string::npos) << output;
+}
+
+// The field made by its class's name, as the login dialog makes its four: a working field.
+TEST_F(EditWnd, IsMadeByItsClassName) {
+    std::unique_ptr<CObject> made(CRuntimeClass::CreateObject("CEditWnd"));
+    ASSERT_NE(made, nullptr);
+    ASSERT_TRUE(made->IsKindOf(RUNTIME_CLASS(CEditWnd)));
+    EXPECT_EQ(made->GetRuntimeClass()->m_pBaseClass, RUNTIME_CLASS(CWnd));
+    auto& field = static_cast<CEditWnd&>(*made);
+    make(field);
+    field.SetFocus();
+    type(field.GetQWidget(), QStringLiteral("A7"));
+    std::string text;
+    field.GetText(text);
+    EXPECT_EQ(text, "A7");
+    field.DestroyWindow();
 }
 
 }  // namespace

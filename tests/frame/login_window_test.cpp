@@ -119,6 +119,30 @@ struct tab_row {
     int to;
 };
 
+// The four fields are made at run time through the field's class, not held inside the dialog's
+// object; the two password fields are secure, with their keyboard buttons.
+TEST_F(LoginDialog, TheFourFieldsAreMadeThroughTheFieldsClass) {
+    ASSERT_TRUE(open());
+    const auto* inside_begin = reinterpret_cast<const char*>(dlg_.get());
+    const auto* inside_end = inside_begin + sizeof(*dlg_);
+    const struct {
+        int id;
+        bool secure;
+    } fields[] = {{CLoginDlg::IDC_COMM_PASSWORD, true},
+                  {CLoginDlg::IDC_CUSTOMER_NO, false},
+                  {CLoginDlg::IDC_LOGIN_PASSWORD, true},
+                  {CLoginDlg::IDC_VERIFY_CODE, false}};
+    for (const auto& field : fields) {
+        SCOPED_TRACE(field.id);
+        ui::CWnd* wnd = dlg_->GetDlgItem(field.id);
+        ASSERT_NE(wnd, nullptr);
+        EXPECT_EQ(wnd->GetRuntimeClass(), RUNTIME_CLASS(CEditWnd));
+        const auto* at = reinterpret_cast<const char*>(wnd);
+        EXPECT_TRUE(at < inside_begin || at >= inside_end) << "an object of its own";
+        EXPECT_EQ(static_cast<CEditWnd*>(wnd)->KeyboardButtonRect().IsRectEmpty(), !field.secure);
+    }
+}
+
 TEST_F(LoginDialog, TabOrderFollowsTheVerificationMethod) {
     ASSERT_TRUE(open());
     bring_forward(*dlg_);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "platform/base/file_replace.h"
 #include "platform/base/folders.h"
@@ -119,6 +120,29 @@ TEST(ProfileSettings, LivesInTheUserConfigurationFolder) {
     EXPECT_EQ(again.get_string("Recent File List", "File1", ""), "a");
     EXPECT_EQ(again.get_int("Settings", "PreviewPages", 0), 4);
     EXPECT_EQ(again.get_int("Recent File List", "File1", -1), -1) << "not a number";
+}
+
+TEST(ProfileSettings, AKeyIsAPrivateFolderOfItsOwnAndOneFolderNameOnly) {
+    test_folder dir;
+    scoped_env config("XDG_CONFIG_HOME", dir.path().string());
+    {
+        platform::profile_settings profile("qrx_client", "vendor key");
+        EXPECT_EQ(profile.path(), dir.slash() + "qrx/vendor key/qrx_client.ini");
+        EXPECT_TRUE(profile.write_string("Recent File List", "File1", "/a.csv"));
+    }
+    EXPECT_EQ(std::filesystem::status(dir.path() / "qrx" / "vendor key").permissions() &
+                  std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+    EXPECT_EQ(platform::profile_settings("qrx_client", "vendor key")
+                  .get_string("Recent File List", "File1", ""),
+              "/a.csv");
+    EXPECT_EQ(platform::profile_settings("qrx_client").get_string("Recent File List", "File1", ""),
+              "")
+        << "the profile without a key is another file";
+    for (const char* key : {".", "..", "a/b", "/etc", "../x"}) {
+        SCOPED_TRACE(key);
+        EXPECT_THROW(platform::profile_settings("qrx_client", key), std::invalid_argument);
+    }
 }
 
 TEST(Folders, DataFolderFollowsDataIniOrFallsBackToTheUserDataFolder) {
