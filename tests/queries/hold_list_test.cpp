@@ -870,6 +870,7 @@ TEST_F(HoldPage, AProfitThatNoLongerFitsShowsNoFigureOnItsRowAndPanel) {
     }
     EXPECT_EQ(none.lamp, 4);
     EXPECT_EQ(panel_figure("USD", CAccountDlg::IDC_FLOATING_PROFIT), no_figure_text);
+    frame_test::save_picture(*page, "holdings_no_figure");
 
     tick_eurusd(1.0930, 1.0933, 0);
     EXPECT_EQ(shown(1)[0][8], profit_of(shown(1)[0]));
