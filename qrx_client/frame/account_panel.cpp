@@ -22,13 +22,7 @@ const char* risk_line_ending(int level) {
     }
 }
 
-// A figure that is not a finite number shows as a panel without data does.
-constexpr const char* no_figure = "--";
-
 std::string two_decimals(double value) {
-    if (!std::isfinite(value)) {
-        return no_figure;
-    }
     std::string out;
     return format_price(out, value, 2);
 }
@@ -65,11 +59,11 @@ void account_panel::refresh_fund_record() {
 
 void account_panel::fill_fund_record(const account_fund_record& record) {
     balance = record.cash_balance + record.exchange_balance;
-    texts_.balance = std::isfinite(balance) ? string_format("%.2lf", balance) : no_figure;
+    texts_.balance = std::isfinite(balance) ? string_format("%.2lf", balance) : no_figure_text;
     texts_.points = record.previous_points;
     texts_.customer_level = record.customer_level;
-    texts_.debt =
-        std::isfinite(record.debt_amount) ? string_format("%.2f", record.debt_amount) : no_figure;
+    texts_.debt = std::isfinite(record.debt_amount) ? string_format("%.2f", record.debt_amount)
+                                                    : no_figure_text;
     texts_.debt_in_red = texts_.debt != "0.00";
     leverage_text = string_format("%d", record.leverage);
 }
@@ -94,7 +88,7 @@ void account_panel::show_inactive() {
          {&texts_.balance, &texts_.points, &texts_.customer_level, &texts_.floating_profit,
           &texts_.rollover, &texts_.net_value, &texts_.available, &texts_.margin, &texts_.ratio,
           &texts_.debt, &texts_.leverage}) {
-        *text = no_figure;
+        *text = no_figure_text;
     }
     texts_.lamp = no_level;
     texts_.debt_in_red = false;
@@ -137,7 +131,7 @@ account_recalc_report account_panel::recalc() {
         // No level can be read from it, least of all 正常: the lamp shows none, and the
         // remembered level stays for the next readable ratio.
         texts_.lamp = no_level;
-        texts_.ratio = no_figure;
+        texts_.ratio = no_figure_text;
         show(texts_);
         return report;
     }

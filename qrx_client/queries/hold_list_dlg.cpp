@@ -124,10 +124,10 @@ std::string two_decimals(double value) {
     return format_price(text, value, 2);
 }
 
-// Hands a row's figures to the panel of its account.
+// Hands a row's figures to the panel of its account; a profit the row shows as no figure
+// reaches the panel as no number.
 void feed_panel(CAccountView& view, const char* account, const list_row& row) {
-    view.update_position(account, row.cells[contract_cell],
-                         std::strtod(row.cells[profit_cell].c_str(), nullptr),
+    view.update_position(account, row.cells[contract_cell], figure_value(row.cells[profit_cell]),
                          std::strtod(row.cells[interest_cell].c_str(), nullptr),
                          std::strtod(row.cells[margin_cell].c_str(), nullptr));
 }

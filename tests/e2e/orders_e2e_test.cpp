@@ -1,7 +1,9 @@
 // The list pages end to end: pending orders placed through the program's order dialogs,
 // listed, modified from their rate cell and cancelled on the pending-order page; positions
 // opened, closed from the holdings page one by one and all of one account from the toolbar,
-// then found on 平仓历史 and exported (e2e_client's page scripts against a child test server).
+// then found on 平仓历史 and exported; the account panels after those closes, after a delivery
+// application and after a pending order carried out by the price (e2e_client's page scripts
+// against a child test server).
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qrx_client/foundation/texts/shared_constants.h"
@@ -61,6 +64,23 @@ std::string today() {
     char text[16];
     std::strftime(text, sizeof text, "%Y-%m-%d", &local);
     return text;
+}
+
+// The balances of the "funds <account> <shown>|<server's>" lines, in order: each panel's
+// figure as shown, after checking that it is the server's.
+std::vector<std::pair<std::string, double>> shown_balances(const std::vector<std::string>& lines) {
+    std::vector<std::pair<std::string, double>> out;
+    for (const auto& funds : cells_of(lines, "funds ")) {
+        EXPECT_EQ(funds.size(), 2u);
+        if (funds.size() != 2 || funds[0].size() < 4) {
+            continue;
+        }
+        const std::string shown = funds[0].substr(4);
+        EXPECT_EQ(shown, funds[1]) << funds[0];
+        EXPECT_FALSE(funds[1].empty()) << funds[0];
+        out.emplace_back(funds[0].substr(0, 3), std::atof(shown.c_str()));
+    }
+    return out;
 }
 
 class PageFlows : public EndToEnd {
@@ -195,13 +215,7 @@ TEST_F(PageFlows, PositionsCloseFromTheHoldingsPageAndShowInTheHistoryAndItsExpo
 
     // After each close the panels show the balances the server now reports, with nothing
     // else asked of the client.
-    const auto funds = cells_of(lines, "funds ");
-    ASSERT_EQ(funds.size(), 4u) << all;
-    for (const auto& account : funds) {
-        ASSERT_EQ(account.size(), 2u) << all;
-        EXPECT_EQ(account[0].substr(4), account[1]) << all;
-        EXPECT_FALSE(account[1].empty()) << all;
-    }
+    EXPECT_EQ(shown_balances(lines).size(), 4u) << all;
     EXPECT_TRUE(in_order(lines, {"hold gone ", "funds CNY ", "funds USD ", "hold left ",
                                  "funds CNY ", "funds USD "}))
         << all;
@@ -261,6 +275,57 @@ TEST_F(PageFlows, PositionsCloseFromTheHoldingsPageAndShowInTheHistoryAndItsExpo
         EXPECT_GT(file.find(contract), usd) << contract;
     }
     EXPECT_NE(file.find("以上信息并不作为"), std::string::npos);
+}
+
+// One lot of gold bought and delivered from the toolbar's application: after its receipt
+// closes, the holdings page the application queries again no longer lists the contract, and
+// the panels show the renminbi balance the server now reports, less the processing fees,
+// with nothing else asked of the client.
+TEST_F(PageFlows, AfterADeliveryApplicationThePanelsShowTheServersNewBalance) {
+    probe_process client(QRX_E2E_CLIENT, {}, script_env("delivery"));
+    const std::vector<std::string> lines = all_lines(client);
+    const std::string all = all_of(lines);
+    ASSERT_EQ(count_of(lines, "trade failed"), 0) << all;
+    ASSERT_EQ(count_of(lines, "trade done"), 1) << all;
+    EXPECT_TRUE(
+        in_order(lines, {"funds CNY ", "delivery product ", "message KPA.2620:", "message ",
+                         "log 1 黄金实物交割申请（交割编号：", "delivery receipt 合约重量：1000克",
+                         "delivery gone ", "funds CNY "}))
+        << all;
+    // The confirmation named what is delivered.
+    EXPECT_EQ(count_of(lines, "交割重量："), 1) << all;
+    EXPECT_EQ(targets(PATH_PHY_DEV).size(), 1u);
+
+    const auto balances = shown_balances(lines);
+    ASSERT_EQ(balances.size(), 4u) << all;
+    EXPECT_EQ(balances[0].first, "CNY");
+    EXPECT_EQ(balances[2].first, "CNY");
+    EXPECT_LT(balances[2].second, balances[0].second) << all;
+    EXPECT_EQ(balances[3].second, balances[1].second) << all;
+}
+
+// A combined order that the price carries out, opening at its rate and closing at its
+// take-profit at the server: once the customer refreshes the pending-order page, which no
+// longer lists it, the panels show the dollar balance the server now reports, with its gain.
+TEST_F(PageFlows, AfterAPendingOrderCarriedOutByThePriceThePanelsShowTheServersNewBalance) {
+    probe_process client(QRX_E2E_CLIENT, {}, script_env("triggered"));
+    const std::vector<std::string> lines = all_lines(client);
+    const std::string all = all_of(lines);
+    ASSERT_EQ(count_of(lines, "trade failed"), 0) << all;
+    ASSERT_EQ(count_of(lines, "trade done"), 1) << all;
+    EXPECT_TRUE(in_order(lines, {"order sent 组合挂单 ", "trade receipt ", "funds CNY ",
+                                 "funds USD ", "order carried out ", "funds CNY ", "funds USD "}))
+        << all;
+    const std::vector<std::string> rates = split(rest_of(lines, "order carried out "), '|');
+    ASSERT_EQ(rates.size(), 2u) << all;
+    EXPECT_EQ(rates[0], split(rest_of(lines, "order sent 组合挂单 "), '|')[0]);
+
+    const auto balances = shown_balances(lines);
+    ASSERT_EQ(balances.size(), 4u) << all;
+    EXPECT_EQ(balances[1].first, "USD");
+    EXPECT_EQ(balances[3].first, "USD");
+    EXPECT_GT(balances[3].second, balances[1].second) << all;
+    EXPECT_EQ(balances[2].second, balances[0].second) << all;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/list_ctrl.h"
 #include "platform/ui/win_app.h"
+#include "qrx_client/foundation/config/cfg_mgr.h"
 #include "qrx_client/foundation/util/string_util.h"
 #include "qrx_client/frame/account_dlg.h"
 #include "qrx_client/frame/account_funds_refresh.h"
@@ -27,9 +28,12 @@
 #include "qrx_client/orders/trade_checks.h"
 #include "qrx_client/net/txn/core_txn_sender.h"
 #include "qrx_client/orders/update_open_order_dlg.h"
+#include "qrx_client/queries/barter_apply_dlg.h"
+#include "qrx_client/queries/barter_apply_ret_dlg.h"
 #include "qrx_client/queries/history_list_dlg.h"
 #include "qrx_client/queries/hold_list_dlg.h"
 #include "qrx_client/queries/order_list_dlg.h"
+#include "qrx_client/queries/pdp_dlg.h"
 #include "tests/app/probe_lines.h"
 #include "tests/e2e/driver_steps.h"
 #include "tests/queries/tree_click.h"
@@ -245,8 +249,14 @@ void place_open_order(const std::string& rate) {
     confirm_trade(dialog);
 }
 
-// 开仓（组合）挂单 by command 239: a buy below the price, with both conditions.
-void place_combined_order(const product_quote& quote) {
+struct combined_rates {
+    std::string open;
+    std::string stop_loss;
+    std::string take_profit;
+};
+
+// 开仓（组合）挂单 by command 239: a buy below the price, with both conditions; the rates sent.
+combined_rates place_combined_order(const product_quote& quote) {
     post_command(CMainFrame::ID_COMBO_ORDER);
     const ui::HWND dialog = wait_shown<dlg_combo_order>("开仓（组合）挂单");
     choose_product(dialog, dlg_combo_order::IDC_PRODUCT, pending_product);
@@ -265,6 +275,7 @@ void place_combined_order(const product_quote& quote) {
     set_item_text(dialog, dlg_combo_order::IDC_STOP_LOSS, stop_loss);
     say("order sent 组合挂单 " + open + "|" + stop_loss + "|" + take_profit);
     confirm_trade(dialog);
+    return {open, stop_loss, take_profit};
 }
 
 void pending_orders() {
@@ -327,11 +338,14 @@ void pending_orders() {
 constexpr int hold_columns = CHoldListDlg::column_count;
 constexpr int history_columns = 11;
 
-// 即时开仓 of `code` by command 236.
-void open_position(const std::string& code) {
+// 即时开仓 of `code` by command 236: a sell as the dialog opens, or a buy.
+void open_position(const std::string& code, bool buy = false) {
     post_command(CMainFrame::ID_INSTANT_OPEN);
     const ui::HWND dialog = wait_shown<CInstantOpenDlg>("即时开仓");
     choose_product(dialog, CInstantOpenDlg::IDC_PRODUCT, code);
+    if (buy) {
+        click_now(dialog, CInstantOpenDlg::IDC_BUY);
+    }
     confirm_trade(dialog);
 }
 
@@ -499,20 +513,182 @@ void holdings_and_history() {
     history_and_export();
 }
 
+// ---- the panels after a delivery and after an order carried out by the price ----
+
+// The toolbar's button of the delivery application (the sixth, shown when the session may
+// deliver).
+constexpr int delivery_button = 5;
+
+// One lot of gold bought, then delivered through 黄金实物交割申请: the contract ticked, one
+// physical product of the picker's first row added, the picker left with 返回, submitted and
+// confirmed (the program's driver answers the picker's question and the confirmation with
+// OK), the receipt closed.
+// The panels are read before the application and once the holdings page, which the closed
+// receipt has queried again, no longer lists the contract:
+//   "delivery product <cells 0-4>"     the picker's row as handed over;
+//   "delivery receipt <totals>"        the receipt's line of the contracts' weight;
+//   "delivery gone <contract>".
+void delivery_application() {
+    open_position("XAUCNY", true);
+    const shown_row bought = wait_page<CHoldListDlg>(
+                                 hold_columns, [](const auto& shown) { return shown.size() == 1; },
+                                 "the holdings page never showed the bought gold")
+                                 .second.front();
+    report_funds();
+
+    click_toolbar_button(delivery_button);
+    const ui::HWND dialog = wait_shown<CBarterApplyDlg>("黄金实物交割申请");
+    expect(wait_for([dialog] {
+               auto* d = window_of<CBarterApplyDlg>(dialog);
+               return d != nullptr && d->contract_list().GetItemCount() == 1;
+           }),
+           "the contract was not offered for delivery");
+    on_ui([dialog] {
+        if (auto* d = window_of<CBarterApplyDlg>(dialog)) {
+            d->contract_list().SetCheck(0, ui::TRUE);
+        }
+        return true;
+    });
+    click(dialog, CBarterApplyDlg::IDC_ADD);
+    const ui::HWND picker = wait_shown<CPdpDlg>("the product picker");
+    expect(wait_for([picker] {
+               auto* p = window_of<CPdpDlg>(picker);
+               return p != nullptr && !p->is_loading() && p->product_list().GetItemCount() > 0;
+           }),
+           "the picker listed no product");
+    // The first row ticked and one piece typed into the quantity editor that opens on it.
+    const std::string product = on_ui([picker] {
+        auto* p = window_of<CPdpDlg>(picker);
+        if (p == nullptr) {
+            return std::string();
+        }
+        p->product_list().SetCheck(0, ui::TRUE);
+        ui::CWnd* editor = p->GetDlgItem(CPdpDlg::IDC_EDITOR);
+        editor->SetFocus();
+        QTest::keyClick(editor->GetQWidget(), Qt::Key_End);
+        QTest::keyClicks(editor->GetQWidget(), "1");
+        std::vector<std::string> cells;
+        for (int column = 0; column < 5; ++column) {
+            cells.push_back(p->product_list().GetItemText(0, column));
+        }
+        return joined(cells);
+    });
+    say("delivery product " + product);
+    // 添加 hands the row over and asks whether to go on picking; the driver's OK goes on, which
+    // clears the ticks, and 返回 then ends the picker.
+    click(picker, CPdpDlg::IDC_ADD);
+    expect(wait_for([dialog, picker] {
+               auto* d = window_of<CBarterApplyDlg>(dialog);
+               auto* p = window_of<CPdpDlg>(picker);
+               return d != nullptr && p != nullptr && d->product_grid().GetItemCount() == 1 &&
+                      !p->product_list().GetCheck(0);
+           }),
+           "the picker handed nothing over");
+    click(picker, CPdpDlg::IDC_BACK);
+    expect(wait_gone(picker), "the picker stayed after 返回");
+    click(dialog, ui::IDOK);
+    const ui::HWND receipt = wait_shown<CBarterApplyRetDlg>("delivery receipt");
+    say("delivery receipt " + item_text(receipt, CBarterApplyRetDlg::IDC_CONTRACT_TOTALS));
+    click(receipt, ui::IDOK);
+    expect(wait_gone(dialog), "the application dialog stayed after its receipt");
+    wait_page<CHoldListDlg>(
+        hold_columns, [](const auto& shown) { return shown.empty(); },
+        "the delivered contract stayed on the holdings page");
+    say("delivery gone " + bought.cells[0]);
+    report_funds();
+}
+
+// How many records the server now lists: its positions, or its pending orders.
+int server_count(bool positions) {
+    core_txn_sender& sender = get_core_txn_sender();
+    Json::Value reply;
+    expect(positions ? sender.query_positions(reply)
+                     : sender.query_orders("", "", "", "", 0, 100, reply),
+           "the server's records could not be read");
+    return static_cast<int>(reply["array"].size());
+}
+
+// Waits until the server lists `positions` positions and `orders` pending orders.
+void wait_server(int positions, int orders, const std::string& what) {
+    for (int round = 0; round < 150; ++round) {
+        if (server_count(true) == positions && server_count(false) == orders) {
+            return;
+        }
+        pause(100);
+    }
+    throw script_failed(what);
+}
+
+// Holds EURUSD where the server deals at `buy` when the customer buys, or at `sell` when he
+// sells (it deals at the pushed prices moved by the product's spread).
+void pin_dealing(double buy_or_zero, double sell_or_zero, int decimals) {
+    const double spread = get_cfg_mgr().get_product_spread(pending_product);
+    const double unit = std::pow(10.0, -decimals);
+    const double ask = buy_or_zero > 0 ? buy_or_zero - spread : sell_or_zero + spread + 2 * unit;
+    const double bid = ask - 2 * unit;
+    control(string_format("/testctl/pin?code=%s&bid=%.*f&ask=%.*f", pending_product, decimals, bid,
+                          decimals, ask));
+}
+
+// A combined order carried out by the price: the price falls to its open rate, where the
+// server opens the position and places its close order, then rises to its take-profit, where
+// the server closes it at a gain; the customer then refreshes the pending-order page, which
+// no longer lists it. The panels are read before the price moves and after that refresh:
+//   "order carried out <open>|<take-profit>".
+void order_carried_out_by_the_price() {
+    const product_quote quote = pinned_quote(pending_product);
+    const int decimals = rate_decimals(quote.decimals);
+    const combined_rates rates = place_combined_order(quote);
+    const ui::HWND page = wait_page<COrderListDlg>(
+                              order_columns, [](const auto& shown) { return shown.size() == 1; },
+                              "the pending-order page never showed the order")
+                              .first;
+    report_funds();
+
+    const double open = std::atof(rates.open.c_str());
+    const double spread = get_cfg_mgr().get_product_spread(pending_product);
+    // At the open rate the position's own closing price must stay clear of its stop-loss.
+    expect(open - 2 * spread - 2 * std::pow(10.0, -decimals) > std::atof(rates.stop_loss.c_str()),
+           "the stop-loss lies within the spread of the open rate");
+    pin_dealing(open, 0, decimals);
+    wait_server(1, 1, "the server never opened the order's position");
+    pin_dealing(0, std::atof(rates.take_profit.c_str()), decimals);
+    wait_server(0, 0, "the server never took the position's profit");
+    say("order carried out " + rates.open + "|" + rates.take_profit);
+
+    click_now(page, COrderListDlg::IDC_REFRESH);
+    wait_page<COrderListDlg>(
+        order_columns, [](const auto& shown) { return shown.empty(); },
+        "the carried-out order stayed on the pending-order page");
+    report_funds();
+}
+
 }  // namespace
 
-bool has_script(const std::string& script) { return script == "pending" || script == "holdings"; }
+bool has_script(const std::string& script) {
+    return script == "pending" || script == "holdings" || script == "delivery" ||
+           script == "triggered";
+}
 
 void run(const std::string& script) {
     if (script == "pending") {
         pending_orders();
     } else if (script == "holdings") {
         holdings_and_history();
+    } else if (script == "delivery") {
+        delivery_application();
+    } else if (script == "triggered") {
+        order_carried_out_by_the_price();
     } else {
         throw script_failed("no page script " + script);
     }
 }
 
-bool handles(ui::CWnd* window) { return dynamic_cast<CCloseAllDlg*>(window) != nullptr; }
+bool handles(ui::CWnd* window) {
+    return dynamic_cast<CCloseAllDlg*>(window) != nullptr ||
+           dynamic_cast<CBarterApplyDlg*>(window) != nullptr ||
+           dynamic_cast<CPdpDlg*>(window) != nullptr ||
+           dynamic_cast<CBarterApplyRetDlg*>(window) != nullptr;
+}
 
 }  // namespace page_flows

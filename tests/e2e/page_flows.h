@@ -25,7 +25,18 @@
 //     "close all <contract>|<status>"    a row of the close-all's result list;
 //     "hold left <count>"                the rows once the holdings page reloaded;
 //     "history row <cells 0-10>";
-//     "history exported".
+//     "history exported";
+//   "delivery"  buys one lot of XAUCNY (command 236) and delivers it through the toolbar's
+//               delivery application (contract ticked, one product from the picker, 提交):
+//     "delivery product <cells 0-4>", "delivery receipt <contracts' weight line>",
+//     "delivery gone <contract>"         the holdings page once the receipt closed;
+//   "triggered" places a combined order (command 239) and moves the pinned EURUSD price to its
+//               open rate, then to its take-profit, where the server carries out both; then
+//               刷新 of the pending-order page:
+//     "order sent 组合挂单 ..." as above, "order carried out <open>|<take-profit>".
+// "holdings", "delivery" and "triggered" read the account panels' balances from their windows
+// beside what the server reports: "funds <CNY|USD> <shown>|<server's>" (holdings after each
+// close; delivery and triggered before the trade and once the page it refreshes was loaded).
 // Pictures of the pages go to QRX_E2E_PICTURES: "orders.png", "holdings.png", "history.png".
 
 #include <string>

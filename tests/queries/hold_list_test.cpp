@@ -276,6 +276,14 @@ protected:
         }
         return out;
     }
+    // A quote of EURUSD, in its record and to the page, once dollar row `row` shows it.
+    void tick_eurusd(double sell, double buy, std::size_t row) {
+        quote("EURUSD", sell, buy, 4);
+        page->update_price("EURUSD", sell, buy, 4);
+        wait_for(
+            [&] { return shown(1).size() > row && shown(1)[row][5] == fixed_point_text(sell, 4); });
+        QTest::qWait(20);
+    }
     // Waits until `done` holds, serving the user-interface thread.
     void wait_for(const std::function<bool()>& done) {
         ASSERT_TRUE(ui_test::serve_until(done, 20000));
@@ -823,13 +831,7 @@ TEST_F(HoldPage, AQuoteRecomputesTheAccountOnceAfterAllItsRows) {
         }
         return out;
     };
-    const auto tick = [&](double sell, double buy) {
-        quote("EURUSD", sell, buy, 4);
-        page->update_price("EURUSD", sell, buy, 4);
-        wait_for([&] { return shown(1)[1][5] == fixed_point_text(sell, 4); });
-        QTest::qWait(20);
-    };
-    tick(2.0920, 2.0923);
+    tick_eurusd(2.0920, 2.0923, 1);
     EXPECT_NEAR(std::atof(shown(1)[0][8].c_str()), std::atof(before[0][8].c_str()) - 10000, 0.005);
     EXPECT_NEAR(std::atof(shown(1)[1][8].c_str()), std::atof(before[1][8].c_str()) + 10000, 0.005);
     EXPECT_TRUE(risk_lines().empty());
@@ -837,7 +839,7 @@ TEST_F(HoldPage, AQuoteRecomputesTheAccountOnceAfterAllItsRows) {
 
     // The lines do reach the log when the account itself crosses the threshold.
     frame_test::set_risk_thresholds(0, 0, (net + 5000) * 100 / margin);
-    tick(1.0920, 1.0923);
+    tick_eurusd(1.0920, 1.0923, 1);
     const std::vector<std::string> lines = risk_lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("log 1 账户(", 0), 0u) << lines[0];
@@ -845,6 +847,39 @@ TEST_F(HoldPage, AQuoteRecomputesTheAccountOnceAfterAllItsRows) {
     page.reset();
     host.DestroyWindow();
     page_doubles::clear();
+}
+
+// A row whose profit stops fitting after a later quote shows no figure rather than a number,
+// and so does its account's panel (no risk level beside it); the next quote it fits again
+// shows figures on both.
+TEST_F(HoldPage, AProfitThatNoLongerFitsShowsNoFigureOnItsRowAndPanel) {
+    get_cfg_mgr().update([](cfg_values& v) { v.product_table["EURUSD"].contract_size = "10000"; });
+    make_page(std::make_unique<canned_hold_page>(std::vector<Json::Value>{
+        position("D1", "2026-01-01 10:00:00", "EURUSD", bought, "1.0900", "2147483647")}));
+    refresh();
+    ASSERT_EQ(shown(1).size(), 1u);
+    ASSERT_EQ(shown(1)[0][8], profit_of(shown(1)[0]));
+    ASSERT_NE(shown(1)[0][8], no_figure_text);
+    // 10^10 units of the fourth decimal, times the contract and the lots, leave 64 bits.
+    tick_eurusd(1000000.0, 1000000.0003, 0);
+    EXPECT_EQ(shown(1)[0][8], no_figure_text);
+    EXPECT_EQ(page->rows()[1][0].cells[8], no_figure_text);
+    const account_panel_texts none = view->find_panel("USD")->current_texts();
+    for (const std::string& figure :
+         {none.floating_profit, none.net_value, none.available, none.ratio}) {
+        EXPECT_EQ(figure, no_figure_text);
+    }
+    EXPECT_EQ(none.lamp, 4);
+    EXPECT_EQ(panel_figure("USD", CAccountDlg::IDC_FLOATING_PROFIT), no_figure_text);
+    frame_test::save_picture(*page, "holdings_no_figure");
+
+    tick_eurusd(1.0930, 1.0933, 0);
+    EXPECT_EQ(shown(1)[0][8], profit_of(shown(1)[0]));
+    EXPECT_NE(shown(1)[0][8], no_figure_text);
+    const account_panel_texts back = view->find_panel("USD")->current_texts();
+    EXPECT_EQ(back.floating_profit, shown(1)[0][8]);
+    EXPECT_NE(back.ratio, no_figure_text);
+    EXPECT_NE(back.lamp, 4);
 }
 
 TEST_F(HoldPage, ABurstOfQuotesEndsWithTheLastPricesOnOnePriceThread) {

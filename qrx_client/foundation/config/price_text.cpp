@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string_view>
 
 #include "qrx_client/foundation/util/string_util.h"
@@ -17,6 +18,10 @@ constexpr std::array<std::string_view, 7> two_decimal_pairs = {
 }  // namespace
 
 std::string& format_price(std::string& out, double value, int digits) {
+    if (!std::isfinite(value)) {
+        out = no_figure_text;
+        return out;
+    }
     // The factor is taken in single precision, as the screens have always rounded; it is exact
     // for every count of decimals a price has. Truncating in floating point gives the same
     // integers as a 64-bit conversion wherever that one is defined, and no undefined result
@@ -47,6 +52,10 @@ bool is_digits(const std::string& value) {
 }
 
 double to_double(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+
+double figure_value(const std::string& text) {
+    return text == no_figure_text ? std::numeric_limits<double>::quiet_NaN() : to_double(text);
+}
 
 std::string fixed_point_text(double value, int decimals) {
     return string_format("%.*f", decimals, value);

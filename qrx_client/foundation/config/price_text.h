@@ -10,10 +10,17 @@
 
 #include <string>
 
+// What a screen shows for a figure that is not a finite number (a value computed from data
+// out of range): no digits at all, as a panel without data shows.
+inline constexpr const char* no_figure_text = "--";
+
 // The value rounded half away from zero to `digits` decimals and printed with that many
-// (1.23456 with 4 gives "1.2346", -2.5 with 0 gives "-3"). Negative decimals give 0. Returns
-// out.
+// (1.23456 with 4 gives "1.2346", -2.5 with 0 gives "-3"). Negative decimals give 0. A value
+// that is not a finite number gives no_figure_text. Returns out.
 std::string& format_price(std::string& out, double value, int digits);
+
+// The figure a text of format_price shows: not a number for no_figure_text, else to_double.
+double figure_value(const std::string& text);
 
 // The value printed by printf's "%.Nf" with N = `decimals` (as the price screens show a
 // product's prices, with the product's decimals).

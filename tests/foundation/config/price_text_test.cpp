@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "qrx_client/foundation/config/code_labels.h"
@@ -29,6 +31,18 @@ TEST(FormatPrice, RoundsHalfAwayFromZero) {
         EXPECT_EQ(&format_price(out, c.value, c.digits), &out);
         EXPECT_EQ(out, c.text) << c.value << " with " << c.digits;
     }
+}
+
+// A value that is not a finite number is shown as no figure, never as digits or "nan".
+TEST(FormatPrice, NoFigureForAValueThatIsNotAFiniteNumber) {
+    for (const double value :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+          -std::numeric_limits<double>::infinity()}) {
+        std::string out = "stale";
+        EXPECT_EQ(format_price(out, value, 2), "--") << value;
+        EXPECT_TRUE(std::isnan(figure_value(out)));
+    }
+    EXPECT_EQ(figure_value("-12.25"), -12.25);
 }
 
 struct rate_case {
