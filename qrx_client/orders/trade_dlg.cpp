@@ -70,7 +70,6 @@ namespace {
 // Waits without a limit: a worker still inside its receipt or message uses this object.
 constexpr int until_returned = -1;
 
-std::string catalogue(const char* code) { return get_error_message().GetText(code, true); }
 
 std::string joined(const std::vector<std::string>& fields) {
     std::string line;
@@ -286,7 +285,7 @@ void CTradeDlg::report_transport_failure(const std::string& error) {
     get_order_frame().add_log(
         0, std::string(m_road->log_title) + "（" + error + m_road->transport_log_ending + "）");
     // A transport text with a "%s" takes the error in its place, the others before the ending.
-    std::string text = catalogue(m_road->transport_code);
+    std::string text = error_text(m_road->transport_code);
     if (const auto at = text.find("%s"); at != std::string::npos) {
         text.replace(at, 2, ui::html_escape(error));
     } else {
@@ -331,7 +330,7 @@ void CTradeDlg::show_condition(int box, int field, int spin, bool on) {
 
 void CTradeDlg::OnClose() {
     if (m_busy) {
-        show(catalogue(m_road->busy_code));
+        show(error_text(m_road->busy_code));
         return;
     }
     OnCancel();
@@ -341,7 +340,7 @@ void CTradeDlg::OnCancel() {
     if (m_busy) {
         // Also an Escape queued before Cancel turned grey: the trade runs on.
         if (m_road->cancel_refused_while_busy) {
-            show(catalogue(m_road->busy_code));
+            show(error_text(m_road->busy_code));
         }
         return;
     }

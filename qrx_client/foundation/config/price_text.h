@@ -15,6 +15,9 @@
 // out.
 std::string& format_price(std::string& out, double value, int digits);
 
+// An amount of money as the screens print it: format_price with 2 decimals.
+std::string format_money(double value);
+
 // The value printed by printf's "%.Nf" with N = `decimals` (as the price screens show a
 // product's prices, with the product's decimals).
 std::string fixed_point_text(double value, int decimals);
