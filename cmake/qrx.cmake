@@ -8,6 +8,13 @@ if(QRX_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${QRX_CCACHE})
 endif()
 
+# mold links a sanitized test program in a fraction of the default linker's time, and a cold
+# build links over a hundred of them; without it the default linker serves.
+find_program(QRX_MOLD mold)
+if(QRX_MOLD)
+  add_link_options(-fuse-ld=mold)
+endif()
+
 # Sources are UTF-8; narrow literals become GBK bytes, the client's text inside. The execution
 # charset is named GB18030: it encodes every GBK character with exactly the GBK bytes, and it
 # also accepts the few characters GBK lacks that the standard headers put in literals (<chrono>
@@ -65,6 +72,12 @@ function(qrx_add_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  # CTest starts the program once for every case it holds. Linked at a fixed address it starts
+  # without relocating itself first, which is a quarter of a sanitized program's start.
+  # ThreadSanitizer's memory layout needs a position-independent program.
+  if(NOT QRX_TSAN)
+    target_link_options(${name} PRIVATE -no-pie)
+  endif()
   set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   if(ARG_LABELS)
     list(APPEND properties LABELS "${ARG_LABELS}")

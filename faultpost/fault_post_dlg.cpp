@@ -27,7 +27,7 @@ namespace {
 // Where the icon stands, in dialog units.
 constexpr ui::RECT icon_place{10, 10, 30, 30};
 
-void register_template() {
+void register_fault_post_dlg_template() {
     static std::once_flag once;
     std::call_once(once, [] {
         ui::register_dialog_template(
@@ -91,7 +91,7 @@ END_MESSAGE_MAP()
 
 CFaultPostDlg::CFaultPostDlg(ui::CWnd* pParent)
     : ui::CDialog(IDD, pParent), m_client(client_beside_this_program()) {
-    register_template();
+    register_fault_post_dlg_template();
 }
 
 bool CFaultPostDlg::parse_command_line(const std::string& line) {

@@ -11,7 +11,7 @@ namespace {
 // Where the icon stands, in dialog units.
 constexpr ui::RECT icon_place{14, 14, 34, 34};
 
-void register_template() {
+void register_about_dlg_template() {
     static std::once_flag once;
     std::call_once(once, [] {
         ui::register_dialog_template(
@@ -36,7 +36,7 @@ void register_template() {
 
 }  // namespace
 
-CAboutDlg::CAboutDlg(ui::CWnd* pParent) : ui::CDialog(IDD, pParent) { register_template(); }
+CAboutDlg::CAboutDlg(ui::CWnd* pParent) : ui::CDialog(IDD, pParent) { register_about_dlg_template(); }
 
 ui::BOOL CAboutDlg::OnInitDialog() {
     ui::CDialog::OnInitDialog();

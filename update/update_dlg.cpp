@@ -14,7 +14,7 @@
 
 namespace {
 
-void register_template() {
+void register_update_dlg_template() {
     static std::once_flag once;
     std::call_once(once, [] {
         ui::register_dialog_template(
@@ -49,7 +49,7 @@ END_MESSAGE_MAP()
 
 CUpdateDlg::CUpdateDlg(std::optional<std::string> line, update_seams seams, ui::CWnd* pParent)
     : ui::CDialog(IDD, pParent), m_line(std::move(line)), m_seams(std::move(seams)) {
-    register_template();
+    register_update_dlg_template();
 }
 
 CUpdateDlg::~CUpdateDlg() {

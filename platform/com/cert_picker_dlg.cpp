@@ -8,7 +8,7 @@
 namespace platform::com {
 namespace {
 
-void register_template() {
+void register_cert_picker_dlg_template() {
     static std::once_flag once;
     std::call_once(once, [] {
         ui::register_dialog_template(
@@ -42,7 +42,7 @@ END_MESSAGE_MAP()
 CCertPickerDlg::CCertPickerDlg(std::vector<std::string> subjects, int preselected,
                                ui::CWnd* pParent)
     : ui::CDialog(IDD, pParent), m_subjects(std::move(subjects)), m_preselected(preselected) {
-    register_template();
+    register_cert_picker_dlg_template();
 }
 
 void CCertPickerDlg::DoDataExchange(ui::CDataExchange* pDX) {

@@ -8,7 +8,7 @@
 namespace platform::com {
 namespace {
 
-void register_template() {
+void register_passphrase_dlg_template() {
     static std::once_flag once;
     std::call_once(once, [] {
         ui::register_dialog_template(
@@ -39,7 +39,7 @@ void register_template() {
 
 CPassphraseDlg::CPassphraseDlg(std::string subject, ui::CWnd* pParent)
     : ui::CDialog(IDD, pParent), m_subject(std::move(subject)) {
-    register_template();
+    register_passphrase_dlg_template();
 }
 
 void CPassphraseDlg::DoDataExchange(ui::CDataExchange* pDX) {

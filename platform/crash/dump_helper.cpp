@@ -19,7 +19,6 @@ constexpr size_t kHelperStackSize = 256 * 1024;
 // A helper that has not finished by then is ended (which releases the threads it stopped),
 // and the crashing thread writes the dump itself.
 constexpr unsigned kHelperSeconds = 10;
-constexpr uint32_t kMaxThreads = 512;
 
 char* g_helper_stack_top = nullptr;
 

@@ -17,7 +17,6 @@ namespace {
 
 using namespace minidump;
 
-constexpr uint32_t kMaxThreads = 512;
 constexpr uint32_t kMaxModules = 512;
 
 struct module_entry {
@@ -181,7 +180,7 @@ struct module_search {
 
 // An ELF image mapped from the start of its file, or the kernel's vdso; data files mapped from
 // their start are not modules.
-void visit_for_module(const memory_mapping& mapping, void* user) {
+void write_module_entry(const memory_mapping& mapping, void* user) {
     auto& search = *static_cast<module_search*>(user);
     writer_scratch& s = g_scratch;
     const bool vdso = starts_with(mapping.path, "[vdso]");
@@ -211,7 +210,7 @@ void visit_for_module(const memory_mapping& mapping, void* user) {
 location write_module_list(dump_file& file, const process_memory& memory, pid_t pid) {
     writer_scratch& s = g_scratch;
     module_search search{&file, &memory};
-    for_each_mapping(pid, visit_for_module, &search);
+    for_each_mapping(pid, write_module_entry, &search);
     const location list = file.reserve(4 + s.module_count * kModuleSize);
     file.write_at(list.rva, &s.module_count, 4);
     for (uint32_t i = 0; i < s.module_count; ++i) {

@@ -37,6 +37,9 @@ constexpr uint64_t kGuardReach = 1024 * 1024;
 // Bytes of code kept around the faulting instruction.
 constexpr uint64_t kInstructionBytes = 256;
 
+// The most threads one dump describes; the helper stops no more than this.
+constexpr uint32_t kMaxThreads = 512;
+
 // What one dump describes: the crashed process and the threads whose registers are known, the
 // faulting thread first (its registers are those of the fault).
 struct dump_subject {

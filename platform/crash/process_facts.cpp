@@ -228,7 +228,7 @@ struct module_walk {
     }
 };
 
-void visit_for_module(const memory_mapping& mapping, void* user) {
+void walk_module_mapping(const memory_mapping& mapping, void* user) {
     auto& walk = *static_cast<module_walk*>(user);
     if (mapping.path[0] != '/') {
         return;
@@ -254,7 +254,7 @@ bool for_each_module(module_callback callback, void* user) {
     walk.callback = callback;
     walk.user = user;
     walk.open = false;
-    if (!for_each_mapping(::getpid(), visit_for_module, &walk)) {
+    if (!for_each_mapping(::getpid(), walk_module_mapping, &walk)) {
         return false;
     }
     walk.close();

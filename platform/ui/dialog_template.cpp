@@ -47,7 +47,7 @@ struct tables {
     };
 };
 
-tables& registry() {
+tables& template_tables() {
     static tables t;
     return t;
 }
@@ -62,20 +62,20 @@ int mul_div(int a, int b, int c) {
 }  // namespace
 
 void register_dialog_template(const dialog_template& t) {
-    tables& r = registry();
+    tables& r = template_tables();
     std::lock_guard guard(r.lock);
     r.templates[t.id] = std::make_shared<const dialog_template>(t);
 }
 
 std::shared_ptr<const dialog_template> find_dialog_template(UINT id) {
-    tables& r = registry();
+    tables& r = template_tables();
     std::lock_guard guard(r.lock);
     const auto it = r.templates.find(id);
     return it == r.templates.end() ? nullptr : it->second;
 }
 
 void register_control_class(const std::string& kind, control_factory make) {
-    tables& r = registry();
+    tables& r = template_tables();
     std::lock_guard guard(r.lock);
     r.classes[kind] = make;
 }
@@ -83,7 +83,7 @@ void register_control_class(const std::string& kind, control_factory make) {
 std::unique_ptr<CWnd> make_control(const std::string& kind, DWORD style) {
     control_factory make = nullptr;
     {
-        tables& r = registry();
+        tables& r = template_tables();
         std::lock_guard guard(r.lock);
         const auto it = r.classes.find(kind);
         if (it != r.classes.end()) {

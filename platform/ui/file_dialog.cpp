@@ -14,8 +14,8 @@
 namespace ui {
 namespace {
 
-std::mutex hook_mutex;
-CFileDialog::answer_hook hook;
+std::mutex answer_hook_mutex;
+CFileDialog::answer_hook installed_answer_hook;
 
 // "Name (*.x)|*.x|Other (*.y)|*.y||" -> "Name (*.x);;Other (*.y)", the names Qt matches on.
 QString qt_filter(const std::string& filter) {
@@ -82,8 +82,8 @@ file_dialog_request CFileDialog::request() const {
 INT_PTR CFileDialog::DoModal() {
     answer_hook answer;
     {
-        std::lock_guard<std::mutex> lock(hook_mutex);
-        answer = hook;
+        std::lock_guard<std::mutex> lock(answer_hook_mutex);
+        answer = installed_answer_hook;
     }
     const file_dialog_request asked = request();
     const HWND parent = parent_;
@@ -134,8 +134,8 @@ INT_PTR CFileDialog::DoModal() {
 }
 
 void CFileDialog::set_answer_hook(answer_hook next) {
-    std::lock_guard<std::mutex> lock(hook_mutex);
-    hook = std::move(next);
+    std::lock_guard<std::mutex> lock(answer_hook_mutex);
+    installed_answer_hook = std::move(next);
 }
 
 }  // namespace ui

@@ -259,7 +259,7 @@ QSize list_delegate::sizeHint(const QStyleOptionViewItem& option, const QModelIn
     return size;
 }
 
-list_view* view_of(const CWnd& w) { return static_cast<list_view*>(w.GetQWidget()); }
+list_view* list_view_of(const CWnd& w) { return static_cast<list_view*>(w.GetQWidget()); }
 
 }  // namespace
 
@@ -308,7 +308,7 @@ QWidget* CListCtrl::CreateWidget(QWidget* parent) {
     return v;
 }
 
-list_model& CListCtrl::model() const { return *static_cast<list_model*>(view_of(*this)->model()); }
+list_model& CListCtrl::model() const { return *static_cast<list_model*>(list_view_of(*this)->model()); }
 
 void CListCtrl::ensure_header() {
     if (m_header && m_header->GetSafeHwnd() != 0) {
@@ -323,7 +323,7 @@ void CListCtrl::ensure_header() {
         return;
     }
     auto* h = static_cast<QHeaderView*>(m_header->GetQWidget());
-    list_view* v = view_of(*this);
+    list_view* v = list_view_of(*this);
     QAbstractItemModel* standalone = h->model();
     v->setHeader(h);
     // The header shows the list's columns, not a model of its own.
@@ -409,7 +409,7 @@ BOOL CListCtrl::DeleteColumn(int nCol) {
 int CListCtrl::GetColumnWidth(int nCol) const {
     return OnUiThread(
         [nCol](CWnd& w) {
-            QHeaderView* h = view_of(w)->header();
+            QHeaderView* h = list_view_of(w)->header();
             return nCol >= 0 && nCol < h->count() ? h->sectionSize(nCol) : 0;
         },
         0);
@@ -561,7 +561,7 @@ BOOL CListCtrl::SetItemState(int nItem, UINT nState, UINT nMask) {
         [=](CWnd& w) {
             auto& self = static_cast<CListCtrl&>(w);
             list_model& m = self.model();
-            list_view* v = view_of(w);
+            list_view* v = list_view_of(w);
             if (nItem >= m.rows()) {
                 return FALSE;
             }
@@ -596,7 +596,7 @@ UINT CListCtrl::GetItemState(int nItem, UINT nMask) const {
                 return 0u;
             }
             UINT state = m.row(nItem).state;
-            if (view_of(w)->currentIndex().row() == nItem) {
+            if (list_view_of(w)->currentIndex().row() == nItem) {
                 state |= LVIS_FOCUSED;
             }
             return state & nMask;
@@ -617,7 +617,7 @@ int CListCtrl::GetNextItem(int nItem, int nFlags) const {
         [=](CWnd& w) {
             const list_model& m = static_cast<CListCtrl&>(w).model();
             if (nFlags & LVNI_FOCUSED) {
-                const int current = view_of(w)->currentIndex().row();
+                const int current = list_view_of(w)->currentIndex().row();
                 return current > nItem ? current : -1;
             }
             for (int r = nItem + 1; r < m.rows(); ++r) {
@@ -633,19 +633,19 @@ int CListCtrl::GetNextItem(int nItem, int nFlags) const {
 UINT CListCtrl::GetSelectedCount() const {
     return OnUiThread(
         [](CWnd& w) {
-            return static_cast<UINT>(view_of(w)->selectionModel()->selectedRows().size());
+            return static_cast<UINT>(list_view_of(w)->selectionModel()->selectedRows().size());
         },
         0u);
 }
 
 int CListCtrl::GetSelectionMark() const {
-    return OnUiThread([](CWnd& w) { return view_of(w)->currentIndex().row(); }, -1);
+    return OnUiThread([](CWnd& w) { return list_view_of(w)->currentIndex().row(); }, -1);
 }
 
 BOOL CListCtrl::EnsureVisible(int nItem, BOOL) {
     return OnUiThread(
         [nItem](CWnd& w) {
-            list_view* v = view_of(w);
+            list_view* v = list_view_of(w);
             if (nItem < 0 || nItem >= v->model()->rowCount()) {
                 return FALSE;
             }
@@ -656,14 +656,14 @@ BOOL CListCtrl::EnsureVisible(int nItem, BOOL) {
 }
 
 int CListCtrl::GetTopIndex() const {
-    return OnUiThread([](CWnd& w) { return std::max(0, view_of(w)->indexAt(QPoint(1, 1)).row()); },
+    return OnUiThread([](CWnd& w) { return std::max(0, list_view_of(w)->indexAt(QPoint(1, 1)).row()); },
                       0);
 }
 
 int CListCtrl::GetCountPerPage() const {
     return OnUiThread(
         [](CWnd& w) {
-            list_view* v = view_of(w);
+            list_view* v = list_view_of(w);
             const int row = v->model()->rowCount() > 0 ? v->sizeHintForRow(0) : 0;
             const int height = row > 0 ? row : QFontMetrics(v->font()).height() + 2;
             return v->viewport()->height() / std::max(1, height);
@@ -694,7 +694,7 @@ int CListCtrl::SubItemHitTest(LVHITTESTINFO* pInfo) const {
     return OnUiThread(
         [pInfo](CWnd& w) {
             const auto& self = static_cast<CListCtrl&>(w);
-            list_view* v = view_of(w);
+            list_view* v = list_view_of(w);
             const QPoint at = QPoint(pInfo->pt.x, pInfo->pt.y) + v->client_offset();
             const QModelIndex index = at.y() >= 0 ? v->indexAt(at) : QModelIndex();
             if (!index.isValid()) {
@@ -746,7 +746,7 @@ BOOL CListCtrl::GetSubItemRect(int iItem, int iSubItem, int nArea, RECT& ref) co
     return OnUiThread(
         [&](CWnd& w) {
             const auto& self = static_cast<CListCtrl&>(w);
-            list_view* v = view_of(w);
+            list_view* v = list_view_of(w);
             const list_model& m = self.model();
             if (iItem < 0 || iItem >= m.rows() || iSubItem < 0 || iSubItem >= m.columnCount()) {
                 return FALSE;
@@ -775,8 +775,8 @@ DWORD CListCtrl::SetExtendedStyle(DWORD dwNewStyle) {
             const DWORD before = self.m_ex_style;
             self.m_ex_style = dwNewStyle;
             self.model().set_check_boxes((dwNewStyle & LVS_EX_CHECKBOXES) != 0);
-            view_of(w)->header()->setSectionsMovable((dwNewStyle & LVS_EX_HEADERDRAGDROP) != 0);
-            view_of(w)->viewport()->update();
+            list_view_of(w)->header()->setSectionsMovable((dwNewStyle & LVS_EX_HEADERDRAGDROP) != 0);
+            list_view_of(w)->viewport()->update();
             return before;
         },
         DWORD{0});
@@ -810,7 +810,7 @@ DWORD CListCtrl::GetHoverTime() const {
 BOOL CListCtrl::SetBkColor(COLORREF cr) {
     return OnUiThread(
         [cr](CWnd& w) {
-            QWidget* port = view_of(w)->viewport();
+            QWidget* port = list_view_of(w)->viewport();
             QPalette p = port->palette();
             p.setColor(QPalette::Base, qcolor(cr));
             port->setPalette(p);
@@ -822,7 +822,7 @@ BOOL CListCtrl::SetBkColor(COLORREF cr) {
 COLORREF CListCtrl::GetBkColor() const {
     return OnUiThread(
         [](CWnd& w) {
-            return colorref(view_of(w)->viewport()->palette().color(QPalette::Base).rgb());
+            return colorref(list_view_of(w)->viewport()->palette().color(QPalette::Base).rgb());
         },
         COLORREF{0});
 }
@@ -858,9 +858,9 @@ LRESULT CListCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
                 const int row = SubItemHitTest(&info);
                 if (row != m_hot_row) {
                     m_hot_row = row;
-                    view_of(*this)->viewport()->update();
+                    list_view_of(*this)->viewport()->update();
                     if ((m_ex_style & LVS_EX_TRACKSELECT) && row >= 0) {
-                        view_of(*this)->hover_timer().start(static_cast<int>(GetHoverTime()));
+                        list_view_of(*this)->hover_timer().start(static_cast<int>(GetHoverTime()));
                     }
                 }
             }
@@ -868,7 +868,7 @@ LRESULT CListCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_WINDOWPOSCHANGED:
             // Owner-drawn rows are measured again.
             m_row_height = 0;
-            view_of(*this)->doItemsLayout();
+            list_view_of(*this)->doItemsLayout();
             break;
         default: break;
     }

@@ -9,7 +9,7 @@
 namespace ui {
 namespace {
 
-std::mutex hook_lock;
+std::mutex beep_hook_lock;
 message_beep_hook& current_hook() {
     static message_beep_hook hook;
     return hook;
@@ -20,7 +20,7 @@ message_beep_hook& current_hook() {
 BOOL MessageBeep(UINT uType) {
     message_beep_hook hook;
     {
-        std::lock_guard held(hook_lock);
+        std::lock_guard held(beep_hook_lock);
         hook = current_hook();
     }
     if (hook) {
@@ -32,7 +32,7 @@ BOOL MessageBeep(UINT uType) {
 }
 
 message_beep_hook set_message_beep_hook(message_beep_hook hook) {
-    std::lock_guard held(hook_lock);
+    std::lock_guard held(beep_hook_lock);
     return std::exchange(current_hook(), std::move(hook));
 }
 

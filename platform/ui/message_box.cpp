@@ -17,7 +17,7 @@
 namespace ui {
 namespace {
 
-std::mutex hook_lock;
+std::mutex box_hook_lock;
 message_box_hook& hook() {
     static auto* installed = new message_box_hook;
     return *installed;
@@ -118,7 +118,7 @@ struct box_ties {
 }  // namespace
 
 message_box_hook set_message_box_hook(message_box_hook installed) {
-    std::lock_guard lock(hook_lock);
+    std::lock_guard lock(box_hook_lock);
     return std::exchange(hook(), std::move(installed));
 }
 
@@ -130,7 +130,7 @@ int MessageBox(HWND owner, const std::string& text, const std::string& caption, 
     message_box_request request{owner, text, caption, style};
     message_box_hook answering;
     {
-        std::lock_guard lock(hook_lock);
+        std::lock_guard lock(box_hook_lock);
         answering = hook();
     }
     if (answering) {

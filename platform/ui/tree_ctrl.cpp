@@ -198,7 +198,7 @@ private:
     tree_view* view_;
 };
 
-tree_view* view_of(const CWnd& w) { return static_cast<tree_view*>(w.GetQWidget()); }
+tree_view* tree_view_of(const CWnd& w) { return static_cast<tree_view*>(w.GetQWidget()); }
 
 void apply_tree_style(tree_view* v, DWORD style) {
     v->setRootIsDecorated((style & TVS_LINESATROOT) != 0);
@@ -253,7 +253,7 @@ void CTreeCtrl::expansion(const QModelIndex& index, bool expanded) {
     if (m_quiet > 0) {
         return;
     }
-    tree_view* v = view_of(*this);
+    tree_view* v = tree_view_of(*this);
     const HWND self = GetSafeHwnd();
     NMTREEVIEW asking;
     asking.action = expanded ? TVE_EXPAND : TVE_COLLAPSE;
@@ -288,7 +288,7 @@ HTREEITEM CTreeCtrl::InsertItem(const std::string& text, int nImage, int nSelect
                                 HTREEITEM hParent, HTREEITEM hInsertAfter) {
     return OnUiThread(
         [&](CWnd& w) -> HTREEITEM {
-            tree_model& m = view_of(w)->items();
+            tree_model& m = tree_view_of(w)->items();
             tree_node* n = m.insert(m.node(hParent), hInsertAfter, gbk_to_qstring(text));
             if (n != nullptr) {
                 n->image = nImage;
@@ -302,7 +302,7 @@ HTREEITEM CTreeCtrl::InsertItem(const std::string& text, int nImage, int nSelect
 BOOL CTreeCtrl::DeleteItem(HTREEITEM hItem) {
     return OnUiThread(
         [hItem](CWnd& w) {
-            tree_model& m = view_of(w)->items();
+            tree_model& m = tree_view_of(w)->items();
             tree_node* n = m.node(hItem);
             if (n == nullptr) {
                 return FALSE;
@@ -316,7 +316,7 @@ BOOL CTreeCtrl::DeleteItem(HTREEITEM hItem) {
 BOOL CTreeCtrl::DeleteChildItems(HTREEITEM hItem, const std::function<void(HTREEITEM)>& deleting) {
     return OnUiThread(
         [&](CWnd& w) {
-            tree_model& m = view_of(w)->items();
+            tree_model& m = tree_view_of(w)->items();
             tree_node* n = m.node(hItem);
             if (n == nullptr) {
                 return FALSE;
@@ -334,14 +334,14 @@ BOOL CTreeCtrl::DeleteChildItems(HTREEITEM hItem, const std::function<void(HTREE
 BOOL CTreeCtrl::DeleteAllItems() { return DeleteItem(TVI_ROOT); }
 
 UINT CTreeCtrl::GetCount() const {
-    return OnUiThread([](CWnd& w) { return static_cast<UINT>(view_of(w)->items().item_count()); },
+    return OnUiThread([](CWnd& w) { return static_cast<UINT>(tree_view_of(w)->items().item_count()); },
                       0u);
 }
 
 std::string CTreeCtrl::GetItemText(HTREEITEM hItem) const {
     return OnUiThread(
         [hItem](CWnd& w) {
-            tree_node* n = view_of(w)->items().node(hItem);
+            tree_node* n = tree_view_of(w)->items().node(hItem);
             return n != nullptr && hItem != TVI_ROOT ? qstring_to_gbk(n->text) : std::string();
         },
         std::string());
@@ -350,7 +350,7 @@ std::string CTreeCtrl::GetItemText(HTREEITEM hItem) const {
 BOOL CTreeCtrl::SetItemText(HTREEITEM hItem, const std::string& text) {
     return OnUiThread(
         [&](CWnd& w) {
-            tree_model& m = view_of(w)->items();
+            tree_model& m = tree_view_of(w)->items();
             tree_node* n = m.node(hItem);
             if (n == nullptr || hItem == TVI_ROOT) {
                 return FALSE;
@@ -364,7 +364,7 @@ BOOL CTreeCtrl::SetItemText(HTREEITEM hItem, const std::string& text) {
 DWORD_PTR CTreeCtrl::GetItemData(HTREEITEM hItem) const {
     return OnUiThread(
         [hItem](CWnd& w) {
-            tree_node* n = view_of(w)->items().node(hItem);
+            tree_node* n = tree_view_of(w)->items().node(hItem);
             return n != nullptr ? static_cast<DWORD_PTR>(n->data) : DWORD_PTR{0};
         },
         DWORD_PTR{0});
@@ -373,7 +373,7 @@ DWORD_PTR CTreeCtrl::GetItemData(HTREEITEM hItem) const {
 BOOL CTreeCtrl::SetItemData(HTREEITEM hItem, DWORD_PTR dwData) {
     return OnUiThread(
         [=](CWnd& w) {
-            tree_node* n = view_of(w)->items().node(hItem);
+            tree_node* n = tree_view_of(w)->items().node(hItem);
             if (n == nullptr || hItem == TVI_ROOT) {
                 return FALSE;
             }
@@ -386,7 +386,7 @@ BOOL CTreeCtrl::SetItemData(HTREEITEM hItem, DWORD_PTR dwData) {
 BOOL CTreeCtrl::GetItemImage(HTREEITEM hItem, int& nImage, int& nSelectedImage) const {
     const auto images = OnUiThread(
         [hItem](CWnd& w) {
-            tree_node* n = view_of(w)->items().node(hItem);
+            tree_node* n = tree_view_of(w)->items().node(hItem);
             return n != nullptr && hItem != TVI_ROOT
                        ? std::optional(std::pair{n->image, n->selected_image})
                        : std::optional<std::pair<int, int>>();
@@ -403,7 +403,7 @@ BOOL CTreeCtrl::GetItemImage(HTREEITEM hItem, int& nImage, int& nSelectedImage) 
 BOOL CTreeCtrl::SetItemImage(HTREEITEM hItem, int nImage, int nSelectedImage) {
     return OnUiThread(
         [=](CWnd& w) {
-            tree_model& m = view_of(w)->items();
+            tree_model& m = tree_view_of(w)->items();
             tree_node* n = m.node(hItem);
             if (n == nullptr || hItem == TVI_ROOT) {
                 return FALSE;
@@ -419,7 +419,7 @@ BOOL CTreeCtrl::SetItemImage(HTREEITEM hItem, int nImage, int nSelectedImage) {
 UINT CTreeCtrl::GetItemState(HTREEITEM hItem, UINT nStateMask) const {
     return OnUiThread(
         [=](CWnd& w) {
-            tree_view* v = view_of(w);
+            tree_view* v = tree_view_of(w);
             tree_node* n = v->items().node(hItem);
             if (n == nullptr || hItem == TVI_ROOT) {
                 return 0u;
@@ -438,7 +438,7 @@ UINT CTreeCtrl::GetItemState(HTREEITEM hItem, UINT nStateMask) const {
 BOOL CTreeCtrl::ItemHasChildren(HTREEITEM hItem) const {
     return OnUiThread(
         [hItem](CWnd& w) {
-            tree_node* n = view_of(w)->items().node(hItem);
+            tree_node* n = tree_view_of(w)->items().node(hItem);
             return n != nullptr && !n->children.empty() ? TRUE : FALSE;
         },
         FALSE);
@@ -449,7 +449,7 @@ BOOL CTreeCtrl::ItemHasChildren(HTREEITEM hItem) const {
 HTREEITEM CTreeCtrl::GetNextItem(HTREEITEM hItem, UINT nCode) const {
     return OnUiThread(
         [=](CWnd& w) -> HTREEITEM {
-            tree_view* v = view_of(w);
+            tree_view* v = tree_view_of(w);
             tree_model& m = v->items();
             if (nCode == TVGN_ROOT) {
                 return m.root()->children.empty() ? nullptr : m.root()->children.front()->handle;
@@ -508,7 +508,7 @@ HTREEITEM CTreeCtrl::GetSelectedItem() const { return GetNextItem(nullptr, TVGN_
 UINT CTreeCtrl::GetVisibleCount() const {
     return OnUiThread(
         [](CWnd& w) {
-            tree_view* v = view_of(w);
+            tree_view* v = tree_view_of(w);
             const QModelIndex first = v->indexAt(QPoint(1, 1));
             const int row = first.isValid() ? v->visualRect(first).height() : 0;
             return row > 0 ? static_cast<UINT>(v->viewport()->height() / row) : 0u;
@@ -519,7 +519,7 @@ UINT CTreeCtrl::GetVisibleCount() const {
 BOOL CTreeCtrl::SelectItem(HTREEITEM hItem) {
     return OnUiThread(
         [hItem](CWnd& w) {
-            tree_view* v = view_of(w);
+            tree_view* v = tree_view_of(w);
             if (hItem == nullptr) {
                 v->selectionModel()->clearCurrentIndex();
                 v->clearSelection();
@@ -539,7 +539,7 @@ BOOL CTreeCtrl::Expand(HTREEITEM hItem, UINT nCode) {
     return OnUiThread(
         [=](CWnd& w) {
             auto& self = static_cast<CTreeCtrl&>(w);
-            tree_view* v = view_of(w);
+            tree_view* v = tree_view_of(w);
             tree_node* n = v->items().node(hItem);
             if (n == nullptr || hItem == TVI_ROOT) {
                 return FALSE;
@@ -557,7 +557,7 @@ BOOL CTreeCtrl::Expand(HTREEITEM hItem, UINT nCode) {
 BOOL CTreeCtrl::EnsureVisible(HTREEITEM hItem) {
     return OnUiThread(
         [hItem](CWnd& w) {
-            tree_view* v = view_of(w);
+            tree_view* v = tree_view_of(w);
             tree_node* n = v->items().node(hItem);
             if (n == nullptr || hItem == TVI_ROOT) {
                 return FALSE;
@@ -576,7 +576,7 @@ BOOL CTreeCtrl::GetItemRect(HTREEITEM hItem, RECT* lpRect, BOOL bTextOnly) const
     }
     return OnUiThread(
         [=](CWnd& w) {
-            tree_view* v = view_of(w);
+            tree_view* v = tree_view_of(w);
             tree_node* n = v->items().node(hItem);
             if (n == nullptr || hItem == TVI_ROOT) {
                 return FALSE;
@@ -600,7 +600,7 @@ HTREEITEM CTreeCtrl::HitTest(TVHITTESTINFO* pHitTestInfo) const {
     }
     return OnUiThread(
         [pHitTestInfo](CWnd& w) -> HTREEITEM {
-            tree_view* v = view_of(w);
+            tree_view* v = tree_view_of(w);
             const QPoint at = QPoint(pHitTestInfo->pt.x, pHitTestInfo->pt.y) + v->client_offset();
             const QModelIndex index = v->indexAt(QPoint(std::max(at.x(), 0), at.y()));
             tree_node* n = v->items().node_at(index);
@@ -644,7 +644,7 @@ int CTreeCtrl::SetItemHeight(int cyHeight) {
             auto& self = static_cast<CTreeCtrl&>(w);
             const int before = self.GetItemHeight();
             self.m_item_height = cyHeight < 0 ? -1 : std::max(1, cyHeight);
-            view_of(w)->doItemsLayout();
+            tree_view_of(w)->doItemsLayout();
             return before;
         },
         -1);
@@ -654,19 +654,19 @@ int CTreeCtrl::GetItemHeight() const {
     return OnUiThread(
         [](CWnd& w) {
             const int h = static_cast<CTreeCtrl&>(w).m_item_height;
-            return h > 0 ? h : view_of(w)->fontMetrics().height() + 2;
+            return h > 0 ? h : tree_view_of(w)->fontMetrics().height() + 2;
         },
         -1);
 }
 
 UINT CTreeCtrl::GetIndent() const {
-    return OnUiThread([](CWnd& w) { return static_cast<UINT>(view_of(w)->indentation()); }, 0u);
+    return OnUiThread([](CWnd& w) { return static_cast<UINT>(tree_view_of(w)->indentation()); }, 0u);
 }
 
 BOOL CTreeCtrl::SetIndent(UINT nIndent) {
     return OnUiThread(
         [nIndent](CWnd& w) {
-            view_of(w)->setIndentation(static_cast<int>(nIndent));
+            tree_view_of(w)->setIndentation(static_cast<int>(nIndent));
             return TRUE;
         },
         FALSE);
@@ -680,7 +680,7 @@ CImageList* CTreeCtrl::SetImageList(CImageList* pImageList, int nImageListType) 
         [pImageList](CWnd& w) {
             auto& self = static_cast<CTreeCtrl&>(w);
             CImageList* before = std::exchange(self.m_images, pImageList);
-            view_of(w)->doItemsLayout();
+            tree_view_of(w)->doItemsLayout();
             return before;
         },
         static_cast<CImageList*>(nullptr));
@@ -710,7 +710,7 @@ LRESULT CTreeCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             break;
         case WM_LBUTTONDBLCLK: notify_click(NM_DBLCLK); break;
-        case WM_STYLECHANGED: apply_tree_style(view_of(*this), GetStyle()); break;
+        case WM_STYLECHANGED: apply_tree_style(tree_view_of(*this), GetStyle()); break;
         default: break;
     }
     return CWnd::DefWindowProc(message, wParam, lParam);

@@ -8,7 +8,7 @@
 
 namespace {
 
-void register_template() {
+void register_about_dlg_template() {
     static std::once_flag once;
     std::call_once(once, [] {
         ui::register_dialog_template({CAboutDlg::IDD,
@@ -36,7 +36,7 @@ std::string about_version_line() {
     return "禾悦宝交易系统，" + get_file_version_text(nullptr) + " 版";
 }
 
-CAboutDlg::CAboutDlg(ui::CWnd* pParent) : ui::CDialog((register_template(), IDD), pParent) {}
+CAboutDlg::CAboutDlg(ui::CWnd* pParent) : ui::CDialog((register_about_dlg_template(), IDD), pParent) {}
 
 ui::BOOL CAboutDlg::OnInitDialog() {
     ui::CDialog::OnInitDialog();

@@ -3,6 +3,7 @@
 #include "platform/gdi/window_dc.h"
 #include "platform/ui/window_region.h"
 #include "qrx_client/controls/skin_pictures.h"
+#include "qrx_client/controls/song_face.h"
 #include "qrx_client/foundation/util/text_codec.h"
 
 using namespace ui;
@@ -10,8 +11,6 @@ using namespace ui;
 namespace {
 
 constexpr int kMaxTipWidth = 400;
-// "宋体", in the client's narrow text.
-constexpr const char* kSongti = "\xCB\xCE\xCC\xE5";
 
 // Hover and pressed pictures are drawn slightly brighter.
 Gdiplus::ColorMatrix brightening() {

@@ -4,13 +4,12 @@
 
 #include "platform/gdi/dc.h"
 #include "platform/gdi/window_dc.h"
+#include "qrx_client/controls/song_face.h"
 
 using namespace ui;
 
 namespace {
 
-// "宋体", in the client's narrow text.
-constexpr const char* kSongti = "\xCB\xCE\xCC\xE5";
 constexpr COLORREF kSeparator = RGB(242, 242, 242);
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "qrx_client/controls/combo_box_it.h"
 
 #include "platform/gdi/window_dc.h"
+#include "qrx_client/controls/song_face.h"
 
 using namespace ui;
 
@@ -12,8 +13,6 @@ constexpr COLORREF kOutlineHot = RGB(102, 199, 250);
 constexpr COLORREF kSelectedItem = RGB(222, 222, 222);
 constexpr int kCorner = 5;
 constexpr int kButtonBitmapSize = 25;
-// "宋体", in the client's narrow text.
-constexpr const char* kSongti = "\xCB\xCE\xCC\xE5";
 
 BYTE blend(BYTE from, BYTE to, int step, int steps) {
     return static_cast<BYTE>(from + (to - from) * step / steps);

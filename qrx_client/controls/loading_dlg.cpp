@@ -11,7 +11,7 @@
 
 namespace {
 
-void register_template() {
+void register_loading_dlg_template() {
     static std::once_flag once;
     std::call_once(once, [] {
         ui::register_dialog_template(
@@ -38,7 +38,7 @@ END_MESSAGE_MAP()
 
 CLoadingDlg::CLoadingDlg(ui::CWnd* pParent, std::function<void(ui::HWND)> gone)
     : ui::CDialog(IDD, pParent), m_parent(pParent), m_gone(std::move(gone)) {
-    register_template();
+    register_loading_dlg_template();
 }
 
 CLoadingDlg::~CLoadingDlg() = default;

@@ -11,7 +11,7 @@
 namespace {
 
 // Template 133; OnInitDialog lays it out again in pixels.
-void register_template() {
+void register_msg_dlg_template() {
     static std::once_flag once;
     std::call_once(once, [] {
         ui::register_dialog_template(
@@ -47,7 +47,7 @@ void make_font(ui::CFont& font, int height, int weight) {
 
 }  // namespace
 
-CMsgDlg::CMsgDlg(ui::CWnd* pParent) : ui::CDialog(IDD, pParent) { register_template(); }
+CMsgDlg::CMsgDlg(ui::CWnd* pParent) : ui::CDialog(IDD, pParent) { register_msg_dlg_template(); }
 
 void CMsgDlg::SetWrappedText(const std::string& text) { m_text = wrap_message_text(text); }
 

@@ -17,7 +17,7 @@ constexpr ui::UINT WM_SHOW_FIGURES = ui::WM_USER + 142;
 
 const ui::COLORREF panel_grey = ui::RGB(242, 242, 242);
 
-void register_template() {
+void register_account_dlg_template() {
     static std::once_flag once;
     std::call_once(once, [] {
         const account_panel_texts initial;
@@ -93,7 +93,7 @@ CAccountDlg::CAccountDlg(const std::string& key, const std::string& currency_lab
     : ui::CDialog(IDD),
       account_panel(key, currency_label, get_session_account_info().funds),
       m_background(panel_grey) {
-    register_template();
+    register_account_dlg_template();
 }
 
 CAccountDlg::~CAccountDlg() { DestroyWindow(); }

@@ -21,7 +21,7 @@ std::atomic<CBottomView*> g_bottom_view{nullptr};
 namespace {
 
 // Template 141 has no controls; its small size keeps the pane free of scroll bars.
-void register_template() {
+void register_bottom_view_template() {
     static std::once_flag once;
     std::call_once(once, [] {
         ui::register_dialog_template(
@@ -53,7 +53,7 @@ END_MESSAGE_MAP()
 
 CBottomView::CBottomView()
     : ui::CFormView(IDD), pages(get_session_account_info().delivery_enabled.load()) {
-    register_template();
+    register_bottom_view_template();
     for (int tab = 0; tab < bottom_pages::max_tabs; ++tab) {
         m_tips[tab] = pages.caption(tab);
     }

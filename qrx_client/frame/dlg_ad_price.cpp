@@ -23,7 +23,7 @@
 
 namespace {
 
-void register_template() {
+void register_dlg_ad_price_template() {
     static std::once_flag once;
     std::call_once(once, [] {
         ui::register_dialog_template({dlg_ad_price::IDD,
@@ -92,7 +92,7 @@ dlg_ad_price::dlg_ad_price(std::string code, std::shared_ptr<price_quote_board> 
       m_board(std::move(board)),
       m_pictures(pictures),
       m_host(host) {
-    register_template();
+    register_dlg_ad_price_template();
 }
 
 int dlg_ad_price::direction_at(ui::CPoint point) {

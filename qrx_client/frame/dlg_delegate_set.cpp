@@ -14,7 +14,7 @@
 
 namespace {
 
-void register_template() {
+void register_dlg_delegate_set_template() {
     static std::once_flag once;
     std::call_once(once, [] {
         const ui::DWORD label = ui::WS_VISIBLE | ui::SS_RIGHT;
@@ -94,7 +94,7 @@ bool above(const std::string& text, int limit) {
 }  // namespace
 
 dlg_delegate_set::dlg_delegate_set(ui::CWnd* pParent) : ui::CDialog(IDD, pParent) {
-    register_template();
+    register_dlg_delegate_set_template();
 }
 
 void dlg_delegate_set::DoDataExchange(ui::CDataExchange* pDX) {

@@ -31,15 +31,15 @@ namespace {
 constexpr ui::UINT WM_SELECT_KIND = ui::WM_USER + 120;
 
 const char* const BUSY_TEXT = "请稍等，正在修改密码中...！";
-const char* const ENCRYPT_FAILED_TEXT = "密码加密失败，密码未发送，请重新登录后再试！";
-const char* const NO_WORKER_TEXT = "无法启动密码修改，请稍后再试！";
+const char* const PWD_ENCRYPT_FAILED_TEXT = "密码加密失败，密码未发送，请重新登录后再试！";
+const char* const NO_PWD_WORKER_TEXT = "无法启动密码修改，请稍后再试！";
 
 const char* const KIND_NAMES[] = {"登录密码", "通讯密码"};
 const char* const RULE_TEXTS[] = {"首位须字母，长度须8位，必须字母和数字组合",
                                   "          长度须6位，只允许数字       "};
 const int TEXT_LIMITS[] = {8, 6};
 
-void register_template() {
+void register_dlg_modify_pwd_template() {
     static std::once_flag once;
     std::call_once(once, [] {
         const ui::DWORD password =
@@ -76,7 +76,6 @@ void register_template() {
     });
 }
 
-std::string catalogue(const char* code) { return get_error_message().GetText(code, true); }
 
 // The field's text in a buffer that wipes it; the copy the window layer handed over is wiped.
 platform::zeroing_buffer read_secret(ui::CEdit& field) {
@@ -96,7 +95,7 @@ ON_MESSAGE(WM_SELECT_KIND, &dlg_modify_pwd::OnSelectKind)
 END_MESSAGE_MAP()
 
 dlg_modify_pwd::dlg_modify_pwd(ui::CWnd* pParent) : ui::CDialog(IDD, pParent) {
-    register_template();
+    register_dlg_modify_pwd_template();
 }
 
 dlg_modify_pwd::~dlg_modify_pwd() {
@@ -195,7 +194,7 @@ void dlg_modify_pwd::OnOK() {
         },
         platform::thread_priority::unchanged, error);
     if (!m_worker.valid()) {
-        show_message({this, NO_WORKER_TEXT, ui::MB_ICONINFORMATION});
+        show_message({this, NO_PWD_WORKER_TEXT, ui::MB_ICONINFORMATION});
     }
 }
 
@@ -210,7 +209,7 @@ void dlg_modify_pwd::try_leave() {
     }
     const leave_rule rule = leave(from_login, changed, has_comm_password());
     if (rule.question != nullptr &&
-        show_message({this, catalogue(rule.question), ui::MB_YESNO | ui::MB_ICONQUESTION}) ==
+        show_message({this, error_text(rule.question), ui::MB_YESNO | ui::MB_ICONQUESTION}) ==
             ui::IDYES) {
         if (rule.select_on_yes >= 0) {
             select_kind(rule.select_on_yes);
@@ -273,7 +272,7 @@ bool dlg_modify_pwd::check_and_send(std::string& error) {
     if (const char* refused =
             check_new_password(kind, std::string(old_pwd.view()), std::string(new_pwd.view()),
                                std::string(confirm.view()))) {
-        error = catalogue(refused);
+        error = error_text(refused);
         return false;
     }
 
@@ -284,14 +283,14 @@ bool dlg_modify_pwd::check_and_send(std::string& error) {
                                 reason) ||
         !encrypt_password_field(crypt_mode, modulus, std::string(old_pwd.view()), "", old_cipher,
                                 reason)) {
-        error = ENCRYPT_FAILED_TEXT;
+        error = PWD_ENCRYPT_FAILED_TEXT;
         return false;
     }
 
     core_txn_sender& sender = get_core_txn_sender();
     Json::Value reply;
     if (!sender.change_password(login_no, new_cipher, old_cipher, reply, kind)) {
-        error = catalogue("0315") + ui::html_escape(sender.get_last_txn_error().text) +
+        error = error_text("0315") + ui::html_escape(sender.get_last_txn_error().text) +
                 "，请稍后查询！";
         return false;
     }
@@ -311,11 +310,11 @@ void dlg_modify_pwd::after_success() {
         return;
     }
     if (!next.question) {
-        show_message({this, catalogue(next.message), ui::MB_ICONINFORMATION});
+        show_message({this, error_text(next.message), ui::MB_ICONINFORMATION});
         SendMessage(WM_SELECT_KIND, static_cast<ui::WPARAM>(next.select));
         return;
     }
-    if (show_message({this, catalogue(next.message), ui::MB_YESNO | ui::MB_ICONQUESTION}) ==
+    if (show_message({this, error_text(next.message), ui::MB_YESNO | ui::MB_ICONQUESTION}) ==
         ui::IDYES) {
         SendMessage(WM_SELECT_KIND, static_cast<ui::WPARAM>(next.select));
     } else {

@@ -15,7 +15,7 @@ namespace {
 // An item starts with the product's code, this long.
 constexpr std::size_t code_length = 6;
 
-void register_template() {
+void register_dlg_set_currency_showing_template() {
     static std::once_flag once;
     std::call_once(once, [] {
         const ui::DWORD label = ui::WS_VISIBLE | ui::SS_LEFT;
@@ -92,7 +92,7 @@ END_MESSAGE_MAP()
 
 dlg_set_currency_showing::dlg_set_currency_showing(price_panel_host& products, ui::CWnd* pParent)
     : ui::CDialog(IDD, pParent), m_products(products) {
-    register_template();
+    register_dlg_set_currency_showing_template();
 }
 
 void dlg_set_currency_showing::DoDataExchange(ui::CDataExchange* pDX) {

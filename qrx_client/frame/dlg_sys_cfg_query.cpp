@@ -10,7 +10,7 @@
 
 namespace {
 
-void register_template() {
+void register_dlg_sys_cfg_query_template() {
     static std::once_flag once;
     std::call_once(once, [] {
         const ui::DWORD label = ui::WS_VISIBLE | ui::SS_RIGHT;
@@ -46,7 +46,7 @@ void register_template() {
 }  // namespace
 
 dlg_sys_cfg_query::dlg_sys_cfg_query(ui::CWnd* pParent) : ui::CDialog(IDD, pParent) {
-    register_template();
+    register_dlg_sys_cfg_query_template();
 }
 
 ui::BOOL dlg_sys_cfg_query::OnInitDialog() {

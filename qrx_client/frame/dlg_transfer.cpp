@@ -36,8 +36,8 @@ namespace {
 
 const char* const TITLE = "个人客户转账";
 const char* const WORKING_TITLE = "个人客户转账 交易进行中，请稍等...";
-const char* const ENCRYPT_FAILED_TEXT = "密码加密失败，转账未发送，请重新登录后再试！";
-const char* const NO_WORKER_TEXT = "无法启动转账，请稍后再试！";
+const char* const TRANSFER_ENCRYPT_FAILED_TEXT = "密码加密失败，转账未发送，请重新登录后再试！";
+const char* const NO_TRANSFER_WORKER_TEXT = "无法启动转账，请稍后再试！";
 const char* const RISK_TEXT =
     "1、请确认转出交易资金金额在可转钞（汇）范围。\r\n"
     "2、您实际可转钞（汇）余额以您正式提交转账申请时系统计算为准。持仓合约浮动盈亏的变动，可能导致"
@@ -46,7 +46,7 @@ const char* const NO_FIGURE = "--";
 const char* const CASH = "钞";
 const int PASSWORD_LENGTH = 6;
 
-void register_template() {
+void register_dlg_transfer_template() {
     static std::once_flag once;
     std::call_once(once, [] {
         const ui::DWORD label = ui::WS_VISIBLE | ui::SS_RIGHT;
@@ -106,12 +106,11 @@ void register_template() {
     });
 }
 
-std::string catalogue(const char* code) { return get_error_message().GetText(code, true); }
 
-// The catalogue text with each "%s" in turn replaced by the next value; values are never read
+// The error_text text with each "%s" in turn replaced by the next value; values are never read
 // as formats.
 std::string filled(const char* code, std::initializer_list<std::string> values) {
-    std::string text = catalogue(code);
+    std::string text = error_text(code);
     std::size_t from = 0;
     for (const std::string& value : values) {
         const std::size_t at = text.find("%s", from);
@@ -122,11 +121,6 @@ std::string filled(const char* code, std::initializer_list<std::string> values) 
         from = at + value.size();
     }
     return text;
-}
-
-std::string money(double value) {
-    std::string out;
-    return format_price(out, value, 2);
 }
 
 }  // namespace
@@ -141,7 +135,7 @@ END_MESSAGE_MAP()
 
 dlg_transfer::dlg_transfer(ui::CWnd* pParent)
     : ui::CDialog(IDD, pParent), modulus(get_server_rsa_modulus()) {
-    register_template();
+    register_dlg_transfer_template();
 }
 
 dlg_transfer::~dlg_transfer() {
@@ -216,10 +210,10 @@ void dlg_transfer::refresh_account_display() {
     SetDlgItemText(IDC_FUND_CUSTOMER_NO, session.customer_no);
     SetDlgItemText(IDC_CURRENCY, usd ? "USD" : "CNY");
     SetDlgItemText(IDC_STATUS, exchange ? record->exchange_status : record->cash_status);
-    SetDlgItemText(IDC_BALANCE, money(exchange ? record->exchange_balance : record->cash_balance));
+    SetDlgItemText(IDC_BALANCE, format_money(exchange ? record->exchange_balance : record->cash_balance));
     SetDlgItemText(IDC_TRANSFERABLE,
-                   money(exchange ? record->exchange_transferable : record->cash_transferable));
-    SetDlgItemText(IDC_INTEREST, money(record->unposted_interest));
+                   format_money(exchange ? record->exchange_transferable : record->cash_transferable));
+    SetDlgItemText(IDC_INTEREST, format_money(record->unposted_interest));
 }
 
 void dlg_transfer::enable_controls(bool enable) {
@@ -266,7 +260,7 @@ bool dlg_transfer::check_fields(std::string& amount, std::string& password) {
     }
     if (refused != nullptr) {
         platform::wipe_bytes(password.data(), password.size());
-        show_message({this, catalogue(refused), ui::MB_ICONINFORMATION});
+        show_message({this, error_text(refused), ui::MB_ICONINFORMATION});
         enable_controls(true);
         return false;
     }
@@ -323,7 +317,7 @@ void dlg_transfer::start_worker(transfer_params params) {
         },
         platform::thread_priority::unchanged, error);
     if (!m_worker.valid()) {
-        show_message({this, NO_WORKER_TEXT, ui::MB_ICONINFORMATION});
+        show_message({this, NO_TRANSFER_WORKER_TEXT, ui::MB_ICONINFORMATION});
     }
 }
 
@@ -341,7 +335,7 @@ void dlg_transfer::OnClose() {
         return;
     }
     if (busy || is_working()) {
-        show_message({this, catalogue("1912"), ui::MB_ICONINFORMATION});
+        show_message({this, error_text("1912"), ui::MB_ICONINFORMATION});
         return;
     }
     EndDialog(ui::IDCANCEL);
@@ -355,7 +349,7 @@ void dlg_transfer::run_transfer(const transfer_params& params) {
     }
     std::string cipher, reason;
     if (!encrypt_password_field(crypt_mode, modulus, params.password, "", cipher, reason)) {
-        show_message({this, ENCRYPT_FAILED_TEXT, ui::MB_ICONINFORMATION});
+        show_message({this, TRANSFER_ENCRYPT_FAILED_TEXT, ui::MB_ICONINFORMATION});
         return;
     }
     std::string accountIdE;
@@ -383,7 +377,7 @@ bool dlg_transfer::sign_request(const std::string& amount, std::string& accountI
                                                      : ui::html_escape(description)),
                       ui::MB_ICONINFORMATION});
     } catch (...) {
-        show_message({this, catalogue("1913"), ui::MB_ICONINFORMATION});
+        show_message({this, error_text("1913"), ui::MB_ICONINFORMATION});
     }
     return false;
 }
@@ -430,7 +424,7 @@ void dlg_transfer::send(const transfer_params& params, const std::string& accoun
     };
     if (!ok) {
         log(0, what + error.text + "，请稍后查询！");
-        show_message({this, catalogue("1911") + ui::html_escape(error.text) + "，请稍后查询！",
+        show_message({this, error_text("1911") + ui::html_escape(error.text) + "，请稍后查询！",
                       ui::MB_ICONINFORMATION});
         if (error.outcome_unknown) {
             PostMessage(ui::WM_CLOSE);
@@ -446,7 +440,7 @@ void dlg_transfer::send(const transfer_params& params, const std::string& accoun
             },
             0);
         log(1, what + "成功！");
-        show_message({this, catalogue("1910"), ui::MB_ICONINFORMATION});
+        show_message({this, error_text("1910"), ui::MB_ICONINFORMATION});
         return;
     }
     std::string kind;

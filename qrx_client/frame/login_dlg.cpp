@@ -27,7 +27,7 @@
 
 namespace {
 
-void register_template() {
+void register_login_dlg_template() {
     static std::once_flag once;
     std::call_once(once, [] {
         const ui::DWORD button = ui::WS_VISIBLE | ui::WS_TABSTOP;
@@ -105,7 +105,7 @@ CLoginDlg::CLoginDlg(ui::CWnd* pParent)
       local_time(system_local_time),
       sign(sign_login_certificate),
       title_(gbk_to_wide("澜石银行禾悦宝系统 " + get_file_version_text(nullptr))) {
-    register_template();
+    register_login_dlg_template();
 }
 
 CLoginDlg::~CLoginDlg() {

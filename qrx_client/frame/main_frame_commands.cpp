@@ -26,7 +26,6 @@ namespace {
 // The most decimals a rate text shows, whatever a stored record says.
 constexpr int max_rate_decimals = 10;
 
-std::string catalogue(const char* code) { return get_error_message().GetText(code, true); }
 
 }  // namespace
 
@@ -46,7 +45,7 @@ bool CMainFrame::make_order_presets(order_presets& presets, const char* none_cod
         return find_stock(code.c_str()) != nullptr;
     });
     if (first == codes.end()) {
-        show_message({this, catalogue(none_code), ui::MB_ICONINFORMATION});
+        show_message({this, error_text(none_code), ui::MB_ICONINFORMATION});
         return false;
     }
     const record_prices prices = copy_prices(*find_stock(first->c_str()));
@@ -129,11 +128,11 @@ void CMainFrame::close_all(bool usd) {
     CBottomView* bottom = g_bottom_view;
     if (bottom == nullptr ||
         (usd ? bottom->count_usd_positions() : bottom->count_rmb_positions()) <= 0) {
-        show_message({this, catalogue(usd ? "1403" : "1406"), ui::MB_ICONINFORMATION});
+        show_message({this, error_text(usd ? "1403" : "1406"), ui::MB_ICONINFORMATION});
         return;
     }
     for (const char* question : {usd ? "1401" : "1404", usd ? "1402" : "1405"}) {
-        if (show_message({this, catalogue(question), ui::MB_OKCANCEL | ui::MB_ICONQUESTION}) !=
+        if (show_message({this, error_text(question), ui::MB_OKCANCEL | ui::MB_ICONQUESTION}) !=
                 ui::IDOK ||
             !pass_gate(false)) {
             return;
@@ -215,7 +214,7 @@ void CMainFrame::launch_updater(bool asked) {
         return;
     }
     if (asked) {
-        const std::string format = catalogue("2101");
+        const std::string format = error_text("2101");
         show_message({this, string_format(format.c_str(), get_file_version_text(nullptr).c_str()),
                       ui::MB_ICONINFORMATION});
     }

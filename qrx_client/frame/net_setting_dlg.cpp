@@ -10,7 +10,7 @@
 
 namespace {
 
-void register_template() {
+void register_net_setting_dlg_template() {
     static std::once_flag once;
     std::call_once(once, [] {
         const ui::DWORD edit = ui::WS_VISIBLE | ui::WS_TABSTOP | ui::WS_BORDER | ui::ES_AUTOHSCROLL;
@@ -47,7 +47,7 @@ ON_BN_CLICKED(ui::IDOK, &CNetSettingDlg::OnBnClickedOk)
 END_MESSAGE_MAP()
 
 CNetSettingDlg::CNetSettingDlg(ui::CWnd* pParent) : ui::CDialog(IDD, pParent) {
-    register_template();
+    register_net_setting_dlg_template();
 }
 
 void CNetSettingDlg::DoDataExchange(ui::CDataExchange* pDX) {

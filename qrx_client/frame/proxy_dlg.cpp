@@ -16,7 +16,7 @@
 
 namespace {
 
-void register_template() {
+void register_proxy_dlg_template() {
     static std::once_flag once;
     std::call_once(once, [] {
         const ui::DWORD edit = ui::WS_VISIBLE | ui::WS_TABSTOP | ui::WS_BORDER | ui::ES_AUTOHSCROLL;
@@ -90,7 +90,7 @@ ON_BN_CLICKED(CProxyDlg::IDC_DEFAULT_QUOTE_SERVER, &CProxyDlg::OnBnClickedDefaul
 ON_BN_CLICKED(ui::IDOK, &CProxyDlg::OnBnClickedOk)
 END_MESSAGE_MAP()
 
-CProxyDlg::CProxyDlg(ui::CWnd* pParent) : ui::CDialog(IDD, pParent) { register_template(); }
+CProxyDlg::CProxyDlg(ui::CWnd* pParent) : ui::CDialog(IDD, pParent) { register_proxy_dlg_template(); }
 
 void CProxyDlg::DoDataExchange(ui::CDataExchange* pDX) {
     ui::CDialog::DoDataExchange(pDX);

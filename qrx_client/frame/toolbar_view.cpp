@@ -16,7 +16,7 @@ CToolbarView* g_toolbar_view = nullptr;
 
 namespace {
 
-void register_template() {
+void register_toolbar_view_template() {
     static std::once_flag once;
     std::call_once(once, [] {
         ui::register_dialog_template(
@@ -74,7 +74,7 @@ END_MESSAGE_MAP()
 
 CToolbarView::CToolbarView(action_runner run_action)
     : ui::CFormView(IDD), m_run_action(std::move(run_action)) {
-    register_template();
+    register_toolbar_view_template();
     g_toolbar_view = this;
 }
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-void register_template() {
+void register_close_all_dlg_template() {
     static std::once_flag once;
     std::call_once(once, [] {
         ui::register_dialog_template(
@@ -27,7 +27,7 @@ void register_template() {
 
 }  // namespace
 
-CCloseAllDlg::CCloseAllDlg(ui::CWnd* pParent) : ui::CDialog(IDD, pParent) { register_template(); }
+CCloseAllDlg::CCloseAllDlg(ui::CWnd* pParent) : ui::CDialog(IDD, pParent) { register_close_all_dlg_template(); }
 
 void CCloseAllDlg::DoDataExchange(ui::CDataExchange* pDX) {
     ui::CDialog::DoDataExchange(pDX);

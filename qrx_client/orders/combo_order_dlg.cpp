@@ -20,11 +20,11 @@
 
 namespace {
 
-constexpr int item_height = 20;
+constexpr int combo_item_height = 20;
 // The decimals the fields take before the first product's quote has arrived.
 constexpr int decimals_without_quote = 2;
 
-void register_template() {
+void register_combo_order_dlg_template() {
     static std::once_flag once;
     std::call_once(once, [] {
         using D = dlg_combo_order;
@@ -89,7 +89,7 @@ END_MESSAGE_MAP()
 
 dlg_combo_order::dlg_combo_order(ui::CWnd* pParent)
     : CTradeDlg(IDD, pParent, trade_roads::combo_order) {
-    register_template();
+    register_combo_order_dlg_template();
 }
 
 dlg_combo_order::~dlg_combo_order() { wait_for_worker(); }
@@ -120,7 +120,7 @@ ui::BOOL dlg_combo_order::OnInitDialog() {
     const cfg_mgr& settings = get_cfg_mgr();
     for (const std::string& code : product_codes) {
         const int item = m_product_box.AddString(code + "   " + settings.pair_display_name(code));
-        m_product_box.SetItemHeight(item, item_height);
+        m_product_box.SetItemHeight(item, combo_item_height);
     }
     m_product_box.SetCurSel(0);
     std::optional<product_quote> quote;

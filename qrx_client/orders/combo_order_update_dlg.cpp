@@ -21,7 +21,7 @@ namespace {
 // The decimals of a pair the client keeps no record of.
 constexpr int decimals_without_record = 4;
 
-void register_template() {
+void register_combo_order_update_dlg_template() {
     static std::once_flag once;
     std::call_once(once, [] {
         using D = CComboOrderUpdateDlg;
@@ -82,7 +82,7 @@ END_MESSAGE_MAP()
 
 CComboOrderUpdateDlg::CComboOrderUpdateDlg(ui::CWnd* pParent)
     : CTradeDlg(IDD, pParent, trade_roads::combo_update) {
-    register_template();
+    register_combo_order_update_dlg_template();
 }
 
 CComboOrderUpdateDlg::~CComboOrderUpdateDlg() { wait_for_worker(); }

@@ -17,7 +17,7 @@ namespace {
 // The close rate changed under the lock: the label shows it again.
 constexpr ui::UINT WM_RATE_CHANGED = ui::WM_USER + 41;
 
-void register_template() {
+void register_instant_close_dlg_template() {
     static std::once_flag once;
     std::call_once(once, [] {
         const ui::DWORD label = ui::WS_VISIBLE | ui::SS_RIGHT;
@@ -67,7 +67,7 @@ END_MESSAGE_MAP()
 
 CInstantCloseDlg::CInstantCloseDlg(ui::CWnd* pParent)
     : CTradeDlg(IDD, pParent, trade_roads::instant_close) {
-    register_template();
+    register_instant_close_dlg_template();
 }
 
 CInstantCloseDlg::~CInstantCloseDlg() { wait_for_worker(); }

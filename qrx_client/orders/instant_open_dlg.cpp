@@ -23,9 +23,9 @@ namespace {
 
 // The rates changed under the lock: the label shows the checked direction's rate again.
 constexpr ui::UINT WM_RATES_CHANGED = ui::WM_USER + 40;
-constexpr int item_height = 20;
+constexpr int product_item_height = 20;
 
-void register_template() {
+void register_instant_open_dlg_template() {
     static std::once_flag once;
     std::call_once(once, [] {
         const ui::DWORD label = ui::WS_VISIBLE | ui::SS_RIGHT;
@@ -101,7 +101,7 @@ END_MESSAGE_MAP()
 
 CInstantOpenDlg::CInstantOpenDlg(ui::CWnd* pParent)
     : CTradeDlg(IDD, pParent, trade_roads::instant_open) {
-    register_template();
+    register_instant_open_dlg_template();
 }
 
 CInstantOpenDlg::~CInstantOpenDlg() { wait_for_worker(); }
@@ -160,7 +160,7 @@ ui::BOOL CInstantOpenDlg::OnInitDialog() {
     const cfg_mgr& settings = get_cfg_mgr();
     for (const std::string& code : product_list) {
         const int item = m_product_box.AddString(code + "   " + settings.pair_display_name(code));
-        m_product_box.SetItemHeight(item, item_height);
+        m_product_box.SetItemHeight(item, product_item_height);
     }
     m_product_box.SetCurSel(0);
     {

@@ -20,7 +20,7 @@
 
 namespace {
 
-void register_template() {
+void register_open_order_dlg_template() {
     static std::once_flag once;
     std::call_once(once, [] {
         const ui::DWORD label = ui::WS_VISIBLE | ui::SS_RIGHT;
@@ -76,7 +76,7 @@ END_MESSAGE_MAP()
 
 dlg_open_order::dlg_open_order(ui::CWnd* pParent)
     : CTradeDlg(IDD, pParent, trade_roads::open_order) {
-    register_template();
+    register_open_order_dlg_template();
 }
 
 dlg_open_order::~dlg_open_order() { wait_for_worker(); }

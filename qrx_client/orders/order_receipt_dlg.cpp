@@ -15,7 +15,7 @@ constexpr const char* disclaimer =
 
 // The layout in dialog units: the heading, a row per field (label right-aligned against its
 // value), the rule, the disclaimer in two lines and the two buttons at the bottom right.
-constexpr int dialog_width = 210;
+constexpr int receipt_dialog_width = 210;
 constexpr int margin = 7;
 constexpr int first_row = 27;
 constexpr int row_height = 13;
@@ -31,12 +31,12 @@ ui::dialog_template template_of(const receipt_spec& spec) {
                           0,
                           0,
                           0,
-                          dialog_width,
+                          receipt_dialog_width,
                           0,
                           "宋体",
                           9,
                           {}};
-    const int inner = dialog_width - 2 * margin;
+    const int inner = receipt_dialog_width - 2 * margin;
     t.items.push_back({"Static", COrderReceiptDlg::IDC_HEADING, spec.heading, margin, 8, inner, 12,
                        ui::WS_VISIBLE | ui::SS_CENTER | ui::SS_NOPREFIX});
     std::vector<int> order = spec.shown_order;
@@ -51,7 +51,7 @@ ui::dialog_template template_of(const receipt_spec& spec) {
                            std::string(spec.fields[field].label) + "：", margin, y, label_width, 10,
                            ui::WS_VISIBLE | ui::SS_RIGHT | ui::SS_NOPREFIX});
         t.items.push_back({"Static", COrderReceiptDlg::value_id(field), "", value_left, y,
-                           dialog_width - margin - value_left, 10,
+                           receipt_dialog_width - margin - value_left, 10,
                            ui::WS_VISIBLE | ui::SS_LEFT | ui::SS_NOPREFIX});
         y += row_height;
     }
@@ -65,9 +65,9 @@ ui::dialog_template template_of(const receipt_spec& spec) {
     const ui::DWORD print_style =
         ui::WS_VISIBLE | ui::WS_TABSTOP | (spec.print_is_default ? ui::BS_DEFPUSHBUTTON : 0u);
     t.items.push_back({"Button", spec.print_button, "打印",
-                       dialog_width - margin - 2 * button_width - 6, y, button_width, button_height,
+                       receipt_dialog_width - margin - 2 * button_width - 6, y, button_width, button_height,
                        print_style});
-    t.items.push_back({"Button", ui::IDCANCEL, "关闭", dialog_width - margin - button_width, y,
+    t.items.push_back({"Button", ui::IDCANCEL, "关闭", receipt_dialog_width - margin - button_width, y,
                        button_width, button_height, ui::WS_VISIBLE | ui::WS_TABSTOP});
     t.cy = y + button_height + margin;
     return t;

@@ -13,7 +13,6 @@
 
 namespace {
 
-std::string catalogue(const char* code) { return get_error_message().GetText(code, true); }
 
 // A text of digits as an unsigned number; beyond the type's range it is held at the largest.
 std::uint64_t digits_value(const std::string& digits) {
@@ -37,11 +36,11 @@ bool check_count(const std::string& text, const char* empty_code, const char* di
                  const char* zero_code, const char* maximum_code, int maximum,
                  std::string& message) {
     if (text.empty()) {
-        message = catalogue(empty_code);
+        message = error_text(empty_code);
     } else if (!is_digits(text)) {
-        message = catalogue(digits_code);
+        message = error_text(digits_code);
     } else if (zero_code != nullptr && digits_value(text) == 0) {
-        message = catalogue(zero_code);
+        message = error_text(zero_code);
     } else if (digits_value(text) > as_limit(maximum)) {
         message = catalogue_with_number(maximum_code, maximum);
     } else {
@@ -64,7 +63,7 @@ std::string trimmed_field(const std::string& text) {
 }
 
 std::string catalogue_with_number(const char* code, long long number) {
-    std::string text = catalogue(code);
+    std::string text = error_text(code);
     const auto at = text.find("%d");
     if (at != std::string::npos) {
         text.replace(at, 2, std::to_string(number));
@@ -107,7 +106,7 @@ bool check_points(const std::string& points, const std::array<const char*, 3>& c
 bool check_open_trigger(const std::string& code, double rate, double reference, int decimals,
                         const char* equal_code, const char* band_code, std::string& message) {
     if (rate == reference) {
-        message = catalogue(equal_code);
+        message = error_text(equal_code);
         return false;
     }
     const rate_range band = open_band_side(code, reference, rate, decimals);

@@ -71,7 +71,6 @@ namespace {
 // Waits without a limit: a worker still inside its receipt or message uses this object.
 constexpr int until_returned = -1;
 
-std::string catalogue(const char* code) { return get_error_message().GetText(code, true); }
 
 std::string joined(const std::vector<std::string>& fields) {
     std::string line;
@@ -325,7 +324,7 @@ void CTradeDlg::show_condition(int box, int field, int spin, bool on) {
 
 void CTradeDlg::OnClose() {
     if (m_busy) {
-        show(catalogue(m_road->busy_code));
+        show(error_text(m_road->busy_code));
         return;
     }
     OnCancel();
@@ -335,7 +334,7 @@ void CTradeDlg::OnCancel() {
     if (m_busy) {
         // Also an Escape queued before Cancel turned grey: the trade runs on.
         if (m_road->cancel_refused_while_busy) {
-            show(catalogue(m_road->busy_code));
+            show(error_text(m_road->busy_code));
         }
         return;
     }

@@ -20,7 +20,7 @@ namespace {
 // The order type of a pending open order in a modification.
 const std::string ORDER_TYPE_OPEN = "0";
 
-void register_template() {
+void register_update_open_order_dlg_template() {
     static std::once_flag once;
     std::call_once(once, [] {
         const ui::DWORD label = ui::WS_VISIBLE | ui::SS_RIGHT;
@@ -67,7 +67,7 @@ END_MESSAGE_MAP()
 
 CUpdateOpenOrderDlg::CUpdateOpenOrderDlg(ui::CWnd* pParent)
     : CTradeDlg(IDD, pParent, trade_roads::update_open_order) {
-    register_template();
+    register_update_open_order_dlg_template();
 }
 
 CUpdateOpenOrderDlg::~CUpdateOpenOrderDlg() { wait_for_worker(); }

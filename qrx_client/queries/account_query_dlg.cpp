@@ -28,11 +28,11 @@ constexpr ui::UINT WM_SHOW_MOVEMENTS = ui::WM_USER + 172;
 // a session end gets nothing.
 constexpr ui::UINT WM_QUERY_ENDED = ui::WM_USER + 173;
 
-const char* const NO_WORKER_TEXT = "无法启动查询，请稍后再试！";
+const char* const NO_QUERY_WORKER_TEXT = "无法启动查询，请稍后再试！";
 const char* const MOVEMENT_KEYS[] = {"BZ", "CHBZ", "JYJE", "JYZL", "ZHJYSJ"};
 constexpr std::time_t seconds_a_day = 86400;
 
-void register_template() {
+void register_account_query_dlg_template() {
     static std::once_flag once;
     std::call_once(once, [] {
         const ui::DWORD label = ui::WS_VISIBLE | ui::SS_NOPREFIX;
@@ -65,12 +65,11 @@ void register_template() {
     });
 }
 
-std::string catalogue(const char* code) { return get_error_message().GetText(code, true); }
 
 // "0503" with the reason and the closing mark, as a transport failure or an unreadable reply
 // is shown.
 std::string query_failed_text(const std::string& reason) {
-    return catalogue("0503") + ui::html_escape(reason) + "。";
+    return error_text("0503") + ui::html_escape(reason) + "。";
 }
 
 }  // namespace
@@ -84,7 +83,7 @@ END_MESSAGE_MAP()
 
 dlg_account_query::dlg_account_query(ui::CWnd* pParent)
     : ui::CDialog(IDD, pParent), m_begin(std::time(nullptr)), m_end(m_begin) {
-    register_template();
+    register_account_query_dlg_template();
 }
 
 dlg_account_query::~dlg_account_query() {
@@ -192,7 +191,7 @@ void dlg_account_query::OnQuery() {
         },
         platform::thread_priority::unchanged, error);
     if (!m_worker.valid()) {
-        show_message({this, NO_WORKER_TEXT, ui::MB_ICONINFORMATION});
+        show_message({this, NO_QUERY_WORKER_TEXT, ui::MB_ICONINFORMATION});
         enable_controls(true);
     }
 }

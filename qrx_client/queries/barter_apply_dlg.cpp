@@ -35,7 +35,7 @@ namespace {
 const char* const LOG_TITLE = "黄金实物交割申请";
 const char* const QUANTITY_WANTED = "请输入实物金产品数量！";
 
-void register_template() {
+void register_barter_apply_dlg_template() {
     static std::once_flag once;
     std::call_once(once, [] {
         using D = CBarterApplyDlg;
@@ -94,13 +94,6 @@ void register_template() {
     });
 }
 
-std::string catalogue(const char* code) { return get_error_message().GetText(code, true); }
-
-std::string money(double value) {
-    std::string text;
-    format_price(text, value, 2);
-    return text;
-}
 
 std::string pair_key(const std::string& code) {
     std::string key = trimmed(code);
@@ -159,7 +152,7 @@ CBarterApplyDlg::CBarterApplyDlg(ui::CWnd* pParent)
               apply_price(tick.code);
           }
       }) {
-    register_template();
+    register_barter_apply_dlg_template();
     m_quantityEdit.SetIntegerOnly(ui::TRUE);
 }
 
@@ -270,7 +263,7 @@ ui::BOOL CBarterApplyDlg::OnInitDialog() {
                 open,
                 reply_text(record, "ZYBZJ"),
                 reply_text(record, "GYLX"),
-                money(calc_floating_pl(pair, std::strtod(open.c_str(), nullptr),
+                format_money(calc_floating_pl(pair, std::strtod(open.c_str(), nullptr),
                                        std::atoi(lots.c_str()), side)),
                 pair,
                 lots,
@@ -414,7 +407,7 @@ void CBarterApplyDlg::show_contract_totals() {
         expected = m_expectedFunds;
     }
     m_contractTotalsText = "合约重量：" + std::to_string(weight) + "克" + "  预期可用资金：" +
-                           money(expected) + "元";
+                           format_money(expected) + "元";
     write_texts();
 }
 
@@ -444,7 +437,7 @@ void CBarterApplyDlg::apply_price(const std::string& code) {
         const double pl =
             calc_floating_pl(code, cell_real(m_contractList, row, 5),
                              cell_int(m_contractList, row, 10), m_contractList.GetItemText(row, 11));
-        m_contractList.SetItemText(row, PL_COLUMN, money(pl));
+        m_contractList.SetItemText(row, PL_COLUMN, format_money(pl));
     }
 }
 
@@ -486,7 +479,7 @@ void CBarterApplyDlg::OnSubmit() {
 
 void CBarterApplyDlg::submit() {
     const auto refuse = [this](const char* code) {
-        show_message({this, catalogue(code), ui::MB_ICONINFORMATION});
+        show_message({this, error_text(code), ui::MB_ICONINFORMATION});
     };
     std::string contact;
     GetDlgItemText(IDC_CONTACT, contact);
@@ -522,7 +515,7 @@ void CBarterApplyDlg::submit() {
     }
     const std::string confirmation = "黄金实物交割信息\n交割重量：" +
                                      std::to_string(product_weight()) + "克" + "\n交割金额：" +
-                                     money(product_amount()) + "元" +
+                                     format_money(product_amount()) + "元" +
                                      "\n\n是否确认以上实物交割交易？";
     if (show_message_plain({this, confirmation, ui::MB_OKCANCEL | ui::MB_ICONQUESTION}) !=
         ui::IDOK) {

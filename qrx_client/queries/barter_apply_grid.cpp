@@ -20,12 +20,6 @@ const char* const DELETE_LINK = "删除";
 const char* const CELL_KEYS[] = {"CPMC", "CPGG", "JCJJ", "JGF", "SHUL",
                                  "SWJFY", "ZJGF", "ZJE",  "JJZL"};
 
-std::string money(double value) {
-    std::string text;
-    format_price(text, value, 2);
-    return text;
-}
-
 std::string value_of(const product_map& product, const char* key) {
     const auto it = product.find(key);
     return it == product.end() ? std::string() : it->second;
@@ -100,9 +94,9 @@ void CBarterApplyDlg::set_product_quantity(int quantity, int row) {
     m_productGrid.SetItemText(row, WEIGHT_COLUMN, std::to_string(weight));
     const double gold = weight * std::strtod(m_productGrid.GetItemText(row, 2).c_str(), nullptr);
     const double fees = weight * std::strtod(m_productGrid.GetItemText(row, 3).c_str(), nullptr);
-    m_productGrid.SetItemText(row, 7, money(gold + fees));
-    m_productGrid.SetItemText(row, 5, money(gold));
-    m_productGrid.SetItemText(row, 6, money(fees));
+    m_productGrid.SetItemText(row, 7, format_money(gold + fees));
+    m_productGrid.SetItemText(row, 5, format_money(gold));
+    m_productGrid.SetItemText(row, 6, format_money(fees));
     m_productGrid.SetItemText(row, QUANTITY_COLUMN, std::to_string(quantity));
 }
 
@@ -120,7 +114,7 @@ void CBarterApplyDlg::update_product_totals() {
         m_productWeight = weight;
     }
     m_productTotalsText =
-        "交割重量：" + std::to_string(weight) + "克" + "  金额：" + money(amount) + "元";
+        "交割重量：" + std::to_string(weight) + "克" + "  金额：" + format_money(amount) + "元";
     write_texts();
 }
 

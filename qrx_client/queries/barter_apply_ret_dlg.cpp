@@ -12,11 +12,11 @@
 
 namespace {
 
-constexpr int dialog_width = 661;
-constexpr int group_width = dialog_width - 14;
-constexpr int list_height = 105;
+constexpr int ret_dialog_width = 661;
+constexpr int ret_group_width = ret_dialog_width - 14;
+constexpr int ret_list_height = 105;
 
-void register_template() {
+void register_barter_apply_ret_dlg_template() {
     static std::once_flag once;
     std::call_once(once, [] {
         using D = CBarterApplyRetDlg;
@@ -28,25 +28,25 @@ void register_template() {
                               0,
                               0,
                               0,
-                              dialog_width,
+                              ret_dialog_width,
                               418,
                               "宋体",
                               9,
                               {
-                                  {"Button", -1, "已交割合约信息", 7, 6, group_width, 140,
+                                  {"Button", -1, "已交割合约信息", 7, 6, ret_group_width, 140,
                                    ui::WS_VISIBLE | ui::BS_GROUPBOX},
                                   {"SysListView32", D::IDC_CONTRACT_LIST, "", 14, 18,
-                                   group_width - 14, list_height, list},
+                                   ret_group_width - 14, ret_list_height, list},
                                   {"Static", -1, "合计：", 14, 128, 26, 10, label},
                                   {"Static", D::IDC_CONTRACT_TOTALS, "", 40, 128, 300, 10, label},
-                                  {"Button", -1, "实物金产品信息", 7, 152, group_width, 140,
+                                  {"Button", -1, "实物金产品信息", 7, 152, ret_group_width, 140,
                                    ui::WS_VISIBLE | ui::BS_GROUPBOX},
                                   {"SysListView32", D::IDC_PRODUCT_LIST, "", 14, 164,
-                                   group_width - 14, list_height, list},
+                                   ret_group_width - 14, ret_list_height, list},
                                   {"Static", -1, "合计：", 14, 274, 26, 10, label},
                                   {"Static", D::IDC_PRODUCT_TOTALS, "", 40, 274, 300, 10, label},
                               }};
-        for (ui::dialog_item& item : pickup_group_items(298, group_width)) {
+        for (ui::dialog_item& item : pickup_group_items(298, ret_group_width)) {
             t.items.push_back(std::move(item));
         }
         t.items.push_back({"Button", ui::IDOK, "确定", 240, 396, 60, 16,
@@ -70,7 +70,7 @@ ON_BN_CLICKED(IDC_PRINT, &CBarterApplyRetDlg::OnPrint)
 END_MESSAGE_MAP()
 
 CBarterApplyRetDlg::CBarterApplyRetDlg(ui::CWnd* pParent) : ui::CDialog(IDD, pParent) {
-    register_template();
+    register_barter_apply_ret_dlg_template();
 }
 
 void CBarterApplyRetDlg::DoDataExchange(ui::CDataExchange* pDX) {

@@ -12,11 +12,11 @@
 
 namespace {
 
-constexpr int dialog_width = 633;
-constexpr int group_width = dialog_width - 14;
-constexpr int list_height = 105;
+constexpr int detail_dialog_width = 633;
+constexpr int detail_group_width = detail_dialog_width - 14;
+constexpr int detail_list_height = 105;
 
-void register_template() {
+void register_barter_detail_dlg_template() {
     static std::once_flag once;
     std::call_once(once, [] {
         using D = CBarterDetailDlg;
@@ -28,7 +28,7 @@ void register_template() {
                               0,
                               0,
                               0,
-                              dialog_width,
+                              detail_dialog_width,
                               441,
                               "宋体",
                               9,
@@ -37,24 +37,24 @@ void register_template() {
                                   {"Static", D::IDC_NUMBER, "", 56, 8, 150, 10, label},
                                   {"Static", -1, "交易时间：", 220, 8, 42, 10, label},
                                   {"Static", D::IDC_TIME, "", 262, 8, 150, 10, label},
-                                  {"Button", -1, "交割合约信息", 7, 24, group_width, 140,
+                                  {"Button", -1, "交割合约信息", 7, 24, detail_group_width, 140,
                                    ui::WS_VISIBLE | ui::BS_GROUPBOX},
                                   {"SysListView32", D::IDC_CONTRACT_LIST, "", 14, 36,
-                                   group_width - 14, list_height, list},
+                                   detail_group_width - 14, detail_list_height, list},
                                   {"Static", -1, "合约合计重量：", 14, 146, 58, 10, label},
                                   {"Static", D::IDC_CONTRACT_WEIGHT, "", 72, 146, 130, 10, label},
                                   {"Static", -1, "合约加权开仓价格：", 220, 146, 74, 10, label},
                                   {"Static", D::IDC_WEIGHTED_PRICE, "", 294, 146, 130, 10, label},
-                                  {"Button", -1, "实物金产品信息", 7, 170, group_width, 140,
+                                  {"Button", -1, "实物金产品信息", 7, 170, detail_group_width, 140,
                                    ui::WS_VISIBLE | ui::BS_GROUPBOX},
                                   {"SysListView32", D::IDC_PRODUCT_LIST, "", 14, 182,
-                                   group_width - 14, list_height, list},
+                                   detail_group_width - 14, detail_list_height, list},
                                   {"Static", -1, "合计重量：", 14, 292, 42, 10, label},
                                   {"Static", D::IDC_PRODUCT_WEIGHT, "", 56, 292, 146, 10, label},
                                   {"Static", -1, "合计金额：", 220, 292, 42, 10, label},
                                   {"Static", D::IDC_TOTAL_AMOUNT, "", 262, 292, 160, 10, label},
                               }};
-        for (ui::dialog_item& item : pickup_group_items(316, group_width)) {
+        for (ui::dialog_item& item : pickup_group_items(316, detail_group_width)) {
             t.items.push_back(std::move(item));
         }
         t.items.push_back({"Button", ui::IDOK, "确定", 230, 418, 60, 16,
@@ -97,7 +97,7 @@ ON_BN_CLICKED(IDC_PRINT, &CBarterDetailDlg::OnBnClickedPrint)
 END_MESSAGE_MAP()
 
 CBarterDetailDlg::CBarterDetailDlg(ui::CWnd* pParent) : ui::CDialog(IDD, pParent) {
-    register_template();
+    register_barter_detail_dlg_template();
 }
 
 void CBarterDetailDlg::DoDataExchange(ui::CDataExchange* pDX) {

@@ -26,8 +26,8 @@
 
 namespace {
 
-const char* const EXPORT_PREFIX = "黄金实物交割查询";
-const char* const EXPORT_HEADER =
+const char* const BARTER_EXPORT_PREFIX = "黄金实物交割查询";
+const char* const BARTER_EXPORT_HEADER =
     "交割编号,交易时间,提货人姓名,合约数量,合约重量（克）,实物金重量（克）,实物金费用（元）,"
     "加工费（元）,总金额（元）,提货网点,提货地址";
 const char* const DETAIL_TEXT = "查看明细";
@@ -40,7 +40,7 @@ constexpr int detail_amount = 50;
 constexpr int apply_amount = 50;
 const char* const DELIVERABLE_PRODUCT = "XAUCNY";
 
-const ui::COLORREF page_grey = ui::RGB(242, 242, 242);
+const ui::COLORREF barter_grey = ui::RGB(242, 242, 242);
 
 list_page_setup barter_setup() {
     list_page_setup setup;
@@ -65,7 +65,7 @@ list_page_setup barter_setup() {
     return setup;
 }
 
-void register_template() {
+void register_barter_list_dlg_template() {
     static std::once_flag once;
     std::call_once(once, [] {
         using D = CBarterListDlg;
@@ -104,7 +104,6 @@ void register_template() {
     });
 }
 
-std::string catalogue(const char* code) { return get_error_message().GetText(code, true); }
 
 std::string date_text(std::time_t time) {
     std::tm local{};
@@ -135,8 +134,8 @@ CBarterListDlg::CBarterListDlg()
     : list_page(IDD, barter_setup()),
       m_begin(std::time(nullptr)),
       m_end(m_begin),
-      m_background(page_grey) {
-    register_template();
+      m_background(barter_grey) {
+    register_barter_list_dlg_template();
 }
 
 CBarterListDlg::~CBarterListDlg() {
@@ -233,7 +232,7 @@ void CBarterListDlg::run_apply() {
     for (int i = 0; i < 3; ++i) {
         std::string info;
         if (!requests[i](replies[i])) {
-            message = catalogue("2622") + ui::html_escape(sender.get_last_txn_error().text) + "。";
+            message = error_text("2622") + ui::html_escape(sender.get_last_txn_error().text) + "。";
             break;
         }
         if (!check_reply(replies[i], info)) {
@@ -248,7 +247,7 @@ void CBarterListDlg::run_apply() {
     }
     end_wait();
     if (none) {
-        show_message({this, catalogue("2608"), ui::MB_ICONINFORMATION});
+        show_message({this, error_text("2608"), ui::MB_ICONINFORMATION});
         return;
     }
     if (!passed) {
@@ -315,7 +314,7 @@ void CBarterListDlg::OnBnClickedQuery() {
     }
     UpdateData(ui::TRUE);
     if (m_begin > m_end) {
-        show_message({this, catalogue("2602"), ui::MB_ICONINFORMATION});
+        show_message({this, error_text("2602"), ui::MB_ICONINFORMATION});
         return;
     }
     {
@@ -505,7 +504,7 @@ void CBarterListDlg::show_detail(const std::string& number, const std::string& t
     for (int i = 0; i < 3 && passed; ++i) {
         std::string info;
         if (!requests[i](replies[i])) {
-            message = catalogue("2604") + ui::html_escape(sender.get_last_txn_error().text) + "。";
+            message = error_text("2604") + ui::html_escape(sender.get_last_txn_error().text) + "。";
             passed = false;
         } else if (!check_reply(replies[i], info)) {
             message = refusal_message(replies[i], info);
@@ -544,11 +543,11 @@ void CBarterListDlg::export_csv() {
     const root_rows snapshot = rows();
     ui::CWnd* owner = GetParent();
     if (snapshot[0].empty()) {
-        show_message({owner, catalogue("2614"), ui::MB_ICONINFORMATION});
+        show_message({owner, error_text("2614"), ui::MB_ICONINFORMATION});
         return;
     }
     run_csv_export(
-        owner, EXPORT_PREFIX,
+        owner, BARTER_EXPORT_PREFIX,
         [&snapshot] {
             std::vector<csv_row> lines;
             for (const list_row& row : snapshot[0]) {
@@ -556,7 +555,7 @@ void CBarterListDlg::export_csv() {
                     row.cells.begin(),
                     row.cells.begin() + std::min<std::ptrdiff_t>(detail_column, row.cells.size()));
             }
-            return flat_csv(EXPORT_HEADER, lines);
+            return flat_csv(BARTER_EXPORT_HEADER, lines);
         },
         {"2613", "2615", "2616"});
 }
@@ -574,7 +573,7 @@ void CBarterListDlg::OnSize(ui::UINT, int, int) {
 ui::CBrush* CBarterListDlg::OnCtlColor(ui::CDC* pDC, ui::CWnd* pWnd, ui::UINT nCtlColor) {
     ui::CBrush* brush = ui::CWnd::OnCtlColor(pDC, pWnd, nCtlColor);
     if (nCtlColor == ui::CTLCOLOR_STATIC) {
-        pDC->SetBkColor(page_grey);
+        pDC->SetBkColor(barter_grey);
         return &m_background;
     }
     return brush;

@@ -26,11 +26,11 @@ constexpr ui::UINT WM_SHOW_PAGING = ui::WM_USER + 163;
 constexpr ui::UINT WM_PAGE_ENDED = ui::WM_USER + 164;
 
 constexpr std::time_t seconds_a_day = 86400;
-const ui::COLORREF page_grey = ui::RGB(242, 242, 242);
+const ui::COLORREF history_grey = ui::RGB(242, 242, 242);
 
 const char* const NO_RECORD_TEXT = "没有平仓记录";
-const char* const EXPORT_PREFIX = "平仓历史记录";
-const char* const EXPORT_HEADER =
+const char* const HISTORY_EXPORT_PREFIX = "平仓历史记录";
+const char* const HISTORY_EXPORT_HEADER =
     ",合约号,货币对,买卖方向,开仓时间,平仓时间,开仓汇率,平仓汇率,成交方式,交易数量,展期利息,实现"
     "盈亏";
 const char* const CURRENCY_CODES[] = {"ALL", "USD", "CNY"};
@@ -62,7 +62,7 @@ list_page_setup history_setup() {
     return setup;
 }
 
-void register_template() {
+void register_history_list_dlg_template() {
     static std::once_flag once;
     std::call_once(once, [] {
         using D = CHistoryListDlg;
@@ -125,7 +125,7 @@ END_MESSAGE_MAP()
 
 CHistoryListDlg::CHistoryListDlg()
     : list_page(IDD, history_setup()), m_begin(std::time(nullptr)), m_end(m_begin) {
-    register_template();
+    register_history_list_dlg_template();
 }
 
 CHistoryListDlg::~CHistoryListDlg() {
@@ -415,9 +415,9 @@ ui::CBrush* CHistoryListDlg::OnCtlColor(ui::CDC* pDC, ui::CWnd* pWnd, ui::UINT n
         return CWnd::OnCtlColor(pDC, pWnd, nCtlColor);
     }
     if (!m_static_brush.is_created()) {
-        m_static_brush.CreateSolidBrush(page_grey);
+        m_static_brush.CreateSolidBrush(history_grey);
     }
-    pDC->SetBkColor(page_grey);
+    pDC->SetBkColor(history_grey);
     return &m_static_brush;
 }
 
@@ -426,7 +426,7 @@ void CHistoryListDlg::OnBnClickedExport() {
     m_exports.start([this, owner] {
         // The rows are read once the file is chosen, as a copy taken under the lock a refill
         // holds while it replaces them.
-        run_csv_export(owner, EXPORT_PREFIX, [this] { return export_bytes(rows()); },
+        run_csv_export(owner, HISTORY_EXPORT_PREFIX, [this] { return export_bytes(rows()); },
                        {"1805", "1806", "1807"});
     });
 }
@@ -444,5 +444,5 @@ std::string CHistoryListDlg::export_bytes(const root_rows& rows) {
         }
         sections.push_back(std::move(section));
     }
-    return sectioned_csv(EXPORT_HEADER, sections);
+    return sectioned_csv(HISTORY_EXPORT_HEADER, sections);
 }

@@ -37,8 +37,8 @@
 
 namespace {
 
-const char* const EXPORT_PREFIX = "持仓记录";
-const char* const EXPORT_HEADER =
+const char* const HOLD_EXPORT_PREFIX = "持仓记录";
+const char* const HOLD_EXPORT_HEADER =
     ",合约号,成交时间,货币对,买卖方向,成交汇率,当前平仓汇率,止损汇率,止盈汇率,浮动盈亏,交易数量,"
     "占用账户交易资金,展期利息,挂单流水号";
 const char* const BUSY_TEXT = "正在通讯，请稍等...";
@@ -85,7 +85,7 @@ list_page_setup hold_setup() {
     return setup;
 }
 
-void register_template() {
+void register_hold_list_dlg_template() {
     static std::once_flag once;
     std::call_once(once, [] {
         using D = CHoldListDlg;
@@ -108,7 +108,6 @@ void register_template() {
     });
 }
 
-std::string catalogue(const char* code) { return get_error_message().GetText(code, true); }
 
 // A pair as the rows and the quotes are matched: trimmed, ASCII letters in upper case.
 std::string pair_key(const std::string& text) {
@@ -150,7 +149,7 @@ END_MESSAGE_MAP()
 CHoldListDlg::CHoldListDlg()
     : list_page(IDD, hold_setup()),
       m_prices([this](const std::vector<price_tick>& ticks) { apply_prices(ticks); }) {
-    register_template();
+    register_hold_list_dlg_template();
 }
 
 CHoldListDlg::~CHoldListDlg() {
@@ -622,13 +621,13 @@ void CHoldListDlg::close_all_run(int root, ui::CWnd* owner) {
 
 void CHoldListDlg::OnExport() {
     if (count_usd_rows() == 0 && count_cny_rows() == 0) {
-        show_message({GetParent(), catalogue("1602"), ui::MB_ICONINFORMATION});
+        show_message({GetParent(), error_text("1602"), ui::MB_ICONINFORMATION});
         return;
     }
     ui::CWnd* owner = GetParent();
     m_exports.start([this, owner] {
         // The rows are copied under the row lock once the file is chosen, then written.
-        run_csv_export(owner, EXPORT_PREFIX, [this] { return export_bytes(rows()); },
+        run_csv_export(owner, HOLD_EXPORT_PREFIX, [this] { return export_bytes(rows()); },
                        {"1603", "1604", "1605"});
     });
 }
@@ -643,7 +642,7 @@ std::string CHoldListDlg::export_bytes(const root_rows& rows) {
         }
         sections.push_back(std::move(section));
     }
-    return sectioned_csv(EXPORT_HEADER, sections);
+    return sectioned_csv(HOLD_EXPORT_HEADER, sections);
 }
 
 void CHoldListDlg::OnSize(ui::UINT, int cx, int cy) {

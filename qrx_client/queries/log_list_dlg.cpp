@@ -17,7 +17,7 @@ constexpr ui::UINT WM_SHOW_ENTRIES = ui::WM_USER + 145;
 
 const ui::COLORREF page_grey = ui::RGB(242, 242, 242);
 
-void register_template() {
+void register_log_list_dlg_template() {
     static std::once_flag once;
     std::call_once(once, [] {
         ui::register_dialog_template(
@@ -53,7 +53,7 @@ ON_MESSAGE(ui::WM_ERASEBKGND, &CLogListDlg::OnEraseBkgnd)
 ON_MESSAGE(WM_SHOW_ENTRIES, &CLogListDlg::OnShowEntries)
 END_MESSAGE_MAP()
 
-CLogListDlg::CLogListDlg() : ui::CDialog(IDD) { register_template(); }
+CLogListDlg::CLogListDlg() : ui::CDialog(IDD) { register_log_list_dlg_template(); }
 
 CLogListDlg::~CLogListDlg() {
     {

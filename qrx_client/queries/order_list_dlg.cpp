@@ -53,7 +53,7 @@ list_page_setup order_setup() {
     return setup;
 }
 
-void register_template() {
+void register_order_list_dlg_template() {
     static std::once_flag once;
     std::call_once(once, [] {
         using D = COrderListDlg;
@@ -81,7 +81,6 @@ void register_template() {
     });
 }
 
-std::string catalogue(const char* code) { return get_error_message().GetText(code, true); }
 
 }  // namespace
 
@@ -92,7 +91,7 @@ ON_BN_CLICKED(IDC_REFRESH, &COrderListDlg::OnBnClickedRefresh)
 ON_WM_SIZE()
 END_MESSAGE_MAP()
 
-COrderListDlg::COrderListDlg() : list_page(IDD, order_setup()) { register_template(); }
+COrderListDlg::COrderListDlg() : list_page(IDD, order_setup()) { register_order_list_dlg_template(); }
 
 COrderListDlg::~COrderListDlg() {
     {
@@ -360,7 +359,7 @@ void COrderListDlg::OnBnClickedExport() {
         return std::all_of(rows.begin(), rows.end(), [](const auto& r) { return r.empty(); });
     });
     if (empty) {
-        show_message({owner, catalogue("1702"), ui::MB_ICONINFORMATION});
+        show_message({owner, error_text("1702"), ui::MB_ICONINFORMATION});
         return;
     }
     m_exports.start([this, owner] {

@@ -32,7 +32,7 @@ constexpr int code_column = 10;
 constexpr int weight_column = 9;
 constexpr int amount_column = 8;
 
-void register_template() {
+void register_pdp_dlg_template() {
     static std::once_flag once;
     std::call_once(once, [] {
         using D = CPdpDlg;
@@ -74,19 +74,12 @@ void register_template() {
     });
 }
 
-std::string catalogue(const char* code) { return get_error_message().GetText(code, true); }
 
 // The page worker may find the dialog gone.
 void enable(ui::CWnd& dlg, int id, bool on) {
     if (ui::CWnd* item = dlg.GetDlgItem(id)) {
         item->EnableWindow(on ? ui::TRUE : ui::FALSE);
     }
-}
-
-std::string money(double value) {
-    std::string text;
-    format_price(text, value, 2);
-    return text;
 }
 
 int state_image(ui::UINT state) { return static_cast<int>((state & ui::LVIS_STATEIMAGEMASK) >> 12); }
@@ -110,7 +103,7 @@ ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
 CPdpDlg::CPdpDlg(CBarterApplyDlg* parent) : ui::CDialog(IDD, parent), m_parent(parent) {
-    register_template();
+    register_pdp_dlg_template();
 }
 
 CPdpDlg::~CPdpDlg() {
@@ -182,7 +175,7 @@ bool CPdpDlg::any_ticked() {
 
 void CPdpDlg::load_page(int page) {
     if (any_ticked() &&
-        show_message({this, catalogue("2618"), ui::MB_YESNO | ui::MB_ICONQUESTION}) != ui::IDYES) {
+        show_message({this, error_text("2618"), ui::MB_YESNO | ui::MB_ICONQUESTION}) != ui::IDYES) {
         return;
     }
     if (is_loading()) {
@@ -228,7 +221,7 @@ bool CPdpDlg::fetch_products(std::string& text) {
     core_txn_sender& sender = get_core_txn_sender();
     Json::Value reply;
     if (!sender.query_physical_products(m_currentPage * page_size, page_size, reply)) {
-        text = catalogue("2623") + ui::html_escape(sender.get_last_txn_error().text) + "。";
+        text = error_text("2623") + ui::html_escape(sender.get_last_txn_error().text) + "。";
         return false;
     }
     // A session's end reads here as any refusal: the picker shows the server's text.
@@ -240,7 +233,7 @@ bool CPdpDlg::fetch_products(std::string& text) {
     if (reply.isObject() && reply.isMember("array")) {
         const Json::Value& array = reply["array"];
         if (!array.isArray() || array.empty()) {
-            text = catalogue("2609");
+            text = error_text("2609");
             return false;
         }
         fill_products(reply);
@@ -319,7 +312,7 @@ void CPdpDlg::update_totals(bool include_ticked) {
         }
     }
     SetDlgItemText(IDC_TOTALS, "交割重量：" + std::to_string(weight) + "克" + "  金额：" +
-                                   money(amount) + "元");
+                                   format_money(amount) + "元");
 }
 
 void CPdpDlg::open_editor(int row) {
@@ -378,9 +371,9 @@ void CPdpDlg::OnChangeQuantity() {
                 weight * std::strtod(m_productList.GetItemText(m_editRow, 3).c_str(), nullptr);
             const double fee =
                 weight * std::strtod(m_productList.GetItemText(m_editRow, 4).c_str(), nullptr);
-            m_productList.SetItemText(m_editRow, amount_column, money(gold + fee));
-            m_productList.SetItemText(m_editRow, 6, money(gold));
-            m_productList.SetItemText(m_editRow, 7, money(fee));
+            m_productList.SetItemText(m_editRow, amount_column, format_money(gold + fee));
+            m_productList.SetItemText(m_editRow, 6, format_money(gold));
+            m_productList.SetItemText(m_editRow, 7, format_money(fee));
         } else {
             for (const int column : {weight_column, amount_column, m_editColumn, 6, 7}) {
                 m_productList.SetItemText(m_editRow, column, "");
@@ -418,7 +411,7 @@ void CPdpDlg::OnBnClickedAdd() {
         const std::string code = m_productList.GetItemText(row, code_column);
         if (std::find(held.begin(), held.end(), code) == held.end() &&
             ++count > static_cast<std::size_t>(most_products)) {
-            show_message({this, catalogue("2619"), ui::MB_ICONINFORMATION});
+            show_message({this, error_text("2619"), ui::MB_ICONINFORMATION});
             return;
         }
         product_map product;
@@ -428,11 +421,11 @@ void CPdpDlg::OnBnClickedAdd() {
         chosen.push_back(std::move(product));
     }
     if (chosen.empty()) {
-        show_message({this, catalogue("2617"), ui::MB_ICONINFORMATION});
+        show_message({this, error_text("2617"), ui::MB_ICONINFORMATION});
         return;
     }
     m_parent->add_products(std::move(chosen));
-    if (show_message({this, catalogue("2620"), ui::MB_YESNO | ui::MB_ICONQUESTION}) != ui::IDYES) {
+    if (show_message({this, error_text("2620"), ui::MB_YESNO | ui::MB_ICONQUESTION}) != ui::IDYES) {
         EndDialog(ui::IDOK);
         return;
     }
@@ -452,7 +445,7 @@ void CPdpDlg::OnBnClickedBack() { SendMessage(ui::WM_CLOSE); }
 
 void CPdpDlg::OnClose() {
     if (any_ticked() &&
-        show_message({this, catalogue("2618"), ui::MB_YESNO | ui::MB_ICONQUESTION}) != ui::IDYES) {
+        show_message({this, error_text("2618"), ui::MB_YESNO | ui::MB_ICONQUESTION}) != ui::IDYES) {
         return;
     }
     ui::CDialog::OnCancel();

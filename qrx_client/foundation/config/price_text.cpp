@@ -39,6 +39,11 @@ std::string& format_price(std::string& out, double value, int digits) {
     return out;
 }
 
+std::string format_money(double value) {
+    std::string text;
+    return format_price(text, value, 2);
+}
+
 std::string& format_rate(std::string& out, const std::string& pair, const std::string& rate_text) {
     const bool two_decimals = std::find(two_decimal_pairs.begin(), two_decimal_pairs.end(), pair) !=
                               two_decimal_pairs.end();

@@ -22,6 +22,9 @@ std::string& format_price(std::string& out, double value, int digits);
 // The figure a text of format_price shows: not a number for no_figure_text, else to_double.
 double figure_value(const std::string& text);
 
+// An amount of money as the screens print it: format_price with 2 decimals.
+std::string format_money(double value);
+
 // The value printed by printf's "%.Nf" with N = `decimals` (as the price screens show a
 // product's prices, with the product's decimals).
 std::string fixed_point_text(double value, int decimals);

@@ -255,6 +255,8 @@ const CErrorMessage& get_error_message() {
     return catalogue_instance;
 }
 
+std::string error_text(const char* code) { return get_error_message().GetText(code, true); }
+
 std::string prefixed_text_with(const char* code, const std::string& argument) {
     const std::string format = get_error_message().GetText(code, true);
     const auto at = format.find("%s");

@@ -30,6 +30,9 @@ private:
 // The process-wide catalogue, built by the first call on whatever thread makes it.
 const CErrorMessage& get_error_message();
 
+// The catalogue's text of a code with its prefix, as every dialog shows it.
+std::string error_text(const char* code);
+
 // The prefixed text of code with `argument` in place of its first "%s" (the text as it is
 // without one). The argument is never read as a format.
 std::string prefixed_text_with(const char* code, const std::string& argument);
