@@ -1,6 +1,7 @@
 // The numeric edit's warning balloon on a real X server without a compositor (a private Xvfb):
 // outside its rounded outline the screen shows what was there before, not a black band, and
-// its edge shows on every side.
+// its edge shows on every side. Run by hand with ASAN_OPTIONS holding strict_string_checks=0
+// (see X_CLIENT in cmake/qrx.cmake).
 
 #include <gtest/gtest.h>
 
