@@ -65,11 +65,14 @@ if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
   set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Build type" FORCE)
 endif()
 
-# qrx_add_gtest(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
+# qrx_add_gtest(<name> [X_CLIENT] SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
 # One GoogleTest program; its cases are listed right after it is linked, so a program that
 # was not built shows up as one failing "_NOT_BUILT" test instead of stopping CTest.
+# X_CLIENT: the program talks to an X server itself. The X keyboard library copies names
+# with strndup from buffers not ended where its length says, which the sanitizer's strict
+# string checks take for an overflow: they are off for it (the other checks stand).
 function(qrx_add_gtest name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "X_CLIENT" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
   # CTest starts the program once for every case it holds. Linked at a fixed address it starts
@@ -79,6 +82,10 @@ function(qrx_add_gtest name)
     target_link_options(${name} PRIVATE -no-pie)
   endif()
   set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(ARG_X_CLIENT)
+    list(APPEND properties
+      ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::strict_string_checks=0")
+  endif()
   if(ARG_LABELS)
     list(APPEND properties LABELS "${ARG_LABELS}")
   endif()

@@ -25,7 +25,14 @@ public:
         if (painter != nullptr) {
             borrow_painter(painter);
         } else if (widget_ != nullptr && widget_->testAttribute(Qt::WA_WState_InPaintEvent)) {
-            if (begin_painting(widget_)) {
+            // The handlers of a window that keeps its picture draw into a picture of the part
+            // drawn, in the window's client coordinates.
+            QPoint origin;
+            QImage* target = detail::painting_target(widget_, origin);
+            if (target != nullptr ? begin_painting(target) : begin_painting(widget_)) {
+                if (target != nullptr) {
+                    this->painter()->translate(-origin);
+                }
                 painted_ = detail::painting_region(widget_);
             }
         } else if (QWidget* port = viewport_in_paint(widget_)) {

@@ -1,13 +1,13 @@
 #include "platform/kits/balloon_msg.h"
 
 #include <QApplication>
+#include <QBitmap>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QRegion>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
@@ -95,8 +95,17 @@ public:
         adjustSize();
         move(x, down_ ? tip.y() : tip.y() - height());
         // Without a compositor an X server shows a translucent window's empty parts black: the
-        // window is cut to its outline instead.
-        setMask(QRegion(outline().toFillPolygon().toPolygon(), Qt::WindingFill));
+        // window is cut to its outline instead, the outline's pen included (a cut along the
+        // outline's middle would keep its lower and right edges and lose the others).
+        QBitmap shape(size());
+        shape.fill(Qt::color0);
+        {
+            QPainter cut(&shape);
+            cut.setPen(Qt::color1);
+            cut.setBrush(Qt::color1);
+            cut.drawPath(outline());
+        }
+        setMask(shape);
         show();
         // The input being handled now (often the key that asked for the balloon) must not
         // close it.

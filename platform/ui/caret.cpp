@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "platform/ui/repaint_alone.h"
+#include "platform/ui/kept_picture.h"
 #include "platform/ui/ui_thread.h"
 #include "platform/ui/wnd.h"
 
@@ -62,7 +62,7 @@ private:
             raise();
         } else if (isVisible()) {
             // The caret's blink repaints no more than the window it blinks in.
-            detail::prepare_repaint(*parentWidget());
+            detail::note_child_repaint(*parentWidget(), geometry());
         }
         setVisible(on);
     }

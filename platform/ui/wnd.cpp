@@ -10,6 +10,7 @@
 #include "platform/ui/app_activation.h"
 #include "platform/ui/dispatch.h"
 #include "platform/ui/gbk_text.h"
+#include "platform/ui/kept_picture.h"
 #include "platform/ui/modal_owner.h"
 #include "platform/ui/win_app.h"
 #include "platform/ui/window_input_gate.h"
@@ -288,6 +289,7 @@ void CWnd::SetWidgetText(const QString& text) {
     if (m_widget->isWindow()) {
         m_widget->setWindowTitle(text);
     }
+    detail::note_invalidated(*m_widget, std::nullopt);
     m_widget->update();
 }
 

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "platform/gdi/gdi_objects.h"
+#include "platform/ui/kept_picture.h"
 #include "platform/ui/wnd.h"
 
 namespace ui {
@@ -15,6 +16,7 @@ void CWnd::SetFont(CFont* pFont, BOOL bRedraw) {
             // A font with nothing set makes the widget take its parent's font again.
             w.m_widget->setFont(pFont != nullptr ? pFont->qfont() : QFont());
             if (bRedraw) {
+                detail::note_invalidated(*w.m_widget, std::nullopt);
                 w.m_widget->update();
             }
             return true;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ui/kept_picture.h"
 #include "platform/ui/window_input_gate.h"
 #include "platform/ui/wnd.h"
 #include "platform/ui/wnd_widget.h"
@@ -93,6 +94,7 @@ void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint) {
                 qw->setGeometry(x, y, nWidth, nHeight);
             }
             if (bRepaint) {
+                detail::note_invalidated(*qw, std::nullopt);
                 qw->update();
             }
             return true;
@@ -229,6 +231,7 @@ int CWnd::SetWindowRgn(const QRegion* region, BOOL bRedraw) {
                 w.m_widget->setMask(copy);
             }
             if (bRedraw) {
+                detail::note_invalidated(*w.m_widget, std::nullopt);
                 w.m_widget->update();
             }
             return 1;
@@ -276,6 +279,7 @@ void update_widget(QWidget& widget, const paint_area& area) {
     if (detail::painting_over(&widget)) {
         return;
     }
+    detail::note_invalidated(widget, area);
     if (!area) {
         widget.update();
     } else if (!area->isEmpty()) {
@@ -378,6 +382,7 @@ BOOL CWnd::RedrawWindow(const RECT* rect, UINT flags) {
     const paint_area area = area_of(rect);
     return OnUiThread(
         [&area](CWnd& w) {
+            detail::note_invalidated(*w.m_widget, area);
             if (!area) {
                 w.m_widget->repaint();
             } else if (!area->isEmpty()) {

@@ -16,7 +16,7 @@
 
 #include "platform/ui/dispatch.h"
 #include "platform/ui/gbk_text.h"
-#include "platform/ui/repaint_alone.h"
+#include "platform/ui/kept_picture.h"
 #include "platform/ui/wnd.h"
 #include "platform/ui/wnd_widget.h"
 
@@ -39,19 +39,20 @@ public:
 struct paint_in_progress {
     const QWidget* widget;
     QRegion covered;  // client coordinates
+    QImage* target;   // where the handlers draw; null: on the window
+    QPoint origin;    // the client point at the target's top left
 };
 thread_local std::vector<paint_in_progress> paints;
 
 class paint_scope {
 public:
-    paint_scope(const QWidget* widget, const QPaintEvent& e) {
-        QRegion covered = e.region();
+    paint_scope(const QWidget* widget, QRegion covered, QImage* target, QPoint origin) {
         // A scrolling view paints its viewport; its client area starts above and left of it.
         const auto* area = qobject_cast<const QAbstractScrollArea*>(widget);
         if (area != nullptr && area->viewport()->testAttribute(Qt::WA_WState_InPaintEvent)) {
             covered.translate(area->viewport()->pos());
         }
-        paints.push_back({widget, covered});
+        paints.push_back({widget, std::move(covered), target, origin});
     }
     ~paint_scope() { paints.pop_back(); }
     paint_scope(const paint_scope&) = delete;
@@ -197,6 +198,16 @@ std::optional<QRegion> painting_region(const QWidget* widget) {
         }
     }
     return std::nullopt;
+}
+
+QImage* painting_target(const QWidget* widget, QPoint& origin) {
+    for (auto it = paints.rbegin(); it != paints.rend(); ++it) {
+        if (it->widget == widget) {
+            origin = it->origin;
+            return it->target;
+        }
+    }
+    return nullptr;
 }
 
 bool painting_over(const QWidget* widget) {
@@ -356,15 +367,23 @@ bool widget_bridge::handle_event(QWidget* self, QEvent* e, base_event base) {
                     .reached_default);
         }
         case QEvent::Paint: {
-            const paint_scope painting(self, *static_cast<QPaintEvent*>(e));
-            dispatch(*wnd, MSG{hwnd, WM_ERASEBKGND, 0, 0});
+            window_paint paint(*self, static_cast<QPaintEvent*>(e)->region());
             bool pass = false;
-            if (owner_ == wnd) {
-                dispatch(*wnd, MSG{hwnd, WM_PAINT, 0, 0}, &pass);
+            if (!paint.to_draw().isEmpty()) {
+                const paint_scope painting(self, paint.to_draw(), paint.target(),
+                                           paint.origin());
+                dispatch(*wnd, MSG{hwnd, WM_ERASEBKGND, 0, 0});
+                if (owner_ == wnd) {
+                    dispatch(*wnd, MSG{hwnd, WM_PAINT, 0, 0}, &pass);
+                }
             }
-            const bool result = base_if(pass);
-            note_painted(*self, !pass);
-            return result;
+            paint.finish(pass);
+            return base_if(pass);
+        }
+        case QEvent::Show: {
+            // A window shown is drawn anew, as it was invalidated.
+            note_invalidated(*self, std::nullopt);
+            return base(self, e);
         }
         case QEvent::Resize: {
             const bool result = base(self, e);

@@ -3,6 +3,7 @@
 // The widgets window objects are made of: a Qt widget class whose events are turned into
 // messages for its window object before (or instead of) Qt's own handling.
 
+#include <QImage>
 #include <QRegion>
 #include <QWidget>
 #include <optional>
@@ -50,6 +51,14 @@ bool inside_widget_event();
 // coordinates. None outside its paint.
 std::optional<QRegion> painting_region(const QWidget* widget);
 
+// While `widget` handles a paint event: where its handlers draw instead of on the window (a
+// picture of the part drawn, kept_picture.h), with the client point at its top left in
+// `origin`; null for the window itself, and outside its paint.
+QImage* painting_target(const QWidget* widget, QPoint& origin);
+
+// The window widget goes: its kept picture with it.
+void forget_picture(const QWidget& widget);
+
 // True while `widget` or one of its ancestors handles a paint event on this thread.
 bool painting_over(const QWidget* widget);
 
@@ -61,7 +70,10 @@ public:
     template <class... A>
     explicit wnd_widget(CWnd* owner, A&&... args)
         : Base(std::forward<A>(args)...), detail::widget_bridge(owner) {}
-    ~wnd_widget() override { widget_destroyed(); }
+    ~wnd_widget() override {
+        detail::forget_picture(*this);
+        widget_destroyed();
+    }
 
 protected:
     bool event(QEvent* e) override { return handle_event(this, e, &call_base); }

@@ -1,6 +1,7 @@
 #include "qrx_client/controls/marquee_static.h"
 
 #include <QWidget>
+#include <algorithm>
 
 #include "platform/gdi/window_dc.h"
 
@@ -86,11 +87,20 @@ void CMarqueeStatic::OnTimer(ui::UINT_PTR nIDEvent) {
     if (nIDEvent == scroll_timer) {
         ui::CRect client;
         GetClientRect(&client);
+        const int was = client.Width() - m_offset;
         m_offset += scroll_step;
         if (m_offset - m_extent.cx >= client.Width()) {
             m_offset = 0;
         }
-        Invalidate();
+        const int now = client.Width() - m_offset;
+        // Only where the text was and is now changes; the rest of the line stays background.
+        // While the text is wholly outside the line nothing is repainted.
+        ui::CRect moved(std::max(0, std::min(was, now)), 0,
+                        std::min<int>(client.Width(), std::max(was, now) + m_extent.cx),
+                        client.Height());
+        if (moved.left < moved.right) {
+            InvalidateRect(&moved, ui::FALSE);
+        }
     }
     Default();
 }

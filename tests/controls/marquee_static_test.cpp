@@ -1,11 +1,19 @@
 // The scrolling notice line, driven by its timer's ticks: where the text stands after n ticks,
-// how it enters again, what a repeated or a new text does, and calls from another thread.
+// how it enters again, what a tick repaints, what a repeated or a new text does, and calls
+// from another thread.
 
 #include "qrx_client/controls/marquee_static.h"
 
 #include <gtest/gtest.h>
 
+#include <QEvent>
+#include <QImage>
+#include <QPaintEvent>
+#include <QPixmap>
+#include <QScreen>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "platform/gdi/window_dc.h"
 #include "tests/controls/painted_parent.h"
@@ -113,6 +121,61 @@ TEST_F(Marquee, TheSameTextKeepsItsPlaceADifferentOneStartsAgain) {
     EXPECT_EQ(timer_intervals(), std::vector<int>{100});
     ticks(3);
     EXPECT_GE(ink().left(), width - 12);
+}
+
+// The parts of a widget its paints cover, one a paint.
+class paint_areas final : public QObject {
+public:
+    explicit paint_areas(QWidget* watched) : watched_(watched) {
+        watched_->installEventFilter(this);
+    }
+    ~paint_areas() override { watched_->removeEventFilter(this); }
+    std::vector<QRect> areas;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) {
+            areas.push_back(static_cast<QPaintEvent*>(e)->region().boundingRect());
+        }
+        return false;
+    }
+
+private:
+    QWidget* watched_;
+};
+
+// A tick repaints where the text was and where it is now, nothing else; the line on the
+// screen is what a paint of all of it shows.
+TEST_F(Marquee, ATickRepaintsOnlyWhereTheTextMoved) {
+    const int cx = text_width(short_text);
+    ASSERT_LT(cx + 8, width);
+    marquee.SetScrollText(short_text);
+    // Only the ticks sent here move the text.
+    marquee.KillTimer(1);
+    ui_test::serve_until([] { return false; }, 100);
+    QWidget* line = marquee.GetQWidget();
+    for (int tick = 1; tick <= 30; ++tick) {
+        SCOPED_TRACE(tick);
+        paint_areas painted(line);
+        ticks(1);
+        ui_test::serve_until([] { return false; }, 20);
+        const int now = width - 4 * tick;
+        ASSERT_LE(painted.areas.size(), 1u);
+        if (painted.areas.empty()) {
+            ADD_FAILURE() << "nothing repainted";
+            continue;
+        }
+        EXPECT_EQ(painted.areas[0],
+                  QRect(QPoint(std::max(0, now), 0),
+                        QPoint(std::min(width, now + 4 + cx) - 1, line->height() - 1)));
+        const QImage shown =
+            parent.GetQWidget()
+                ->screen()
+                ->grabWindow(parent.GetQWidget()->winId(), 10, 10, width, line->height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(shown, picture_of(line));
+    }
 }
 
 TEST_F(Marquee, SetFromAWorkerThreadItScrollsOnItsTimer) {

@@ -27,6 +27,28 @@ namespace ts = qrx::testserver;
 
 inline constexpr std::chrono::milliseconds patience{60000};
 
+// Whether lines starting with each of `wanted` come in that order.
+inline bool in_order(const std::vector<std::string>& lines,
+                     const std::vector<std::string>& wanted) {
+    auto at = lines.begin();
+    for (const std::string& w : wanted) {
+        at = std::find_if(at, lines.end(),
+                          [&](const std::string& line) { return line.rfind(w, 0) == 0; });
+        if (at == lines.end()) {
+            return false;
+        }
+        ++at;
+    }
+    return true;
+}
+
+// The lines that hold `text`.
+inline int count_of(const std::vector<std::string>& lines, const std::string& text) {
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const auto& line) {
+        return line.find(text) != std::string::npos;
+    }));
+}
+
 class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -85,26 +107,6 @@ protected:
         }
         EXPECT_EQ(client.finish(patience), 0);
         return client.lines();
-    }
-
-    static bool in_order(const std::vector<std::string>& lines,
-                         const std::vector<std::string>& wanted) {
-        auto at = lines.begin();
-        for (const std::string& w : wanted) {
-            at = std::find_if(at, lines.end(),
-                              [&](const std::string& line) { return line.rfind(w, 0) == 0; });
-            if (at == lines.end()) {
-                return false;
-            }
-            ++at;
-        }
-        return true;
-    }
-
-    static int count_of(const std::vector<std::string>& lines, const std::string& text) {
-        return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const auto& line) {
-            return line.find(text) != std::string::npos;
-        }));
     }
 
     std::filesystem::path folder_;

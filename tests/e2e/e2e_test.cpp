@@ -14,7 +14,9 @@
 
 namespace {
 
+using e2e::count_of;
 using e2e::EndToEnd;
+using e2e::in_order;
 using e2e::lines_from;
 using e2e::patience;
 using e2e::rest_of;

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -609,13 +610,14 @@ TEST_F(HoldPage, ClicksOnTheCellsOfARow) {
     refresh();
     ASSERT_EQ(cells_of(items(0).at(1))[2], "XAGCNY");
     struct click_case {
-        const char* state;  // "ready" or "gate"
+        const char* state;  // "ready", "busy" or "gate"
         int root;
         std::size_t index;
         int column;
         const char* opens;  // "instant", "order" or ""
         std::string box;
     };
+    const std::string busy = wrap_message_text("正在通讯，请稍等...");
     const std::string gate = wrap_message_text("KPA.0202:交易服务网络异常！");
     std::vector<click_case> cases;
     for (int column = 0; column < D::column_count; ++column) {
@@ -626,10 +628,11 @@ TEST_F(HoldPage, ClicksOnTheCellsOfARow) {
     cases.push_back({"ready", 0, 1, 5, "instant", ""});
     cases.push_back({"ready", 1, 2, 7, "order", ""});
     cases.push_back({"ready", 1, 2, 6, "order", ""});
-    // A click while the page loads is left out here: the load's wait indicator disables the
-    // page's window, which now refuses the click as a disabled window does, unless the click
-    // comes before the indicator shows. Whether the busy box can then be reached at all is
-    // open (see the session's closing note).
+    // A click that was on its way when a load began: the load's wait indicator, which would
+    // refuse later clicks, is not shown yet.
+    for (const int column : {4, 5, 6, 7, 8}) {
+        cases.push_back({"busy", 1, 0, column, "", column >= 5 && column <= 7 ? busy : ""});
+    }
     for (const int column : {5, 6, 7}) {
         cases.push_back({"gate", 1, 0, column, "", gate});
     }
@@ -642,6 +645,18 @@ TEST_F(HoldPage, ClicksOnTheCellsOfARow) {
         frame.set_gate(std::string(c.state) == "gate" ? std::optional<std::string>(
                                                             "KPA.0202:交易服务网络异常！")
                                                       : std::optional<std::string>(""));
+        if (std::string(c.state) == "busy") {
+            // The reply is held back, and this thread serves nothing until the click: the
+            // indicator the load asked for stays unmade, the page's window takes the click.
+            spoil("unQuery.do", qrx::testserver::fault_kind::delay, 0,
+                  std::chrono::milliseconds(500));
+            page->refresh();
+            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!page->is_busy() && std::chrono::steady_clock::now() < give_up) {
+                std::this_thread::yield();
+            }
+            ASSERT_TRUE(page->is_busy());
+        }
         std::string opened;
         cells presets;
         frame_test::dialog_script instant;
@@ -691,7 +706,7 @@ TEST_F(HoldPage, ClicksOnTheCellsOfARow) {
         EXPECT_EQ(page->tree().GetCellState(items(c.root).at(c.index), c.column).pressed, 0)
             << "no cell stays pressed";
     }
-    EXPECT_EQ(requests_of("unQuery.do").size(), 1u) << "no click refreshes the page";
+    EXPECT_EQ(requests_of("unQuery.do").size(), 6u) << "the first and the busy ones only";
 
     // A close order dialog ending with OK refreshes the page.
     frame.set_gate(std::string());
@@ -703,7 +718,7 @@ TEST_F(HoldPage, ClicksOnTheCellsOfARow) {
         QTest::qWait(30);
         wait_for([&] { return !page->is_loading(); });
     });
-    EXPECT_EQ(requests_of("unQuery.do").size(), 2u);
+    EXPECT_EQ(requests_of("unQuery.do").size(), 7u);
 }
 
 // A row whose two rates both read zero opens a new take-profit / stop-loss order, without the

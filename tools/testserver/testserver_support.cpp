@@ -23,6 +23,8 @@ std::filesystem::path own_folder() {
     return std::filesystem::read_symlink("/proc/self/exe").parent_path();
 }
 
+}  // namespace
+
 // "testserver ready trade=1 quote=2 download=3 p12pass=0123abcd signing_ca=/path ca=/path"
 bool parse_ready_line(const std::string& line, testserver_endpoints& out) {
     std::istringstream in(line);
@@ -57,8 +59,6 @@ bool parse_ready_line(const std::string& line, testserver_endpoints& out) {
     }
     return found == 6;
 }
-
-}  // namespace
 
 std::filesystem::path make_temp_dir(const std::string& prefix) {
     std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();

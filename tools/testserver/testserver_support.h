@@ -22,6 +22,10 @@ struct testserver_endpoints {
     std::string customer_cert_passphrase;
 };
 
+// Reads the line a server child prints once it serves ("testserver ready trade=... ca=...");
+// false when `line` is no such line.
+bool parse_ready_line(const std::string& line, testserver_endpoints& out);
+
 // A fresh folder under the system's temporary folder, e.g. for the certificates.
 std::filesystem::path make_temp_dir(const std::string& prefix);
 

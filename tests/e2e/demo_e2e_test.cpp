@@ -1,0 +1,149 @@
+// The demo (scripts/demo) on a real X server of its own, its driver logging in: the server it
+// started ends a session, the client starts itself again and logs in anew while the demo keeps
+// that server, and the main window's picture shows the seeded products' price tiles.
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "qrx_client/net/txn/simple_txn_adapter.h"
+#include "tests/app/probe_process.h"
+#include "tests/e2e/e2e_fixture.h"
+#include "tests/support/xvfb_display.h"
+#include "tools/testserver/testserver_support.h"
+
+namespace {
+
+namespace ts = qrx::testserver;
+using e2e::count_of;
+using e2e::in_order;
+using e2e::patience;
+
+// The server the demo started, from the line it wrote into the demo's folder.
+ts::testserver_endpoints demo_server(const std::filesystem::path& demo) {
+    ts::testserver_endpoints at;
+    for (int tries = 0; tries < 100; ++tries) {
+        std::ifstream out(demo / "server.out");
+        std::string line;
+        while (std::getline(out, line)) {
+            if (ts::parse_ready_line(line, at)) {
+                return at;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return at;
+}
+
+// Where the tile's background picture stands in `picture`: its top rows (above the texts)
+// found pixel for pixel, give or take a little.
+std::vector<QPoint> tiles_in(const QImage& picture, const QImage& tile) {
+    constexpr int rows = 3;
+    const auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) <= 8 && std::abs(qGreen(a) - qGreen(b)) <= 8 &&
+               std::abs(qBlue(a) - qBlue(b)) <= 8;
+    };
+    std::vector<QPoint> found;
+    for (int y = 0; y + tile.height() <= picture.height(); ++y) {
+        for (int x = 0; x + tile.width() <= picture.width(); ++x) {
+            bool same = true;
+            for (int ty = 0; ty < rows && same; ++ty) {
+                for (int tx = 0; tx < tile.width() && same; ++tx) {
+                    same = near(picture.pixel(x + tx, y + ty), tile.pixel(tx, ty));
+                }
+            }
+            if (same) {
+                found.emplace_back(x, y);
+            }
+        }
+    }
+    return found;
+}
+
+// Dark pixels (text) in a tile's strip right of "最低:", where the day's low stands once the
+// product has a price.
+int price_ink(const QImage& picture, QPoint tile) {
+    int dark = 0;
+    for (int y = 27; y < 41; ++y) {
+        for (int x = 42; x < 98; ++x) {
+            const QColor c = picture.pixelColor(tile.x() + x, tile.y() + y);
+            dark += c.red() + c.green() + c.blue() < 240 ? 1 : 0;
+        }
+    }
+    return dark;
+}
+
+TEST(Demo, ASessionEndedByItsServerLogsInAgainThroughTheRestartedClientShowingPrices) {
+    const std::filesystem::path folder = ts::make_temp_dir("qrx-demo-test-");
+    const xvfb::display screen(1366, 768);
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    probe_process demo(
+        "/bin/bash",
+        {std::string(QRX_SOURCE_DIR) + "/scripts/demo", "--built", QRX_BIN_DIR, "--driven"},
+        {{"DISPLAY", screen.name()},
+         {"QT_QPA_PLATFORM", "xcb"},
+         {"TMPDIR", folder.string()},
+         {"LC_ALL", "C.UTF-8"},
+         {"QRX_E2E_CLOSE", "relogin"},
+         {"QRX_E2E_NOTICE_MS", "500"},
+         // The X keyboard library's string copies trip the strict string checks (see the
+         // idle test); the other checks stand.
+         {"ASAN_OPTIONS",
+          std::string(sanitizer != nullptr ? sanitizer : "") + ":strict_string_checks=0"}});
+    std::filesystem::path demo_folder;
+    bool session_ended = false;
+    while (auto line = demo.next_line(patience)) {
+        if (line->rfind("Demo folder: ", 0) == 0) {
+            demo_folder = line->substr(13);
+        } else if (*line == "quotes online" && !session_ended) {
+            session_ended = true;
+            const ts::testserver_endpoints at = demo_server(demo_folder);
+            ASSERT_NE(at.trade, 0) << "the demo's server";
+            ts::trust_test_ca(at.ca_file);
+            std::vector<char> reply;
+            ASSERT_TRUE(get_simple_txn_adapter().get_bytes(
+                "https", "127.0.0.1", std::to_string(at.trade),
+                "/testctl/fault?op=sys.do&kind=9999&count=1", {}, reply));
+        }
+    }
+    EXPECT_EQ(demo.finish(patience), 0);
+    const std::vector<std::string>& lines = demo.lines();
+    EXPECT_TRUE(
+        in_order(lines, {"Demo folder: ", "A driver logs in on the display.", "login submitted",
+                         "quotes online", "message", "exit", "login shown", "login submitted",
+                         "quotes online", "exit", "Pictures: "}))
+        << ::testing::PrintToString(lines);
+    // The demo prints in the terminal's encoding, here UTF-8.
+    const std::u8string session_over = u8"会话已失效";
+    EXPECT_EQ(count_of(lines, std::string(session_over.begin(), session_over.end())), 1)
+        << ::testing::PrintToString(lines);
+
+    // The picture the restarted client took of its main window once quotes had come.
+    const QImage frame(QString::fromStdString((demo_folder / "frame.png").string()));
+    const QImage tile(
+        QString::fromStdString(std::string(QRX_BIN_DIR) + "/pic/price_panel_196x115.gif"));
+    ASSERT_FALSE(frame.isNull());
+    ASSERT_FALSE(tile.isNull());
+    const std::vector<QPoint> tiles = tiles_in(frame, tile);
+    // The six products of the seeded choice, each with its day's low.
+    EXPECT_EQ(tiles.size(), 6u);
+    for (const QPoint& at : tiles) {
+        EXPECT_GT(price_ink(frame, at), 20) << at.x() << "," << at.y();
+    }
+    if (const char* keep = std::getenv("QRX_E2E_PICTURES")) {
+        std::filesystem::copy_file(demo_folder / "frame.png",
+                                   std::filesystem::path(keep) / "demo_frame.png",
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
