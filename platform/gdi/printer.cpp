@@ -77,7 +77,7 @@ private:
 };
 
 std::mutex hook_mutex;
-CPrintDialog::answer_hook hook;
+CPrintDialog::answer_hook installed_print_hook;
 
 }  // namespace
 
@@ -145,7 +145,7 @@ INT_PTR CPrintDialog::DoModal() {
     answer_hook answer;
     {
         std::lock_guard<std::mutex> lock(hook_mutex);
-        answer = hook;
+        answer = installed_print_hook;
     }
     const DWORD flags = flags_;
     const HWND parent = parent_;
@@ -187,7 +187,7 @@ HDC CPrintDialog::GetPrinterDC() const {
 
 void CPrintDialog::set_answer_hook(answer_hook next) {
     std::lock_guard<std::mutex> lock(hook_mutex);
-    hook = std::move(next);
+    installed_print_hook = std::move(next);
 }
 
 }  // namespace ui

@@ -30,7 +30,7 @@ public:
 
 namespace {
 
-bool owner_drawn(const CWnd& w) { return (w.GetStyle() & CBS_OWNERDRAWFIXED) != 0; }
+bool combo_owner_drawn(const CWnd& w) { return (w.GetStyle() & CBS_OWNERDRAWFIXED) != 0; }
 
 // The list items of an owner-drawn combo box go to its DrawItem; every list item is as high
 // as the combo box's item height.
@@ -41,7 +41,7 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
-        if (!owner_drawn(combo_)) {
+        if (!combo_owner_drawn(combo_)) {
             QStyledItemDelegate::paint(painter, option, index);
         }
     }
@@ -64,7 +64,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* e) override {
         QListView::paintEvent(e);
-        if (!owner_drawn(combo_) || model() == nullptr) {
+        if (!combo_owner_drawn(combo_) || model() == nullptr) {
             return;
         }
         QWidget* port = viewport();
@@ -116,7 +116,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* e) override {
         auto* self = static_cast<CComboBox*>(owner());
-        if (self == nullptr || !owner_drawn(*self)) {
+        if (self == nullptr || !combo_owner_drawn(*self)) {
             QComboBox::paintEvent(e);
             return;
         }
@@ -362,7 +362,7 @@ int CComboBox::list_item_height() {
         mis.CtlID = static_cast<UINT>(GetDlgCtrlID());
         mis.itemID = 0;
         mis.itemHeight = static_cast<UINT>(QFontMetrics(box(*this)->font()).height() + 2);
-        if (owner_drawn(*this)) {
+        if (combo_owner_drawn(*this)) {
             MeasureItem(&mis);
         }
         m_item_height = static_cast<int>(mis.itemHeight);

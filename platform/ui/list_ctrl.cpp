@@ -31,11 +31,11 @@ public:
 
 namespace {
 
-RECT to_rect(const QRect& r) {
+RECT list_rect_of(const QRect& r) {
     return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
-bool owner_drawn(const CWnd& w) { return (w.GetStyle() & LVS_OWNERDRAWFIXED) != 0; }
+bool list_owner_drawn(const CWnd& w) { return (w.GetStyle() & LVS_OWNERDRAWFIXED) != 0; }
 
 // The header item fields that a column's LVCF_ fields stand for.
 UINT header_mask(UINT column_mask) {
@@ -103,7 +103,7 @@ public:
         NMLVCUSTOMDRAW nm;
         nm.nmcd.dwDrawStage = stage;
         nm.nmcd.hdc = hdc;
-        nm.nmcd.rc = to_rect(client_rect(rect));
+        nm.nmcd.rc = list_rect_of(client_rect(rect));
         nm.nmcd.dwItemSpec = static_cast<UINT_PTR>(row < 0 ? 0 : row);
         nm.nmcd.uItemState = item_state;
         nm.nmcd.lItemlParam = row >= 0 ? list_access::model(*self).row(row).data : 0;
@@ -129,7 +129,7 @@ protected:
             custom_draw(CDDS_PREPAINT, -1, 0, viewport()->rect(), 0, nullptr, nullptr);
         QTreeView::paintEvent(e);
         auto* self = static_cast<CListCtrl*>(owner());
-        if (self != nullptr && owner_drawn(*self)) {
+        if (self != nullptr && list_owner_drawn(*self)) {
             paint_owner_rows(*self);
         }
         pass_.reset();
@@ -138,7 +138,7 @@ protected:
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                  const QModelIndex& index) const override {
         auto* self = static_cast<CListCtrl*>(owner());
-        if (self == nullptr || owner_drawn(*self)) {
+        if (self == nullptr || list_owner_drawn(*self)) {
             return;  // the owner draws the rows over the background
         }
         // `index` refers into the view's own list of items, which a layout may rebuild while
@@ -202,7 +202,7 @@ private:
                                 ((item_state(row) & CDIS_FOCUS) ? ODS_FOCUS : 0u);
                 dis.hwndItem = self.GetSafeHwnd();
                 dis.hDC = dc;
-                dis.rcItem = to_rect(client_rect(
+                dis.rcItem = list_rect_of(client_rect(
                     QRect(0, r.top(), std::max(r.right() + 1, port->width()), r.height())));
                 dis.itemData = static_cast<UINT_PTR>(list_access::model(self).row(row).data);
                 self.DrawItem(&dis);
@@ -253,7 +253,7 @@ void list_delegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
 
 QSize list_delegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
-    if (owner_drawn(list_)) {
+    if (list_owner_drawn(list_)) {
         size.setHeight(list_access::row_height(list_));
     }
     return size;
@@ -760,7 +760,7 @@ BOOL CListCtrl::GetSubItemRect(int iItem, int iSubItem, int nArea, RECT& ref) co
                     r.setLeft(r.left() + v->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 4);
                 }
             }
-            ref = to_rect(v->client_rect(r));
+            ref = list_rect_of(v->client_rect(r));
             return TRUE;
         },
         FALSE);

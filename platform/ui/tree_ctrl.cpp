@@ -31,7 +31,7 @@ public:
 
 namespace {
 
-RECT to_rect(const QRect& r) {
+RECT tree_rect_of(const QRect& r) {
     return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
@@ -77,7 +77,7 @@ public:
         NMTVCUSTOMDRAW nm;
         nm.nmcd.dwDrawStage = stage;
         nm.nmcd.hdc = hdc;
-        nm.nmcd.rc = to_rect(rect);
+        nm.nmcd.rc = tree_rect_of(rect);
         tree_node* n = items().node_at(index);
         nm.nmcd.dwItemSpec = reinterpret_cast<UINT_PTR>(n != nullptr ? n->handle : nullptr);
         nm.nmcd.uItemState = index.isValid() ? item_state(index) : 0;
@@ -588,7 +588,7 @@ BOOL CTreeCtrl::GetItemRect(HTREEITEM hItem, RECT* lpRect, BOOL bTextOnly) const
             }
             const QRect r = bTextOnly ? v->label_rect(index)
                                       : QRect(0, row.top(), v->viewport()->width(), row.height());
-            *lpRect = to_rect(r.translated(-v->client_offset()));
+            *lpRect = tree_rect_of(r.translated(-v->client_offset()));
             return TRUE;
         },
         FALSE);

@@ -24,7 +24,7 @@ CRect text_area(const CRect& cell) {
     return CRect(cell.left + 4, cell.top + 2, cell.right - 4, cell.bottom - 2);
 }
 
-UINT align_format(int alignment) {
+UINT link_align_format(int alignment) {
     switch (alignment) {
         case LVCFMT_LEFT: return DT_LEFT;
         case LVCFMT_RIGHT: return DT_RIGHT;
@@ -128,7 +128,7 @@ void CLinkListCtrl::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) {
         // A link's underline lies just below the text's cell, inside the cell's own margin.
         const UINT clip = column == m_link_column ? DT_NOCLIP : 0u;
         dc->DrawText(GetItemText(row, column), &area,
-                     kTextFormat | clip | align_format(alignment(column)));
+                     kTextFormat | clip | link_align_format(alignment(column)));
     }
     dc->SelectStockObject(SYSTEM_FONT);
 }

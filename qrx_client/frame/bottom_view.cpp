@@ -29,7 +29,7 @@ void register_bottom_view_template() {
     });
 }
 
-std::unique_ptr<Gdiplus::Image> load_picture(const char* path) {
+std::unique_ptr<Gdiplus::Image> load_tab_picture(const char* path) {
     if (path == nullptr) {
         return nullptr;
     }
@@ -92,7 +92,7 @@ void CBottomView::load_tab_pictures(const char* normal, const char* hover, const
     for (auto [path, picture] :
          {std::pair{normal, &m_normal_picture}, std::pair{hover, &m_hover_picture},
           std::pair{selected, &m_selected_picture}}) {
-        *picture = load_picture(path);
+        *picture = load_tab_picture(path);
         if (*picture == nullptr) {
             return;
         }

@@ -107,7 +107,7 @@ void register_dlg_transfer_template() {
 }
 
 
-// The error_text text with each "%s" in turn replaced by the next value; values are never read
+// The catalogue text with each "%s" in turn replaced by the next value; values are never read
 // as formats.
 std::string filled(const char* code, std::initializer_list<std::string> values) {
     std::string text = error_text(code);

@@ -68,7 +68,7 @@ void register_proxy_dlg_template() {
 }
 
 // The decimal number at the start of `text`; 0 when there is none or it does not fit an int.
-int leading_number(const std::string& text) {
+int leading_port_number(const std::string& text) {
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc() && value >= 0 ? value : 0;
@@ -215,7 +215,7 @@ void CProxyDlg::OnBnClickedOk() {
     }
     get_cfg_mgr().update([&](cfg_values& v) {
         v.proxy_host = host;
-        v.proxy_port = leading_number(port);
+        v.proxy_port = leading_port_number(port);
         v.proxy_user = user;
         v.proxy_password = password;
         v.proxy_type = kind;

@@ -66,7 +66,7 @@ bool in_transaction(vex::tt::isqlite3_db& db, const std::function<void()>& work)
 
 namespace {
 
-void log_database_failure(const char* function, const char* what) {
+void log_sqlite_failure(const char* function, const char* what) {
     vex::tt::log_write(vex::tt::get_logger(), vex::tt::LOG_LEVEL_DB_ERROR, __FILE__, __LINE__,
                        "%s(), %s", function, what);
 }
@@ -78,15 +78,15 @@ bool run_on_local_db(vex::tt::isqlite3_db& db, const char* function, bool failed
     try {
         return work(db);
     } catch (vex::tt::CSqliteException* e) {
-        log_database_failure(function, e->get_error_text());
+        log_sqlite_failure(function, e->get_error_text());
         const std::string format = get_error_message().GetText("2401", true);
         show_message(
             {owner, string_format(format.c_str(), e->get_error_text()), ui::MB_ICONINFORMATION});
         e->release();
     } catch (const std::exception& e) {
-        log_database_failure(function, e.what());
+        log_sqlite_failure(function, e.what());
     } catch (...) {
-        log_database_failure(function, "unknown failure");
+        log_sqlite_failure(function, "unknown failure");
     }
     return failed;
 }

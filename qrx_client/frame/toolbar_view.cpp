@@ -45,7 +45,7 @@ const char* const captions[CToolbarView::max_buttons] = {
     "黄金实物\r\n交割申请",
 };
 
-std::unique_ptr<Gdiplus::Image> load_picture(const std::string& path) {
+std::unique_ptr<Gdiplus::Image> load_toolbar_picture(const std::string& path) {
     Gdiplus::Status status = Gdiplus::Ok;
     return load_skin_picture(path, status);
 }
@@ -111,14 +111,14 @@ void CToolbarView::OnInitialUpdate() {
 }
 
 void CToolbarView::load_images(const std::string& strip_path, const std::string& hover_path) {
-    m_strip = load_picture(strip_path);
+    m_strip = load_toolbar_picture(strip_path);
     if (m_strip == nullptr) {
         m_hover.reset();
         return;
     }
     place_notice_line();
     Invalidate(ui::FALSE);
-    m_hover = load_picture(hover_path);
+    m_hover = load_toolbar_picture(hover_path);
 }
 
 void CToolbarView::OnSize(ui::UINT, int, int) {

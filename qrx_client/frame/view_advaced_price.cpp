@@ -32,7 +32,7 @@ price_tile_texts tile_texts(const record_prices& prices) {
     return texts;
 }
 
-std::unique_ptr<Gdiplus::Image> load_picture(const std::string& name) {
+std::unique_ptr<Gdiplus::Image> load_panel_picture(const std::string& name) {
     Gdiplus::Status status = Gdiplus::Ok;
     return load_skin_picture(skin_picture_path(name), status);
 }
@@ -91,10 +91,10 @@ view_advaced_price::~view_advaced_price() {
 void view_advaced_price::OnInitialUpdate() {
     ui::CScrollView::OnInitialUpdate();
     SetScrollSizes(ui::MM_TEXT, ui::CSize(4000, 4000));
-    m_pictures.background = load_picture("price_panel_196x115.gif");
-    m_pictures.rising = load_picture("price_up_183x58.gif");
-    m_pictures.falling = load_picture("price_down_183x58.gif");
-    m_pictures.flat = load_picture("price_float_183x58.gif");
+    m_pictures.background = load_panel_picture("price_panel_196x115.gif");
+    m_pictures.rising = load_panel_picture("price_up_183x58.gif");
+    m_pictures.falling = load_panel_picture("price_down_183x58.gif");
+    m_pictures.flat = load_panel_picture("price_float_183x58.gif");
     m_board->set_view(GetSafeHwnd());
     rebuild_tiles();
 }

@@ -30,7 +30,6 @@ constexpr ui::UINT WM_QUERY_ENDED = ui::WM_USER + 173;
 
 const char* const NO_QUERY_WORKER_TEXT = "无法启动查询，请稍后再试！";
 const char* const MOVEMENT_KEYS[] = {"BZ", "CHBZ", "JYJE", "JYZL", "ZHJYSJ"};
-constexpr std::time_t seconds_a_day = 86400;
 
 void register_account_query_dlg_template() {
     static std::once_flag once;

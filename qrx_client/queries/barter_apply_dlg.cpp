@@ -95,7 +95,7 @@ void register_barter_apply_dlg_template() {
 }
 
 
-std::string pair_key(const std::string& code) {
+std::string product_pair_key(const std::string& code) {
     std::string key = trimmed(code);
     std::transform(key.begin(), key.end(), key.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
@@ -425,13 +425,13 @@ void CBarterApplyDlg::apply_price(const std::string& code) {
     if (m_contractList.GetSafeHwnd() == 0) {
         return;
     }
-    const std::string key = pair_key(code);
+    const std::string key = product_pair_key(code);
     const int rows = m_contractList.GetItemCount();
     for (int row = 0; row < rows; ++row) {
         if (m_ticksStopped) {
             return;
         }
-        if (pair_key(m_contractList.GetItemText(row, 9)) != key) {
+        if (product_pair_key(m_contractList.GetItemText(row, 9)) != key) {
             continue;
         }
         const double pl =

@@ -25,7 +25,6 @@ constexpr ui::UINT WM_SHOW_PAGING = ui::WM_USER + 163;
 // From the load's worker at its end: the controls take input again.
 constexpr ui::UINT WM_PAGE_ENDED = ui::WM_USER + 164;
 
-constexpr std::time_t seconds_a_day = 86400;
 const ui::COLORREF history_grey = ui::RGB(242, 242, 242);
 
 const char* const NO_RECORD_TEXT = "没有平仓记录";
@@ -37,7 +36,7 @@ const char* const CURRENCY_CODES[] = {"ALL", "USD", "CNY"};
 constexpr int column_count = 11;
 
 // The cells after the pair, in column order from 2.
-const char* const CELL_KEYS[] = {"MMFX", "KPSJ", "CJSJ", "HYJG", "CJJG",
+const char* const HISTORY_CELL_KEYS[] = {"MMFX", "KPSJ", "CJSJ", "HYJG", "CJJG",
                                  "CJFS", "JYSL", "ZQLX", "YK"};
 
 // The paging controls, disabled while a page loads or the choices leave the shown query.
@@ -341,7 +340,7 @@ bool CHistoryListDlg::make_row(const Json::Value& record, list_row& row, int& ro
         return false;
     }
     row.cells.push_back(first + second);
-    for (const char* key : CELL_KEYS) {
+    for (const char* key : HISTORY_CELL_KEYS) {
         if (!json_member_text(record, key, cell)) {
             return false;
         }
@@ -350,7 +349,7 @@ bool CHistoryListDlg::make_row(const Json::Value& record, list_row& row, int& ro
     if (!is_currency_code(first) || !is_currency_code(second)) {
         return false;
     }
-    // The cells after the pair in the order of CELL_KEYS.
+    // The cells after the pair in the order of HISTORY_CELL_KEYS.
     const std::vector<std::string>& c = row.cells;
     if (!are_record_figures({{c[5], figure_kind::rate},
                              {c[6], figure_kind::rate},

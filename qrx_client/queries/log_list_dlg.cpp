@@ -15,7 +15,7 @@ namespace {
 // The user-interface thread's wake-up: entries wait in the queue.
 constexpr ui::UINT WM_SHOW_ENTRIES = ui::WM_USER + 145;
 
-const ui::COLORREF page_grey = ui::RGB(242, 242, 242);
+const ui::COLORREF log_grey = ui::RGB(242, 242, 242);
 
 void register_log_list_dlg_template() {
     static std::once_flag once;
@@ -173,7 +173,7 @@ void CLogListDlg::OnPaint() {
     ui::CPaintDC dc(this);
     ui::CRect client;
     GetClientRect(&client);
-    dc.FillSolidRect(&client, page_grey);
+    dc.FillSolidRect(&client, log_grey);
 }
 
 // The page's grey is filled where it paints.

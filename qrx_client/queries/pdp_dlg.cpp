@@ -23,7 +23,7 @@
 
 namespace {
 
-const char* const QUANTITY_WANTED = "请输入实物金产品数量！";
+const char* const PDP_QUANTITY_WANTED = "请输入实物金产品数量！";
 
 // The product map's keys of cells 1 to 10.
 const char* const MAP_KEYS[] = {"CPMC", "CPGG", "JCJJ", "JGF", "SHUL",
@@ -324,7 +324,7 @@ void CPdpDlg::open_editor(int row) {
 void CPdpDlg::show_balloon(int row, const char* title, ui::UINT icon) {
     ui::CRect cell;
     m_productList.GetSubItemRect(row, QUANTITY_COLUMN, ui::LVIR_LABEL, cell);
-    ui::CXBalloonMsg::Show(title, QUANTITY_WANTED, m_productList.GetSafeHwnd(), GetSafeHwnd(), icon,
+    ui::CXBalloonMsg::Show(title, PDP_QUANTITY_WANTED, m_productList.GetSafeHwnd(), GetSafeHwnd(), icon,
                            10, &cell, ui::TRUE);
 }
 

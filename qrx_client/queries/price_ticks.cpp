@@ -10,7 +10,7 @@
 
 namespace {
 
-void log_failure(const char* what) {
+void log_tick_failure(const char* what) {
     vex::tt::log_write(vex::tt::get_logger(), vex::tt::LOG_LEVEL_ERROR, __FILE__, __LINE__,
                        "price ticks: %s", what);
 }
@@ -59,9 +59,9 @@ void price_tick_worker::run() {
         try {
             m_apply(batch);
         } catch (const std::exception& e) {
-            log_failure(e.what());
+            log_tick_failure(e.what());
         } catch (...) {
-            log_failure("unknown exception");
+            log_tick_failure("unknown exception");
         }
     }
 }

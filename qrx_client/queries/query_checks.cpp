@@ -7,7 +7,6 @@
 #include "qrx_client/foundation/texts/error_message.h"
 
 namespace {
-constexpr std::time_t seconds_a_day = 86400;
 }
 
 std::string date_range_refusal(std::time_t begin, std::time_t end, const char* later_code,

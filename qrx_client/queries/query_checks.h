@@ -6,6 +6,9 @@
 #include <ctime>
 #include <string>
 
+// One calendar day of the query dates, in seconds.
+inline constexpr std::time_t seconds_a_day = 86400;
+
 // The refusal of the range `begin`..`end`: the catalogue text of `later_code` when begin is
 // later than end, that of `span_code` with the configured limit when more whole days than it
 // lie between them, "" for a range that may be sent.

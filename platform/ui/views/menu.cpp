@@ -11,7 +11,7 @@ struct menu_registry {
     std::map<UINT, std::shared_ptr<const menu_template>> templates;
 };
 
-menu_registry& registry() {
+menu_registry& menus() {
     static menu_registry instance;
     return instance;
 }
@@ -19,13 +19,13 @@ menu_registry& registry() {
 }  // namespace
 
 void register_menu_template(const menu_template& t) {
-    menu_registry& r = registry();
+    menu_registry& r = menus();
     const std::lock_guard<std::mutex> lock(r.mutex);
     r.templates[t.id] = std::make_shared<const menu_template>(t);
 }
 
 std::shared_ptr<const menu_template> find_menu_template(UINT id) {
-    menu_registry& r = registry();
+    menu_registry& r = menus();
     const std::lock_guard<std::mutex> lock(r.mutex);
     const auto it = r.templates.find(id);
     return it != r.templates.end() ? it->second : nullptr;
