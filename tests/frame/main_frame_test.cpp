@@ -48,7 +48,6 @@ namespace {
 using qrx::testserver::fault;
 using qrx::testserver::fault_kind;
 
-std::string text(const char* code) { return get_error_message().GetText(code, true); }
 std::string boxed(const std::string& s) { return wrap_message_text(s); }
 
 // The restarts the frame asks for.
@@ -368,7 +367,7 @@ TEST_F(MainFrame, TheTransferReloadsTheFundsAndRunsItsDialogOnAWorker) {
     ASSERT_TRUE(ui_test::serve_until([&] { return !frame.is_trade_online(); }));
     frame.SendMessage(ui::WM_COMMAND, CMainFrame::ID_TRANSFER);
     ASSERT_TRUE(ui_test::serve_until([&] { return boxes.texts.size() == 1; }));
-    EXPECT_EQ(boxes.texts, std::vector<std::string>{boxed(text("0202"))});
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{boxed(error_text("0202"))});
     EXPECT_EQ(dialogs_.transfer_count(), 1u);
 }
 
@@ -422,7 +421,7 @@ TEST_F(MainFrame, AFailedSessionCheckShowsItsMessageAndRestartsTheClient) {
         EXPECT_TRUE(ui_test::serve_until([&] { return frame_gone(); }));
         ASSERT_EQ(boxes.texts.size(), 1u);
         if (r.text.empty()) {
-            EXPECT_EQ(boxes.texts[0].rfind(boxed(text("0118")).substr(0, 12), 0), 0u)
+            EXPECT_EQ(boxes.texts[0].rfind(boxed(error_text("0118")).substr(0, 12), 0), 0u)
                 << boxes.texts[0];
             EXPECT_NE(boxes.texts[0].find("请重新登录"), std::string::npos);
         } else {
@@ -454,7 +453,7 @@ TEST_F(MainFrame, APasswordChangedFromTheMenuIsConfirmedAndRestartsTheLoginOnce)
     EXPECT_TRUE(ui_test::serve_until([&] { return frame_gone(); }));
     EXPECT_EQ(requests_to("changePasssword.do"), 1u);
     EXPECT_EQ(boxes.texts,
-              (std::vector<std::string>{boxed(text("0311")), boxed("密码修改成功，请重启登录！")}));
+              (std::vector<std::string>{boxed(error_text("0311")), boxed("密码修改成功，请重启登录！")}));
     EXPECT_EQ(restarts_.arguments, std::vector<std::string>{"RELOGIN"});
     EXPECT_FALSE(frame.is_logged_in());
 }
@@ -477,7 +476,7 @@ TEST_F(MainFrame, ClosingAsksOnlyInASessionAndCancelKeepsItWithTheTableSaved) {
     CMainFrame& frame = started_frame();
     boxes.answers = {ui::IDCANCEL};
     frame.SendMessage(ui::WM_CLOSE);
-    EXPECT_EQ(boxes.texts, std::vector<std::string>{boxed(text("2301"))});
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{boxed(error_text("2301"))});
     EXPECT_FALSE(frame_gone());
     EXPECT_TRUE(frame.is_logged_in());
     EXPECT_EQ(stock_rows(account), static_cast<int>(get_cfg_mgr().values()->product_codes.size()));
@@ -485,7 +484,7 @@ TEST_F(MainFrame, ClosingAsksOnlyInASessionAndCancelKeepsItWithTheTableSaved) {
 
     // The exit command asks again; OK logs out and ends the frame.
     frame.SendMessage(ui::WM_COMMAND, CMainFrame::ID_APP_EXIT);
-    EXPECT_EQ(boxes.texts, std::vector<std::string>(2, boxed(text("2301"))));
+    EXPECT_EQ(boxes.texts, std::vector<std::string>(2, boxed(error_text("2301"))));
     EXPECT_TRUE(frame_gone());
     EXPECT_FALSE(frame.is_logged_in());
     EXPECT_EQ(requests_to("logOut.do"), 1u);
@@ -574,7 +573,7 @@ TEST_F(MainFrame, GatesTellWhatIsDown) {
         frame.set_trade_online(r.trade);
         std::string why = "stale";
         EXPECT_EQ(frame.check_trade_ready(why), r.code == nullptr);
-        EXPECT_EQ(why, r.code == nullptr ? "" : text(r.code));
+        EXPECT_EQ(why, r.code == nullptr ? "" : error_text(r.code));
         EXPECT_EQ(frame.is_trade_online(), r.trade);
     }
 
@@ -583,7 +582,7 @@ TEST_F(MainFrame, GatesTellWhatIsDown) {
     frame.set_trade_online(true);
     frame.OnInstantOpen();
     frame.OnAccountQuery();
-    EXPECT_EQ(boxes.texts, std::vector<std::string>{boxed(text("0201"))});
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{boxed(error_text("0201"))});
     EXPECT_EQ(dialogs_.opened, std::vector<std::string>{"account query"});
 }
 
@@ -645,7 +644,7 @@ TEST_F(MainFrame, OrderDialogsStartOnTheFirstListedProductWithAStore) {
     get_cfg_mgr().load_product_codes("AAAAAA|BBBBBB");
     frame.OnInstantOpen();
     frame.OnComboOrder();
-    EXPECT_EQ(boxes.texts, (std::vector<std::string>{boxed(text("0601")), boxed(text("0801"))}));
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>{boxed(error_text("0601")), boxed(error_text("0801"))}));
     EXPECT_EQ(dialogs_.opened, (std::vector<std::string>{"instant", "combo", "open"}));
 }
 
@@ -661,26 +660,26 @@ TEST_F(MainFrame, CloseAllAsksTwiceAndChecksTheConnectionsBeforeEachStep) {
     frame.close_all_usd();
     make_bottom_view();
     frame.close_all_rmb();
-    EXPECT_EQ(boxes.texts, (std::vector<std::string>{boxed(text("1403")), boxed(text("1406"))}));
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>{boxed(error_text("1403")), boxed(error_text("1406"))}));
 
     page_doubles::answers().usd_rows = 2;
     page_doubles::log().clear();
     boxes.texts.clear();
     boxes.answers = {ui::IDOK, ui::IDCANCEL};
     frame.close_all_usd();
-    EXPECT_EQ(boxes.texts, (std::vector<std::string>{boxed(text("1401")), boxed(text("1402"))}));
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>{boxed(error_text("1401")), boxed(error_text("1402"))}));
 
     // The trade connection drops while the first question is open.
     boxes.texts.clear();
     QTimer::singleShot(1, [frame_ptr] { frame_ptr->set_trade_online(false); });
     frame.close_all_usd();
-    EXPECT_EQ(boxes.texts, (std::vector<std::string>{boxed(text("1401")), boxed(text("0202"))}));
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>{boxed(error_text("1401")), boxed(error_text("0202"))}));
     EXPECT_TRUE(page_doubles::log().calls().empty());
 
     frame.set_trade_online(true);
     boxes.texts.clear();
     frame.close_all_usd();
-    EXPECT_EQ(boxes.texts, (std::vector<std::string>{boxed(text("1401")), boxed(text("1402"))}));
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>{boxed(error_text("1401")), boxed(error_text("1402"))}));
     EXPECT_EQ(page_doubles::log().calls(), std::vector<std::string>{"holdings close all usd"});
 }
 

@@ -34,7 +34,6 @@ namespace {
 
 using qrx::integration::customer_login;
 
-std::string text(const char* code) { return get_error_message().GetText(code, true); }
 std::string boxed(const std::string& s) { return wrap_message_text(s); }
 
 // ---- the rules alone ----
@@ -292,7 +291,7 @@ TEST_F(ModifyPwd, TheMenusChangeNeedsTheTradeConnection) {
     dialog_run run(false, 0);
     frame_->set_trade_online(false);
     EXPECT_EQ(run.attempt("11112222", "ab123456", "ab123456"),
-              std::vector<std::string>{boxed(text("0203"))});
+              std::vector<std::string>{boxed(error_text("0203"))});
     frame_.reset();
     EXPECT_EQ(run.attempt("11112222", "ab123456", "ab123456"),
               std::vector<std::string>{boxed("系统异常信息")});
@@ -321,7 +320,7 @@ TEST_F(ModifyPwd, RefusedTextsGiveTheirMessageAndNothingReachesTheServer) {
     auto check = [&](const row& r) {
         SCOPED_TRACE(std::string(r.new_pwd) + " " + r.code);
         EXPECT_EQ(run.attempt(r.old_pwd, r.new_pwd, r.confirm),
-                  std::vector<std::string>{boxed(text(r.code))});
+                  std::vector<std::string>{boxed(error_text(r.code))});
         EXPECT_TRUE(run.fields_empty());
         EXPECT_TRUE(run.controls_enabled());
     };
@@ -343,7 +342,7 @@ TEST_F(ModifyPwd, BothKindsTravelEncryptedFromTheMenuAndEndWithOk) {
     dialog_run run(false, 0);
     // The login password: the question whether the communication password follows; Yes.
     EXPECT_EQ(run.attempt("11112222", "ab123456", "ab123456", {ui::IDOK}),
-              std::vector<std::string>{boxed(text("0311"))});
+              std::vector<std::string>{boxed(error_text("0311"))});
     EXPECT_TRUE(run.fields_empty());
     EXPECT_TRUE(run.controls_enabled());
     EXPECT_EQ(run.kind(), 1);
@@ -439,19 +438,19 @@ TEST_F(ModifyPwd, FromTheLoginEveryDuePasswordIsAskedFor) {
     ASSERT_NO_FATAL_FAILURE(log_in_first("3"));
     dialog_run run(true, 0);
     // Nothing changed yet: Yes stays.
-    EXPECT_EQ(run.cancel({ui::IDOK}), std::vector<std::string>{boxed(text("0312"))});
+    EXPECT_EQ(run.cancel({ui::IDOK}), std::vector<std::string>{boxed(error_text("0312"))});
     EXPECT_FALSE(run.ended);
     // The login password: the communication password follows, as told.
     EXPECT_EQ(run.attempt("11112222", "ab123456", "ab123456"),
-              std::vector<std::string>{boxed(text("0307"))});
+              std::vector<std::string>{boxed(error_text("0307"))});
     EXPECT_EQ(run.kind(), 1);
     run.dlg.GetDlgItem(dlg_modify_pwd::IDC_OLD_PWD)->SetWindowText("13");
     // Leaving now is asked once more; Yes selects the communication password again and
     // empties the fields, No returns to the login.
-    EXPECT_EQ(run.cancel({ui::IDOK}), std::vector<std::string>{boxed(text("0313"))});
+    EXPECT_EQ(run.cancel({ui::IDOK}), std::vector<std::string>{boxed(error_text("0313"))});
     EXPECT_TRUE(run.fields_empty());
     EXPECT_EQ(run.kind(), 1);
-    EXPECT_EQ(run.cancel({ui::IDCANCEL}), std::vector<std::string>{boxed(text("0313"))});
+    EXPECT_EQ(run.cancel({ui::IDCANCEL}), std::vector<std::string>{boxed(error_text("0313"))});
     ASSERT_TRUE(run.wait_end());
     EXPECT_EQ(run.result, ui::IDCANCEL);
 }
@@ -483,7 +482,7 @@ TEST_F(ModifyPwd, TheCloseBoxWaitsWhileAChangeRuns) {
     EXPECT_FALSE(run.ended);
     // The change goes on; No ends the dialog with IDOK, as a password has changed.
     const auto after = run.answer_until([&] { return !run.dlg.is_working(); }, {ui::IDCANCEL});
-    EXPECT_EQ(after, std::vector<std::string>{boxed(text("0311"))});
+    EXPECT_EQ(after, std::vector<std::string>{boxed(error_text("0311"))});
     ASSERT_TRUE(run.wait_end());
     EXPECT_EQ(run.result, ui::IDOK);
 }

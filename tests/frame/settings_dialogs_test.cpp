@@ -54,7 +54,6 @@ TEST_F(SysCfgQuery, ShowsTheLimitsAndThePercentages) {
     EXPECT_TRUE(script.done());
 }
 
-std::string catalogue(const char* code) { return get_error_message().GetText(code, true); }
 
 class TradeSettings : public SettingsDialog {
 protected:
@@ -79,17 +78,17 @@ TEST_F(TradeSettings, ChecksInTheirOrder) {
         int field;
         std::string message;
     } rows[] = {
-        {"", "", "", "", "", "", D::IDC_USD_POINTS, catalogue("0404")},
-        {"1", "", "", "", "", "", D::IDC_XAG_POINTS, catalogue("0414")},
-        {"1", "", "", "", "1", "", D::IDC_XAU_POINTS, catalogue("0409")},
-        {"1", "", "1", "", "1", "", D::IDC_USD_LOTS, catalogue("0401")},
-        {"1", "1", "1", "", "1", "", D::IDC_XAG_LOTS, catalogue("0411")},
-        {"1", "1", "1", "", "1", "1", D::IDC_XAU_LOTS, catalogue("0406")},
-        {"1", "00", "1", "00", "1", "00", D::IDC_USD_LOTS, catalogue("0402")},
-        {"1", "1", "1", "00", "1", "00", D::IDC_XAU_LOTS, catalogue("0407")},
-        {"1", "1", "1", "1", "1", "00", D::IDC_XAG_LOTS, catalogue("0412")},
+        {"", "", "", "", "", "", D::IDC_USD_POINTS, error_text("0404")},
+        {"1", "", "", "", "", "", D::IDC_XAG_POINTS, error_text("0414")},
+        {"1", "", "", "", "1", "", D::IDC_XAU_POINTS, error_text("0409")},
+        {"1", "", "1", "", "1", "", D::IDC_USD_LOTS, error_text("0401")},
+        {"1", "1", "1", "", "1", "", D::IDC_XAG_LOTS, error_text("0411")},
+        {"1", "1", "1", "", "1", "1", D::IDC_XAU_LOTS, error_text("0406")},
+        {"1", "00", "1", "00", "1", "00", D::IDC_USD_LOTS, error_text("0402")},
+        {"1", "1", "1", "00", "1", "00", D::IDC_XAU_LOTS, error_text("0407")},
+        {"1", "1", "1", "1", "1", "00", D::IDC_XAG_LOTS, error_text("0412")},
         // every lots check before the points limits
-        {"99", "1", "1", "1", "1", "00", D::IDC_XAG_LOTS, catalogue("0412")},
+        {"99", "1", "1", "1", "1", "00", D::IDC_XAG_LOTS, error_text("0412")},
         {"99", "21", "1", "1", "1", "1", D::IDC_USD_LOTS,
          "KPA.0403:美元产品默认交易手数超过最大交易手数20！"},
         {"1", "20", "1", "21", "1", "1", D::IDC_XAU_LOTS,
@@ -149,14 +148,14 @@ TEST_F(TradeSettings, AFailedCheckKeepsTheDialogWithTheFocusOnItsField) {
     int focused = 0;
     ui::INT_PTR result = 0;
     EXPECT_EQ(save_with(dlg, "1", "00", focused, result),
-              std::vector<std::string>{wrap_message_text(catalogue("0402"))});
+              std::vector<std::string>{wrap_message_text(error_text("0402"))});
     EXPECT_EQ(focused, dlg_delegate_set::IDC_USD_LOTS);
     EXPECT_EQ(result, ui::IDCANCEL);
     EXPECT_EQ(get_cfg_mgr().values()->amout, "1");
     // An empty field takes the focus before its message.
     dlg_delegate_set again;
     EXPECT_EQ(save_with(again, "", "1", focused, result),
-              std::vector<std::string>{wrap_message_text(catalogue("0404"))});
+              std::vector<std::string>{wrap_message_text(error_text("0404"))});
     EXPECT_EQ(focused, dlg_delegate_set::IDC_USD_POINTS);
 }
 
@@ -176,7 +175,7 @@ TEST_F(TradeSettings, TrimmedTextsAreStored) {
         box.EndDialog(ui::IDOK);
     });
     EXPECT_EQ(dlg.DoModal(), ui::IDOK);
-    EXPECT_EQ(boxes, std::vector<std::string>{wrap_message_text(catalogue("0416"))});
+    EXPECT_EQ(boxes, std::vector<std::string>{wrap_message_text(error_text("0416"))});
     EXPECT_EQ(get_cfg_mgr().values()->point, "12");
     EXPECT_EQ(get_cfg_mgr().values()->xau_amout, "20");
     EXPECT_EQ(get_cfg_mgr().values()->xag_point, "7");

@@ -39,7 +39,6 @@
 
 namespace {
 
-std::string text(const char* code) { return get_error_message().GetText(code, true); }
 std::string boxed(const std::string& s) { return wrap_message_text(s); }
 // A box's text without the breaks the box put in.
 std::string unwrapped(std::string s) {
@@ -195,12 +194,12 @@ TEST_F(Transfer, FieldChecksAndTheGateSendNothing) {
         SCOPED_TRACE(std::string(r.amount) + "/" + r.password);
         for (int button : {dlg_transfer::IDC_TRANSFER_IN, dlg_transfer::IDC_TRANSFER_OUT}) {
             EXPECT_EQ(run.transfer(button, r.amount, r.password),
-                      std::vector<std::string>{boxed(text(r.code))});
+                      std::vector<std::string>{boxed(error_text(r.code))});
         }
     }
     frame_->set_trade_online(false);
     EXPECT_EQ(run.transfer(dlg_transfer::IDC_TRANSFER_IN, "12", "246810"),
-              std::vector<std::string>{boxed(text("0203"))});
+              std::vector<std::string>{boxed(error_text("0203"))});
     EXPECT_TRUE(transfers().empty());
     EXPECT_FALSE(run.ended);
 }
@@ -211,7 +210,7 @@ TEST_F(Transfer, InSendsTheEncryptedPasswordAndTheRewrittenAmount) {
     EXPECT_EQ(run.item(dlg_transfer::IDC_CURRENCY), "CNY");
     const auto boxes = run.transfer(dlg_transfer::IDC_TRANSFER_IN, "12.3", "246810");
     EXPECT_EQ(boxes, (std::vector<std::string>{boxed(prefixed_text_with("1905", "12.30")),
-                                               boxed(text("1910"))}));
+                                               boxed(error_text("1910"))}));
     const auto sent = transfers();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(decrypt(sent[0].at("PWD")), "246810");
@@ -237,7 +236,7 @@ TEST_F(Transfer, OutAsksTwiceAndNoToEitherSendsNothing) {
               (std::vector<std::string>{first, second}));
     EXPECT_TRUE(transfers().empty());
     EXPECT_EQ(run.transfer(dlg_transfer::IDC_TRANSFER_OUT, "1", "246810"),
-              (std::vector<std::string>{first, second, boxed(text("1910"))}));
+              (std::vector<std::string>{first, second, boxed(error_text("1910"))}));
     const auto sent = transfers();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].at("type"), "2");
@@ -251,7 +250,7 @@ TEST_F(Transfer, TheUsdExchangeSideTravelsWithK) {
     EXPECT_EQ(run.item(dlg_transfer::IDC_BALANCE_LABEL), "交易账户余额(现汇)：");
     const auto boxes = run.transfer(dlg_transfer::IDC_TRANSFER_IN, "5", "246810");
     ASSERT_FALSE(boxes.empty());
-    std::string question = text("1904");
+    std::string question = error_text("1904");
     question.replace(question.find("%s"), 2, "汇");
     question.replace(question.find("%s"), 2, "5.00");
     EXPECT_EQ(boxes[0], boxed(question));
@@ -301,7 +300,7 @@ TEST_F(Transfer, ACertificateCustomersTransferCarriesASignatureTheServerAccepts)
     const auto boxes = run.transfer(dlg_transfer::IDC_TRANSFER_IN, "12.3", "246810");
     get_session_account_info().verify_mode = "2";
     EXPECT_EQ(boxes, (std::vector<std::string>{boxed(prefixed_text_with("1905", "12.30")),
-                                               boxed(text("1910"))}));
+                                               boxed(error_text("1910"))}));
     EXPECT_EQ(run.signing_seen.prompts, 1);
     const auto sent = transfers();
     ASSERT_EQ(sent.size(), 1u);
@@ -364,7 +363,7 @@ TEST_F(Transfer, ClosingWhileWorkingIsRefused) {
     const std::size_t before = run.answered();
     const auto while_busy = run.answer_until([&] { return run.answered() > before; }, {});
     ASSERT_FALSE(while_busy.empty());
-    EXPECT_EQ(while_busy[0], boxed(text("1912")));
+    EXPECT_EQ(while_busy[0], boxed(error_text("1912")));
     run.answer_until([&] { return !run.working(); }, {});
     EXPECT_FALSE(run.ended);
 }
@@ -380,7 +379,7 @@ TEST_F(Transfer, AHeldReplyShowsTheTransportsTextAndEndsTheDialog) {
     const auto boxes = run.transfer(dlg_transfer::IDC_TRANSFER_IN, "1", "246810");
     get_simple_txn_adapter().set_deadline(std::chrono::seconds(60));
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[1], boxed(text("1911") + "网络连接超时，请稍后查询！"));
+    EXPECT_EQ(boxes[1], boxed(error_text("1911") + "网络连接超时，请稍后查询！"));
     run.answer_until([&] { return run.ended.load(); }, {});
     EXPECT_TRUE(run.ended);
     EXPECT_EQ(transfers().size(), 1u);

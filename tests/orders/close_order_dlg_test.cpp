@@ -132,7 +132,6 @@ protected:
     bool hidden_at_receipt = false;
 };
 
-std::string catalogue(const char* code) { return get_error_message().GetText(code, true); }
 
 TEST_F(CloseOrder, RangesLieInTheBandsAroundThePriceThePositionClosesAt) {
     // Sell 1.3000 closes a bought position, buy 1.3010 a sold one; bands of 10 to 500 points.
@@ -238,7 +237,7 @@ TEST_F(CloseOrder, ThePriceChecksComeFirst) {
     };
     const std::vector<check_case> cases{
         {"no main frame", [](scripted_frame& f) { f.set_gate(std::nullopt); }, "系统异常"},
-        {"both connections down", [](scripted_frame& f) { f.set_gate(catalogue("0203")); },
+        {"both connections down", [](scripted_frame& f) { f.set_gate(error_text("0203")); },
          "KPA.0203:报价服务网络异常！交易服务网络异常！"},
         {"no quote yet",
          [](scripted_frame& f) {

@@ -30,7 +30,6 @@ namespace {
 using namespace orders_test;
 using log_lines = std::vector<std::pair<int, std::string>>;
 
-std::string catalogue(const char* code) { return get_error_message().GetText(code, true); }
 
 class InstantClose : public qrx::integration::integration_session {
 protected:
@@ -95,7 +94,7 @@ TEST_F(InstantClose, TheChecksComeInTheirOrderWithTheirTexts) {
     };
     const auto no_quote = [](scripted_frame& f) { f.remove_quote("EURUSD"); };
     const auto no_price = [](scripted_frame& f) { f.set_quote("EURUSD", {true, 1.09, 0, 4}); };
-    const auto both_down = [](scripted_frame& f) { f.set_gate(catalogue("0203")); };
+    const auto both_down = [](scripted_frame& f) { f.set_gate(error_text("0203")); };
     const auto as_is = [](scripted_frame&) {};
     const std::vector<check_case> cases{
         {"both connections down first", "", both_down,

@@ -31,7 +31,6 @@ namespace {
 
 using namespace orders_test;
 
-std::string catalogue(const char* code) { return get_error_message().GetText(code, true); }
 
 class InstantOpen : public qrx::integration::integration_session {
 protected:
@@ -87,7 +86,7 @@ TEST_F(InstantOpen, TheChecksComeInTheirOrderWithTheirTextsAndOnlyPassingInputTr
     };
     const auto no_quote = [](scripted_frame& f) { f.remove_quote("EURUSD"); };
     const auto no_price = [](scripted_frame& f) { f.set_quote("EURUSD", {true, 0, 1.25, 4}); };
-    const auto both_down = [](scripted_frame& f) { f.set_gate(catalogue("0203")); };
+    const auto both_down = [](scripted_frame& f) { f.set_gate(error_text("0203")); };
     const auto as_is = [](scripted_frame&) {};
     const std::vector<check_case> cases{
         {"both connections down first", "", "", both_down,

@@ -31,7 +31,6 @@ namespace {
 using namespace orders_test;
 namespace ts = qrx::testserver;
 
-std::string catalogue(const char* code) { return get_error_message().GetText(code, true); }
 
 class OpenOrder : public qrx::integration::integration_session {
 protected:
@@ -177,7 +176,7 @@ TEST_F(OpenOrder, TheChecksComeInTheirOrder) {
     const std::vector<check_case> cases{
         {"no main frame", [](scripted_frame& f) { f.set_gate(std::nullopt); }, "1.2600", "",
          "系统异常"},
-        {"both connections down", [](scripted_frame& f) { f.set_gate(catalogue("0203")); },
+        {"both connections down", [](scripted_frame& f) { f.set_gate(error_text("0203")); },
          "1.2500", "", "KPA.0203:报价服务网络异常！交易服务网络异常！"},
         {"no quote before the rate", [](scripted_frame& f) { f.remove_quote("EURUSD"); },
          "1.2500", "", "KPA.0802:EURUSD产品目前没有报价，不能进行交易！"},

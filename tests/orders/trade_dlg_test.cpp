@@ -35,7 +35,6 @@ namespace {
 using namespace orders_test;
 using log_lines = std::vector<std::pair<int, std::string>>;
 
-std::string catalogue(const char* code) { return get_error_message().GetText(code, true); }
 
 Json::Value reply_of(std::initializer_list<std::pair<const char*, const char*>> members) {
     Json::Value reply(Json::objectValue);
@@ -327,8 +326,8 @@ TEST_F(TradeRoad, AFailedCheckShowsItsMessageLogsNothingAndSendsNothing) {
     };
     const std::vector<check_case> cases{
         {std::nullopt, true, "系统异常"},
-        {catalogue("0203"), true, catalogue("0203")},
-        {catalogue("0201"), false, catalogue("0201")},
+        {error_text("0203"), true, error_text("0203")},
+        {error_text("0201"), false, error_text("0201")},
         {std::string(), false, "KPA.0602:EURUSD产品目前没有报价，不能进行交易！"},
     };
     for (const check_case& c : cases) {
@@ -470,24 +469,24 @@ TEST_F(TradeRoad, TheDestructorWaitsForAWorkerStillReturning) {
 }
 
 TEST_F(TradeRoad, ChecksInsideTheWorkerSetBusyOnlyAfterTheGate) {
-    frame.set_gate(catalogue("0202"));
+    frame.set_gate(error_text("0202"));
     road_dlg dlg;
     std::atomic<bool> busy_in_checks{false};
     dlg.checks_in_worker = [&](std::string& message) {
         busy_in_checks = dlg.is_busy();
-        message = catalogue("0901");
+        message = error_text("0901");
         return false;
     };
     dialog_runner run(dlg);
     run.click(ui::IDOK);
     ASSERT_TRUE(run.serve_until([&] { return run.boxes.texts.size() == 1 && !dlg.is_working(); }));
-    EXPECT_EQ(run.boxes.texts.back(), boxed(catalogue("0202")));
+    EXPECT_EQ(run.boxes.texts.back(), boxed(error_text("0202")));
     EXPECT_FALSE(busy_in_checks);
 
     frame.set_gate(std::string());
     run.click(ui::IDOK);
     ASSERT_TRUE(run.serve_until([&] { return run.boxes.texts.size() == 2 && !dlg.is_working(); }));
-    EXPECT_EQ(run.boxes.texts.back(), boxed(catalogue("0901")));
+    EXPECT_EQ(run.boxes.texts.back(), boxed(error_text("0901")));
     EXPECT_TRUE(busy_in_checks);
     EXPECT_FALSE(dlg.is_busy());
     EXPECT_TRUE(run.enabled(ui::IDOK));

@@ -28,7 +28,6 @@ using namespace orders_test;
 namespace ts = qrx::testserver;
 using log_lines = std::vector<std::pair<int, std::string>>;
 
-std::string catalogue(const char* code) { return get_error_message().GetText(code, true); }
 
 class UpdateOpenOrder : public qrx::integration::integration_session {
 protected:
@@ -178,7 +177,7 @@ TEST_F(UpdateOpenOrder, SuccessLogsShowsTheReceiptEndsWithOkAndAsksForNoTab) {
 }
 
 TEST_F(UpdateOpenOrder, AFailedGateLeavesTheDialogClosableAtOnce) {
-    frame.set_gate(catalogue("0202"));
+    frame.set_gate(error_text("0202"));
     CUpdateOpenOrderDlg dlg(nullptr);
     preset(dlg, orders()[0]);
     dialog_runner run(dlg);
