@@ -66,8 +66,11 @@ if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
 endif()
 
 # qrx_add_gtest(<name> [X_CLIENT] SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
-# One GoogleTest program; its cases are listed right after it is linked, so a program that
-# was not built shows up as one failing "_NOT_BUILT" test instead of stopping CTest.
+# One GoogleTest program, one CTest test: the program runs all its cases in one process, as
+# GoogleTest means it to. Starting a sanitized program that loads Qt costs a quarter of a second
+# before its first case, and most cases take less than that; a case that fails, or a program
+# that crashes, shows in the output CTest prints for the program (run it with --gtest_filter
+# to repeat one case).
 # X_CLIENT: the program talks to an X server itself. The X keyboard library copies names
 # with strndup from buffers not ended where its length says, which the sanitizer's strict
 # string checks take for an overflow: they are off for it (the other checks stand).
@@ -75,8 +78,7 @@ function(qrx_add_gtest name)
   cmake_parse_arguments(ARG "X_CLIENT" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
-  # CTest starts the program once for every case it holds. Linked at a fixed address it starts
-  # without relocating itself first, which is a quarter of a sanitized program's start.
+  # Linked at a fixed address, the program starts without relocating itself first.
   # ThreadSanitizer's memory layout needs a position-independent program.
   if(NOT QRX_TSAN)
     target_link_options(${name} PRIVATE -no-pie)
@@ -89,11 +91,8 @@ function(qrx_add_gtest name)
   if(ARG_LABELS)
     list(APPEND properties LABELS "${ARG_LABELS}")
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    NO_PRETTY_VALUES
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
-    PROPERTIES ${properties})
+  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  set_tests_properties(${name} PROPERTIES ${properties})
 endfunction()
 
 # qrx_add_bench(<name> [WINDOWS] SOURCES <files...> LIBS <targets...>)
