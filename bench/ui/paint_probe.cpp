@@ -4,14 +4,12 @@
 #include <algorithm>
 #include <chrono>
 
+#include "bench/ui/elapsed.h"
+
 namespace bench_ui {
 namespace {
 
 using clock_type = std::chrono::steady_clock;
-
-double ms_since(clock_type::time_point start) {
-    return std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
-}
 
 }  // namespace
 

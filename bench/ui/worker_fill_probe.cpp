@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "bench/ui/elapsed.h"
 #include "platform/ui/ui_thread.h"
 #include "platform/ui/wnd.h"
 
@@ -27,10 +28,6 @@ protected:
 BEGIN_MESSAGE_MAP(CProbe, CWnd)
 ON_MESSAGE(WM_PROBE, &CProbe::OnProbe)
 END_MESSAGE_MAP()
-
-double ms_since(clock_type::time_point start) {
-    return std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
-}
 
 }  // namespace
 

@@ -19,7 +19,7 @@ using namespace ui;
 using namespace controls_test;
 
 constexpr UINT kOtherId = 1001;
-constexpr int kWidth = 102, kHeight = 42;
+constexpr int kButtonWidth = 102, kButtonHeight = 42;
 const QColor kPicture(100, 150, 200);
 const QColor kBrightened(118, 170, 223);
 
@@ -76,7 +76,8 @@ protected:
     }
     void make(const std::string& caption = "") {
         ASSERT_TRUE(button.CreateEx(0, caption, WS_CHILD | WS_VISIBLE | WS_TABSTOP,
-                                    CRect(20, 20, 20 + kWidth, 20 + kHeight), &parent, kButtonId));
+                                    CRect(20, 20, 20 + kButtonWidth, 20 + kButtonHeight), &parent,
+                                    kButtonId));
     }
     // Five pictures 20 x 16 of distinct colours, the normal one (100, 150, 200).
     void five_pictures() {
@@ -129,19 +130,20 @@ TEST_F(ImageButton, WithoutPicturesOnlyTheHighlightRingAndTheCentredCaptionShow)
         const QImage image = shot(button);
         EXPECT_EQ(button.state(), s.expected_state) << s.name;
         EXPECT_EQ(button.index(), 0) << s.name;
-        EXPECT_TRUE(near(image.pixel(1, kHeight / 2), ring, 2))
-            << s.name << " ring " << describe(image.pixel(1, kHeight / 2));
-        EXPECT_TRUE(near(image.pixel(kWidth / 2, 1), ring, 2)) << s.name;
+        EXPECT_TRUE(near(image.pixel(1, kButtonHeight / 2), ring, 2))
+            << s.name << " ring " << describe(image.pixel(1, kButtonHeight / 2));
+        EXPECT_TRUE(near(image.pixel(kButtonWidth / 2, 1), ring, 2)) << s.name;
         EXPECT_TRUE(near(image.pixel(4, 4), parent.fill, 0)) << s.name << " inside";
-        EXPECT_TRUE(near(image.pixel(kWidth - 5, kHeight - 5), parent.fill, 0)) << s.name;
+        EXPECT_TRUE(near(image.pixel(kButtonWidth - 5, kButtonHeight - 5), parent.fill, 0))
+            << s.name;
         const std::optional<QRect> text = ink(image);
         ASSERT_TRUE(text) << s.name;
         if (!normal_ink) {
             normal_ink = text;
             // Centred: as much room on the left as on the right, give or take the glyphs'
             // side bearings.
-            EXPECT_NEAR(text->left(), kWidth - 1 - text->right(), 4);
-            EXPECT_NEAR(text->top(), kHeight - 1 - text->bottom(), 5);
+            EXPECT_NEAR(text->left(), kButtonWidth - 1 - text->right(), 4);
+            EXPECT_NEAR(text->top(), kButtonHeight - 1 - text->bottom(), 5);
         }
         const int shift = s.expected_state == 2 ? 2 : 0;
         EXPECT_EQ(text->topLeft(), normal_ink->topLeft() + QPoint(shift, shift)) << s.name;
@@ -244,9 +246,10 @@ TEST_F(ImageButton, ShapeCornersShowTheParentAndTheSnapshotIsTakenOnce) {
     const Gdiplus::Color red(255, 220, 30, 30);
     button.SetBackColors(red, red, red, red, red);
     QImage image = shot(button);
-    EXPECT_TRUE(near(image.pixel(kWidth / 2, kHeight / 2), QColor(220, 30, 30), 0));
-    for (const QPoint corner : {QPoint(0, 0), QPoint(kWidth - 1, 0), QPoint(0, kHeight - 1),
-                                QPoint(kWidth - 1, kHeight - 1)}) {
+    EXPECT_TRUE(near(image.pixel(kButtonWidth / 2, kButtonHeight / 2), QColor(220, 30, 30), 0));
+    for (const QPoint corner :
+         {QPoint(0, 0), QPoint(kButtonWidth - 1, 0), QPoint(0, kButtonHeight - 1),
+          QPoint(kButtonWidth - 1, kButtonHeight - 1)}) {
         EXPECT_TRUE(near(image.pixel(corner), parent.fill, 0))
             << corner.x() << "," << corner.y() << " " << describe(image.pixel(corner));
     }
@@ -259,9 +262,9 @@ TEST_F(ImageButton, ShapeCornersShowTheParentAndTheSnapshotIsTakenOnce) {
     parent.Invalidate();
     button.Invalidate();
     image = shot(button);
-    EXPECT_TRUE(near(image.pixel(kWidth / 2, kHeight / 2), first, 0))
+    EXPECT_TRUE(near(image.pixel(kButtonWidth / 2, kButtonHeight / 2), first, 0))
         << "the parent's old background stays behind the button "
-        << describe(image.pixel(kWidth / 2, kHeight / 2));
+        << describe(image.pixel(kButtonWidth / 2, kButtonHeight / 2));
     EXPECT_TRUE(near(image.pixel(0, 0), parent.fill, 0)) << "outside the shape: the parent now";
 }
 
@@ -271,12 +274,14 @@ TEST_F(ImageButton, FocusRectangleAroundTheClientArea) {
     button.SetFocus();
     const QImage focused = shot(button);
     int changed_on_edge = 0, changed_inside = 0;
-    for (int y = 3; y < kHeight - 3; ++y) {
+    for (int y = 3; y < kButtonHeight - 3; ++y) {
         changed_on_edge += unfocused.pixel(0, y) != focused.pixel(0, y);
-        changed_on_edge += unfocused.pixel(kWidth - 1, y) != focused.pixel(kWidth - 1, y);
-        changed_inside += unfocused.pixel(kWidth / 2, y) != focused.pixel(kWidth / 2, y);
+        changed_on_edge +=
+            unfocused.pixel(kButtonWidth - 1, y) != focused.pixel(kButtonWidth - 1, y);
+        changed_inside +=
+            unfocused.pixel(kButtonWidth / 2, y) != focused.pixel(kButtonWidth / 2, y);
     }
-    EXPECT_GE(changed_on_edge, kHeight - 8) << "every second pixel of both sides";
+    EXPECT_GE(changed_on_edge, kButtonHeight - 8) << "every second pixel of both sides";
     EXPECT_EQ(changed_inside, 0);
 }
 
@@ -346,7 +351,8 @@ TEST_F(ImageButton, MouseAndFocusMoveTheStateTheClickedFlagAndTheIndex) {
     for (const state_case& c : cases) {
         CProbeButton probe;
         ASSERT_TRUE(probe.CreateEx(0, "b", WS_CHILD | WS_VISIBLE | WS_TABSTOP,
-                                   CRect(20, 20, 20 + kWidth, 20 + kHeight), &parent, kButtonId));
+                                   CRect(20, 20, 20 + kButtonWidth, 20 + kButtonHeight), &parent,
+                                   kButtonId));
         ASSERT_EQ(probe.SetImages(pics.png("n.png", 20, 16, kPicture).c_str(),
                                   pics.png("h.png", 20, 16, Qt::blue).c_str(),
                                   pics.png("p.png", 20, 16, Qt::green).c_str(),

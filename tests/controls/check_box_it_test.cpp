@@ -13,7 +13,7 @@ namespace {
 using namespace ui;
 using namespace controls_test;
 
-constexpr int kWidth = 120, kHeight = 16;
+constexpr int kCheckBoxWidth = 120, kCheckBoxHeight = 16;
 const QColor kUnchecked(200, 60, 60);
 const QColor kChecked(60, 60, 200);
 
@@ -40,7 +40,8 @@ protected:
         // "记住客户号"
         ASSERT_TRUE(box.CreateEx(0, "\xBC\xC7\xD7\xA1\xBF\xCD\xBB\xA7\xBA\xC5",
                                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX,
-                                 CRect(20, 20, 20 + kWidth, 20 + kHeight), &parent, kCheckBoxId));
+                                 CRect(20, 20, 20 + kCheckBoxWidth, 20 + kCheckBoxHeight), &parent,
+                                 kCheckBoxId));
     }
     void TearDown() override {
         parent.DestroyWindow();
@@ -142,10 +143,10 @@ TEST_F(CheckBox, FocusRectangleWhenFocused) {
     box.SetFocus();
     const QImage focused = shot(box);
     int changed = 0;
-    for (int x = 20; x < kWidth - 2; ++x) {
-        changed += unfocused.pixel(x, kHeight - 1) != focused.pixel(x, kHeight - 1);
+    for (int x = 20; x < kCheckBoxWidth - 2; ++x) {
+        changed += unfocused.pixel(x, kCheckBoxHeight - 1) != focused.pixel(x, kCheckBoxHeight - 1);
     }
-    EXPECT_GE(changed, (kWidth - 22) / 2 - 1);
+    EXPECT_GE(changed, (kCheckBoxWidth - 22) / 2 - 1);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ namespace {
 using namespace ui;
 using namespace controls_test;
 
-constexpr int kWidth = 160;
+constexpr int kComboWidth = 160;
 const QColor kField(242, 242, 242);
 const QColor kOutline(135, 155, 200);
 const QColor kOutlineHot(102, 199, 250);
@@ -52,7 +52,7 @@ protected:
         QApplication::setActiveWindow(parent.GetQWidget());
         ASSERT_TRUE(combo.CreateEx(
             0, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED,
-            CRect(20, 20, 20 + kWidth, 44), &parent, kComboId));
+            CRect(20, 20, 20 + kComboWidth, 44), &parent, kComboId));
         combo.SetButtonBitmaps(pics.bmp("select.bmp", 25, 25, kButton).c_str(),
                                pics.bmp("select_click.bmp", 25, 25, kButtonHot).c_str());
         combo.AddString("SMS");
@@ -71,7 +71,7 @@ protected:
         combo.SendMessage(WM_TIMER, CProbeCombo::timer_id);
     }
     int height() const { return combo.GetQWidget()->height(); }
-    QPoint button_middle() const { return QPoint(kWidth - 27 + 12, 13); }
+    QPoint button_middle() const { return QPoint(kComboWidth - 27 + 12, 13); }
 
     CPaintedParent parent;
     CProbeCombo combo;
@@ -94,24 +94,24 @@ TEST_F(SkinnedCombo, FieldIsFlatGreyInsideTheRoundedOutline) {
     EXPECT_TRUE(near(image.pixel(60, h / 2), kField, 0)) << describe(image.pixel(60, h / 2));
     EXPECT_TRUE(near(image.pixel(100, h - 3), kField, 0));
     for (const QPoint edge :
-         {QPoint(50, 0), QPoint(50, h - 1), QPoint(0, h / 2), QPoint(kWidth - 1, h / 2)}) {
+         {QPoint(50, 0), QPoint(50, h - 1), QPoint(0, h / 2), QPoint(kComboWidth - 1, h / 2)}) {
         EXPECT_TRUE(near(image.pixel(edge), kOutline, 0))
             << edge.x() << "," << edge.y() << " " << describe(image.pixel(edge));
     }
-    for (const QPoint corner : {QPoint(0, 0), QPoint(kWidth - 1, h - 1)}) {
+    for (const QPoint corner : {QPoint(0, 0), QPoint(kComboWidth - 1, h - 1)}) {
         EXPECT_TRUE(near(image.pixel(corner), parent.fill, 0))
             << "outside the rounded clip " << describe(image.pixel(corner));
     }
     // The normal drop button, unscaled at (right - 27, 1).
-    EXPECT_TRUE(near(image.pixel(kWidth - 27, 1), kButton, 0));
-    EXPECT_TRUE(near(image.pixel(kWidth - 27 + 24, 25), kButton, 0));
+    EXPECT_TRUE(near(image.pixel(kComboWidth - 27, 1), kButton, 0));
+    EXPECT_TRUE(near(image.pixel(kComboWidth - 27 + 24, 25), kButton, 0));
 }
 
 TEST_F(SkinnedCombo, SelectedTextIsWrittenFromFiveFour) {
     const QImage image = shot(combo);
     QRect ink;
     for (int y = 1; y < height() - 1; ++y) {
-        for (int x = 1; x < kWidth - 28; ++x) {
+        for (int x = 1; x < kComboWidth - 28; ++x) {
             const QRgb p = image.pixel(x, y);
             if (qRed(p) + qGreen(p) + qBlue(p) < 300) {
                 ink |= QRect(x, y, 1, 1);
@@ -152,8 +152,8 @@ TEST_F(SkinnedCombo, HoverFollowsTheCursorOnEveryTick) {
         EXPECT_EQ(combo.over(), s.over) << s.name;
         EXPECT_EQ(combo.hot(), s.hot) << s.name;
         EXPECT_TRUE(near(image.pixel(50, 0), s.outline, 0)) << s.name;
-        EXPECT_TRUE(near(image.pixel(kWidth - 27 + 2, 3), s.button, 0))
-            << s.name << " " << describe(image.pixel(kWidth - 27 + 2, 3));
+        EXPECT_TRUE(near(image.pixel(kComboWidth - 27 + 2, 3), s.button, 0))
+            << s.name << " " << describe(image.pixel(kComboWidth - 27 + 2, 3));
     }
 }
 
@@ -212,7 +212,7 @@ TEST_F(SkinnedCombo, MissingBitmapsLeaveTheFieldsFillOnTheButton) {
     combo.SetButtonBitmaps(pics.path("none.bmp").c_str(), nullptr);
     combo.Invalidate();
     const QImage image = shot(combo);
-    EXPECT_TRUE(near(image.pixel(kWidth - 27 + 2, 3), kField, 0));
+    EXPECT_TRUE(near(image.pixel(kComboWidth - 27 + 2, 3), kField, 0));
 }
 
 TEST_F(SkinnedCombo, FocusRectangleLeavesTheButtonAlone) {
@@ -220,11 +220,11 @@ TEST_F(SkinnedCombo, FocusRectangleLeavesTheButtonAlone) {
     combo.SetFocus();
     const QImage focused = shot(combo);
     int changed = 0;
-    for (int x = 3; x < kWidth - 31; ++x) {
+    for (int x = 3; x < kComboWidth - 31; ++x) {
         changed += unfocused.pixel(x, 2) != focused.pixel(x, 2);
     }
-    EXPECT_GE(changed, (kWidth - 34) / 2 - 1);
-    for (int x = kWidth - 28; x < kWidth; ++x) {
+    EXPECT_GE(changed, (kComboWidth - 34) / 2 - 1);
+    for (int x = kComboWidth - 28; x < kComboWidth; ++x) {
         EXPECT_EQ(unfocused.pixel(x, 2), focused.pixel(x, 2)) << x;
     }
 }

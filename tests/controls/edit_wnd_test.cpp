@@ -29,6 +29,7 @@
 #include "platform/ui/gbk_text.h"
 #include "qrx_client/controls/popup_key_board.h"
 #include "tests/controls/open_keyboards.h"
+#include "tests/platform/gdi/canvas.h"
 #include "tests/platform/ui/ui_test_app.h"
 
 namespace {
@@ -261,7 +262,7 @@ TEST_F(EditWnd, EditsBytesAsItsKeysAndDragsSay) {
 }
 
 QRgb rgb_at(const QImage& image, int x, int y) { return image.pixel(x, y) & RGB_MASK; }
-QRgb rgb(int r, int g, int b) { return qRgb(r, g, b) & RGB_MASK; }
+using gdi_test::rgb;
 
 TEST_F(EditWnd, OutlineFollowsHoverAndFocusAndADisabledFieldIsGrey) {
     CEditWnd field;

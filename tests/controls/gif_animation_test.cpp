@@ -26,7 +26,7 @@ using kits_test::picture_of;
 const std::vector<QRgb> palette = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255),
                                    qRgb(255, 255, 255)};
 
-QRgb rgb_of(QRgb p) { return p & RGB_MASK; }
+using kits_test::rgb_of;
 
 class GifAnimation : public ::testing::Test {
 protected:

@@ -32,7 +32,7 @@ constexpr int width = 200;
 const std::string short_text = "Notice ABC";
 const std::string long_text = "系统公告：本系统将于今晚二十二点停机维护，请各位客户提前做好安排 MM";
 
-bool dark(QRgb p) { return qRed(p) + qGreen(p) + qBlue(p) < 300; }
+bool text_ink(QRgb p) { return qRed(p) + qGreen(p) + qBlue(p) < 300; }
 
 class Marquee : public ::testing::Test {
 protected:
@@ -50,7 +50,7 @@ protected:
     }
 
     // The text's pixels on the control; null when none shows.
-    QRect ink() { return box_of(picture_of(marquee.GetQWidget()), dark); }
+    QRect ink() { return box_of(picture_of(marquee.GetQWidget()), text_ink); }
     void ticks(int n) {
         for (int i = 0; i < n; ++i) {
             marquee.SendMessage(WM_TIMER, 1);

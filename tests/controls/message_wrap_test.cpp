@@ -6,7 +6,7 @@
 
 namespace {
 
-const std::string zhong = "\xD6\xD0";  // one double-byte character
+const std::string double_byte = "\xD6\xD0";  // 中 in GBK
 
 std::string times(const std::string& piece, int n) {
     std::string out;
@@ -37,10 +37,10 @@ INSTANTIATE_TEST_SUITE_P(
         wrap_case{"40 letters", times("a", 40), times("a", 32) + "<p>" + times("a", 8)},
         wrap_case{"70 letters", times("a", 70),
                   times("a", 32) + "<p>" + times("a", 32) + "<p>" + times("a", 6)},
-        wrap_case{"20 double-byte characters", times(zhong, 20),
-                  times(zhong, 16) + "<p>" + times(zhong, 4)},
-        wrap_case{"a double-byte character never ends a line", times("a", 31) + zhong,
-                  times("a", 31) + " <p>" + zhong},
+        wrap_case{"20 double-byte characters", times(double_byte, 20),
+                  times(double_byte, 16) + "<p>" + times(double_byte, 4)},
+        wrap_case{"a double-byte character never ends a line", times("a", 31) + double_byte,
+                  times("a", 31) + " <p>" + double_byte},
         wrap_case{
             "link tags count no columns",
             "<a href='https://bank.example/'>" + times("a", 40) + "</a>",
@@ -51,10 +51,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "ab<a href='x' " + times("c", 40)},
         wrap_case{"a lone lead byte at the end", "abc\xD6", "abc\xD6"},
         // Bytes the text conversion reads alone keep the characters after them whole.
-        wrap_case{"the euro sign is one column", "\x80" + times(zhong, 20),
-                  "\x80" + times(zhong, 15) + " <p>" + times(zhong, 5)},
-        wrap_case{"0xFF is one column", "\xFF" + times(zhong, 20),
-                  "\xFF" + times(zhong, 15) + " <p>" + times(zhong, 5)},
+        wrap_case{"the euro sign is one column", "\x80" + times(double_byte, 20),
+                  "\x80" + times(double_byte, 15) + " <p>" + times(double_byte, 5)},
+        wrap_case{"0xFF is one column", "\xFF" + times(double_byte, 20),
+                  "\xFF" + times(double_byte, 15) + " <p>" + times(double_byte, 5)},
         wrap_case{"an entity is one column", times("a", 31) + "&lt;b", times("a", 31) + "&lt;<p>b"},
         wrap_case{"an entity is never split", times("a", 30) + "&amp;&quot;&#39;x",
                   times("a", 30) + "&amp;&quot;<p>&#39;x"},

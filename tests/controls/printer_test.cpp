@@ -74,7 +74,7 @@ QImage rendered_area(const QString& pdf, int page, int width, int height) {
     return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
 }
 
-bool dark(QRgb pixel) { return qGray(pixel) < 128; }
+bool printed_ink(QRgb pixel) { return qGray(pixel) < 128; }
 
 // The smallest rectangle of dark pixels inside `area`; null when there is none.
 QRect ink_in(const QImage& image, const QRect& area) {
@@ -82,7 +82,7 @@ QRect ink_in(const QImage& image, const QRect& area) {
     const QRect inside = area & image.rect();
     for (int y = inside.top(); y <= inside.bottom(); ++y) {
         for (int x = inside.left(); x <= inside.right(); ++x) {
-            if (dark(image.pixel(x, y))) {
+            if (printed_ink(image.pixel(x, y))) {
                 ink |= QRect(x, y, 1, 1);
             }
         }

@@ -50,10 +50,8 @@ public:
     }
 };
 
-void serve_for(int ms) {
-    ui_test::serve_until([] { return false; }, ms);
-}
-QRgb rgb_of(QRgb p) { return p & RGB_MASK; }
+using kits_test::rgb_of;
+using ui_test::serve_for;
 bool red(QRgb p) { return qRed(p) > 200 && qGreen(p) < 80 && qBlue(p) < 80; }
 
 template <class Control>

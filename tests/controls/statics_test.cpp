@@ -27,7 +27,7 @@ using kits_test::box_of;
 using kits_test::picture_of;
 
 bool dark(QRgb p) { return qRed(p) + qGreen(p) + qBlue(p) < 200; }
-QRgb rgb_of(QRgb p) { return p & RGB_MASK; }
+using kits_test::rgb_of;
 
 // Counts the paints a widget gets.
 class paint_counter : public QObject {

@@ -22,9 +22,9 @@ using kits_test::box_of;
 using kits_test::picture_of;
 
 constexpr QRgb white = 0xFFFFFF;
-QRgb rgb_of(QRgb p) { return p & RGB_MASK; }
+using kits_test::rgb_of;
 // Grey text, not a dark colour of a picture.
-bool dark(QRgb p) {
+bool grey_text(QRgb p) {
     return qRed(p) + qGreen(p) + qBlue(p) < 300 && std::abs(qRed(p) - qBlue(p)) < 40 &&
            std::abs(qGreen(p) - qBlue(p)) < 40;
 }
@@ -51,10 +51,10 @@ protected:
         ui_test::serve_until([] { return false; }, 20);
         return picture_of(picture.GetQWidget());
     }
-    // "waiting..." on white: dark text from the left edge, its cell starting at (30 - 20) / 2.
+    // "waiting..." on white: grey text from the left edge, its cell starting at (30 - 20) / 2.
     void expect_waiting() {
         const QImage image = shown();
-        const QRect text = box_of(image, dark);
+        const QRect text = box_of(image, grey_text);
         ASSERT_FALSE(text.isNull());
         EXPECT_LE(text.left(), 2);
         EXPECT_GE(text.top(), 5);
@@ -102,7 +102,7 @@ TEST_P(VerifyPictureFormats, ASmallerPictureStandsAtItsSizeInTheCornerWithWhiteA
     EXPECT_EQ(rgb_of(image.pixel(20, 0)), white);
     EXPECT_EQ(rgb_of(image.pixel(0, 10)), white);
     EXPECT_EQ(rgb_of(image.pixel(59, 29)), white);
-    EXPECT_TRUE(box_of(image, dark).isNull()) << "no \"waiting...\"";
+    EXPECT_TRUE(box_of(image, grey_text).isNull()) << "no \"waiting...\"";
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, VerifyPictureFormats,
@@ -133,7 +133,7 @@ TEST_F(VerifyPicture, ClearImageFromAWorkerShowsWaitingAgain) {
     create();
     ASSERT_TRUE(set_bytes(picture, picture_bytes(quartered_picture(20, 10), picture_format::png)));
     ui_test::run_worker([&] { picture.clear_image(); });
-    ASSERT_TRUE(ui_test::serve_until([&] { return !box_of(shown(), dark).isNull(); }));
+    ASSERT_TRUE(ui_test::serve_until([&] { return !box_of(shown(), grey_text).isNull(); }));
     expect_waiting();
 }
 

@@ -38,10 +38,7 @@ std::vector<QWidget*> indicators() {
 
 bool one_indicator() { return indicators().size() == 1; }
 
-// Serves the user-interface thread for `ms` milliseconds.
-void serve_for(int ms) {
-    ui_test::serve_until([] { return false; }, ms);
-}
+using ui_test::serve_for;
 
 // A window with a button that counts its clicks.
 class owner_wnd : public CWnd {

@@ -33,7 +33,7 @@ namespace {
 using namespace orders_test;
 using testserver_fault = qrx::testserver::fault;
 using qrx::testserver::fault_kind;
-using D = CComboOrderUpdateDlg;
+using UpdateDlg = CComboOrderUpdateDlg;
 
 class ComboOrderUpdate : public qrx::integration::integration_session {
 protected:
@@ -68,7 +68,7 @@ protected:
     }
 
     // The presets as the pending-order page fills them from the order's row.
-    void preset(D& dlg, bool buy = true, int focus = 0) {
+    void preset(UpdateDlg& dlg, bool buy = true, int focus = 0) {
         dlg.order_no = buy ? buy_order : sell_order;
         dlg.pair = "EURUSD";
         dlg.direction = buy ? "买" : "卖";
@@ -118,7 +118,7 @@ protected:
     }
 
     // The presets as the page fills them from that order's row.
-    static void preset_placed(D& dlg, const std::string& serial) {
+    static void preset_placed(UpdateDlg& dlg, const std::string& serial) {
         dlg.order_no = serial;
         dlg.pair = "EURUSD";
         dlg.direction = "买";
@@ -139,24 +139,27 @@ protected:
     }
 
     static std::vector<std::string> labels(dialog_runner& run) {
-        return {run.text(D::IDC_TAKE_PROFIT_RANGE), run.text(D::IDC_STOP_LOSS_RANGE)};
+        return {run.text(UpdateDlg::IDC_TAKE_PROFIT_RANGE),
+                run.text(UpdateDlg::IDC_STOP_LOSS_RANGE)};
     }
 
     // Types the open rate, ticks a condition when its rate is given (and unticks it when not),
     // presses 确定 and waits for the first box or the receipt, which it closes; the box's text,
     // "receipt" after a receipt.
-    std::string modify(dialog_runner& run, D& dlg, const std::string& open,
+    std::string modify(dialog_runner& run, UpdateDlg& dlg, const std::string& open,
                        const std::string& take_profit, const std::string& stop_loss) {
-        run.set_text(D::IDC_OPEN_RATE, open);
+        run.set_text(UpdateDlg::IDC_OPEN_RATE, open);
         const std::pair<int, const std::string*> conditions[] = {
-            {D::IDC_TAKE_PROFIT_CHECK, &take_profit}, {D::IDC_STOP_LOSS_CHECK, &stop_loss}};
+            {UpdateDlg::IDC_TAKE_PROFIT_CHECK, &take_profit},
+            {UpdateDlg::IDC_STOP_LOSS_CHECK, &stop_loss}};
         for (const auto& [box, rate] : conditions) {
             if (run.checked(box) == rate->empty()) {
                 run.click(box);
             }
             if (!rate->empty()) {
-                run.set_text(
-                    box == D::IDC_TAKE_PROFIT_CHECK ? D::IDC_TAKE_PROFIT : D::IDC_STOP_LOSS, *rate);
+                run.set_text(box == UpdateDlg::IDC_TAKE_PROFIT_CHECK ? UpdateDlg::IDC_TAKE_PROFIT
+                                                                     : UpdateDlg::IDC_STOP_LOSS,
+                             *rate);
             }
         }
         const std::size_t before = run.boxes.texts.size();
@@ -176,7 +179,7 @@ protected:
         return run.boxes.texts.size() > before ? run.boxes.texts[before] : std::string();
     }
 
-    bool focused(dialog_runner& run, D& dlg, int id) {
+    bool focused(dialog_runner& run, UpdateDlg& dlg, int id) {
         return run.serve_until([&] { return dlg.GetQWidget()->focusWidget() == run.widget(id); },
                                2000);
     }
@@ -209,7 +212,7 @@ TEST_F(ComboOrderUpdate, TheOpenRateTravelsInItsSlotAndAnUntickedConditionAsZero
     for (const slot_case& c : cases) {
         scripted_frame world;
         world.set_quote("EURUSD", {true, 1.3000, 1.2990, 4});
-        D dlg;
+        UpdateDlg dlg;
         preset(dlg, c.buy);
         dialog_runner run(dlg);
         EXPECT_EQ(modify(run, dlg, c.open, c.take_profit, c.stop_loss), "receipt") << c.name;
@@ -242,9 +245,10 @@ TEST_F(ComboOrderUpdate, TheChecksRunOnTheWorkerInTheirOrder) {
          "KPA.1007:EURUSD产品目前没有报价，不能进行交易！", 0},
         {"a price of 0", "1.2980", "1.3100", "", no_price, "KPA.2501:EURUSD产品价格异常！", 0},
         {"the price itself", "1.3000", "1.3100", "", as_is,
-         "KPA.1001:开仓挂单汇率不能与当前汇率一样！", D::IDC_OPEN_RATE},
+         "KPA.1001:开仓挂单汇率不能与当前汇率一样！", UpdateDlg::IDC_OPEN_RATE},
         {"between the bands", "1.3005", "1.3100", "", as_is,
-         "KPA.1002:请填写的正确的开仓挂单汇率，汇率区间为[1.3010,1.3500]！", D::IDC_OPEN_RATE},
+         "KPA.1002:请填写的正确的开仓挂单汇率，汇率区间为[1.3010,1.3500]！",
+         UpdateDlg::IDC_OPEN_RATE},
         {"no condition", "1.2980", "", "", as_is, "KPA.1003:必须至少存在一个自动平仓条件！", 0},
         {"both wrong: the take-profit first", "1.2980", "1.2989", "1.2957", as_is,
          "KPA.1004:平仓止盈汇率区间为[1.2990,1.3480]，请正确填写止盈汇率！", 0},
@@ -256,7 +260,7 @@ TEST_F(ComboOrderUpdate, TheChecksRunOnTheWorkerInTheirOrder) {
         world.set_quote("EURUSD", {true, 1.3000, 1.2990, 4});
         c.world(world);
         const std::size_t sent_before = updates().size();
-        D dlg;
+        UpdateDlg dlg;
         preset(dlg);
         dialog_runner run(dlg);
         EXPECT_EQ(modify(run, dlg, c.open, c.take_profit, c.stop_loss), boxed(c.message)) << c.name;
@@ -264,7 +268,7 @@ TEST_F(ComboOrderUpdate, TheChecksRunOnTheWorkerInTheirOrder) {
         EXPECT_TRUE(world.logs().empty()) << c.name;
         EXPECT_FALSE(dlg.is_busy()) << c.name;
         EXPECT_TRUE(run.enabled(ui::IDOK)) << c.name;
-        EXPECT_TRUE(run.enabled(D::IDC_OPEN_RATE)) << c.name;
+        EXPECT_TRUE(run.enabled(UpdateDlg::IDC_OPEN_RATE)) << c.name;
         if (c.focus != 0) {
             EXPECT_TRUE(focused(run, dlg, c.focus)) << c.name;
         }
@@ -273,16 +277,16 @@ TEST_F(ComboOrderUpdate, TheChecksRunOnTheWorkerInTheirOrder) {
 
 TEST_F(ComboOrderUpdate, TheLabelsFollowTheTypedOpenRate) {
     {
-        D dlg;
+        UpdateDlg dlg;
         preset(dlg);
         dialog_runner run(dlg);
         const std::vector<std::string> at_1_29{"[ 1.2910 , 1.3400 ]", "[ 1.2386 , 1.2876 ]"};
         EXPECT_EQ(labels(run), at_1_29) << "the order's own open rate, once opened";
-        run.set_text(D::IDC_OPEN_RATE, "");
-        frame_test::type_into(dlg, D::IDC_OPEN_RATE, "1.3005");
+        run.set_text(UpdateDlg::IDC_OPEN_RATE, "");
+        frame_test::type_into(dlg, UpdateDlg::IDC_OPEN_RATE, "1.3005");
         const std::vector<std::string> zero{"[ 0.0000 , 0.0000 ]", "[ 0.0000 , 0.0000 ]"};
         EXPECT_EQ(labels(run), zero) << "between the bands";
-        run.set_text(D::IDC_OPEN_RATE, "1.2980");
+        run.set_text(UpdateDlg::IDC_OPEN_RATE, "1.2980");
         EXPECT_EQ(labels(run),
                   (std::vector<std::string>{"[ 1.2990 , 1.3480 ]", "[ 1.2466 , 1.2956 ]"}));
         // A "1002" rewrites nothing: the labels stay as typed.
@@ -293,10 +297,10 @@ TEST_F(ComboOrderUpdate, TheLabelsFollowTheTypedOpenRate) {
     {
         // A selling order (sell 1.2990): its take-profit lies below the open rate, its
         // stop-loss above.
-        D dlg;
+        UpdateDlg dlg;
         preset(dlg, false);
         dialog_runner run(dlg);
-        run.set_text(D::IDC_OPEN_RATE, "1.2900");
+        run.set_text(UpdateDlg::IDC_OPEN_RATE, "1.2900");
         EXPECT_EQ(labels(run),
                   (std::vector<std::string>{"[ 1.2400 , 1.2890 ]", "[ 1.2924 , 1.3414 ]"}));
     }
@@ -309,35 +313,35 @@ TEST_F(ComboOrderUpdate, TheClickedCellChoosesTheFirstFocusAndTicksItsCondition)
         bool take_profit, stop_loss;  // ticked and enabled
     };
     const std::vector<focus_case> cases{
-        {0, D::IDC_OPEN_RATE, true, false},
-        {1, D::IDC_TAKE_PROFIT, true, false},
-        {2, D::IDC_STOP_LOSS, true, true},
+        {0, UpdateDlg::IDC_OPEN_RATE, true, false},
+        {1, UpdateDlg::IDC_TAKE_PROFIT, true, false},
+        {2, UpdateDlg::IDC_STOP_LOSS, true, true},
     };
     for (const focus_case& c : cases) {
-        D dlg;
+        UpdateDlg dlg;
         preset(dlg, true, c.focus_field);
         dialog_runner run(dlg);
         EXPECT_TRUE(focused(run, dlg, c.focus)) << c.focus_field;
-        EXPECT_EQ(run.checked(D::IDC_TAKE_PROFIT_CHECK), c.take_profit) << c.focus_field;
-        EXPECT_EQ(run.enabled(D::IDC_TAKE_PROFIT_SPIN), c.take_profit) << c.focus_field;
-        EXPECT_EQ(run.checked(D::IDC_STOP_LOSS_CHECK), c.stop_loss) << c.focus_field;
-        EXPECT_EQ(run.enabled(D::IDC_STOP_LOSS), c.stop_loss) << c.focus_field;
-        EXPECT_EQ(run.text(D::IDC_OPEN_RATE), "1.2900");
-        EXPECT_EQ(run.text(D::IDC_TAKE_PROFIT), "1.3000");
-        EXPECT_EQ(run.text(D::IDC_STOP_LOSS), "0.0000");
-        EXPECT_EQ(run.text(D::IDC_ORDER_NO), buy_order);
-        EXPECT_EQ(run.text(D::IDC_PAIR), "EURUSD");
-        EXPECT_EQ(run.text(D::IDC_DIRECTION), "买");
+        EXPECT_EQ(run.checked(UpdateDlg::IDC_TAKE_PROFIT_CHECK), c.take_profit) << c.focus_field;
+        EXPECT_EQ(run.enabled(UpdateDlg::IDC_TAKE_PROFIT_SPIN), c.take_profit) << c.focus_field;
+        EXPECT_EQ(run.checked(UpdateDlg::IDC_STOP_LOSS_CHECK), c.stop_loss) << c.focus_field;
+        EXPECT_EQ(run.enabled(UpdateDlg::IDC_STOP_LOSS), c.stop_loss) << c.focus_field;
+        EXPECT_EQ(run.text(UpdateDlg::IDC_OPEN_RATE), "1.2900");
+        EXPECT_EQ(run.text(UpdateDlg::IDC_TAKE_PROFIT), "1.3000");
+        EXPECT_EQ(run.text(UpdateDlg::IDC_STOP_LOSS), "0.0000");
+        EXPECT_EQ(run.text(UpdateDlg::IDC_ORDER_NO), buy_order);
+        EXPECT_EQ(run.text(UpdateDlg::IDC_PAIR), "EURUSD");
+        EXPECT_EQ(run.text(UpdateDlg::IDC_DIRECTION), "买");
     }
 }
 
 TEST_F(ComboOrderUpdate, APairWithoutRecordShowsFourDecimalsAndZeroRangesAndSays1007) {
-    D dlg;
+    UpdateDlg dlg;
     preset(dlg);
     dlg.pair = "GBPJPY";
     dlg.open_rate = "190.5";
     dialog_runner run(dlg);
-    EXPECT_EQ(run.text(D::IDC_OPEN_RATE), "190.5000");
+    EXPECT_EQ(run.text(UpdateDlg::IDC_OPEN_RATE), "190.5000");
     EXPECT_EQ(labels(run),
               (std::vector<std::string>{"[ 0.0000 , 0.0000 ]", "[ 0.0000 , 0.0000 ]"}));
     EXPECT_EQ(modify(run, dlg, "190.5000", "191.0000", ""),
@@ -347,14 +351,14 @@ TEST_F(ComboOrderUpdate, APairWithoutRecordShowsFourDecimalsAndZeroRangesAndSays
 TEST_F(ComboOrderUpdate, ARefusalIsShownLiterallyAndTheDialogStays) {
     server().faults().set("updateOr.do",
                           testserver_fault{fault_kind::refuse, "挂单已成交<br>", {}, {}, 0});
-    D dlg;
+    UpdateDlg dlg;
     preset(dlg);
     dialog_runner run(dlg);
     EXPECT_EQ(modify(run, dlg, "1.2980", "1.3100", ""), boxed("挂单已成交&lt;br&gt;"));
     EXPECT_FALSE(run.ended);
     EXPECT_FALSE(dlg.is_busy());
     EXPECT_TRUE(run.enabled(ui::IDOK));
-    EXPECT_TRUE(run.enabled(D::IDC_TAKE_PROFIT));
+    EXPECT_TRUE(run.enabled(UpdateDlg::IDC_TAKE_PROFIT));
     EXPECT_EQ(frame.logs(),
               (std::vector<std::pair<int, std::string>>{{0, "组合挂单修改（挂单已成交<br>）"}}));
     EXPECT_TRUE(frame.session_ends().empty());
@@ -363,7 +367,7 @@ TEST_F(ComboOrderUpdate, ARefusalIsShownLiterallyAndTheDialogStays) {
 TEST_F(ComboOrderUpdate, ASessionEndEndsItCancelledAndTheFrameGetsTheTextOnce) {
     server().faults().set("updateOr.do",
                           testserver_fault{fault_kind::session_9998, "会话已失效", {}, {}, 0});
-    D dlg;
+    UpdateDlg dlg;
     preset(dlg);
     dialog_runner run(dlg);
     EXPECT_EQ(modify(run, dlg, "1.2980", "1.3100", ""), "");
@@ -376,7 +380,7 @@ TEST_F(ComboOrderUpdate, ASessionEndEndsItCancelledAndTheFrameGetsTheTextOnce) {
 
 TEST_F(ComboOrderUpdate, AnUnreadableReplyIsShownWithItsEndingAndEndsTheDialog) {
     server().faults().set("updateOr.do", testserver_fault{fault_kind::not_json, "", {}, {}, 0});
-    D dlg;
+    UpdateDlg dlg;
     preset(dlg);
     dialog_runner run(dlg);
     EXPECT_EQ(modify(run, dlg, "1.2980", "1.3100", ""),
@@ -390,15 +394,16 @@ TEST_F(ComboOrderUpdate, AnUnreadableReplyIsShownWithItsEndingAndEndsTheDialog) 
 TEST_F(ComboOrderUpdate, ABusyDialogSendsOnceAndKeepsOpen) {
     const testserver_fault slow{fault_kind::delay, "", std::chrono::milliseconds(1500), {}, 0};
     server().faults().set("updateOr.do", slow);
-    D dlg;
+    UpdateDlg dlg;
     preset(dlg);
     dialog_runner run(dlg);
-    run.set_text(D::IDC_OPEN_RATE, "1.2980");
+    run.set_text(UpdateDlg::IDC_OPEN_RATE, "1.2980");
     run.click(ui::IDOK);
     // Busy, and the controls follow.
     ASSERT_TRUE(run.serve_until([&] { return dlg.is_busy() && !run.enabled(ui::IDCANCEL); }));
-    for (int id : {D::IDC_OPEN_RATE, D::IDC_OPEN_SPIN, D::IDC_TAKE_PROFIT_CHECK, D::IDC_TAKE_PROFIT,
-                   D::IDC_STOP_LOSS_CHECK, ui::IDOK, ui::IDCANCEL}) {
+    for (int id :
+         {UpdateDlg::IDC_OPEN_RATE, UpdateDlg::IDC_OPEN_SPIN, UpdateDlg::IDC_TAKE_PROFIT_CHECK,
+          UpdateDlg::IDC_TAKE_PROFIT, UpdateDlg::IDC_STOP_LOSS_CHECK, ui::IDOK, ui::IDCANCEL}) {
         EXPECT_FALSE(run.enabled(id)) << id;
     }
     run.click(ui::IDOK);
@@ -439,7 +444,7 @@ TEST_F(ComboOrderUpdate, TheServerListsTheOrderAsPlacedAndAsModified) {
     EXPECT_EQ(listed(serial), placed);
 
     // Modified from its row: now a stop at 1.3020 with its stop-loss only.
-    D dlg;
+    UpdateDlg dlg;
     preset_placed(dlg, serial);
     dialog_runner run(dlg);
     EXPECT_EQ(modify(run, dlg, "1.3020", "", "1.2800"), "receipt");
@@ -466,7 +471,7 @@ TEST_F(ComboOrderUpdate, ACarriedOutOrderOpensAPositionWithItsConditionsAndIsNoL
     EXPECT_FALSE(qrx::integration::find_row(orders, "GPLSH", serial));
 
     // Its row still shown on the page: the server refuses the modification.
-    D dlg;
+    UpdateDlg dlg;
     preset_placed(dlg, serial);
     dialog_runner run(dlg);
     EXPECT_EQ(modify(run, dlg, "1.2980", "1.3100", "1.2900"), boxed("挂单不存在：" + serial));
@@ -475,7 +480,7 @@ TEST_F(ComboOrderUpdate, ACarriedOutOrderOpensAPositionWithItsConditionsAndIsNoL
 }
 
 TEST_F(ComboOrderUpdate, ThePictureShowsTheOrderAndItsConditions) {
-    D dlg;
+    UpdateDlg dlg;
     preset(dlg, true, 2);
     dialog_runner run(dlg);
     const QImage picture = frame_test::picture_of(dlg);

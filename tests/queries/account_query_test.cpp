@@ -22,20 +22,13 @@
 #include "tests/frame/frame_test_support.h"
 #include "tests/integration/client_fixture.h"
 #include "tests/platform/ui/ui_test_app.h"
+#include "tests/queries/page_texts.h"
 
 namespace {
 
-constexpr std::time_t day = 86400;
-
-std::string date_text(std::time_t time) {
-    std::tm local{};
-    localtime_r(&time, &local);
-    char text[16];
-    return std::string(text, std::strftime(text, sizeof text, "%Y%m%d", &local));
-}
-
-// A text as a message box shows it.
-std::string as_shown(const std::string& text) { return wrap_message_text(text); }
+using queries_test::as_shown;
+using queries_test::date_text;
+using queries_test::day;
 
 class FundFlowQuery : public qrx::integration::integration_session {
 protected:

@@ -40,20 +40,15 @@
 #include "tests/orders/lost_reply.h"
 #include "tests/platform/ui/ui_test_app.h"
 #include "tests/support/pdf_text.h"
+#include "tests/queries/page_texts.h"
 
 namespace {
+
+using queries_test::unwrapped;
 
 using A = CBarterApplyDlg;
 using P = CPdpDlg;
 using frame_test::shown_box;
-
-// The text of a box with its line-break marks taken out.
-std::string unwrapped(std::string text) {
-    for (auto at = text.find(" <p>"); at != std::string::npos; at = text.find(" <p>")) {
-        text.erase(at, 4);
-    }
-    return text;
-}
 
 class fixed_prices final : public pl_price_source {
 public:
@@ -103,9 +98,8 @@ protected:
     std::string control(const std::string& what) {
         const server_address address = get_server_address();
         std::string text;
-        EXPECT_TRUE(get_simple_txn_adapter().get_text(SERVER_SCHEME, address.trade_host,
-                                                      address.trade_port, "/testctl/" + what,
-                                                      text));
+        EXPECT_TRUE(get_simple_txn_adapter().get_text(
+            SERVER_SCHEME, address.trade_host, address.trade_port, "/testctl/" + what, text));
         return text;
     }
     void seed_products(int count) {
@@ -229,8 +223,8 @@ TEST_F(BarterApplyRoad, TheRoadFetchesThreeRepliesAndRunsTheDialog) {
     EXPECT_FALSE(page->has_open_application());
     std::vector<std::string> order;
     for (const std::string& target : request_targets()) {
-        for (const char* op : {"queryAccountInfo.do", "ctrQuery.do", "baseInfoQue.do",
-                               "pdadrQuery.do"}) {
+        for (const char* op :
+             {"queryAccountInfo.do", "ctrQuery.do", "baseInfoQue.do", "pdadrQuery.do"}) {
             if (target.find(std::string("/") + op) != std::string::npos) {
                 order.push_back(op);
             }
@@ -365,10 +359,10 @@ TEST_F(BarterApplyRoad, AnAcceptedApplicationIsLoggedReceiptedAndRequeriesTheHol
         dlg.contract_list().SetCheck(0, ui::TRUE);
         dlg.contract_list().SetCheck(2, ui::TRUE);
         dlg.set_base_price("452.00");
-        product_map a{{"CPBH", "P010"}, {"CPMC", "禾悦宝金条10克"}, {"CPGG", "10"},
-                      {"JCJJ", "452.00"}, {"JGF", "12.00"}, {"SHUL", "2"}};
-        product_map b{{"CPBH", "P050"}, {"CPMC", "禾悦宝金条50克"}, {"CPGG", "50"},
-                      {"JCJJ", "452.00"}, {"JGF", "10.00"}, {"SHUL", "1"}};
+        product_map a{{"CPBH", "P010"},   {"CPMC", "禾悦宝金条10克"}, {"CPGG", "10"},
+                      {"JCJJ", "452.00"}, {"JGF", "12.00"},           {"SHUL", "2"}};
+        product_map b{{"CPBH", "P050"},   {"CPMC", "禾悦宝金条50克"}, {"CPGG", "50"},
+                      {"JCJJ", "452.00"}, {"JGF", "10.00"},           {"SHUL", "1"}};
         dlg.add_products({a, b});
         dlg.set_product_quantity(2, 0);
         dlg.set_product_quantity(1, 1);
@@ -437,9 +431,9 @@ TEST_F(BarterApplyRoad, RefusalsSessionEndsAndResetsOfTheApplication) {
                 return true;
             });
         const auto logged = calls();
-        EXPECT_TRUE(std::any_of(logged.begin(), logged.end(),
-                                [&](const std::string& c) { return c.rfind(r.log_prefix, 0) == 0; }))
-            << r.log_prefix;
+        EXPECT_TRUE(std::any_of(logged.begin(), logged.end(), [&](const std::string& c) {
+            return c.rfind(r.log_prefix, 0) == 0;
+        })) << r.log_prefix;
         EXPECT_EQ(stayed_open, !r.ends_itself) << r.log_prefix;
         if (*r.box_prefix == 0) {
             EXPECT_EQ(boxes.size(), 1u);
@@ -623,10 +617,9 @@ protected:
             contracts = buy_gold(1);
         }
         extra_steps.push_back([&](frame_test::dialog_script& script) {
-            script.on_next<P>(
-                [this, &act](P& picker) {
-                    when_loaded(picker, [this, &act, &picker] { act(*application, picker); });
-                });
+            script.on_next<P>([this, &act](P& picker) {
+                when_loaded(picker, [this, &act, &picker] { act(*application, picker); });
+            });
         });
         return apply(
             [&](A& dlg) {

@@ -40,28 +40,14 @@
 #include "tests/platform/ui/ui_test_app.h"
 #include "tests/support/pdf_text.h"
 #include "tests/queries/server_page_test.h"
+#include "tests/queries/page_texts.h"
 
 namespace {
 
-using D = CBarterListDlg;
-constexpr std::time_t day = 86400;
-
-std::string date_text(std::time_t time) {
-    std::tm local{};
-    localtime_r(&time, &local);
-    char text[16];
-    return std::string(text, std::strftime(text, sizeof text, "%Y%m%d", &local));
-}
-
-std::string as_shown(const std::string& text) { return wrap_message_text(text); }
-
-// The text of a box with its line-break marks taken out.
-std::string unwrapped(std::string text) {
-    for (auto at = text.find(" <p>"); at != std::string::npos; at = text.find(" <p>")) {
-        text.erase(at, 4);
-    }
-    return text;
-}
+using queries_test::as_shown;
+using queries_test::date_text;
+using queries_test::day;
+using queries_test::unwrapped;
 
 class BarterList : public queries_test::server_page_test<CBarterListDlg> {
 protected:
@@ -151,11 +137,12 @@ protected:
     }
     bool enabled(int id) { return page->GetDlgItem(id)->IsWindowEnabled() != 0; }
     std::vector<bool> paging_state() {
-        return {enabled(D::IDC_FIRST), enabled(D::IDC_PREVIOUS), enabled(D::IDC_NEXT),
-                enabled(D::IDC_LAST), enabled(D::IDC_PAGE_BOX)};
+        return {enabled(CBarterListDlg::IDC_FIRST), enabled(CBarterListDlg::IDC_PREVIOUS),
+                enabled(CBarterListDlg::IDC_NEXT), enabled(CBarterListDlg::IDC_LAST),
+                enabled(CBarterListDlg::IDC_PAGE_BOX)};
     }
     std::vector<std::string> box_items() {
-        auto& box = *static_cast<ui::CComboBox*>(page->GetDlgItem(D::IDC_PAGE_BOX));
+        auto& box = *static_cast<ui::CComboBox*>(page->GetDlgItem(CBarterListDlg::IDC_PAGE_BOX));
         std::vector<std::string> items;
         for (int i = 0; i < box.GetCount(); ++i) {
             std::string text;
@@ -177,7 +164,7 @@ protected:
             script.on_next<CBarterDetailDlg>(on_detail);
         }
         return frame_test::run_answering_here([&] {
-            click_cell(row, D::detail_column);
+            click_cell(row, CBarterListDlg::detail_column);
             QTest::qWait(5);
             EXPECT_TRUE(ui_test::serve_until([&] { return !page->is_showing_detail(); }, 20000));
             QTest::qWait(5);
@@ -201,7 +188,7 @@ protected:
     // Clicks 导出 and waits for the export to end; the boxes shown.
     std::vector<frame_test::shown_box> export_now() {
         return frame_test::run_answering_here([&] {
-            frame_test::click(*page, D::IDC_EXPORT);
+            frame_test::click(*page, CBarterListDlg::IDC_EXPORT);
             QTest::qWait(5);
             EXPECT_TRUE(ui_test::serve_until([&] { return !page->is_exporting(); }, 20000));
             QTest::qWait(5);
@@ -214,80 +201,80 @@ protected:
 
 TEST_F(BarterList, AQuerySendsTodayAsBothDatesAndPagesTwentyAtATime) {
     const std::string today = date_text(std::time(nullptr));
-    EXPECT_EQ(picker_date(D::IDC_BEGIN_DATE), today);
-    EXPECT_EQ(page->GetDlgItem(D::IDC_PAGE_COUNT)->GetWindowText(), "共0页");
+    EXPECT_EQ(picker_date(CBarterListDlg::IDC_BEGIN_DATE), today);
+    EXPECT_EQ(page->GetDlgItem(CBarterListDlg::IDC_PAGE_COUNT)->GetWindowText(), "共0页");
     EXPECT_EQ(paging_state(), std::vector<bool>(5, false));
 
     seed(20);
-    EXPECT_TRUE(press(D::IDC_QUERY).empty());
+    EXPECT_TRUE(press(CBarterListDlg::IDC_QUERY).empty());
     const auto sent = requests_of("pdtrQuery.do");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_NE(sent[0].find("amount=20&beginDate=" + today + "&endDate=" + today + "&start=0"),
               std::string::npos)
         << sent[0];
     EXPECT_EQ(rows().size(), 20u);
-    EXPECT_EQ(page->GetDlgItem(D::IDC_PAGE_COUNT)->GetWindowText(), "共1页");
+    EXPECT_EQ(page->GetDlgItem(CBarterListDlg::IDC_PAGE_COUNT)->GetWindowText(), "共1页");
     EXPECT_EQ(box_items(), std::vector<std::string>{"1"});
     EXPECT_EQ(paging_state(), (std::vector<bool>{false, false, false, false, true}));
     // The newest first, with the detail button in the last column.
     EXPECT_EQ(cell(rows()[0], 0), "D900020");
-    EXPECT_EQ(cell(rows()[0], D::detail_column), "查看明细");
-    EXPECT_TRUE(page->tree().IsButtonCell(rows()[0], D::detail_column));
+    EXPECT_EQ(cell(rows()[0], CBarterListDlg::detail_column), "查看明细");
+    EXPECT_TRUE(page->tree().IsButtonCell(rows()[0], CBarterListDlg::detail_column));
 
     seed(1);
-    EXPECT_TRUE(press(D::IDC_QUERY).empty());
+    EXPECT_TRUE(press(CBarterListDlg::IDC_QUERY).empty());
     EXPECT_EQ(rows().size(), 20u);
-    EXPECT_EQ(page->GetDlgItem(D::IDC_PAGE_COUNT)->GetWindowText(), "共2页");
+    EXPECT_EQ(page->GetDlgItem(CBarterListDlg::IDC_PAGE_COUNT)->GetWindowText(), "共2页");
     EXPECT_EQ(box_items(), (std::vector<std::string>{"1", "2"}));
     EXPECT_EQ(paging_state(), (std::vector<bool>{false, false, true, true, true}));
 
-    EXPECT_TRUE(press(D::IDC_NEXT).empty());
+    EXPECT_TRUE(press(CBarterListDlg::IDC_NEXT).empty());
     EXPECT_NE(requests_of("pdtrQuery.do").back().find("&start=20"), std::string::npos);
     EXPECT_EQ(rows().size(), 1u);
     EXPECT_EQ(page->current_page(), 1);
     EXPECT_EQ(paging_state(), (std::vector<bool>{true, true, false, false, true}));
 
     // A day without deliveries.
-    picker(D::IDC_BEGIN_DATE).SetTime(std::time(nullptr) - 2 * day);
-    picker(D::IDC_END_DATE).SetTime(std::time(nullptr) - day);
-    EXPECT_TRUE(press(D::IDC_QUERY).empty());
+    picker(CBarterListDlg::IDC_BEGIN_DATE).SetTime(std::time(nullptr) - 2 * day);
+    picker(CBarterListDlg::IDC_END_DATE).SetTime(std::time(nullptr) - day);
+    EXPECT_TRUE(press(CBarterListDlg::IDC_QUERY).empty());
     EXPECT_TRUE(rows().empty());
-    EXPECT_EQ(page->GetDlgItem(D::IDC_PAGE_COUNT)->GetWindowText(), "共0页");
+    EXPECT_EQ(page->GetDlgItem(CBarterListDlg::IDC_PAGE_COUNT)->GetWindowText(), "共0页");
     EXPECT_TRUE(box_items().empty());
     EXPECT_EQ(paging_state(), std::vector<bool>(5, false));
 }
 
 TEST_F(BarterList, APickerChangeHoldsPagingUntilItIsSetBack) {
     seed(21);
-    press(D::IDC_QUERY);
+    press(CBarterListDlg::IDC_QUERY);
     ASSERT_EQ(paging_state(), (std::vector<bool>{false, false, true, true, true}));
-    picker(D::IDC_BEGIN_DATE).SetTime(std::time(nullptr) - day);
-    close_up(D::IDC_BEGIN_DATE);
+    picker(CBarterListDlg::IDC_BEGIN_DATE).SetTime(std::time(nullptr) - day);
+    close_up(CBarterListDlg::IDC_BEGIN_DATE);
     EXPECT_EQ(paging_state(), std::vector<bool>(5, false));
-    picker(D::IDC_BEGIN_DATE).SetTime(std::time(nullptr));
-    close_up(D::IDC_BEGIN_DATE);
+    picker(CBarterListDlg::IDC_BEGIN_DATE).SetTime(std::time(nullptr));
+    close_up(CBarterListDlg::IDC_BEGIN_DATE);
     EXPECT_EQ(paging_state(), (std::vector<bool>{false, false, true, true, true}));
 }
 
 TEST_F(BarterList, BeginAfterEndSendsNothingAndNoRangeIsTooLong) {
-    picker(D::IDC_BEGIN_DATE).SetTime(std::time(nullptr));
-    picker(D::IDC_END_DATE).SetTime(std::time(nullptr) - day);
-    auto boxes = press(D::IDC_QUERY);
+    picker(CBarterListDlg::IDC_BEGIN_DATE).SetTime(std::time(nullptr));
+    picker(CBarterListDlg::IDC_END_DATE).SetTime(std::time(nullptr) - day);
+    auto boxes = press(CBarterListDlg::IDC_QUERY);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, frame_test::message_text("2602"));
     EXPECT_TRUE(requests_of("pdtrQuery.do").empty());
 
-    picker(D::IDC_BEGIN_DATE).SetTime(std::time(nullptr) - 400 * day);
-    picker(D::IDC_END_DATE).SetTime(std::time(nullptr));
-    EXPECT_TRUE(press(D::IDC_QUERY).empty());
+    picker(CBarterListDlg::IDC_BEGIN_DATE).SetTime(std::time(nullptr) - 400 * day);
+    picker(CBarterListDlg::IDC_END_DATE).SetTime(std::time(nullptr));
+    EXPECT_TRUE(press(CBarterListDlg::IDC_QUERY).empty());
     EXPECT_EQ(requests_of("pdtrQuery.do").size(), 1u);
 }
 
 TEST_F(BarterList, PagingWithTheTradeConnectionDownShowsTheReadinessTextAndStays) {
     seed(21);
-    press(D::IDC_QUERY);
+    press(CBarterListDlg::IDC_QUERY);
     trade_online = false;
-    const auto boxes = press(D::IDC_NEXT);
+    const auto boxes = press(CBarterListDlg::IDC_NEXT);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, as_shown("KPA.0202:交易服务网络异常！"));
     EXPECT_EQ(page->current_page(), 0);
@@ -297,27 +284,27 @@ TEST_F(BarterList, PagingWithTheTradeConnectionDownShowsTheReadinessTextAndStays
 
 TEST_F(BarterList, PageFailuresKeepThePageAndEndTheSessionOnce) {
     seed(3);
-    press(D::IDC_QUERY);
+    press(CBarterListDlg::IDC_QUERY);
     spoil("pdtrQuery.do", qrx::testserver::fault_kind::refuse, "查询<失败>");
-    auto boxes = press(D::IDC_QUERY);
+    auto boxes = press(CBarterListDlg::IDC_QUERY);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, as_shown("查询&lt;失败&gt;"));
     EXPECT_EQ(rows().size(), 3u);
 
     spoil("pdtrQuery.do", qrx::testserver::fault_kind::reset);
-    boxes = press(D::IDC_QUERY);
+    boxes = press(CBarterListDlg::IDC_QUERY);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(unwrapped(boxes[0].text).rfind("KPA.2601:实物交割交易查询", 0), 0u) << boxes[0].text;
 
     spoil("pdtrQuery.do", qrx::testserver::fault_kind::session_9999, "会话超时");
-    EXPECT_TRUE(press(D::IDC_QUERY).empty());
+    EXPECT_TRUE(press(CBarterListDlg::IDC_QUERY).empty());
     EXPECT_EQ(session_errors, std::vector<std::string>{"会话超时"});
     EXPECT_EQ(rows().size(), 3u);
 }
 
 TEST_F(BarterList, TheDetailRoadAsksInOrderAndOpensOnlyAfterAllThreePassed) {
     seed(3);
-    press(D::IDC_QUERY);
+    press(CBarterListDlg::IDC_QUERY);
     const ui::HTREEITEM first = rows()[0];
     const std::string number = cell(first, 0);
 
@@ -335,7 +322,7 @@ TEST_F(BarterList, TheDetailRoadAsksInOrderAndOpensOnlyAfterAllThreePassed) {
         EXPECT_EQ(dlg.GetDlgItem(CBarterDetailDlg::IDC_NUMBER)->GetWindowText(), number);
         EXPECT_EQ(dlg.contract_list().GetItemCount(), 2);
         // A click while the detail runs sends nothing.
-        click_cell(first, D::detail_column);
+        click_cell(first, CBarterListDlg::detail_column);
         QTest::qWait(20);
         requests_while_open = requests_of("ctrInfo.do").size();
         frame_test::click(dlg, ui::IDOK);
@@ -357,7 +344,7 @@ TEST_F(BarterList, TheDetailRoadAsksInOrderAndOpensOnlyAfterAllThreePassed) {
 
 TEST_F(BarterList, EachDetailFailureStopsTheRoadWithItsText) {
     seed(1);
-    press(D::IDC_QUERY);
+    press(CBarterListDlg::IDC_QUERY);
     const ui::HTREEITEM row = rows()[0];
 
     spoil("ctrInfo.do", qrx::testserver::fault_kind::reset);
@@ -382,11 +369,11 @@ TEST_F(BarterList, EachDetailFailureStopsTheRoadWithItsText) {
 // to close the detail.
 TEST_F(BarterList, ThePageGoesWhileItsDetailIsOpen) {
     seed(1);
-    press(D::IDC_QUERY);
+    press(CBarterListDlg::IDC_QUERY);
     frame_test::dialog_script script;
     bool shown = false;
     script.on_next<CBarterDetailDlg>([&](CBarterDetailDlg&) { shown = true; });
-    click_cell(rows()[0], D::detail_column);
+    click_cell(rows()[0], CBarterListDlg::detail_column);
     ASSERT_TRUE(ui_test::serve_until([&] { return shown; }, 20000));
     const auto before = std::chrono::steady_clock::now();
     page.reset();
@@ -396,20 +383,20 @@ TEST_F(BarterList, ThePageGoesWhileItsDetailIsOpen) {
 // As on the history page: every answered load repaints the bottom view, a failed one not.
 TEST_F(BarterList, EveryAnsweredLoadRepaintsTheBottomView) {
     seed(3);
-    expect_answered_loads_repaint_the_bottom_view("pdtrQuery.do",
-                                                  [this] { return press(D::IDC_QUERY); });
+    expect_answered_loads_repaint_the_bottom_view(
+        "pdtrQuery.do", [this] { return press(CBarterListDlg::IDC_QUERY); });
 }
 
 TEST_F(BarterList, ThePageGoesWhileItsLoadWaitsForTheReply) {
     seed(3);
     const ui::HWND window = page->GetSafeHwnd();
-    EXPECT_TRUE(destroy_while_loading(D::IDC_QUERY, "pdtrQuery.do").empty());
+    EXPECT_TRUE(destroy_while_loading(CBarterListDlg::IDC_QUERY, "pdtrQuery.do").empty());
     EXPECT_FALSE(ui::IsWindow(window));
 }
 
 TEST_F(BarterList, TheExportWritesTheRowsFlatWithQuotedCells) {
     seed(3);
-    press(D::IDC_QUERY);
+    press(CBarterListDlg::IDC_QUERY);
     const std::string today = date_text(std::time(nullptr));
     const std::string day_text =
         today.substr(0, 4) + "-" + today.substr(4, 2) + "-" + today.substr(6, 2);
@@ -479,7 +466,7 @@ TEST_F(BarterList, TheApplicationReceiptShowsTheServersReply) {
 // A whole round: the seeded deliveries listed, one's detail printed to PDF, the page exported.
 TEST_F(BarterList, ListedDetailPrintedAndExported) {
     seed(22);
-    press(D::IDC_QUERY);
+    press(CBarterListDlg::IDC_QUERY);
     ASSERT_EQ(rows().size(), 20u);
     // D900019 (the fourth from the top) has the long address and nine contracts.
     const ui::HTREEITEM row = rows()[3];
@@ -515,7 +502,7 @@ TEST_F(BarterList, ListedDetailPrintedAndExported) {
 // paging figures it showed.
 TEST_F(BarterList, ASpoiledRecordMakesTheReplyUnreadableAndLeavesThePaging) {
     seed(3);
-    EXPECT_TRUE(press(D::IDC_QUERY).empty());
+    EXPECT_TRUE(press(CBarterListDlg::IDC_QUERY).empty());
     ASSERT_EQ(rows().size(), 3u);
     const std::string first = cell(rows()[0], 0);
     seed(20);  // the next reply counts two pages
@@ -523,12 +510,12 @@ TEST_F(BarterList, ASpoiledRecordMakesTheReplyUnreadableAndLeavesThePaging) {
          queries_test::spoiled_records("JGBH", "THRXM", "JCJJ", "HYSL", "JGHJJE")) {
         SCOPED_TRACE(c.name);
         queries_test::spoil_member(server(), "pdtrQuery.do", c);
-        const std::vector<frame_test::shown_box> boxes = press(D::IDC_QUERY);
+        const std::vector<frame_test::shown_box> boxes = press(CBarterListDlg::IDC_QUERY);
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text, as_shown("KPA.2601:实物交割交易查询数据解析异常！。"));
         ASSERT_EQ(rows().size(), 3u);
         EXPECT_EQ(cell(rows()[0], 0), first);
-        EXPECT_EQ(page->GetDlgItem(D::IDC_PAGE_COUNT)->GetWindowText(), "共1页");
+        EXPECT_EQ(page->GetDlgItem(CBarterListDlg::IDC_PAGE_COUNT)->GetWindowText(), "共1页");
         EXPECT_EQ(paging_state(), (std::vector<bool>{false, false, false, false, true}));
     }
 }

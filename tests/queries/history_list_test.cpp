@@ -35,20 +35,13 @@
 #include "tests/platform/base/test_folder.h"
 #include "tests/platform/ui/ui_test_app.h"
 #include "tests/queries/server_page_test.h"
+#include "tests/queries/page_texts.h"
 
 namespace {
 
-constexpr std::time_t day = 86400;
-using D = CHistoryListDlg;
-
-std::string date_text(std::time_t time) {
-    std::tm local{};
-    localtime_r(&time, &local);
-    char text[16];
-    return std::string(text, std::strftime(text, sizeof text, "%Y%m%d", &local));
-}
-
-std::string as_shown(const std::string& text) { return wrap_message_text(text); }
+using queries_test::as_shown;
+using queries_test::date_text;
+using queries_test::day;
 
 // A page whose server also answers a gold record whatever the currency asked, as a server
 // that does not filter would: the page's own currency choice must still leave it out.
@@ -152,8 +145,10 @@ protected:
         }
     }
     void set_dates(std::time_t begin, std::time_t end) {
-        static_cast<ui::CDateTimeCtrl*>(page->GetDlgItem(D::IDC_BEGIN_DATE))->SetTime(begin);
-        static_cast<ui::CDateTimeCtrl*>(page->GetDlgItem(D::IDC_END_DATE))->SetTime(end);
+        static_cast<ui::CDateTimeCtrl*>(page->GetDlgItem(CHistoryListDlg::IDC_BEGIN_DATE))
+            ->SetTime(begin);
+        static_cast<ui::CDateTimeCtrl*>(page->GetDlgItem(CHistoryListDlg::IDC_END_DATE))
+            ->SetTime(end);
     }
     // The calendar of a picker closing, as the user leaves it.
     void close_up(int id) {
@@ -173,7 +168,7 @@ protected:
             QTest::qWait(5);
         });
     }
-    std::vector<frame_test::shown_box> query() { return press(D::IDC_QUERY); }
+    std::vector<frame_test::shown_box> query() { return press(CHistoryListDlg::IDC_QUERY); }
     // The history requests the server received.
     std::vector<std::string> history_requests() {
         std::vector<std::string> out;
@@ -211,14 +206,16 @@ protected:
     // 首页 上一页 下一页 末页 and the page box, as "1" for enabled and "0" for disabled.
     std::string paging_state() {
         std::string out;
-        for (int id : {D::IDC_FIRST, D::IDC_PREVIOUS, D::IDC_NEXT, D::IDC_LAST, D::IDC_PAGE_BOX}) {
+        for (int id :
+             {CHistoryListDlg::IDC_FIRST, CHistoryListDlg::IDC_PREVIOUS, CHistoryListDlg::IDC_NEXT,
+              CHistoryListDlg::IDC_LAST, CHistoryListDlg::IDC_PAGE_BOX}) {
             out += enabled(id) ? '1' : '0';
         }
         return out;
     }
     std::string page_count() {
         std::string text;
-        page->GetDlgItem(D::IDC_PAGE_COUNT)->GetWindowText(text);
+        page->GetDlgItem(CHistoryListDlg::IDC_PAGE_COUNT)->GetWindowText(text);
         return text;
     }
     std::vector<std::string> box_items(int id) {
@@ -242,7 +239,7 @@ protected:
             return true;
         });
         const auto boxes = frame_test::run_answering_here([&] {
-            frame_test::click(*page, D::IDC_EXPORT);
+            frame_test::click(*page, CHistoryListDlg::IDC_EXPORT);
             if (meanwhile) {
                 meanwhile();
             }
@@ -265,7 +262,7 @@ protected:
 
 TEST_F(HistoryPage, TodayAsksForTheCurrentDayWhateverThePickersHold) {
     seed("closed", 122);
-    EXPECT_FALSE(page->GetDlgItem(D::IDC_BEGIN_DATE)->IsWindowVisible());
+    EXPECT_FALSE(page->GetDlgItem(CHistoryListDlg::IDC_BEGIN_DATE)->IsWindowVisible());
     const std::time_t now = std::time(nullptr);
     set_dates(now - 20 * day, now - 10 * day);
     EXPECT_TRUE(query().empty());
@@ -283,8 +280,8 @@ TEST_F(HistoryPage, TodayAsksForTheCurrentDayWhateverThePickersHold) {
 
 TEST_F(HistoryPage, HistorySendsThePickersDatesFromEightDaysAgoToYesterday) {
     const std::time_t now = std::time(nullptr);
-    choose(D::IDC_MODE, 1);
-    EXPECT_TRUE(page->GetDlgItem(D::IDC_END_DATE)->IsWindowVisible());
+    choose(CHistoryListDlg::IDC_MODE, 1);
+    EXPECT_TRUE(page->GetDlgItem(CHistoryListDlg::IDC_END_DATE)->IsWindowVisible());
     EXPECT_TRUE(query().empty());
     const std::string request = history_requests().back();
     EXPECT_NE(request.find("beginDate=" + date_text(now - 8 * day)), std::string::npos) << request;
@@ -293,7 +290,7 @@ TEST_F(HistoryPage, HistorySendsThePickersDatesFromEightDaysAgoToYesterday) {
 }
 
 TEST_F(HistoryPage, RangesAreCheckedBeforeAnythingIsSent) {
-    choose(D::IDC_MODE, 1);
+    choose(CHistoryListDlg::IDC_MODE, 1);
     const std::time_t now = std::time(nullptr);
     struct range_case {
         std::time_t begin, end;
@@ -316,7 +313,7 @@ TEST_F(HistoryPage, RangesAreCheckedBeforeAnythingIsSent) {
             EXPECT_EQ(boxes[0].text, c.message);
             EXPECT_EQ(history_requests().size(), before);
         }
-        EXPECT_TRUE(enabled(D::IDC_QUERY));
+        EXPECT_TRUE(enabled(CHistoryListDlg::IDC_QUERY));
     }
 }
 
@@ -337,7 +334,7 @@ TEST_F(HistoryPage, PagingFiguresFollowTheTotal) {
         seed("closed_today", c.added);
         EXPECT_TRUE(query().empty());
         EXPECT_EQ(page_count(), c.count);
-        EXPECT_EQ(box_items(D::IDC_PAGE_BOX), c.items);
+        EXPECT_EQ(box_items(CHistoryListDlg::IDC_PAGE_BOX), c.items);
         EXPECT_EQ(paging_state(), c.paging) << c.count;
         if (c.rows == 0) {
             // Every root of the choice holds the placeholder alone.
@@ -355,17 +352,17 @@ TEST_F(HistoryPage, TenThousandClosesGiveTwoHundredPagesAndTheLastAsksFromTheLas
     seed("closed_today", 10000);
     query();
     EXPECT_EQ(page_count(), "共200页");
-    EXPECT_EQ(box_items(D::IDC_PAGE_BOX).size(), 200u);
-    EXPECT_TRUE(press(D::IDC_LAST).empty());
+    EXPECT_EQ(box_items(CHistoryListDlg::IDC_PAGE_BOX).size(), 200u);
+    EXPECT_TRUE(press(CHistoryListDlg::IDC_LAST).empty());
     EXPECT_NE(history_requests().back().find("start=9950"), std::string::npos)
         << history_requests().back();
     EXPECT_EQ(page->current_page(), 199);
-    EXPECT_EQ(box(D::IDC_PAGE_BOX).GetCurSel(), 199);
+    EXPECT_EQ(box(CHistoryListDlg::IDC_PAGE_BOX).GetCurSel(), 199);
     EXPECT_EQ(paging_state(), "11001");
     // The oldest closes of the seed are all gold: the dollar root holds the placeholder.
     EXPECT_EQ(shown(0).size(), 50u);
     EXPECT_EQ(shown(1), std::vector<std::string>{"没有平仓记录"});
-    EXPECT_TRUE(press(D::IDC_PREVIOUS).empty());
+    EXPECT_TRUE(press(CHistoryListDlg::IDC_PREVIOUS).empty());
     EXPECT_NE(history_requests().back().find("start=9900"), std::string::npos);
     EXPECT_EQ(paging_state(), "11111");
 }
@@ -373,7 +370,7 @@ TEST_F(HistoryPage, TenThousandClosesGiveTwoHundredPagesAndTheLastAsksFromTheLas
 TEST_F(HistoryPage, TheCurrencyChoiceDecidesTheRootsAndLeavesOtherProductsOut) {
     make_page(std::make_unique<unfiltered_server_page>());
     seed("closed_today", 8);
-    choose(D::IDC_CURRENCY, 1);  // 美元产品
+    choose(CHistoryListDlg::IDC_CURRENCY, 1);  // 美元产品
     EXPECT_TRUE(query().empty());
     EXPECT_NE(history_requests().back().find("currency=USD"), std::string::npos);
     EXPECT_EQ(root_titles(), std::vector<std::string>{"美元账户"});
@@ -382,7 +379,7 @@ TEST_F(HistoryPage, TheCurrencyChoiceDecidesTheRootsAndLeavesOtherProductsOut) {
     for (const std::string& contract : usd) {
         EXPECT_NE(contract, "GOLD-1");
     }
-    choose(D::IDC_CURRENCY, 2);  // 人民币产品
+    choose(CHistoryListDlg::IDC_CURRENCY, 2);  // 人民币产品
     EXPECT_TRUE(query().empty());
     EXPECT_EQ(root_titles(), std::vector<std::string>{"人民币账户"});
     EXPECT_EQ(shown(0).size(), 5u) << "four seeded and the server's extra gold record";
@@ -390,27 +387,27 @@ TEST_F(HistoryPage, TheCurrencyChoiceDecidesTheRootsAndLeavesOtherProductsOut) {
 
 TEST_F(HistoryPage, ChangedChoicesDisableThePagingUntilTheyAreSetBack) {
     seed("closed", 61 * 60);  // 60 closes a day
-    choose(D::IDC_MODE, 1);
+    choose(CHistoryListDlg::IDC_MODE, 1);
     EXPECT_TRUE(query().empty());
     EXPECT_EQ(page_count(), "共10页");
     ASSERT_EQ(paging_state(), "00111");
 
-    choose(D::IDC_CURRENCY, 2);
+    choose(CHistoryListDlg::IDC_CURRENCY, 2);
     EXPECT_EQ(paging_state(), "00000");
-    choose(D::IDC_CURRENCY, 0);
+    choose(CHistoryListDlg::IDC_CURRENCY, 0);
     EXPECT_EQ(paging_state(), "00111");
 
     const std::time_t now = std::time(nullptr);
     set_dates(now - 8 * day, now - 2 * day);
-    close_up(D::IDC_END_DATE);
+    close_up(CHistoryListDlg::IDC_END_DATE);
     EXPECT_EQ(paging_state(), "00000");
     set_dates(now - 8 * day, now - day);
-    close_up(D::IDC_BEGIN_DATE);
+    close_up(CHistoryListDlg::IDC_BEGIN_DATE);
     EXPECT_EQ(paging_state(), "00111");
 
-    choose(D::IDC_MODE, 0);
+    choose(CHistoryListDlg::IDC_MODE, 0);
     EXPECT_EQ(paging_state(), "00000");
-    choose(D::IDC_MODE, 1);
+    choose(CHistoryListDlg::IDC_MODE, 1);
     EXPECT_EQ(paging_state(), "00111");
 }
 
@@ -419,23 +416,23 @@ TEST_F(HistoryPage, AFailedPageKeepsThePageNumberAndTheRows) {
     query();
     const std::vector<std::string> rows = shown(0);
     spoil(qrx::testserver::fault_kind::reset);
-    const auto boxes = press(D::IDC_NEXT);
+    const auto boxes = press(CHistoryListDlg::IDC_NEXT);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].text.find("KPA.1803:平仓记录查询"), std::string::npos) << boxes[0].text;
     EXPECT_EQ(page->current_page(), 0);
-    EXPECT_EQ(box(D::IDC_PAGE_BOX).GetCurSel(), 0);
+    EXPECT_EQ(box(CHistoryListDlg::IDC_PAGE_BOX).GetCurSel(), 0);
     EXPECT_EQ(shown(0), rows);
     EXPECT_EQ(paging_state(), "00111");
 
     spoil(qrx::testserver::fault_kind::refuse, "查询<失败>");
-    const auto refused = press(D::IDC_NEXT);
+    const auto refused = press(CHistoryListDlg::IDC_NEXT);
     ASSERT_EQ(refused.size(), 1u);
     EXPECT_EQ(refused[0].text, as_shown("查询&lt;失败&gt;")) << "the server's text is escaped";
     EXPECT_EQ(page->current_page(), 0);
 
     // Paging asks whatever the connection's state; 查 询 does not.
     trade_online = false;
-    EXPECT_TRUE(press(D::IDC_NEXT).empty());
+    EXPECT_TRUE(press(CHistoryListDlg::IDC_NEXT).empty());
     EXPECT_EQ(page->current_page(), 1);
     const std::size_t before = history_requests().size();
     const auto gate = query();
@@ -454,7 +451,7 @@ TEST_F(HistoryPage, EveryAnsweredLoadRepaintsTheBottomView) {
 TEST_F(HistoryPage, ThePageGoesWhileItsLoadWaitsForTheReply) {
     seed("closed_today", 3);
     const ui::HWND window = page->GetSafeHwnd();
-    EXPECT_TRUE(destroy_while_loading(D::IDC_QUERY, "conQuery.do").empty());
+    EXPECT_TRUE(destroy_while_loading(CHistoryListDlg::IDC_QUERY, "conQuery.do").empty());
     EXPECT_FALSE(ui::IsWindow(window));
 }
 
@@ -473,14 +470,14 @@ TEST_F(HistoryPage, TheExportWritesASectionPerRootWithRowsAndKeepsCellsReadable)
     EXPECT_EQ(export_page("empty.csv"), header + footer);
 
     seed("closed_today", 6);
-    choose(D::IDC_CURRENCY, 1);
+    choose(CHistoryListDlg::IDC_CURRENCY, 1);
     query();
     std::string bytes = export_page("usd.csv");
     EXPECT_EQ(bytes.find("人民币账户"), std::string::npos);
     EXPECT_EQ(bytes.rfind(header + "美元账户\r\n,", 0), 0u) << bytes;
     EXPECT_NE(bytes.find(",'=1+1,"), std::string::npos) << "never a formula";
 
-    choose(D::IDC_CURRENCY, 0);
+    choose(CHistoryListDlg::IDC_CURRENCY, 0);
     query();
     bytes = export_page("all.csv");
     const std::size_t cny = bytes.find("人民币账户\r\n");
@@ -505,15 +502,16 @@ TEST_F(HistoryPage, AnExportBesideARefillWritesOneWholePage) {
     ASSERT_NE(first.find("A39"), std::string::npos);
     ASSERT_NE(second.find("B39"), std::string::npos);
     for (int round = 0; round < 12; ++round) {
-        const std::string bytes = export_page("round" + std::to_string(round) + ".csv",
-                                              [&] { frame_test::click(*page, D::IDC_QUERY); });
+        const std::string bytes = export_page("round" + std::to_string(round) + ".csv", [&] {
+            frame_test::click(*page, CHistoryListDlg::IDC_QUERY);
+        });
         EXPECT_TRUE(bytes == first || bytes == second) << round << ":\n" << bytes;
     }
     EXPECT_EQ(static_cast<alternating_page&>(*page).queries, 14) << "every round refilled";
 }
 
 TEST_F(HistoryPage, APlaceholderRowIsExportedLikeAnyRow) {
-    choose(D::IDC_MODE, 1);
+    choose(CHistoryListDlg::IDC_MODE, 1);
     EXPECT_TRUE(query().empty());
     EXPECT_EQ(shown(0), std::vector<std::string>{"没有平仓记录"});
     EXPECT_EQ(shown(1), std::vector<std::string>{"没有平仓记录"});
@@ -543,7 +541,7 @@ TEST_F(HistoryPage, ASpoiledRecordMakesTheReplyUnreadableAndLeavesThePaging) {
         EXPECT_EQ(shown(0), cny);
         EXPECT_EQ(shown(1), usd);
         EXPECT_EQ(page_count(), "共1页");
-        EXPECT_EQ(box_items(D::IDC_PAGE_BOX), std::vector<std::string>{"1"});
+        EXPECT_EQ(box_items(CHistoryListDlg::IDC_PAGE_BOX), std::vector<std::string>{"1"});
         EXPECT_EQ(paging_state(), "00001");
     }
     EXPECT_TRUE(query().empty());

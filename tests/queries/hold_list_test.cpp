@@ -58,7 +58,6 @@
 
 namespace {
 
-using D = CHoldListDlg;
 using cells = std::vector<std::string>;
 
 const std::string bought = "买";
@@ -231,7 +230,7 @@ protected:
     }
     cells cells_of(ui::HTREEITEM item) {
         cells out;
-        for (int column = 0; column < D::column_count; ++column) {
+        for (int column = 0; column < CHoldListDlg::column_count; ++column) {
             out.push_back(page->tree().GetItemText(item, column));
         }
         return out;
@@ -259,9 +258,7 @@ protected:
         view->find_panel(key)->GetDlgItemText(id, text);
         return text;
     }
-    std::string title(int column) {
-        return page->tree().GetHeaderCtrl().GetColumnTitle(column);
-    }
+    std::string title(int column) { return page->tree().GetHeaderCtrl().GetColumnTitle(column); }
     void click_title(int column) {
         ui::NMHEADER header{};
         header.iItem = column;
@@ -360,9 +357,8 @@ TEST_F(HoldPage, SeededPositionsShowTheirCellsUnderTheirAccountsAndFeedThePanels
                             [](const auto& entry) { return !entry.second[12].empty(); }),
               2);
     const ui::HTREEITEM first = items(1).front();
-    for (int column = 0; column < D::column_count; ++column) {
-        EXPECT_EQ(page->tree().IsButtonCell(first, column), column >= 5 && column <= 7)
-            << column;
+    for (int column = 0; column < CHoldListDlg::column_count; ++column) {
+        EXPECT_EQ(page->tree().IsButtonCell(first, column), column >= 5 && column <= 7) << column;
     }
     EXPECT_EQ(page->count_usd_rows(), 4);
     EXPECT_EQ(page->count_cny_rows(), 2);
@@ -377,20 +373,20 @@ TEST_F(HoldPage, TheTreeTakesThePageAboveTheButtonRowOnTheGreyBackground) {
     page->MoveWindow(0, 0, 900, 300);
     const auto place = [&](ui::CWnd& wnd) { return wnd.GetQWidget()->geometry(); };
     EXPECT_EQ(place(page->tree()), QRect(0, 0, 900, 270));
-    EXPECT_EQ(place(*page->GetDlgItem(D::IDC_EXPORT)), QRect(6, 275, 73, 20));
-    EXPECT_EQ(place(*page->GetDlgItem(D::IDC_REFRESH)), QRect(89, 275, 73, 20));
-    EXPECT_EQ(page->GetDlgItem(D::IDC_EXPORT)->GetWindowText(), "导出");
-    EXPECT_EQ(page->GetDlgItem(D::IDC_REFRESH)->GetWindowText(), "刷新");
+    EXPECT_EQ(place(*page->GetDlgItem(CHoldListDlg::IDC_EXPORT)), QRect(6, 275, 73, 20));
+    EXPECT_EQ(place(*page->GetDlgItem(CHoldListDlg::IDC_REFRESH)), QRect(89, 275, 73, 20));
+    EXPECT_EQ(page->GetDlgItem(CHoldListDlg::IDC_EXPORT)->GetWindowText(), "导出");
+    EXPECT_EQ(page->GetDlgItem(CHoldListDlg::IDC_REFRESH)->GetWindowText(), "刷新");
     const QImage picture = frame_test::picture_of(*page);
     EXPECT_EQ(picture.pixel(300, 285), qRgb(242, 242, 242));
     std::vector<std::string> titles;
-    for (int column = 0; column < D::column_count; ++column) {
+    for (int column = 0; column < CHoldListDlg::column_count; ++column) {
         titles.push_back(title(column));
     }
-    EXPECT_EQ(titles, (std::vector<std::string>{"合约号", "成交时间", "货币对", "买卖方向", "成交汇率",
-                                                "当前平仓汇率", "止损汇率", "止盈汇率", "浮动盈亏",
-                                                "交易数量", "占用交易账户资金", "展期利息",
-                                                "挂单流水号"}));
+    EXPECT_EQ(titles,
+              (std::vector<std::string>{"合约号", "成交时间", "货币对", "买卖方向", "成交汇率",
+                                        "当前平仓汇率", "止损汇率", "止盈汇率", "浮动盈亏",
+                                        "交易数量", "占用交易账户资金", "展期利息", "挂单流水号"}));
     CCustomTreeChildCtrl& tree = page->tree().GetTreeCtrl();
     EXPECT_EQ(tree.GetItemText(tree.GetRootItem()), "人民币账户");
     EXPECT_EQ(tree.GetItemText(tree.GetNextSiblingItem(tree.GetRootItem())), "美元账户");
@@ -620,9 +616,12 @@ TEST_F(HoldPage, ClicksOnTheCellsOfARow) {
     const std::string busy = wrap_message_text("正在通讯，请稍等...");
     const std::string gate = wrap_message_text("KPA.0202:交易服务网络异常！");
     std::vector<click_case> cases;
-    for (int column = 0; column < D::column_count; ++column) {
+    for (int column = 0; column < CHoldListDlg::column_count; ++column) {
         cases.push_back({"ready", 1, 0, column,
-                         column == 5 ? "instant" : column == 6 || column == 7 ? "order" : "", ""});
+                         column == 5                  ? "instant"
+                         : column == 6 || column == 7 ? "order"
+                                                      : "",
+                         ""});
     }
     cases.push_back({"ready", 0, 0, 5, "instant", ""});
     cases.push_back({"ready", 0, 1, 5, "instant", ""});
@@ -642,9 +641,9 @@ TEST_F(HoldPage, ClicksOnTheCellsOfARow) {
                      std::to_string(c.column));
         const ui::HTREEITEM row = items(c.root).at(c.index);
         const cells shown_cells = cells_of(row);
-        frame.set_gate(std::string(c.state) == "gate" ? std::optional<std::string>(
-                                                            "KPA.0202:交易服务网络异常！")
-                                                      : std::optional<std::string>(""));
+        frame.set_gate(std::string(c.state) == "gate"
+                           ? std::optional<std::string>("KPA.0202:交易服务网络异常！")
+                           : std::optional<std::string>(""));
         if (std::string(c.state) == "busy") {
             // The reply is held back, and this thread serves nothing until the click: the
             // indicator the load asked for stays unmade, the page's window takes the click.
@@ -662,17 +661,24 @@ TEST_F(HoldPage, ClicksOnTheCellsOfARow) {
         frame_test::dialog_script instant;
         instant.on_next<CInstantCloseDlg>([&](CInstantCloseDlg& dlg) {
             opened = "instant";
-            presets = {dlg.contract_id, dlg.product_code, dlg.tolerance_points, dlg.lots,
-                       dlg.position_side, dlg.close_side, dlg.open_rate, dlg.close_rate()};
+            presets = {dlg.contract_id,   dlg.product_code, dlg.tolerance_points, dlg.lots,
+                       dlg.position_side, dlg.close_side,   dlg.open_rate,        dlg.close_rate()};
             dlg.EndDialog(ui::IDCANCEL);
         });
         frame_test::dialog_script order;
         order.on_next<CCloseOrderDlg>([&](CCloseOrderDlg& dlg) {
             opened = "order";
-            presets = {dlg.contract_no, dlg.pair,     dlg.side,
-                       dlg.open_rate,   dlg.close_rate, dlg.lots,
-                       dlg.stop_loss,   dlg.take_profit, dlg.order_no,
-                       std::to_string(dlg.focus_take_profit), dlg.sl_enabled ? "sl" : "-",
+            presets = {dlg.contract_no,
+                       dlg.pair,
+                       dlg.side,
+                       dlg.open_rate,
+                       dlg.close_rate,
+                       dlg.lots,
+                       dlg.stop_loss,
+                       dlg.take_profit,
+                       dlg.order_no,
+                       std::to_string(dlg.focus_take_profit),
+                       dlg.sl_enabled ? "sl" : "-",
                        dlg.tp_enabled ? "tp" : "-"};
             dlg.EndDialog(ui::IDCANCEL);
         });
@@ -686,10 +692,9 @@ TEST_F(HoldPage, ClicksOnTheCellsOfARow) {
             const std::string points = shown_cells[2] == "XAUCNY"   ? "5"
                                        : shown_cells[2] == "XAGCNY" ? "7"
                                                                     : "3";
-            EXPECT_EQ(presets, (cells{shown_cells[0], shown_cells[2], points,
-                                      shown_cells[9], shown_cells[3],
-                                      shown_cells[3] == bought ? sold : bought, shown_cells[4],
-                                      shown_cells[5]}));
+            EXPECT_EQ(presets, (cells{shown_cells[0], shown_cells[2], points, shown_cells[9],
+                                      shown_cells[3], shown_cells[3] == bought ? sold : bought,
+                                      shown_cells[4], shown_cells[5]}));
         } else if (opened == "order") {
             const bool has_order = !shown_cells[12].empty();
             EXPECT_EQ(presets,
@@ -713,7 +718,8 @@ TEST_F(HoldPage, ClicksOnTheCellsOfARow) {
     frame_test::dialog_script ok;
     ok.on_next<CCloseOrderDlg>([&](CCloseOrderDlg& dlg) { dlg.EndDialog(ui::IDOK); });
     frame_test::run_answering_here([&] {
-        queries_test::click_tree_cell(page->tree(), items(1).front(), D::take_profit_column);
+        queries_test::click_tree_cell(page->tree(), items(1).front(),
+                                      CHoldListDlg::take_profit_column);
         wait_for([&] { return ok.done(); });
         QTest::qWait(30);
         wait_for([&] { return !page->is_loading(); });
@@ -748,7 +754,7 @@ TEST_F(HoldPage, ARowWhoseRatesBothReadZeroOpensANewCloseOrder) {
             dlg.EndDialog(ui::IDCANCEL);
         });
         frame_test::run_answering_here([&] {
-            queries_test::click_tree_cell(page->tree(), rows[i], D::take_profit_column);
+            queries_test::click_tree_cell(page->tree(), rows[i], CHoldListDlg::take_profit_column);
             wait_for([&] { return script.done(); });
         });
         EXPECT_EQ(presets,
@@ -919,8 +925,9 @@ TEST_F(HoldPage, ABurstOfQuotesEndsWithTheLastPricesOnOnePriceThread) {
     QTest::qWait(50);
     for (const cells& row : shown(1)) {
         EXPECT_EQ(row[5], "1.1925");
-        EXPECT_EQ(row[8], two_decimals(CHoldListDlg::calc_floating_pl(
-                              "EURUSD", std::atof(row[4].c_str()), std::atoi(row[9].c_str()), sold)));
+        EXPECT_EQ(row[8],
+                  two_decimals(CHoldListDlg::calc_floating_pl("EURUSD", std::atof(row[4].c_str()),
+                                                              std::atoi(row[9].c_str()), sold)));
     }
     EXPECT_EQ(page->price_thread_id(), worker);
 }
@@ -933,8 +940,7 @@ TEST_F(HoldPage, AQuoteDuringARefreshReachesOnlyTheOpenDialog) {
     std::string dialog_rate;
     frame_test::dialog_script script;
     script.on_next<CInstantCloseDlg>([&](CInstantCloseDlg& dlg) {
-        spoil("unQuery.do", qrx::testserver::fault_kind::delay, 0,
-              std::chrono::milliseconds(500));
+        spoil("unQuery.do", qrx::testserver::fault_kind::delay, 0, std::chrono::milliseconds(500));
         page->refresh();
         wait_for([&] { return page->is_busy(); });
         quote("EURUSD", 1.1111, 1.1114, 4);
@@ -946,7 +952,7 @@ TEST_F(HoldPage, AQuoteDuringARefreshReachesOnlyTheOpenDialog) {
         dlg.EndDialog(ui::IDCANCEL);
     });
     frame_test::run_answering_here([&] {
-        queries_test::click_tree_cell(page->tree(), items(1).front(), D::rate_column);
+        queries_test::click_tree_cell(page->tree(), items(1).front(), CHoldListDlg::rate_column);
         wait_for([&] { return script.done() && !page->is_loading(); });
     });
     EXPECT_EQ(dialog_rate, "1.1111");
@@ -992,7 +998,8 @@ TEST_F(HoldPage, CloseAllSendsTheBestFirstAndLogsEachOutcome) {
         EXPECT_EQ(field_of(sent[i], "closeAllFlag"), "0");
         EXPECT_EQ(results[i], std::make_pair(row[0], std::string("平仓成功")));
         EXPECT_EQ(logs[i].first, 1);
-        const std::string head = "全部平仓（" + row[2] + "，" + (row[3] == bought ? sold : bought) + "，";
+        const std::string head =
+            "全部平仓（" + row[2] + "，" + (row[3] == bought ? sold : bought) + "，";
         EXPECT_EQ(logs[i].second.rfind(head, 0), 0u) << logs[i].second;
         const std::string end = "，" + row[0] + "）";
         EXPECT_EQ(logs[i].second.substr(logs[i].second.size() - end.size()), end);
@@ -1014,8 +1021,8 @@ TEST_F(HoldPage, ATransportFailureOnTheSecondContractStillSendsTheThird) {
     EXPECT_EQ(results[2].second, "平仓成功");
     const auto logs = frame.logs();
     ASSERT_EQ(logs.size(), 3u);
-    EXPECT_EQ(logs[1], std::make_pair(0, "全部平仓（" + results[1].second + "，" +
-                                              results[1].first + "）"));
+    EXPECT_EQ(logs[1],
+              std::make_pair(0, "全部平仓（" + results[1].second + "，" + results[1].first + "）"));
     EXPECT_EQ(frame.tabs(), std::vector<std::string>{"持仓管理"});
 }
 
@@ -1095,8 +1102,9 @@ TEST_F(HoldPage, ASessionEndOnTheFirstContractStopsTheRun) {
     EXPECT_EQ(frame.session_ends(), std::vector<std::string>{"会话超时"});
     const std::vector<std::string> sent = requests_of("insClose.do");
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(frame.logs(), (std::vector<std::pair<int, std::string>>{
-                                {0, "全部平仓（会话超时，" + field_of(sent[0], "contractId") + "）"}}));
+    EXPECT_EQ(frame.logs(),
+              (std::vector<std::pair<int, std::string>>{
+                  {0, "全部平仓（会话超时，" + field_of(sent[0], "contractId") + "）"}}));
 }
 
 TEST_F(HoldPage, ARootWithoutRowsShowsAnEmptyListThenTheTab) {
@@ -1208,7 +1216,7 @@ TEST_F(HoldPage, HeaderClicksOrderTextsByteWiseAndFiguresByValue) {
         EXPECT_EQ(column_of(0), c.contracts) << c.title;
         EXPECT_EQ(title(c.column), c.title);
         for (const ui::HTREEITEM item : items(1)) {
-            EXPECT_TRUE(page->tree().IsButtonCell(item, D::rate_column)) << c.title;
+            EXPECT_TRUE(page->tree().IsButtonCell(item, CHoldListDlg::rate_column)) << c.title;
         }
     }
 }
@@ -1218,19 +1226,20 @@ TEST_F(HoldPage, TheExportWritesBothSectionsInTheRowsOrder) {
     rows[0].push_back({{"C2", "2024-01-05 10:00:00", "XAUCNY", "买", "450.64", "452.00", "0.00",
                         "0.00", "1360.00", "1", "22532.00", "0.00", ""},
                        {5, 6, 7}});
-    rows[1].push_back({{"C1", "2024-01-05 09:00:00", "EURUSD", "卖", "1.0887", "1.0923",
-                        "1.0996", "1.0778", "-360.00", "1", "1088.70", "0.00", "1005"},
+    rows[1].push_back({{"C1", "2024-01-05 09:00:00", "EURUSD", "卖", "1.0887", "1.0923", "1.0996",
+                        "1.0778", "-360.00", "1", "1088.70", "0.00", "1005"},
                        {5, 6, 7}});
-    EXPECT_EQ(CHoldListDlg::export_bytes(rows),
-              ",合约号,成交时间,货币对,买卖方向,成交汇率,当前平仓汇率,止损汇率,止盈汇率,浮动盈亏,"
-              "交易数量,占用账户交易资金,展期利息,挂单流水号\r\n"
-              "人民币账户\r\n"
-              ",C2,2024-01-05 10:00:00,XAUCNY,买,450.64,452.00,0.00,0.00,1360.00,1,22532.00,0.00,"
-              "\r\n"
-              "美元账户\r\n"
-              ",C1,2024-01-05 09:00:00,EURUSD,卖,1.0887,1.0923,1.0996,1.0778,-360.00,1,1088.70,0.00,"
-              "1005\r\n"
-              "\r\n,以上信息并不作为澜石银行禾悦宝业务的正式凭证和交易确认单，此记录仅供您参考！");
+    EXPECT_EQ(
+        CHoldListDlg::export_bytes(rows),
+        ",合约号,成交时间,货币对,买卖方向,成交汇率,当前平仓汇率,止损汇率,止盈汇率,浮动盈亏,"
+        "交易数量,占用账户交易资金,展期利息,挂单流水号\r\n"
+        "人民币账户\r\n"
+        ",C2,2024-01-05 10:00:00,XAUCNY,买,450.64,452.00,0.00,0.00,1360.00,1,22532.00,0.00,"
+        "\r\n"
+        "美元账户\r\n"
+        ",C1,2024-01-05 09:00:00,EURUSD,卖,1.0887,1.0923,1.0996,1.0778,-360.00,1,1088.70,0.00,"
+        "1005\r\n"
+        "\r\n,以上信息并不作为澜石银行禾悦宝业务的正式凭证和交易确认单，此记录仅供您参考！");
     EXPECT_EQ(CHoldListDlg::export_bytes(root_rows{}),
               ",合约号,成交时间,货币对,买卖方向,成交汇率,当前平仓汇率,止损汇率,止盈汇率,浮动盈亏,"
               "交易数量,占用账户交易资金,展期利息,挂单流水号\r\n人民币账户\r\n美元账户\r\n"
@@ -1238,7 +1247,7 @@ TEST_F(HoldPage, TheExportWritesBothSectionsInTheRowsOrder) {
 
     // Without rows nothing is asked; with rows the file holds them as shown.
     std::vector<frame_test::shown_box> boxes = frame_test::run_answering_here([&] {
-        frame_test::click(*page, D::IDC_EXPORT);
+        frame_test::click(*page, CHoldListDlg::IDC_EXPORT);
         QTest::qWait(20);
     });
     ASSERT_EQ(boxes.size(), 1u);
@@ -1253,7 +1262,7 @@ TEST_F(HoldPage, TheExportWritesBothSectionsInTheRowsOrder) {
         return true;
     });
     boxes = frame_test::run_answering_here([&] {
-        frame_test::click(*page, D::IDC_EXPORT);
+        frame_test::click(*page, CHoldListDlg::IDC_EXPORT);
         QTest::qWait(20);
         wait_for([&] { return !page->is_exporting(); });
     });
@@ -1288,7 +1297,7 @@ TEST_F(HoldPage, ThePageAndItsDialogGoAmidRefreshSortExportCloseAllAndQuotes) {
     });
     frame_test::run_answering_here([&] {
         // The first renminbi row: the top of the tree, on screen.
-        queries_test::click_tree_cell(page->tree(), items(0).front(), D::rate_column);
+        queries_test::click_tree_cell(page->tree(), items(0).front(), CHoldListDlg::rate_column);
         wait_for([&] { return script.done(); });
     });
     wait_for([&] { return !page->is_loading(); });
@@ -1305,7 +1314,7 @@ TEST_F(HoldPage, ThePageAndItsDialogGoAmidRefreshSortExportCloseAllAndQuotes) {
         page->start_close_all_usd();
         page->refresh();
         click_title(8);
-        frame_test::click(*page, D::IDC_EXPORT);
+        frame_test::click(*page, CHoldListDlg::IDC_EXPORT);
         QTest::qWait(60);
         stop = true;
         parser.join();
@@ -1359,7 +1368,7 @@ TEST_F(HoldPage, OpenedPositionsAppearOneClosesFromItsRateThenAllOfTheAccount) {
         receipt.EndDialog(ui::IDCANCEL);
     });
     const std::vector<frame_test::shown_box> boxes = frame_test::run_answering_here([&] {
-        queries_test::click_tree_cell(page->tree(), items(1)[1], D::rate_column);
+        queries_test::click_tree_cell(page->tree(), items(1)[1], CHoldListDlg::rate_column);
         wait_for([&] { return script.done(); });
     });
     EXPECT_TRUE(boxes.empty());

@@ -47,8 +47,6 @@
 
 namespace {
 
-using D = COrderListDlg;
-
 std::string as_question(const std::string& number) {
     return wrap_message_text("挂单号：" + number + "确定要撤销？");
 }
@@ -149,7 +147,7 @@ protected:
     // Reloads the page and waits for the load; the boxes shown.
     std::vector<frame_test::shown_box> reload() {
         return frame_test::run_answering_here([&] {
-            frame_test::click(*page, D::IDC_REFRESH);
+            frame_test::click(*page, COrderListDlg::IDC_REFRESH);
             QTest::qWait(5);
             EXPECT_TRUE(ui_test::serve_until([&] { return !page->is_loading(); }, 20000));
             QTest::qWait(5);
@@ -212,7 +210,7 @@ protected:
     std::vector<frame_test::shown_box> cancel(ui::HTREEITEM row, int answer) {
         return frame_test::run_answering_here(
             [&] {
-                click_cell(row, D::cancel_column);
+                click_cell(row, COrderListDlg::cancel_column);
                 QTest::qWait(20);
                 EXPECT_TRUE(ui_test::serve_until(
                     [&] { return !page->is_cancelling() && !page->is_loading(); }, 20000));
@@ -229,7 +227,7 @@ protected:
             return true;
         });
         boxes = frame_test::run_answering_here([&] {
-            frame_test::click(*page, D::IDC_EXPORT);
+            frame_test::click(*page, COrderListDlg::IDC_EXPORT);
             QTest::qWait(5);
             EXPECT_TRUE(ui_test::serve_until([&] { return !page->is_exporting(); }, 20000));
         });
@@ -258,7 +256,8 @@ TEST_F(OrderPage, ALoadAsksForTheFirstHundredAndShowsThemUnderTheirRoots) {
         EXPECT_TRUE(cell(row, 3) == "EURUSD" || cell(row, 3) == "GBPUSD") << cell(row, 3);
     }
     // The page controls never show.
-    for (int id : {D::IDC_FIRST, D::IDC_PREVIOUS, D::IDC_NEXT, D::IDC_LAST}) {
+    for (int id : {COrderListDlg::IDC_FIRST, COrderListDlg::IDC_PREVIOUS, COrderListDlg::IDC_NEXT,
+                   COrderListDlg::IDC_LAST}) {
         EXPECT_FALSE(page->GetDlgItem(id)->IsWindowVisible());
     }
     frame_test::save_picture(*page, "order_page");
@@ -327,7 +326,8 @@ TEST_F(OrderPage, ARateCellOfACloseOrderOpensItsDialogWithTheConditionsTicked) {
     struct click_case {
         int column;
         bool sl, tp;
-    } cases[] = {{D::take_profit_column, false, true}, {D::stop_loss_column, true, true}};
+    } cases[] = {{COrderListDlg::take_profit_column, false, true},
+                 {COrderListDlg::stop_loss_column, true, true}};
     for (const click_case& c : cases) {
         bool opened = false;
         frame_test::dialog_script script;
@@ -375,14 +375,16 @@ TEST_F(OrderPage, OpenAndCombinedOrdersOpenTheirDialogsWithTheFocusOfTheClickedC
             dlg.EndDialog(ui::IDCANCEL);
         });
         frame_test::run_answering_here([&] {
-            click_cell(usd[0], D::open_rate_column);
+            click_cell(usd[0], COrderListDlg::open_rate_column);
             QTest::qWait(5);
         });
         EXPECT_TRUE(opened);
     }
     struct focus_case {
         int column, focus;
-    } cases[] = {{D::open_rate_column, 0}, {D::stop_loss_column, 2}, {D::take_profit_column, 1}};
+    } cases[] = {{COrderListDlg::open_rate_column, 0},
+                 {COrderListDlg::stop_loss_column, 2},
+                 {COrderListDlg::take_profit_column, 1}};
     for (const focus_case& c : cases) {
         opened = false;
         frame_test::dialog_script script;
@@ -417,9 +419,9 @@ TEST_F(OrderPage, RateButtonsOfAPairWithoutAProductRecordStillOpenTheDialogs) {
         int column;
         std::string opened;  // the dialog and its rate presets, "|"-joined
     } cases[] = {
-        {"X1", D::open_rate_column, "open|"},
-        {"X2", D::take_profit_column, "close|||tp"},
-        {"X3", D::stop_loss_column, "combined|||"},
+        {"X1", COrderListDlg::open_rate_column, "open|"},
+        {"X2", COrderListDlg::take_profit_column, "close|||tp"},
+        {"X3", COrderListDlg::stop_loss_column, "combined|||"},
     };
     for (const empty_case& c : cases) {
         SCOPED_TRACE(c.number);
@@ -469,7 +471,7 @@ TEST_F(OrderPage, PricesStreamingWhileCloseOrderDialogsOpenAndEnd) {
             dlg.EndDialog(ui::IDCANCEL);
         });
         frame_test::run_answering_here([&] {
-            click_cell(rows(1).at(0), D::take_profit_column);
+            click_cell(rows(1).at(0), COrderListDlg::take_profit_column);
             EXPECT_TRUE(ui_test::serve_until([&] { return script.done(); }, 20000));
         });
         EXPECT_TRUE(priced) << round;
@@ -490,11 +492,11 @@ TEST_F(OrderPage, AModifyDialogEndedWithOkReloadsThePageAndOneCancelledDoesNot) 
         int column;
         std::function<bool(ui::CWnd&)> is_its_dialog;
     } cases[] = {
-        {"O1", D::open_rate_column,
+        {"O1", COrderListDlg::open_rate_column,
          [](ui::CWnd& w) { return dynamic_cast<CUpdateOpenOrderDlg*>(&w) != nullptr; }},
-        {"C1", D::take_profit_column,
+        {"C1", COrderListDlg::take_profit_column,
          [](ui::CWnd& w) { return dynamic_cast<CCloseOrederUpdateDlg*>(&w) != nullptr; }},
-        {"M1", D::stop_loss_column,
+        {"M1", COrderListDlg::stop_loss_column,
          [](ui::CWnd& w) { return dynamic_cast<CComboOrderUpdateDlg*>(&w) != nullptr; }},
     };
     for (const modify_case& m : cases) {
@@ -511,8 +513,8 @@ TEST_F(OrderPage, AModifyDialogEndedWithOkReloadsThePageAndOneCancelledDoesNot) 
                             click_cell(find_row(m.number), m.column);
                             QTest::qWait(5);
                             // A reload would have started by the time the click returned.
-                            EXPECT_TRUE(ui_test::serve_until([&] { return !page->is_loading(); },
-                                                             20000));
+                            EXPECT_TRUE(
+                                ui_test::serve_until([&] { return !page->is_loading(); }, 20000));
                         }).empty());
             EXPECT_TRUE(opened);
             EXPECT_EQ(c.loads, before + (ending == ui::IDOK ? 1 : 0));
@@ -532,7 +534,7 @@ TEST_F(OrderPage, ARefusedGateShowsItsTextAndOpensNothing) {
         opened = true;
         dlg.EndDialog(ui::IDCANCEL);
     });
-    for (int column : {D::take_profit_column, D::cancel_column}) {
+    for (int column : {COrderListDlg::take_profit_column, COrderListDlg::cancel_column}) {
         const auto boxes = frame_test::run_answering_here([&] {
             click_cell(rows(1).at(0), column);
             QTest::qWait(5);
@@ -552,8 +554,8 @@ TEST_F(OrderPage, NothingOpensWhileALoadRuns) {
                     page->refresh();
                     EXPECT_TRUE(ui_test::serve_until([&] { return c.inside.load(); }, 20000));
                     EXPECT_TRUE(page->is_busy());
-                    click_cell(rows(1).at(0), D::take_profit_column);
-                    click_cell(rows(1).at(0), D::cancel_column);
+                    click_cell(rows(1).at(0), COrderListDlg::take_profit_column);
+                    click_cell(rows(1).at(0), COrderListDlg::cancel_column);
                     QTest::qWait(50);
                     c.hold = false;
                     EXPECT_TRUE(ui_test::serve_until([&] { return !page->is_loading(); }, 20000));
@@ -655,7 +657,7 @@ TEST_F(OrderPage, ALostCancelReplyIsSentOnceAndReloadsThePage) {
                     break;
                 }
                 if (row != nullptr) {
-                    click_cell(row, D::cancel_column);
+                    click_cell(row, COrderListDlg::cancel_column);
                     QTest::keyClick(page->tree().GetQWidget(), Qt::Key_Return);
                 }
                 ui_test::serve_until([] { return false; }, 10);
@@ -742,7 +744,8 @@ TEST_F(OrderPage, ExportWritesBothSectionsEvenWhenOneIsEmpty) {
         asked = true;
         return false;
     });
-    boxes = frame_test::run_answering_here([&] { frame_test::click(*page, D::IDC_EXPORT); });
+    boxes = frame_test::run_answering_here(
+        [&] { frame_test::click(*page, COrderListDlg::IDC_EXPORT); });
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, frame_test::message_text("1702"));
     EXPECT_FALSE(asked);

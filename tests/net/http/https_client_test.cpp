@@ -11,10 +11,10 @@
 
 namespace {
 
-const std::string OK_REPLY = "HTTP/1.1 200 OK\r\nSet-Cookie: SID=9\r\n\r\n{\"jsontype\":\"1\"}";
+const std::string TLS_OK_REPLY = "HTTP/1.1 200 OK\r\nSet-Cookie: SID=9\r\n\r\n{\"jsontype\":\"1\"}";
 
-std::vector<server_step> answer_ok() {
-    return {server_step::read_request(), server_step::send(OK_REPLY)};
+std::vector<server_step> answer_tls_ok() {
+    return {server_step::read_request(), server_step::send(TLS_OK_REPLY)};
 }
 
 struct tls_exchange {
@@ -33,7 +33,7 @@ struct tls_exchange {
 };
 
 TEST(HttpsClient, TalksToATrustedServerWithItsOwnUserAgent) {
-    scripted_server server(answer_ok(), trusted_test_pki().localhost());
+    scripted_server server(answer_tls_ok(), trusted_test_pki().localhost());
     tls_exchange x("localhost", server.port());
     x.run();
     EXPECT_EQ(x.client.get_status(), 200);
@@ -45,7 +45,7 @@ TEST(HttpsClient, TalksToATrustedServerWithItsOwnUserAgent) {
 }
 
 TEST(HttpsClient, VerifiesAnAddressLiteralAgainstTheCertificate) {
-    scripted_server server(answer_ok(), trusted_test_pki().localhost());
+    scripted_server server(answer_tls_ok(), trusted_test_pki().localhost());
     tls_exchange x("127.0.0.1", server.port());
     x.run();
     EXPECT_EQ(x.client.get_status(), 200);
@@ -53,7 +53,7 @@ TEST(HttpsClient, VerifiesAnAddressLiteralAgainstTheCertificate) {
 
 TEST(HttpsClient, TakesTheWholeBodyFromAServerThatClosesWithoutCloseNotify) {
     scripted_server server(
-        {server_step::read_request(), server_step::send(OK_REPLY),
+        {server_step::read_request(), server_step::send(TLS_OK_REPLY),
          server_step::pause(std::chrono::milliseconds(50)), server_step::close_abruptly()},
         trusted_test_pki().localhost());
     tls_exchange x("localhost", server.port());
@@ -62,16 +62,16 @@ TEST(HttpsClient, TakesTheWholeBodyFromAServerThatClosesWithoutCloseNotify) {
     EXPECT_EQ(x.client.get_body_text(), "{\"jsontype\":\"1\"}");
 }
 
-struct short_body_case {
+struct tls_short_body_case {
     const char* name;
     server_step ending;  // after the head and part of the body
     std::string message;
 };
 
-class TlsBodyShortOfItsLength : public testing::TestWithParam<short_body_case> {};
+class TlsBodyShortOfItsLength : public testing::TestWithParam<tls_short_body_case> {};
 
 TEST_P(TlsBodyShortOfItsLength, IsAFailedExchangeWithTheTransportText) {
-    const short_body_case& c = GetParam();
+    const tls_short_body_case& c = GetParam();
     scripted_server server(
         {server_step::read_request(),
          server_step::send("HTTP/1.1 200 OK\r\nContent-Length: 40\r\n\r\n{\"jsontype\""),
@@ -87,14 +87,14 @@ TEST_P(TlsBodyShortOfItsLength, IsAFailedExchangeWithTheTransportText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tls, TlsBodyShortOfItsLength,
-    testing::Values(short_body_case{"closed_without_close_notify", server_step::close_abruptly(),
-                                    "连接在应答收完之前被服务器断开"},
-                    short_body_case{
-                        "closed_with_close_notify",
-                        {server_step::kind::send, "", {}},  // the script's own orderly end
-                        "连接在应答收完之前被服务器断开"},
-                    short_body_case{"reset", server_step::reset(), "连接被服务器重置"},
-                    short_body_case{"stalled", server_step::silence(), "网络连接超时"}),
+    testing::Values(
+        tls_short_body_case{"closed_without_close_notify", server_step::close_abruptly(),
+                            "连接在应答收完之前被服务器断开"},
+        tls_short_body_case{"closed_with_close_notify",
+                            {server_step::kind::send, "", {}},  // the script's own orderly end
+                            "连接在应答收完之前被服务器断开"},
+        tls_short_body_case{"reset", server_step::reset(), "连接被服务器重置"},
+        tls_short_body_case{"stalled", server_step::silence(), "网络连接超时"}),
     case_name());
 
 struct untrusted_case {
@@ -106,7 +106,7 @@ class UntrustedServer : public testing::TestWithParam<untrusted_case> {};
 
 TEST_P(UntrustedServer, FailsTheHandshakeBeforeAnyRequestByte) {
     const test_pki& pki = trusted_test_pki();
-    scripted_server server(answer_ok(), (pki.*GetParam().cert)());
+    scripted_server server(answer_tls_ok(), (pki.*GetParam().cert)());
     tls_exchange x("localhost", server.port());
     x.run();
     EXPECT_EQ(x.client.get_status(), 0);
@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Tls, UntrustedServer,
                          case_name());
 
 TEST(HttpsClient, ReachesTheTargetThroughAnHttpProxy) {
-    scripted_server server(answer_ok(), trusted_test_pki().localhost());
+    scripted_server server(answer_tls_ok(), trusted_test_pki().localhost());
     http_connect_proxy proxy;
     tls_exchange x("localhost", server.port(), PROXY_HTTP, proxy.port());
     x.run();
@@ -134,7 +134,7 @@ TEST(HttpsClient, ReachesTheTargetThroughAnHttpProxy) {
 }
 
 TEST(HttpsClient, ReachesTheTargetThroughASocks5Proxy) {
-    scripted_server server(answer_ok(), trusted_test_pki().localhost());
+    scripted_server server(answer_tls_ok(), trusted_test_pki().localhost());
     socks5_proxy proxy;
     tls_exchange x("localhost", server.port(), PROXY_SOCKS5, proxy.port());
     x.run();

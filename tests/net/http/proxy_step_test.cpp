@@ -11,10 +11,10 @@
 
 namespace {
 
-const std::string OK_REPLY = "HTTP/1.1 200 OK\r\n\r\nthrough";
+const std::string PROXIED_OK_REPLY = "HTTP/1.1 200 OK\r\n\r\nthrough";
 
-std::vector<server_step> answer_ok() {
-    return {server_step::read_request(), server_step::send(OK_REPLY)};
+std::vector<server_step> answer_proxied_ok() {
+    return {server_step::read_request(), server_step::send(PROXIED_OK_REPLY)};
 }
 
 struct proxied_exchange {
@@ -44,7 +44,7 @@ class ProxyCredentials : public testing::TestWithParam<credentials_case> {};
 
 TEST_P(ProxyCredentials, HttpConnectRequestIsExact) {
     const credentials_case& c = GetParam();
-    scripted_server target(answer_ok());
+    scripted_server target(answer_proxied_ok());
     http_connect_proxy proxy;
     proxied_exchange x(PROXY_HTTP, proxy.port(), target.port(), c.user, c.password);
     x.run();
@@ -58,7 +58,7 @@ TEST_P(ProxyCredentials, HttpConnectRequestIsExact) {
 
 TEST_P(ProxyCredentials, Socks5MessagesAreExact) {
     const credentials_case& c = GetParam();
-    scripted_server target(answer_ok());
+    scripted_server target(answer_proxied_ok());
     socks5_script script;
     script.method = c.auth.empty() ? 0x00 : 0x02;
     socks5_proxy proxy(script);
@@ -104,7 +104,7 @@ class HttpProxyFailure : public testing::TestWithParam<http_proxy_failure> {};
 
 TEST_P(HttpProxyFailure, EndsTheExchangeWithItsText) {
     const http_proxy_failure& c = GetParam();
-    scripted_server target(answer_ok());
+    scripted_server target(answer_proxied_ok());
     http_connect_proxy proxy(c.reply, c.then);
     proxied_exchange x(PROXY_HTTP, proxy.port(), target.port());
     x.client.set_deadline(SHORT_DEADLINE);
@@ -177,7 +177,7 @@ class Socks5Failure : public testing::TestWithParam<socks5_failure> {};
 
 TEST_P(Socks5Failure, EndsTheExchangeWithItsText) {
     const socks5_failure& c = GetParam();
-    scripted_server target(answer_ok());
+    scripted_server target(answer_proxied_ok());
     socks5_proxy proxy(c.script);
     proxied_exchange x(PROXY_SOCKS5, proxy.port(), target.port(), c.user);
     x.client.set_deadline(SHORT_DEADLINE);
@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
     case_name());
 
 TEST(Proxy, Socks5AcceptsABoundDomainName) {
-    scripted_server target(answer_ok());
+    scripted_server target(answer_proxied_ok());
     socks5_proxy proxy(with_reply(0x00, std::string("\x03\x09localhost\x00\x50", 13)));
     proxied_exchange x(PROXY_SOCKS5, proxy.port(), target.port());
     x.run();
@@ -213,7 +213,7 @@ TEST(Proxy, Socks5AcceptsABoundDomainName) {
 }
 
 TEST(Proxy, Socks5SendsAnIpv6TargetAsAddressType4) {
-    scripted_server target(answer_ok(), "::1");
+    scripted_server target(answer_proxied_ok(), "::1");
     socks5_proxy proxy(with_reply(0x00, std::string("\x04", 1) + std::string(18, '\0')));
     proxied_exchange x(PROXY_SOCKS5, proxy.port(), target.port(), "", "", "::1");
     x.run();

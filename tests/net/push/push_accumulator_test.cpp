@@ -30,7 +30,7 @@ TEST_P(PushAccumulator, HandsOverCompleteRecords) {
     EXPECT_EQ(accumulator.held(), c.held_after);
 }
 
-const std::string FRAME = "20240105XAUCNY|342.50|343.10|345.00|340.00|1^";
+const std::string ONE_FRAME = "20240105XAUCNY|342.50|343.10|345.00|340.00|1^";
 // The parser finds a frame by the date in front of its first record, so a frame that a read
 // cuts in two must still go over in one piece.
 const std::string TWO_RECORDS =
@@ -48,21 +48,21 @@ INSTANTIATE_TEST_SUITE_P(
                         {"", "", "0123456789abc^^"},
                         0},
         accumulate_case{"RecordSplitAcrossReadsArrivesWhole",
-                        {FRAME.substr(0, 20), FRAME.substr(20)},
-                        {"", FRAME},
+                        {ONE_FRAME.substr(0, 20), ONE_FRAME.substr(20)},
+                        {"", ONE_FRAME},
                         0},
         accumulate_case{"FrameCutInALaterRecordGoesOverWhole",
                         {TWO_RECORDS.substr(0, 60), TWO_RECORDS.substr(60)},
                         {"", TWO_RECORDS},
                         0},
         accumulate_case{"FrameCutAfterTheFirstRecordsDateGoesOverWhole",
-                        {FRAME + FRAME.substr(0, 17), FRAME.substr(17)},
-                        {"", FRAME + FRAME},
+                        {ONE_FRAME + ONE_FRAME.substr(0, 17), ONE_FRAME.substr(17)},
+                        {"", ONE_FRAME + ONE_FRAME},
                         0},
         accumulate_case{"FullReadGoesOverUnaltered", {BIG_FRAME}, {BIG_FRAME}, 0},
         accumulate_case{"ReplyHeadersWaitForTheFirstRecord",
-                        {"HTTP/1.1 200 OK\r\n\r\n", FRAME},
-                        {"", "HTTP/1.1 200 OK\r\n\r\n" + FRAME},
+                        {"HTTP/1.1 200 OK\r\n\r\n", ONE_FRAME},
+                        {"", "HTTP/1.1 200 OK\r\n\r\n" + ONE_FRAME},
                         0}),
     case_name());
 

@@ -14,6 +14,9 @@ namespace kits_test {
 // The widget as drawn on the screen, its parent's background included.
 QImage picture_of(QWidget* widget);
 
+// A pixel's colour without its alpha.
+inline QRgb rgb_of(QRgb p) { return p & RGB_MASK; }
+
 // Whether `pixel` is not `background`.
 bool inked(QRgb pixel, QRgb background);
 

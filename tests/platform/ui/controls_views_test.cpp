@@ -23,9 +23,9 @@ namespace {
 using namespace ui;
 using log_t = std::vector<std::string>;
 
-constexpr UINT kList = 200, kHeader = 201, kTree = 202;
+constexpr UINT kViewList = 200, kViewHeader = 201, kViewTree = 202;
 
-class CParent : public CWnd {
+class CViewsParent : public CWnd {
 public:
     log_t log;
     LRESULT width_answer = 0;  // HDN_ITEMCHANGING: nonzero refuses
@@ -117,18 +117,18 @@ public:
     std::vector<int> sub_items;
 };
 
-BEGIN_MESSAGE_MAP(CParent, CWnd)
-ON_NOTIFY(NM_CLICK, kList, &CParent::OnListClick)
-ON_NOTIFY(LVN_ITEMCHANGED, kList, &CParent::OnItemChanged)
-ON_NOTIFY(LVN_COLUMNCLICK, kList, &CParent::OnColumnClick)
-ON_NOTIFY(NM_CUSTOMDRAW, kList, &CParent::OnListDraw)
-ON_NOTIFY(HDN_ITEMCHANGING, kHeader, &CParent::OnHeaderChanging)
-ON_NOTIFY(HDN_ITEMCHANGED, kHeader, &CParent::OnHeaderChanged)
-ON_NOTIFY(HDN_ITEMCLICK, kHeader, &CParent::OnHeaderClick)
-ON_NOTIFY(TVN_ITEMEXPANDING, kTree, &CParent::OnExpanding)
-ON_NOTIFY(TVN_ITEMEXPANDED, kTree, &CParent::OnExpanded)
-ON_NOTIFY(NM_CLICK, kTree, &CParent::OnTreeClick)
-ON_NOTIFY(NM_CUSTOMDRAW, kTree, &CParent::OnTreeDraw)
+BEGIN_MESSAGE_MAP(CViewsParent, CWnd)
+ON_NOTIFY(NM_CLICK, kViewList, &CViewsParent::OnListClick)
+ON_NOTIFY(LVN_ITEMCHANGED, kViewList, &CViewsParent::OnItemChanged)
+ON_NOTIFY(LVN_COLUMNCLICK, kViewList, &CViewsParent::OnColumnClick)
+ON_NOTIFY(NM_CUSTOMDRAW, kViewList, &CViewsParent::OnListDraw)
+ON_NOTIFY(HDN_ITEMCHANGING, kViewHeader, &CViewsParent::OnHeaderChanging)
+ON_NOTIFY(HDN_ITEMCHANGED, kViewHeader, &CViewsParent::OnHeaderChanged)
+ON_NOTIFY(HDN_ITEMCLICK, kViewHeader, &CViewsParent::OnHeaderClick)
+ON_NOTIFY(TVN_ITEMEXPANDING, kViewTree, &CViewsParent::OnExpanding)
+ON_NOTIFY(TVN_ITEMEXPANDED, kViewTree, &CViewsParent::OnExpanded)
+ON_NOTIFY(NM_CLICK, kViewTree, &CViewsParent::OnTreeClick)
+ON_NOTIFY(NM_CUSTOMDRAW, kViewTree, &CViewsParent::OnTreeDraw)
 END_MESSAGE_MAP()
 
 // A header 25 pixels high, as the column tree's is.
@@ -177,11 +177,11 @@ protected:
     }
     void make_list(CListCtrl& list, DWORD style = 0) {
         ASSERT_TRUE(list.CreateEx(0, "", WS_CHILD | WS_VISIBLE | LVS_REPORT | style,
-                                  CRect(0, 0, 400, 300), &parent, kList));
+                                  CRect(0, 0, 400, 300), &parent, kViewList));
         ASSERT_EQ(list.InsertColumn(0, "code", LVCFMT_LEFT, 100), 0);
         ASSERT_EQ(list.InsertColumn(1, "price", LVCFMT_RIGHT, 100), 1);
     }
-    CParent parent;
+    CViewsParent parent;
 };
 
 // Sorts by the item data as numbers, largest first.
@@ -288,7 +288,7 @@ TEST_F(ControlsViews, CustomDrawAsksPerCellAndPaintsItsColours) {
 TEST_F(ControlsViews, VetoedHeaderDragKeepsTheWidthAndAChangedOneLands) {
     CTallHeader header;
     ASSERT_TRUE(header.CreateEx(0, "", WS_CHILD | WS_VISIBLE | HDS_BUTTONS | HDS_FULLDRAG,
-                                CRect(0, 0, 300, 30), &parent, kHeader));
+                                CRect(0, 0, 300, 30), &parent, kViewHeader));
     std::string title = "\xBA\xCF\xD4\xBC\xBA\xC5";  // 合约号
     HDITEM item;
     item.mask = HDI_TEXT | HDI_WIDTH | HDI_FORMAT;
@@ -346,7 +346,7 @@ TEST_F(ControlsViews, VetoedHeaderDragKeepsTheWidthAndAChangedOneLands) {
 TEST_F(ControlsViews, HeaderDragAsksAndReports) {
     CHeaderCtrl header;
     ASSERT_TRUE(
-        header.CreateEx(0, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 30), &parent, kHeader));
+        header.CreateEx(0, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 30), &parent, kViewHeader));
     HDITEM item;
     item.mask = HDI_WIDTH;
     item.cxy = 80;
@@ -373,7 +373,7 @@ tree_fixture fill(CTreeCtrl& tree) {
 TEST_F(ControlsViews, TreeExpandByClickAsksThenReportsAndCanBeRefused) {
     CTreeCtrl tree;
     ASSERT_TRUE(tree.CreateEx(0, "", WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESATROOT,
-                              CRect(0, 0, 300, 200), &parent, kTree));
+                              CRect(0, 0, 300, 200), &parent, kViewTree));
     const tree_fixture f = fill(tree);
     EXPECT_EQ(tree.GetChildItem(f.cny), f.child2) << "inserted first";
     EXPECT_EQ(tree.GetNextSiblingItem(f.child2), f.child1);
@@ -404,7 +404,7 @@ TEST_F(ControlsViews, TreeHitTestsOnAKnownLayout) {
     CTreeCtrl tree;
     ASSERT_TRUE(tree.CreateEx(
         0, "", WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_FULLROWSELECT,
-        CRect(0, 0, 300, 200), &parent, kTree));
+        CRect(0, 0, 300, 200), &parent, kViewTree));
     const tree_fixture f = fill(tree);
     tree.SetItemHeight(24);
     tree.Expand(f.cny, TVE_EXPAND);
@@ -456,7 +456,7 @@ TEST_F(ControlsViews, TreeHitTestsOnAKnownLayout) {
 TEST_F(ControlsViews, TreeDeletesAnItemsChildrenInOneStep) {
     CTreeCtrl tree;
     ASSERT_TRUE(tree.CreateEx(0, "", WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESATROOT,
-                              CRect(0, 0, 300, 200), &parent, kTree));
+                              CRect(0, 0, 300, 200), &parent, kViewTree));
     const tree_fixture f = fill(tree);
     const HTREEITEM usd_child = tree.InsertItem("EURUSD\t3\t", f.usd);
     tree.Expand(f.cny, TVE_EXPAND);
@@ -488,7 +488,8 @@ TEST_F(ControlsViews, TreeDeletesAnItemsChildrenInOneStep) {
 
 TEST_F(ControlsViews, TreeRowsCanBeDrawnOverByTheOwner) {
     CTreeCtrl tree;
-    ASSERT_TRUE(tree.CreateEx(0, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 200), &parent, kTree));
+    ASSERT_TRUE(
+        tree.CreateEx(0, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 200), &parent, kViewTree));
     const tree_fixture f = fill(tree);
     const QImage shot = tree.GetQWidget()->grab().toImage();
     EXPECT_EQ(parent.post_paints, 2) << "the two visible rows";
@@ -506,7 +507,7 @@ TEST_F(ControlsViews, RowsFilledFromAWorkerAreInPlaceWithoutARepaintPerRow) {
     make_list(list);
     CTreeCtrl tree;
     ASSERT_TRUE(tree.CreateEx(0, "", WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS,
-                              CRect(0, 310, 300, 390), &parent, kTree));
+                              CRect(0, 310, 300, 390), &parent, kViewTree));
     ui_test::event_counter list_paints(
         static_cast<QAbstractScrollArea*>(list.GetQWidget())->viewport(), &ui_test::is_paint);
     ui_test::event_counter tree_paints(
@@ -545,7 +546,7 @@ TEST_F(ControlsViews, ListAndTreeCallsWorkFromAWorker) {
     make_list(list);
     CTreeCtrl tree;
     ASSERT_TRUE(
-        tree.CreateEx(0, "", WS_CHILD | WS_VISIBLE, CRect(0, 310, 300, 390), &parent, kTree));
+        tree.CreateEx(0, "", WS_CHILD | WS_VISIBLE, CRect(0, 310, 300, 390), &parent, kViewTree));
     ui_test::run_worker([&] {
         HTREEITEM top = tree.InsertItem("top");
         for (int i = 0; i < 50; ++i) {

@@ -21,21 +21,22 @@ namespace {
 using namespace ui;
 
 constexpr UINT IDD_ASK = 9101;
-constexpr UINT kButton = 100;
+constexpr UINT kOwnerButton = 100;
 
 void register_template() {
     static const bool done = [] {
-        register_dialog_template({IDD_ASK,
-                                  "ask",
-                                  WS_POPUP | WS_CAPTION | WS_SYSMENU,
-                                  0,
-                                  10,
-                                  10,
-                                  120,
-                                  60,
-                                  "\xCB\xCE\xCC\xE5",
-                                  9,
-                                  {{"Button", IDOK, "OK", 35, 40, 50, 14, WS_VISIBLE | WS_TABSTOP}}});
+        register_dialog_template(
+            {IDD_ASK,
+             "ask",
+             WS_POPUP | WS_CAPTION | WS_SYSMENU,
+             0,
+             10,
+             10,
+             120,
+             60,
+             "\xCB\xCE\xCC\xE5",
+             9,
+             {{"Button", IDOK, "OK", 35, 40, 50, 14, WS_VISIBLE | WS_TABSTOP}}});
         return true;
     }();
     (void)done;
@@ -77,7 +78,7 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(COwner, CWnd)
-ON_BN_CLICKED(kButton, &COwner::OnButton)
+ON_BN_CLICKED(kOwnerButton, &COwner::OnButton)
 END_MESSAGE_MAP()
 
 class ModalOwner : public ::testing::Test {
@@ -86,7 +87,7 @@ protected:
         ASSERT_TRUE(owner.CreateEx(0, "owner", WS_POPUP | WS_VISIBLE, CRect(100, 50, 700, 450),
                                    nullptr, 0));
         ASSERT_TRUE(button.CreateEx(0, "press", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON,
-                                    CRect(20, 20, 120, 50), &owner, kButton));
+                                    CRect(20, 20, 120, 50), &owner, kOwnerButton));
     }
     void TearDown() override {
         owner.DestroyWindow();

@@ -73,7 +73,7 @@ ON_MESSAGE(WM_ERASEBKGND, &CBackdrop::OnEraseBkgnd)
 ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-void serve_for(int ms) { ui_test::serve_until([] { return false; }, ms); }
+using ui_test::serve_for;
 
 // The backdrop on the screen with the small painter inside it, both painted once.
 void show_both(CBackdrop& parent, CSmallPainter& child) {

@@ -39,6 +39,10 @@ bool serve_until(const std::function<bool()>& done, int timeout_ms) {
     return ui::wait_serving(done, timeout_ms);
 }
 
+void serve_for(int ms) {
+    serve_until([] { return false; }, ms);
+}
+
 void run_worker(const std::function<void()>& work) {
     std::thread worker(work);
     ui::join_serving(worker);

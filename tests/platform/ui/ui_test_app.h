@@ -9,6 +9,8 @@ namespace ui_test {
 
 // Serves the user-interface thread until `done` holds; false after `timeout_ms`.
 bool serve_until(const std::function<bool()>& done, int timeout_ms = 5000);
+// Serves the user-interface thread for `ms` milliseconds.
+void serve_for(int ms);
 // Runs `work` on a thread of its own while this (user-interface) thread keeps serving it;
 // returns when the thread has ended.
 void run_worker(const std::function<void()>& work);

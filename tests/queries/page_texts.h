@@ -1,0 +1,35 @@
+#pragma once
+
+// The texts the list pages' tests compare with: a day in seconds, a date as the pages send it
+// to the server, and a message box's text as the box shows it or with its line-break marks
+// taken out.
+
+#include <ctime>
+#include <string>
+
+#include "qrx_client/controls/message_wrap.h"
+
+namespace queries_test {
+
+inline constexpr std::time_t day = 86400;
+
+// yyyymmdd in local time, as the pages' requests carry a date.
+inline std::string date_text(std::time_t time) {
+    std::tm local{};
+    localtime_r(&time, &local);
+    char text[16];
+    return std::string(text, std::strftime(text, sizeof text, "%Y%m%d", &local));
+}
+
+// A text as a message box shows it.
+inline std::string as_shown(const std::string& text) { return wrap_message_text(text); }
+
+// The text of a box with its line-break marks taken out.
+inline std::string unwrapped(std::string text) {
+    for (auto at = text.find(" <p>"); at != std::string::npos; at = text.find(" <p>")) {
+        text.erase(at, 4);
+    }
+    return text;
+}
+
+}  // namespace queries_test
