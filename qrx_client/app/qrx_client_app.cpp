@@ -98,6 +98,14 @@ bool Cqrx_clientApp::take_instance_lock() {
 
 void Cqrx_clientApp::start_qt() {
     if (QCoreApplication::instance() == nullptr) {
+        // On an X server Qt hands its pictures over in shared memory and then, before it paints
+        // again where the last picture went, waits for the server to have read it: a round
+        // trip for every repaint of the scrolling notice line, ten a second while the client
+        // rests. Over the connection the small rectangles of such repaints cost less and need
+        // no answer. A setting of the user's own is kept.
+        if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) {
+            qputenv("QT_XCB_NO_MITSHM", "1");
+        }
         qt_ = std::make_unique<QApplication>(argc_, argv_);
     }
     // Numbers are read and written with a point whatever the user's locale.

@@ -86,9 +86,8 @@ CMainFrame::CMainFrame(main_frame_options options)
     m_lampFont.CreateFont(9, 0, 0, 0, ui::FW_THIN, 0, 0, 0, ui::GB2312_CHARSET, 0, 0, 0, 0, "宋体");
     const market_data_factory create =
         options_.create_market_data ? options_.create_market_data : host_market_data_factory();
-    parser_ = std::make_unique<pushed_quote_parser>(
-        stock_map_, create, get_cfg_mgr(), *this, logged_in_,
-        pushed_quote_parser::default_queue_limit, options_.parser_longest_wait);
+    parser_ = std::make_unique<pushed_quote_parser>(stock_map_, create, get_cfg_mgr(), *this,
+                                                    logged_in_);
     push_ = std::make_unique<PriceHandle>(static_cast<price_sink&>(*this), options_.push_waits);
     notice_poller_ = std::make_unique<notice_poller>(
         options_.notice != nullptr ? *options_.notice : *own_notice_, *this);

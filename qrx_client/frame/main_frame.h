@@ -15,7 +15,6 @@
 // serving.
 
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -46,8 +45,6 @@ struct main_frame_options {
     int start_session_delay_ms = 100;
     int notice_poll_ms = notice_poll_interval_ms;
     int notice_retry_ms = notice_retry_interval_ms;
-    // The quote parser's longest wait without looking at its queue.
-    std::chrono::milliseconds parser_longest_wait = pushed_quote_parser::default_longest_wait;
     // The waits of the push channel between connections that handed nothing over.
     push_backoff push_waits = {};
     // Starts the client again for a new login ("RELOGIN").

@@ -1,6 +1,5 @@
 #include "qrx_client/frame/pushed_quote_parser.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -51,15 +50,13 @@ std::string fixed_text(double value, int decimals) {
 pushed_quote_parser::pushed_quote_parser(product_stores& stores, market_data_factory create,
                                          cfg_mgr& settings, pushed_quote_listener& listener,
                                          const std::atomic<bool>& logged_in,
-                                         std::size_t queue_limit,
-                                         std::chrono::milliseconds longest_wait)
+                                         std::size_t queue_limit)
     : stores_(stores),
       create_(std::move(create)),
       settings_(settings),
       listener_(listener),
       logged_in_(logged_in),
-      queue_limit_(queue_limit),
-      longest_wait_(longest_wait) {}
+      queue_limit_(queue_limit) {}
 
 pushed_quote_parser::~pushed_quote_parser() { stop(); }
 
@@ -117,11 +114,12 @@ void pushed_quote_parser::run_message_parser() {
         std::string text;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait_for(lock, longest_wait_, [this] { return !running_ || !queue_.empty(); });
+            // A queued text and a stop each wake the thread; with neither it has nothing to
+            // look at, so it sleeps without a deadline instead of waking ten times a second
+            // while the client rests.
+            wake_.wait(lock, [this] { return !running_ || !queue_.empty(); });
             if (!running_)
                 return;
-            if (queue_.empty())
-                continue;
             text = std::move(queue_.front());
             queue_.pop_front();
         }

@@ -18,7 +18,6 @@
 
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -55,9 +54,7 @@ protected:
 
 class pushed_quote_parser {
 public:
-    // The longest the parser waits without looking at its queue (a queued text and a stop wake
-    // it at once), and the default number of texts the queue keeps before it drops the oldest.
-    static constexpr std::chrono::milliseconds default_longest_wait{100};
+    // The default number of texts the queue keeps before it drops the oldest.
     static constexpr std::size_t default_queue_limit = 10000;
     // The points a product's minute series holds before it starts again.
     static constexpr unsigned minute_cap = 1000;
@@ -66,8 +63,7 @@ public:
     // this object.
     pushed_quote_parser(product_stores& stores, market_data_factory create, cfg_mgr& settings,
                         pushed_quote_listener& listener, const std::atomic<bool>& logged_in,
-                        std::size_t queue_limit = default_queue_limit,
-                        std::chrono::milliseconds longest_wait = default_longest_wait);
+                        std::size_t queue_limit = default_queue_limit);
     pushed_quote_parser(const pushed_quote_parser&) = delete;
     pushed_quote_parser& operator=(const pushed_quote_parser&) = delete;
     // Stops the parser thread and waits for it.
@@ -106,7 +102,6 @@ private:
     pushed_quote_listener& listener_;
     const std::atomic<bool>& logged_in_;
     const std::size_t queue_limit_;
-    const std::chrono::milliseconds longest_wait_;
 
     mutable std::mutex mutex_;  // guards the queue and running_'s changes
     std::condition_variable wake_;

@@ -156,7 +156,6 @@ protected:
         o.start_session_delay_ms = start_delay_ms;
         o.notice_poll_ms = 200;
         o.notice_retry_ms = 100;
-        o.parser_longest_wait = std::chrono::milliseconds(20);
         o.push_waits = {std::chrono::milliseconds(50), std::chrono::milliseconds(100)};
         o.start_process = [this](const std::string&, const std::optional<std::string>& argument) {
             std::lock_guard lock(restarts_.mutex);

@@ -436,9 +436,8 @@ TEST_F(QuoteParser, TextsWaitForTheStartAndAFullQueueDropsTheOldest) {
 }
 
 TEST_F(QuoteParser, ParserWakesAtAnEnqueue) {
-    // With an hour as its longest wait, only the enqueue's wake-up can bring the quote in.
-    pushed_quote_parser parser(stores, create, settings, listener, logged_in,
-                               pushed_quote_parser::default_queue_limit, std::chrono::hours(1));
+    // The parser sleeps without a deadline: only the enqueue's wake-up can bring the quote in.
+    pushed_quote_parser parser(stores, create, settings, listener, logged_in);
     parser.start();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let it settle in its wait
     parser.enqueue_pushed_message("20090501XAUCNY|342.50|343.10|345.00|340.00|1^");

@@ -1,6 +1,5 @@
 #include "platform/ui/views/status_bar.h"
 
-#include <QAbstractEventDispatcher>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QWidget>
@@ -40,14 +39,11 @@ bool lock_on(const lock_keys& keys, UINT id) {
 class CStatusBar::bar_widget : public wnd_widget<QWidget> {
 public:
     bar_widget(CWnd* owner, QWidget* parent) : wnd_widget<QWidget>(owner, parent) {
-        // The thread's idle moment: the loop has handled what was queued and is about to
-        // wait for more.
-        connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
-                this, [this] {
-                    if (auto* bar = dynamic_cast<CStatusBar*>(this->owner())) {
-                        bar->update_lock_indicators();
-                    }
-                });
+        watch_lock_keys(*this, [this] {
+            if (auto* bar = dynamic_cast<CStatusBar*>(this->owner())) {
+                bar->update_lock_indicators();
+            }
+        });
     }
 
     QSize sizeHint() const override {
@@ -94,6 +90,7 @@ BOOL CStatusBar::SetIndicators(const UINT* lpIDArray, int nIDCount) {
                 bar.m_panes.push_back(p);
             }
             bar.Invalidate();
+            bar.update_lock_indicators();
             return TRUE;
         },
         FALSE);
@@ -125,6 +122,7 @@ void CStatusBar::SetPaneInfo(int nIndex, UINT nID, UINT nStyle, int cxWidth) {
             p.style = nStyle;
             p.width = std::max(0, cxWidth);
             bar.Invalidate();
+            bar.update_lock_indicators();
             return true;
         },
         false);

@@ -8,9 +8,8 @@
 //
 // The keyboard lock indicators (Caps Lock, Num Lock, Scroll Lock) are as wide as "CAP",
 // "NUM" and "SCRL" and show that text while their lock is on, nothing while it is off. The
-// bar reads the locks (lock_keys.h) each time the user-interface thread falls idle, that is
-// after the input that changed them has been handled; where they cannot be read the panes
-// stay empty.
+// bar reads the locks (lock_keys.h) when its panes are set and each time the X server reports
+// that a keyboard light changed; where they cannot be read the panes stay empty.
 //
 // The public operations may be called from any thread (they run on the user-interface
 // thread); handlers run on the user-interface thread.
@@ -72,7 +71,8 @@ private:
     std::vector<CRect> boxes(int bar_width, int bar_height) const;
     int text_width(const std::string& text) const;
     void paint(QWidget* widget) const;
-    // Gives the lock indicators the state of their keys; repaints what changed.
+    // Gives the lock indicators the state of their keys; repaints what changed. Runs when the
+    // panes are set and each time a keyboard light changes.
     void update_lock_indicators();
 
     std::vector<pane> m_panes;  // user-interface thread

@@ -300,8 +300,7 @@ TEST_F(FrameViews, StatusPanesKeepTheirWidthsAndTheFirstSeparatorStretches) {
     EXPECT_EQ(boxes[1].left, boxes[0].right + CStatusBar::gap);
     EXPECT_EQ(boxes[3].right, bar_width - CStatusBar::margin);
     EXPECT_GT(boxes[3].Width(), 2 * CStatusBar::inset);
-    // Offscreen the lock keys cannot be read: the Caps Lock pane stays empty however often the
-    // thread falls idle.
+    // Offscreen the lock keys cannot be read: the Caps Lock pane stays empty.
     QTest::qWait(50);
     EXPECT_EQ(bar.GetPaneText(3), "");
 
