@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "bench/ui/percentile.h"
-#include "platform/ui/ui_thread.h"
+#include "platform/ui/core/ui_thread.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
 #include "qrx_client/frame/pushed_quote_parser.h"
 #include "qrx_client/frame/view_advaced_price.h"

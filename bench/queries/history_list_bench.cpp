@@ -30,7 +30,7 @@
 #include "bench/ui/paint_probe.h"
 #include "bench/ui/percentile.h"
 #include "bench/ui/worker_fill_probe.h"
-#include "platform/ui/ui_thread.h"
+#include "platform/ui/core/ui_thread.h"
 #include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/foundation/texts/shared_constants.h"
 #include "qrx_client/frame/frame_trade_state.h"

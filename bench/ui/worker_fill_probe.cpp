@@ -7,8 +7,8 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/ui/ui_thread.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/core/ui_thread.h"
+#include "platform/ui/core/wnd.h"
 
 namespace bench_ui {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/gdi/gdiplus_image.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 #include "qrx_client/controls/num_edit.h"
 #include "qrx_client/frame/price_panel_host.h"
 #include "qrx_client/frame/price_quote_board.h"

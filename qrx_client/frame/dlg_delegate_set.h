@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 #include "qrx_client/controls/num_edit.h"
 
 class dlg_delegate_set : public ui::CDialog {

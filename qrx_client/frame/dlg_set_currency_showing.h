@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "platform/ui/dialog.h"
-#include "platform/ui/list_box.h"
+#include "platform/ui/controls/list_box.h"
+#include "platform/ui/dialogs/dialog.h"
 #include "qrx_client/frame/price_panel_host.h"
 
 class dlg_set_currency_showing : public ui::CDialog {

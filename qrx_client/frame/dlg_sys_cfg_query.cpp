@@ -3,8 +3,8 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/ui/control_defs.h"
-#include "platform/ui/dialog_template.h"
+#include "platform/ui/core/control_defs.h"
+#include "platform/ui/dialogs/dialog_template.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
 #include "qrx_client/foundation/util/string_util.h"
 

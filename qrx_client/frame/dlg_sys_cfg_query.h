@@ -3,7 +3,7 @@
 // dlg_sys_cfg_query: "系统参数查询" (template 174) shows the trading limits and the risk
 // thresholds the server gave the session. Enter and Escape close it.
 
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 class dlg_sys_cfg_query : public ui::CDialog {
 public:

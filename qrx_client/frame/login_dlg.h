@@ -26,8 +26,8 @@
 #include <json/value.h>
 
 #include "include/interface/isqlite3_db.h"
-#include "platform/ui/combo_box.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/controls/combo_box.h"
+#include "platform/ui/dialogs/dialog.h"
 #include "qrx_client/controls/button_it.h"
 #include "qrx_client/controls/check_box_it.h"
 #include "qrx_client/controls/combo_box_it.h"

@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "platform/kits/html_drawer.h"
-#include "platform/ui/message_beep.h"
-#include "platform/ui/messaging.h"
-#include "platform/ui/ui_thread.h"
+#include "platform/ui/core/messaging.h"
+#include "platform/ui/core/ui_thread.h"
+#include "platform/ui/desktop/message_beep.h"
 #include "qrx_client/controls/show_message.h"
 #include "qrx_client/controls/wait_indicator.h"
 #include "qrx_client/foundation/component/log_handle.h"

@@ -1,7 +1,7 @@
 // CLoginDlg's update check: on its own thread, once when the dialog opens and again after the
 // network settings were confirmed.
 
-#include "platform/ui/messaging.h"
+#include "platform/ui/core/messaging.h"
 #include "qrx_client/frame/login_dlg.h"
 #include "qrx_client/frame/updater_handover.h"
 

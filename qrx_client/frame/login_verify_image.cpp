@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/kits/html_drawer.h"
-#include "platform/ui/message_beep.h"
+#include "platform/ui/desktop/message_beep.h"
 #include "qrx_client/controls/show_message.h"
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/foundation/texts/shared_constants.h"

@@ -6,8 +6,8 @@
 #include <exception>
 #include <utility>
 
-#include "platform/ui/string_table.h"
-#include "platform/ui/ui_thread.h"
+#include "platform/ui/core/string_table.h"
+#include "platform/ui/core/ui_thread.h"
 #include "qrx_client/controls/show_message.h"
 #include "qrx_client/foundation/component/log_handle.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"

@@ -26,7 +26,7 @@
 #include "include/interface/isqlite3_db.h"
 #include "platform/gdi/gdi_objects.h"
 #include "platform/kits/html_static.h"
-#include "platform/ui/messaging.h"
+#include "platform/ui/core/messaging.h"
 #include "platform/ui/views/mdi_wnd.h"
 #include "platform/ui/views/menu.h"
 #include "platform/ui/views/status_bar.h"

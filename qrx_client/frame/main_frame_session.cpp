@@ -8,7 +8,7 @@
 #include <json/value.h>
 
 #include "platform/kits/html_drawer.h"
-#include "platform/ui/ui_thread.h"
+#include "platform/ui/core/ui_thread.h"
 #include "qrx_client/controls/show_message.h"
 #include "qrx_client/foundation/component/log_handle.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"

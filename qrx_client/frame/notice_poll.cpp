@@ -1,7 +1,7 @@
 #include "qrx_client/frame/notice_poll.h"
 
 #include "platform/kits/html_drawer.h"
-#include "platform/ui/ui_thread.h"
+#include "platform/ui/core/ui_thread.h"
 #include "qrx_client/foundation/component/log_handle.h"
 #include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/foundation/texts/error_message.h"

@@ -1,6 +1,6 @@
 #include "qrx_client/frame/price_quote_board.h"
 
-#include "platform/ui/messaging.h"
+#include "platform/ui/core/messaging.h"
 
 void price_quote_board::set_view(ui::HWND view) {
     std::lock_guard<std::mutex> hold(mutex_);

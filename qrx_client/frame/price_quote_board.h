@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/win_messages.h"
-#include "platform/ui/win_types.h"
+#include "platform/ui/core/win_messages.h"
+#include "platform/ui/core/win_types.h"
 #include "qrx_client/frame/frame_dialogs.h"
 
 struct price_tile_texts {

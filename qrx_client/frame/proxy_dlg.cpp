@@ -4,9 +4,9 @@
 #include <mutex>
 #include <string>
 
-#include "platform/ui/control_defs.h"
-#include "platform/ui/dialog_template.h"
-#include "platform/ui/message_beep.h"
+#include "platform/ui/core/control_defs.h"
+#include "platform/ui/desktop/message_beep.h"
+#include "platform/ui/dialogs/dialog_template.h"
 #include "qrx_client/controls/show_message.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
 #include "qrx_client/foundation/texts/error_message.h"

@@ -8,8 +8,8 @@
 // cancelled; m_bServerChanged tells the caller to save the servers. The proxy settings change
 // only with OK, in cfg_mgr, and are put into effect for the next request at once.
 
-#include "platform/ui/combo_box.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/controls/combo_box.h"
+#include "platform/ui/dialogs/dialog.h"
 
 class CProxyDlg : public ui::CDialog {
 public:

@@ -7,7 +7,7 @@
 #include <exception>
 #include <utility>
 
-#include "platform/ui/ui_thread.h"
+#include "platform/ui/core/ui_thread.h"
 #include "qrx_client/foundation/component/log_handle.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
 #include "qrx_client/foundation/util/string_util.h"

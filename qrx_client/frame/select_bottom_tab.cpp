@@ -1,6 +1,6 @@
 #include "qrx_client/frame/select_bottom_tab.h"
 
-#include "platform/ui/messaging.h"
+#include "platform/ui/core/messaging.h"
 #include "qrx_client/frame/window_messages.h"
 
 ui::BOOL post_select_bottom_tab(ui::HWND view, const std::string& caption) {

@@ -3,7 +3,7 @@
 #include <exception>
 #include <utility>
 
-#include "platform/ui/ui_thread.h"
+#include "platform/ui/core/ui_thread.h"
 #include "qrx_client/foundation/component/log_handle.h"
 
 bool single_worker::start(std::function<void()> task) {

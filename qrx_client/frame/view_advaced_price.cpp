@@ -3,11 +3,11 @@
 #include <mutex>
 
 #include "platform/gdi/window_dc.h"
-#include "platform/ui/messaging.h"
+#include "platform/ui/core/messaging.h"
 #include "qrx_client/controls/mem_dc.h"
+#include "qrx_client/controls/skin_pictures.h"
 #include "qrx_client/foundation/config/price_text.h"
 #include "qrx_client/frame/product_stores.h"
-#include "qrx_client/controls/skin_pictures.h"
 
 view_advaced_price* g_price_view = nullptr;
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/scroll_view.h"
+#include "platform/ui/views/scroll_view.h"
 #include "qrx_client/frame/dlg_ad_price.h"
 #include "qrx_client/frame/price_panel_host.h"
 #include "qrx_client/frame/price_quote_board.h"

@@ -2,7 +2,7 @@
 
 // Window messages of the main window, the login and the settings dialogs.
 
-#include "platform/ui/win_messages.h"
+#include "platform/ui/core/win_messages.h"
 
 // To the main frame. The quote connection's state (lParam 1 up, 0 down).
 inline constexpr ui::UINT WM_QUOTE_NET_STATE = ui::WM_USER + 5;

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <memory>
 
-#include "platform/ui/messaging.h"
+#include "platform/ui/core/messaging.h"
 #include "qrx_client/frame/account_view.h"
 #include "qrx_client/frame/bottom_view.h"
 #include "qrx_client/frame/main_frame.h"

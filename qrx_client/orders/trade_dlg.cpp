@@ -6,9 +6,9 @@
 
 #include "platform/kits/html_drawer.h"
 #include "platform/kits/num_spin_ctrl.h"
-#include "platform/ui/button.h"
-#include "platform/ui/control_defs.h"
-#include "platform/ui/ui_thread.h"
+#include "platform/ui/controls/button.h"
+#include "platform/ui/core/control_defs.h"
+#include "platform/ui/core/ui_thread.h"
 #include "qrx_client/controls/show_message.h"
 #include "qrx_client/controls/wait_indicator.h"
 #include "qrx_client/foundation/component/log_handle.h"

@@ -11,9 +11,9 @@
 #include <utility>
 
 #include "platform/kits/html_drawer.h"
-#include "platform/ui/control_defs.h"
-#include "platform/ui/dialog_template.h"
-#include "platform/ui/ui_thread.h"
+#include "platform/ui/core/control_defs.h"
+#include "platform/ui/core/ui_thread.h"
+#include "platform/ui/dialogs/dialog_template.h"
 #include "qrx_client/controls/show_message.h"
 #include "qrx_client/controls/wait_indicator.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"

@@ -8,8 +8,8 @@
 
 #include "platform/gdi/window_dc.h"
 #include "platform/kits/html_drawer.h"
-#include "platform/ui/control_defs.h"
-#include "platform/ui/ui_thread.h"
+#include "platform/ui/core/control_defs.h"
+#include "platform/ui/core/ui_thread.h"
 #include "qrx_client/controls/control_messages.h"
 #include "qrx_client/controls/show_message.h"
 #include "qrx_client/controls/wait_indicator.h"

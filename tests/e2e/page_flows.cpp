@@ -5,11 +5,11 @@
 #include <optional>
 #include <vector>
 
-#include "platform/ui/combo_box.h"
-#include "platform/ui/control_defs.h"
-#include "platform/ui/file_dialog.h"
-#include "platform/ui/list_ctrl.h"
-#include "platform/ui/win_app.h"
+#include "platform/ui/controls/combo_box.h"
+#include "platform/ui/controls/list_ctrl.h"
+#include "platform/ui/core/control_defs.h"
+#include "platform/ui/core/win_app.h"
+#include "platform/ui/dialogs/file_dialog.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
 #include "qrx_client/foundation/util/string_util.h"
 #include "qrx_client/frame/account_dlg.h"
@@ -18,6 +18,7 @@
 #include "qrx_client/frame/bottom_view.h"
 #include "qrx_client/frame/main_frame.h"
 #include "qrx_client/frame/toolbar_view.h"
+#include "qrx_client/net/txn/core_txn_sender.h"
 #include "qrx_client/orders/close_all_dlg.h"
 #include "qrx_client/orders/combo_order_dlg.h"
 #include "qrx_client/orders/instant_close_dlg.h"
@@ -26,7 +27,6 @@
 #include "qrx_client/orders/order_frame.h"
 #include "qrx_client/orders/order_ranges.h"
 #include "qrx_client/orders/trade_checks.h"
-#include "qrx_client/net/txn/core_txn_sender.h"
 #include "qrx_client/orders/update_open_order_dlg.h"
 #include "qrx_client/queries/barter_apply_dlg.h"
 #include "qrx_client/queries/barter_apply_ret_dlg.h"

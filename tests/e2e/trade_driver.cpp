@@ -12,12 +12,12 @@
 
 #include <json/value.h>
 
-#include "platform/ui/control_defs.h"
-#include "platform/ui/dialog_template.h"
-#include "platform/ui/list_box.h"
-#include "platform/ui/ui_thread.h"
-#include "platform/ui/win_app.h"
-#include "platform/ui/wnd_widget.h"
+#include "platform/ui/controls/list_box.h"
+#include "platform/ui/core/control_defs.h"
+#include "platform/ui/core/ui_thread.h"
+#include "platform/ui/core/win_app.h"
+#include "platform/ui/core/wnd_widget.h"
+#include "platform/ui/dialogs/dialog_template.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
 #include "qrx_client/frame/bottom_page_factory.h"
 #include "qrx_client/frame/dlg_set_currency_showing.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/view.h"
+#include "platform/ui/views/view.h"
 #include "qrx_client/controls/skin_pictures.h"
 #include "qrx_client/frame/account_view.h"
 #include "qrx_client/frame/bottom_view.h"

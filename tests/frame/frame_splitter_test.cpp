@@ -9,8 +9,8 @@
 #include <QWidget>
 
 #include "platform/kits/flat_splitter_wnd.h"
-#include "platform/ui/view.h"
 #include "platform/ui/views/mdi_wnd.h"
+#include "platform/ui/views/view.h"
 #include "qrx_client/frame/account_view.h"
 #include "qrx_client/frame/bottom_view.h"
 #include "qrx_client/frame/frame_splitter.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/wnd.h"
+#include "platform/ui/core/wnd.h"
 #include "qrx_client/foundation/texts/server_defaults.h"
 #include "tests/frame/frame_test_support.h"
 #include "tools/testserver/testserver_support.h"

@@ -7,7 +7,7 @@
 #include <functional>
 #include <thread>
 
-#include "platform/ui/wnd_widget.h"
+#include "platform/ui/core/wnd_widget.h"
 #include "qrx_client/controls/loading_dlg.h"
 #include "qrx_client/controls/message_wrap.h"
 #include "qrx_client/foundation/texts/error_message.h"

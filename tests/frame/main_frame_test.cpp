@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ui/string_table.h"
+#include "platform/ui/core/string_table.h"
 #include "qrx_client/controls/message_wrap.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
 #include "qrx_client/foundation/texts/error_message.h"

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <thread>
 
-#include "platform/ui/messaging.h"
+#include "platform/ui/core/messaging.h"
 #include "qrx_client/controls/msg_dlg.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
 #include "qrx_client/foundation/util/module_path.h"

@@ -5,7 +5,7 @@
 
 #include <QTest>
 
-#include "platform/ui/combo_box.h"
+#include "platform/ui/controls/combo_box.h"
 #include "qrx_client/controls/msg_dlg.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
 #include "qrx_client/frame/net_setting_dlg.h"

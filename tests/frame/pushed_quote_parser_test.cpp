@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ui/ui_thread.h"
+#include "platform/ui/core/ui_thread.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
 #include "qrx_client/frame/pushed_quote_parser.h"
 #include "tests/frame/frame_test_support.h"

@@ -19,9 +19,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ui/control_defs.h"
-#include "platform/ui/dialog_template.h"
-#include "platform/ui/ui_thread.h"
+#include "platform/ui/core/control_defs.h"
+#include "platform/ui/core/ui_thread.h"
+#include "platform/ui/dialogs/dialog_template.h"
 #include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/frame/window_messages.h"

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "platform/gdi/printer.h"
-#include "platform/ui/control_defs.h"
-#include "platform/ui/list_defs.h"
-#include "platform/ui/ui_thread.h"
+#include "platform/ui/controls/list_defs.h"
+#include "platform/ui/core/control_defs.h"
+#include "platform/ui/core/ui_thread.h"
 #include "qrx_client/controls/message_wrap.h"
 #include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/foundation/texts/shared_constants.h"

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/control_defs.h"
-#include "platform/ui/list_defs.h"
-#include "platform/ui/ui_thread.h"
+#include "platform/ui/controls/list_defs.h"
+#include "platform/ui/core/control_defs.h"
+#include "platform/ui/core/ui_thread.h"
 #include "qrx_client/controls/control_messages.h"
 #include "qrx_client/controls/message_wrap.h"
 #include "qrx_client/frame/frame_trade_state.h"

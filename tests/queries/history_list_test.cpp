@@ -19,14 +19,14 @@
 #include <vector>
 
 #include "platform/base/text_convert.h"
-#include "platform/ui/combo_box.h"
-#include "platform/ui/date_time_ctrl.h"
-#include "platform/ui/file_dialog.h"
+#include "platform/ui/controls/combo_box.h"
+#include "platform/ui/controls/date_time_ctrl.h"
+#include "platform/ui/dialogs/file_dialog.h"
 #include "qrx_client/controls/message_wrap.h"
+#include "qrx_client/foundation/texts/shared_constants.h"
 #include "qrx_client/frame/frame_trade_state.h"
 #include "qrx_client/net/txn/server_address.h"
 #include "qrx_client/net/txn/simple_txn_adapter.h"
-#include "qrx_client/foundation/texts/shared_constants.h"
 #include "qrx_client/queries/csv_export.h"
 #include "qrx_client/queries/history_list_dlg.h"
 #include "tests/frame/dialog_script.h"

@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ui/file_dialog.h"
+#include "platform/ui/dialogs/file_dialog.h"
 #include "qrx_client/controls/control_messages.h"
 #include "qrx_client/controls/message_wrap.h"
 #include "qrx_client/controls/msg_dlg.h"
@@ -51,9 +51,9 @@
 #include "tests/integration/client_fixture.h"
 #include "tests/orders/dialog_runner.h"
 #include "tests/orders/lost_reply.h"
-#include "tests/queries/server_page_test.h"
 #include "tests/orders/scripted_frame.h"
 #include "tests/platform/ui/ui_test_app.h"
+#include "tests/queries/server_page_test.h"
 #include "tests/queries/tree_click.h"
 
 namespace {

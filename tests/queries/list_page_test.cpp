@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/dialog_template.h"
+#include "platform/ui/dialogs/dialog_template.h"
 #include "qrx_client/controls/control_messages.h"
 #include "qrx_client/controls/message_wrap.h"
 #include "qrx_client/controls/msg_dlg.h"

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/file_dialog.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/core/wnd.h"
+#include "platform/ui/dialogs/file_dialog.h"
 #include "qrx_client/frame/bottom_view.h"
 #include "qrx_client/frame/frame_trade_state.h"
 #include "tests/frame/dialog_script.h"

@@ -12,11 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ui/dialog.h"
-#include "platform/ui/messaging.h"
-#include "platform/ui/ui_thread.h"
-#include "platform/ui/win_app.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/core/messaging.h"
+#include "platform/ui/core/ui_thread.h"
+#include "platform/ui/core/win_app.h"
+#include "platform/ui/core/wnd.h"
+#include "platform/ui/dialogs/dialog.h"
 
 namespace {
 

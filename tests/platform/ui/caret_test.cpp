@@ -1,6 +1,6 @@
 // The caret: shown and hidden in nested pairs, moved, blinking, and one at a time.
 
-#include "platform/ui/caret.h"
+#include "platform/ui/desktop/caret.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <QStyleHints>
 
 #include "platform/gdi/window_dc.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/core/wnd.h"
 #include "tests/platform/ui/ui_test_app.h"
 
 namespace {

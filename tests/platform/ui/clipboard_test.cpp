@@ -1,6 +1,6 @@
 // The clipboard's text formats: GBK both ways, opened by one thread at a time.
 
-#include "platform/ui/clipboard.h"
+#include "platform/ui/desktop/clipboard.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <atomic>
 #include <thread>
 
-#include "platform/ui/ui_thread.h"
+#include "platform/ui/core/ui_thread.h"
 #include "tests/platform/ui/ui_test_app.h"
 
 namespace {

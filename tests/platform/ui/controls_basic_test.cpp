@@ -23,16 +23,16 @@
 #include <vector>
 
 #include "platform/gdi/window_dc.h"
-#include "platform/ui/button.h"
-#include "platform/ui/combo_box.h"
-#include "platform/ui/date_time_ctrl.h"
-#include "platform/ui/edit.h"
-#include "platform/ui/message_beep.h"
-#include "platform/ui/gbk_text.h"
-#include "platform/ui/list_box.h"
-#include "platform/ui/range_controls.h"
-#include "platform/ui/static_ctrl.h"
-#include "platform/ui/tool_tip_ctrl.h"
+#include "platform/ui/controls/button.h"
+#include "platform/ui/controls/combo_box.h"
+#include "platform/ui/controls/date_time_ctrl.h"
+#include "platform/ui/controls/edit.h"
+#include "platform/ui/controls/list_box.h"
+#include "platform/ui/controls/range_controls.h"
+#include "platform/ui/controls/static_ctrl.h"
+#include "platform/ui/controls/tool_tip_ctrl.h"
+#include "platform/ui/core/gbk_text.h"
+#include "platform/ui/desktop/message_beep.h"
 #include "tests/platform/ui/ui_test_app.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "platform/gdi/dc.h"
-#include "platform/ui/header_ctrl.h"
-#include "platform/ui/list_ctrl.h"
-#include "platform/ui/tree_ctrl.h"
+#include "platform/ui/controls/header_ctrl.h"
+#include "platform/ui/controls/list_ctrl.h"
+#include "platform/ui/controls/tree_ctrl.h"
 #include "tests/platform/ui/ui_test_app.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ui/edit.h"
-#include "platform/ui/dialog.h"
-#include "platform/ui/window_region.h"
+#include "platform/ui/controls/edit.h"
+#include "platform/ui/core/window_region.h"
+#include "platform/ui/dialogs/dialog.h"
 #include "tests/platform/ui/ui_test_app.h"
 
 namespace {

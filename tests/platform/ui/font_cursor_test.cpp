@@ -5,8 +5,8 @@
 #include <QWidget>
 
 #include "platform/gdi/gdi_objects.h"
-#include "platform/ui/static_ctrl.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/controls/static_ctrl.h"
+#include "platform/ui/core/wnd.h"
 #include "tests/platform/ui/ui_test_app.h"
 
 namespace {

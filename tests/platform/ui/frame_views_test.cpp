@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/gbk_text.h"
-#include "platform/ui/string_table.h"
+#include "platform/ui/core/gbk_text.h"
+#include "platform/ui/core/string_table.h"
+#include "platform/ui/core/win_app.h"
 #include "platform/ui/views/mdi_wnd.h"
 #include "platform/ui/views/menu.h"
 #include "platform/ui/views/status_bar.h"
-#include "platform/ui/win_app.h"
 #include "tests/platform/ui/ui_test_app.h"
 
 namespace {

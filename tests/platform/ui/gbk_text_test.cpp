@@ -1,4 +1,4 @@
-#include "platform/ui/gbk_text.h"
+#include "platform/ui/core/gbk_text.h"
 
 #include <gtest/gtest.h>
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/app_activation.h"
-#include "platform/ui/input_context.h"
-#include "platform/ui/key_state.h"
-#include "platform/ui/monitor.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/core/app_activation.h"
+#include "platform/ui/core/wnd.h"
+#include "platform/ui/desktop/input_context.h"
+#include "platform/ui/desktop/key_state.h"
+#include "platform/ui/desktop/monitor.h"
 #include "tests/platform/ui/ui_test_app.h"
 
 namespace {

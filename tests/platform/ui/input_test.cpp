@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/wnd.h"
+#include "platform/ui/core/wnd.h"
 #include "tests/platform/ui/ui_test_app.h"
 
 namespace {

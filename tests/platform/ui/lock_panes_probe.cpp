@@ -13,10 +13,10 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/ui/string_table.h"
+#include "platform/ui/core/string_table.h"
+#include "platform/ui/core/win_app.h"
 #include "platform/ui/views/frame_wnd.h"
 #include "platform/ui/views/status_bar.h"
-#include "platform/ui/win_app.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The plain message box: its caption, text, picture and buttons, its answer to a worker and on
 // the user-interface thread, the owner disabled while it is open, its end when its owner is
 // destroyed, and the hook tests use.
-#include "platform/ui/message_box.h"
+#include "platform/ui/dialogs/message_box.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include <atomic>
 #include <thread>
 
-#include "platform/ui/gbk_text.h"
-#include "platform/ui/win_messages.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/core/gbk_text.h"
+#include "platform/ui/core/win_messages.h"
+#include "platform/ui/core/wnd.h"
 #include "tests/platform/ui/ui_test_app.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ui/messaging.h"
-#include "platform/ui/ui_thread.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/core/messaging.h"
+#include "platform/ui/core/ui_thread.h"
+#include "platform/ui/core/wnd.h"
 #include "tests/platform/ui/ui_test_app.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <functional>
 #include <optional>
 
-#include "platform/ui/button.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/controls/button.h"
+#include "platform/ui/dialogs/dialog.h"
 #include "tests/platform/ui/ui_test_app.h"
 
 namespace {

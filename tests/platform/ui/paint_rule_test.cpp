@@ -12,8 +12,8 @@
 
 #include "platform/gdi/dc.h"
 #include "platform/gdi/window_dc.h"
-#include "platform/ui/caret.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/core/wnd.h"
+#include "platform/ui/desktop/caret.h"
 #include "tests/platform/ui/ui_test_app.h"
 
 namespace {

@@ -1,15 +1,15 @@
 // Runtime classes: a class made by its name through its record, each object answering its own
 // class's record, the line of records up to CObject, and names that make nothing.
 
-#include "platform/ui/runtime_class.h"
+#include "platform/ui/core/runtime_class.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "platform/ui/dialog.h"
-#include "platform/ui/static_ctrl.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/controls/static_ctrl.h"
+#include "platform/ui/core/wnd.h"
+#include "platform/ui/dialogs/dialog.h"
 #include "tests/platform/ui/ui_test_app.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ui/wnd.h"
+#include "platform/ui/core/wnd.h"
 #include "tests/platform/ui/ui_test_app.h"
 
 namespace {

@@ -12,9 +12,9 @@
 
 #include "platform/gdi/dc.h"
 #include "platform/gdi/window_dc.h"
-#include "platform/ui/cursor.h"
-#include "platform/ui/header_ctrl.h"
-#include "platform/ui/tree_ctrl.h"
+#include "platform/ui/controls/header_ctrl.h"
+#include "platform/ui/controls/tree_ctrl.h"
+#include "platform/ui/desktop/cursor.h"
 #include "tests/platform/ui/ui_test_app.h"
 
 namespace {

@@ -11,8 +11,8 @@
 
 #include "platform/gdi/dc.h"
 #include "platform/gdi/window_dc.h"
-#include "platform/ui/edit.h"
-#include "platform/ui/form_view.h"
+#include "platform/ui/controls/edit.h"
+#include "platform/ui/views/form_view.h"
 #include "tests/platform/ui/ui_test_app.h"
 
 namespace {
