@@ -27,8 +27,8 @@
 #include "bench/ui/percentile.h"
 #include "platform/ui/core/ui_thread.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
-#include "qrx_client/frame/pushed_quote_parser.h"
-#include "qrx_client/frame/view_advaced_price.h"
+#include "qrx_client/prices/pushed_quote_parser.h"
+#include "qrx_client/prices/view_advaced_price.h"
 #include "tests/mktstore/plugin_library.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "platform/ui/core/control_defs.h"
 #include "platform/ui/core/ui_thread.h"
 #include "platform/ui/dialogs/dialog_template.h"
-#include "qrx_client/frame/window_messages.h"
+#include "qrx_client/session/window_messages.h"
 
 namespace {
 

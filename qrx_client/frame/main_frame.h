@@ -30,14 +30,14 @@
 #include "platform/ui/views/mdi_wnd.h"
 #include "platform/ui/views/menu.h"
 #include "platform/ui/views/status_bar.h"
-#include "qrx_client/frame/frame_dialogs.h"
-#include "qrx_client/frame/notice_poll.h"
-#include "qrx_client/frame/product_stores.h"
-#include "qrx_client/frame/pushed_quote_parser.h"
-#include "qrx_client/frame/session_end.h"
-#include "qrx_client/frame/single_worker.h"
 #include "qrx_client/net/push/price_handle.h"
 #include "qrx_client/net/push/price_sink.h"
+#include "qrx_client/prices/pushed_quote_parser.h"
+#include "qrx_client/session/frame_dialogs.h"
+#include "qrx_client/session/notice_poll.h"
+#include "qrx_client/session/product_stores.h"
+#include "qrx_client/session/session_end.h"
+#include "qrx_client/session/single_worker.h"
 
 // What a frame may be given instead of the real thing: the tests' clocks, servers and program
 // starter.

@@ -17,7 +17,7 @@
 #include "qrx_client/frame/dlg_modify_pwd.h"
 #include "qrx_client/frame/main_frame.h"
 #include "qrx_client/frame/updater_handover.h"
-#include "qrx_client/frame/window_messages.h"
+#include "qrx_client/session/window_messages.h"
 
 using namespace vex::tt;
 

@@ -11,12 +11,12 @@
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/foundation/texts/shared_constants.h"
 #include "qrx_client/foundation/util/string_util.h"
-#include "qrx_client/frame/product_trade_defaults.h"
 #include "qrx_client/net/txn/core_txn_sender.h"
 #include "qrx_client/orders/order_frame.h"
 #include "qrx_client/orders/order_receipt_dlg.h"
 #include "qrx_client/orders/pending_orders.h"
 #include "qrx_client/orders/trade_checks.h"
+#include "qrx_client/session/product_trade_defaults.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include "platform/ui/controls/button.h"
 #include "platform/ui/controls/combo_box.h"
 #include "qrx_client/controls/num_edit.h"
-#include "qrx_client/frame/frame_dialogs.h"
 #include "qrx_client/orders/trade_dlg.h"
+#include "qrx_client/session/frame_dialogs.h"
 
 class dlg_open_order : public CTradeDlg {
 public:

@@ -15,10 +15,10 @@
 #include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/foundation/util/thread_util.h"
-#include "qrx_client/frame/frame_trade_state.h"
 #include "qrx_client/net/txn/core_txn_sender.h"
 #include "qrx_client/queries/list_page.h"
 #include "qrx_client/queries/query_checks.h"
+#include "qrx_client/session/frame_trade_state.h"
 
 namespace {
 

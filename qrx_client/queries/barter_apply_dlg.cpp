@@ -19,8 +19,6 @@
 #include "qrx_client/foundation/util/string_util.h"
 #include "qrx_client/foundation/util/thread_util.h"
 #include "qrx_client/frame/bottom_view.h"
-#include "qrx_client/frame/frame_trade_state.h"
-#include "qrx_client/frame/window_messages.h"
 #include "qrx_client/net/txn/core_txn_sender.h"
 #include "qrx_client/net/txn/session_account_info.h"
 #include "qrx_client/orders/transport_failure.h"
@@ -29,6 +27,8 @@
 #include "qrx_client/queries/floating_pl.h"
 #include "qrx_client/queries/list_page.h"
 #include "qrx_client/queries/pdp_dlg.h"
+#include "qrx_client/session/frame_trade_state.h"
+#include "qrx_client/session/window_messages.h"
 
 namespace {
 

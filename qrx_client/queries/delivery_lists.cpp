@@ -6,7 +6,7 @@
 #include "platform/ui/controls/list_defs.h"
 #include "platform/ui/core/control_defs.h"
 #include "qrx_client/foundation/config/json_reply.h"
-#include "qrx_client/frame/frame_trade_state.h"
+#include "qrx_client/session/frame_trade_state.h"
 
 namespace {
 

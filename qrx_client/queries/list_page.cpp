@@ -19,10 +19,10 @@
 #include "qrx_client/foundation/util/text_codec.h"
 #include "qrx_client/foundation/util/thread_util.h"
 #include "qrx_client/frame/bottom_view.h"
-#include "qrx_client/frame/frame_trade_state.h"
 #include "qrx_client/frame/main_frame.h"
 #include "qrx_client/net/txn/core_txn_sender.h"
 #include "qrx_client/queries/list_page_font.h"
+#include "qrx_client/session/frame_trade_state.h"
 
 namespace {
 

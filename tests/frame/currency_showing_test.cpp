@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "qrx_client/frame/dlg_set_currency_showing.h"
+#include "qrx_client/settings/dlg_set_currency_showing.h"
 #include "tests/frame/dialog_script.h"
 #include "tests/frame/frame_test_support.h"
 #include "tests/frame/price_panel_fixture.h"

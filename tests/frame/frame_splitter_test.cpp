@@ -17,7 +17,7 @@
 #include "qrx_client/frame/session_views.h"
 #include "qrx_client/frame/split_layout.h"
 #include "qrx_client/frame/toolbar_view.h"
-#include "qrx_client/frame/view_advaced_price.h"
+#include "qrx_client/prices/view_advaced_price.h"
 #include "tests/platform/ui/ui_test_app.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "platform/base/folders.h"
 #include "qrx_client/foundation/util/version_text.h"
-#include "qrx_client/frame/login_dlg.h"
+#include "qrx_client/login/login_dlg.h"
 #include "tests/platform/ui/ui_test_app.h"
 
 namespace frame_test {

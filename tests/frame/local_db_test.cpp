@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "qrx_client/foundation/config/cfg_mgr.h"
-#include "qrx_client/frame/login_dlg.h"
-#include "qrx_client/frame/protected_password.h"
+#include "qrx_client/login/login_dlg.h"
+#include "qrx_client/login/protected_password.h"
 #include "qrx_client/net/txn/server_address.h"
 #include "tests/frame/frame_test_support.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "qrx_client/foundation/texts/server_defaults.h"
-#include "qrx_client/frame/login_dlg.h"
+#include "qrx_client/login/login_dlg.h"
 #include "tests/frame/frame_test_support.h"
 #include "tools/testserver/testserver_support.h"
 

@@ -9,11 +9,11 @@
 
 #include "qrx_client/controls/msg_dlg.h"
 #include "qrx_client/foundation/texts/shared_constants.h"
-#include "qrx_client/frame/proxy_dlg.h"
+#include "qrx_client/settings/proxy_dlg.h"
 #include "tests/frame/dialog_script.h"
 #include "tests/frame/login_fixture.h"
-#include "tools/testserver/download.h"
 #include "tests/platform/ui/ui_test_app.h"
+#include "tools/testserver/download.h"
 
 namespace frame_test {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "qrx_client/controls/message_wrap.h"
-#include "qrx_client/frame/login_dlg.h"
 #include "qrx_client/frame/main_frame.h"
+#include "qrx_client/login/login_dlg.h"
 #include "tests/frame/box_answerer.h"
 #include "tests/frame/frame_test_support.h"
 #include "tests/integration/client_fixture.h"

@@ -12,9 +12,9 @@
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/foundation/util/module_path.h"
 #include "qrx_client/foundation/util/string_util.h"
-#include "qrx_client/frame/account_funds_refresh.h"
-#include "qrx_client/frame/notice_poll.h"
-#include "qrx_client/frame/session_end.h"
+#include "qrx_client/session/account_funds_refresh.h"
+#include "qrx_client/session/notice_poll.h"
+#include "qrx_client/session/session_end.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "qrx_client/frame/product_stores.h"
-#include "qrx_client/frame/view_advaced_price.h"
+#include "qrx_client/prices/view_advaced_price.h"
+#include "qrx_client/session/product_stores.h"
 
 namespace frame_test {
 

@@ -13,7 +13,7 @@
 #include "qrx_client/controls/msg_dlg.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
 #include "qrx_client/foundation/util/module_path.h"
-#include "qrx_client/frame/frame_trade_state.h"
+#include "qrx_client/session/frame_trade_state.h"
 #include "tests/frame/dialog_script.h"
 #include "tests/frame/frame_test_support.h"
 #include "tests/frame/price_panel_fixture.h"

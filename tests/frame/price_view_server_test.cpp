@@ -8,10 +8,10 @@
 #include <cstdlib>
 
 #include "qrx_client/foundation/config/cfg_mgr.h"
-#include "qrx_client/frame/pushed_quote_parser.h"
 #include "qrx_client/net/push/price_handle.h"
 #include "qrx_client/net/push/price_sink.h"
 #include "qrx_client/net/txn/server_address.h"
+#include "qrx_client/prices/pushed_quote_parser.h"
 #include "tests/frame/dialog_script.h"
 #include "tests/frame/frame_test_support.h"
 #include "tests/frame/price_panel_fixture.h"

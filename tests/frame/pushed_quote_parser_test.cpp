@@ -17,7 +17,7 @@
 
 #include "platform/ui/core/ui_thread.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
-#include "qrx_client/frame/pushed_quote_parser.h"
+#include "qrx_client/prices/pushed_quote_parser.h"
 #include "tests/frame/frame_test_support.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "qrx_client/foundation/config/cfg_mgr.h"
-#include "qrx_client/frame/session_tables.h"
-#include "qrx_client/frame/sqlite_holders.h"
+#include "qrx_client/session/session_tables.h"
+#include "qrx_client/session/sqlite_holders.h"
 #include "tests/frame/frame_test_support.h"
 
 namespace {

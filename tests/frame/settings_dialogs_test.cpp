@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "qrx_client/foundation/config/cfg_mgr.h"
-#include "qrx_client/controls/msg_dlg.h"
 #include "qrx_client/controls/message_wrap.h"
+#include "qrx_client/controls/msg_dlg.h"
+#include "qrx_client/foundation/config/cfg_mgr.h"
 #include "qrx_client/foundation/texts/error_message.h"
-#include "qrx_client/frame/dlg_delegate_set.h"
-#include "qrx_client/frame/dlg_sys_cfg_query.h"
+#include "qrx_client/settings/dlg_delegate_set.h"
+#include "qrx_client/settings/dlg_sys_cfg_query.h"
 #include "tests/frame/dialog_script.h"
 #include "tests/platform/ui/ui_test_app.h"
 

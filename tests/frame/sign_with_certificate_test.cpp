@@ -12,7 +12,7 @@
 
 #include "platform/com/signing_control.h"
 #include "qrx_client/foundation/util/base64_codec.h"
-#include "qrx_client/frame/sign_with_certificate.h"
+#include "qrx_client/session/sign_with_certificate.h"
 #include "tests/frame/frame_test_support.h"
 #include "tests/platform/com/signing_answers.h"
 #include "tools/testserver/signature_check.h"

@@ -24,9 +24,9 @@
 #include "platform/ui/dialogs/dialog_template.h"
 #include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/foundation/texts/error_message.h"
-#include "qrx_client/frame/window_messages.h"
 #include "qrx_client/net/txn/simple_txn_adapter.h"
 #include "qrx_client/orders/trade_checks.h"
+#include "qrx_client/session/window_messages.h"
 #include "tests/orders/dialog_runner.h"
 #include "tests/orders/scripted_frame.h"
 
