@@ -14,9 +14,9 @@
 #include "qrx_client/prices/pushed_quote_parser.h"
 #include "tests/frame/dialog_script.h"
 #include "tests/frame/frame_test_support.h"
-#include "tests/frame/price_panel_fixture.h"
 #include "tests/integration/client_fixture.h"
 #include "tests/platform/ui/ui_test_app.h"
+#include "tests/prices/price_panel_fixture.h"
 
 namespace {
 

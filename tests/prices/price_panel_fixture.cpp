@@ -1,4 +1,4 @@
-#include "tests/frame/price_panel_fixture.h"
+#include "tests/prices/price_panel_fixture.h"
 
 #include "tests/frame/frame_test_support.h"
 #include "tests/platform/ui/ui_test_app.h"

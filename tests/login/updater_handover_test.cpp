@@ -9,7 +9,7 @@
 #include "qrx_client/foundation/util/string_util.h"
 #include "qrx_client/frame/main_frame.h"
 #include "tests/frame/box_answerer.h"
-#include "tests/frame/handover_fixture.h"
+#include "tests/login/handover_fixture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The update check from a program folder without "Update": the user is told, the browser gets
 // the download address and the dialog closes.
 
-#include "tests/frame/handover_fixture.h"
+#include "tests/login/handover_fixture.h"
 
 namespace {
 

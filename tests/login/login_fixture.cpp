@@ -1,4 +1,4 @@
-#include "tests/frame/login_fixture.h"
+#include "tests/login/login_fixture.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -16,8 +16,8 @@
 #include "qrx_client/session/frame_trade_state.h"
 #include "tests/frame/dialog_script.h"
 #include "tests/frame/frame_test_support.h"
-#include "tests/frame/price_panel_fixture.h"
 #include "tests/platform/ui/ui_test_app.h"
+#include "tests/prices/price_panel_fixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/frame/handover_fixture.h"
+#include "tests/login/handover_fixture.h"
 
 #include <fstream>
 #include <thread>

@@ -1,7 +1,7 @@
 // The update check from a program folder whose "Update" cannot be started: the user is asked
 // whether to download in the browser, and the dialog closes either way.
 
-#include "tests/frame/handover_fixture.h"
+#include "tests/login/handover_fixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "qrx_client/foundation/util/module_path.h"
 #include "tests/frame/dialog_script.h"
-#include "tests/frame/login_fixture.h"
+#include "tests/login/login_fixture.h"
 
 namespace frame_test {
 namespace {

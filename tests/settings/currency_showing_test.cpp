@@ -14,8 +14,8 @@
 #include "qrx_client/settings/dlg_set_currency_showing.h"
 #include "tests/frame/dialog_script.h"
 #include "tests/frame/frame_test_support.h"
-#include "tests/frame/price_panel_fixture.h"
 #include "tests/platform/ui/ui_test_app.h"
+#include "tests/prices/price_panel_fixture.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "qrx_client/foundation/texts/shared_constants.h"
 #include "qrx_client/settings/proxy_dlg.h"
 #include "tests/frame/dialog_script.h"
-#include "tests/frame/login_fixture.h"
+#include "tests/login/login_fixture.h"
 #include "tests/platform/ui/ui_test_app.h"
 #include "tools/testserver/download.h"
 
