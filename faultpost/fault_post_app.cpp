@@ -1,7 +1,7 @@
 #include "faultpost/fault_post_app.h"
 
 #include "faultpost/fault_post_dlg.h"
-#include "platform/ui/message_box.h"
+#include "platform/ui/dialogs/message_box.h"
 
 CFaultPostApp::CFaultPostApp(std::optional<std::string> line) : m_line(std::move(line)) {}
 

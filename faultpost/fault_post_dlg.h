@@ -12,8 +12,8 @@
 #include <string>
 
 #include "platform/kits/html_static.h"
-#include "platform/ui/button.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/controls/button.h"
+#include "platform/ui/dialogs/dialog.h"
 
 class CFaultPostDlg : public ui::CDialog {
 public:

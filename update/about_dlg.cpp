@@ -2,8 +2,8 @@
 
 #include <mutex>
 
-#include "platform/ui/control_defs.h"
-#include "platform/ui/dialog_template.h"
+#include "platform/ui/core/control_defs.h"
+#include "platform/ui/dialogs/dialog_template.h"
 #include "update/update_icon.h"
 
 namespace {

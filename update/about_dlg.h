@@ -2,7 +2,7 @@
 
 // The updater's About box (dialog 100): the program icon, "Update 1.0 版" and 确定.
 
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 class CAboutDlg : public ui::CDialog {
 public:

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/ui/win_app.h"
+#include "platform/ui/core/win_app.h"
 
 class CUpdateApp : public ui::CWinApp {
 public:

@@ -5,10 +5,10 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/ui/control_defs.h"
-#include "platform/ui/dialog_template.h"
-#include "platform/ui/gbk_text.h"
-#include "platform/ui/messaging.h"
+#include "platform/ui/core/control_defs.h"
+#include "platform/ui/core/gbk_text.h"
+#include "platform/ui/core/messaging.h"
+#include "platform/ui/dialogs/dialog_template.h"
 #include "update/about_dlg.h"
 #include "update/update_icon.h"
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/ui/dialog.h"
-#include "platform/ui/range_controls.h"
+#include "platform/ui/controls/range_controls.h"
+#include "platform/ui/dialogs/dialog.h"
 #include "update/update_job.h"
 
 class CUpdateDlg : public ui::CDialog {

@@ -2,6 +2,6 @@
 
 // The updater's program icon (icon 128): a blue tile with a white arrow down into a tray.
 
-#include "platform/ui/drawn_icon.h"
+#include "platform/ui/dialogs/drawn_icon.h"
 
 void paint_update_icon(QPainter& painter);

@@ -6,9 +6,9 @@
 
 #include "platform/base/folders.h"
 #include "platform/base/process.h"
-#include "platform/ui/message_box.h"
-#include "platform/ui/messaging.h"
-#include "platform/ui/win_messages.h"
+#include "platform/ui/core/messaging.h"
+#include "platform/ui/core/win_messages.h"
+#include "platform/ui/dialogs/message_box.h"
 #include "qrx_client/foundation/component/log_handle.h"
 #include "qrx_client/foundation/texts/server_defaults.h"
 #include "qrx_client/net/http/http_request.h"

@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/ui/win_types.h"
+#include "platform/ui/core/win_types.h"
 #include "update/recv_handler.h"
 #include "update/update_command.h"
 

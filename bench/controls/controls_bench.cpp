@@ -10,8 +10,8 @@
 #include <random>
 #include <string>
 
-#include "platform/ui/list_ctrl.h"
-#include "platform/ui/tree_ctrl.h"
+#include "platform/ui/controls/list_ctrl.h"
+#include "platform/ui/controls/tree_ctrl.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <cmath>
 #include <thread>
 
-#include "platform/ui/ui_thread.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/core/ui_thread.h"
+#include "platform/ui/core/wnd.h"
 #include "qrx_client/controls/wait_indicator.h"
 
 namespace {

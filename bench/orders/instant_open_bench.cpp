@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "bench/ui/percentile.h"
-#include "platform/ui/ui_thread.h"
+#include "platform/ui/core/ui_thread.h"
 #include "qrx_client/orders/instant_open_dlg.h"
 
 namespace {

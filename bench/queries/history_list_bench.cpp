@@ -30,16 +30,16 @@
 #include "bench/ui/paint_probe.h"
 #include "bench/ui/percentile.h"
 #include "bench/ui/worker_fill_probe.h"
-#include "platform/ui/ui_thread.h"
+#include "platform/ui/core/ui_thread.h"
 #include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/foundation/texts/shared_constants.h"
-#include "qrx_client/frame/frame_trade_state.h"
 #include "qrx_client/net/txn/core_txn_sender.h"
 #include "qrx_client/net/txn/crypt_helper.h"
 #include "qrx_client/net/txn/server_address.h"
 #include "qrx_client/net/txn/session_account_info.h"
 #include "qrx_client/net/txn/simple_txn_adapter.h"
 #include "qrx_client/queries/history_list_dlg.h"
+#include "qrx_client/session/frame_trade_state.h"
 #include "tools/testserver/testserver_support.h"
 
 namespace {

@@ -25,7 +25,7 @@
 
 #include "bench/ui/paint_probe.h"
 #include "bench/ui/worker_fill_probe.h"
-#include "platform/ui/ui_thread.h"
+#include "platform/ui/core/ui_thread.h"
 #include "qrx_client/foundation/config/price_text.h"
 #include "qrx_client/orders/order_frame.h"
 #include "qrx_client/queries/hold_list_dlg.h"

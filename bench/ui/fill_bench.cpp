@@ -15,9 +15,9 @@
 #include <string>
 
 #include "bench/ui/worker_fill_probe.h"
-#include "platform/ui/list_ctrl.h"
-#include "platform/ui/tree_ctrl.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/controls/list_ctrl.h"
+#include "platform/ui/controls/tree_ctrl.h"
+#include "platform/ui/core/wnd.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ui/messaging.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/core/messaging.h"
+#include "platform/ui/core/wnd.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "bench/ui/elapsed.h"
-#include "platform/ui/ui_thread.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/core/ui_thread.h"
+#include "platform/ui/core/wnd.h"
 
 namespace bench_ui {
 namespace {

@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/message_box.h"
-#include "platform/ui/ui_thread.h"
+#include "platform/ui/core/ui_thread.h"
+#include "platform/ui/dialogs/message_box.h"
 #include "qrx_client/foundation/texts/server_defaults.h"
 #include "qrx_client/net/http/http_request.h"
 #include "tools/testserver/test_server.h"

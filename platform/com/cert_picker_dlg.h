@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/dialog.h"
-#include "platform/ui/list_box.h"
+#include "platform/ui/controls/list_box.h"
+#include "platform/ui/dialogs/dialog.h"
 
 namespace platform::com {
 

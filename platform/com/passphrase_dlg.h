@@ -7,8 +7,8 @@
 #include <string>
 
 #include "platform/base/zeroing_buffer.h"
-#include "platform/ui/dialog.h"
-#include "platform/ui/edit.h"
+#include "platform/ui/controls/edit.h"
+#include "platform/ui/dialogs/dialog.h"
 
 namespace platform::com {
 

@@ -3,7 +3,7 @@
 #include <QImageReader>
 
 #include "platform/gdi/picture_path.h"
-#include "platform/ui/gbk_text.h"
+#include "platform/ui/core/gbk_text.h"
 
 namespace ui {
 

@@ -7,7 +7,7 @@
 
 #include "platform/gdi/dc_device.h"
 #include "platform/gdi/sys_colors.h"
-#include "platform/ui/window_region.h"
+#include "platform/ui/core/window_region.h"
 
 namespace ui {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "platform/gdi/dc.h"
 #include "platform/gdi/dc_device.h"
-#include "platform/ui/gbk_text.h"
+#include "platform/ui/core/gbk_text.h"
 
 namespace ui {
 namespace {

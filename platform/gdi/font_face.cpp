@@ -11,7 +11,7 @@
 #include <mutex>
 #include <string_view>
 
-#include "platform/ui/gbk_text.h"
+#include "platform/ui/core/gbk_text.h"
 
 namespace ui {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/ui/win_types.h"
+#include "platform/ui/core/win_types.h"
 
 namespace ui {
 

@@ -5,11 +5,11 @@
 
 #include "platform/gdi/dc_device.h"
 #include "platform/gdi/font_face.h"
-#include "platform/ui/gbk_text.h"
-#include "platform/ui/modal_owner.h"
-#include "platform/ui/modal_wait.h"
-#include "platform/ui/ui_thread.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/core/gbk_text.h"
+#include "platform/ui/core/modal_owner.h"
+#include "platform/ui/core/modal_wait.h"
+#include "platform/ui/core/ui_thread.h"
+#include "platform/ui/core/wnd.h"
 
 namespace ui {
 namespace {

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "platform/gdi/dc.h"
-#include "platform/ui/win_messages.h"
+#include "platform/ui/core/win_messages.h"
 
 namespace ui {
 

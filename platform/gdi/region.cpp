@@ -1,6 +1,6 @@
 #include "platform/gdi/region.h"
 
-#include "platform/ui/window_region.h"
+#include "platform/ui/core/window_region.h"
 
 namespace ui {
 

@@ -5,8 +5,8 @@
 #include <QWidget>
 
 #include "platform/gdi/dc_device.h"
-#include "platform/ui/wnd.h"
-#include "platform/ui/wnd_widget.h"
+#include "platform/ui/core/wnd.h"
+#include "platform/ui/core/wnd_widget.h"
 
 namespace ui {
 namespace {

@@ -16,9 +16,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "platform/ui/gbk_text.h"
-#include "platform/ui/ui_thread.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/core/gbk_text.h"
+#include "platform/ui/core/ui_thread.h"
+#include "platform/ui/core/wnd.h"
 
 namespace ui {
 

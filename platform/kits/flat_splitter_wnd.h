@@ -12,7 +12,7 @@
 
 #include <vector>
 
-#include "platform/ui/wnd.h"
+#include "platform/ui/core/wnd.h"
 
 namespace ui {
 

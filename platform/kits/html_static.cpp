@@ -13,7 +13,7 @@
 
 #include "platform/base/process.h"
 #include "platform/gdi/picture_path.h"
-#include "platform/ui/wnd_widget.h"
+#include "platform/ui/core/wnd_widget.h"
 
 namespace ui {
 

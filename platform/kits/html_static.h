@@ -25,7 +25,7 @@
 
 #include "platform/gdi/gdi_objects.h"
 #include "platform/kits/html_drawer.h"
-#include "platform/ui/static_ctrl.h"
+#include "platform/ui/controls/static_ctrl.h"
 
 namespace ui {
 

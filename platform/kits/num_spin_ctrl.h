@@ -8,7 +8,7 @@
 //
 // The calls may be made from any thread (they run on the user-interface thread).
 
-#include "platform/ui/range_controls.h"
+#include "platform/ui/controls/range_controls.h"
 
 namespace ui {
 

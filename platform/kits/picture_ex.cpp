@@ -7,8 +7,8 @@
 #include "platform/gdi/gdi_objects.h"
 #include "platform/gdi/picture_path.h"
 #include "platform/gdi/sys_colors.h"
-#include "platform/ui/gbk_text.h"
-#include "platform/ui/wnd_widget.h"
+#include "platform/ui/core/gbk_text.h"
+#include "platform/ui/core/wnd_widget.h"
 
 namespace ui {
 

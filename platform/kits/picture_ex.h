@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/gdi/gdi_types.h"
-#include "platform/ui/static_ctrl.h"
+#include "platform/ui/controls/static_ctrl.h"
 
 namespace ui {
 

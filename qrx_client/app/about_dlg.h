@@ -2,7 +2,7 @@
 
 // CAboutDlg: the About box (dialog 100, "关于"); its line 1137 names the program's version.
 
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 class CAboutDlg : public ui::CDialog {
 public:

@@ -1,14 +1,14 @@
 #include "qrx_client/app/client_frame_dialogs.h"
 
-#include "qrx_client/frame/dlg_delegate_set.h"
-#include "qrx_client/frame/dlg_set_currency_showing.h"
-#include "qrx_client/frame/dlg_sys_cfg_query.h"
-#include "qrx_client/frame/dlg_transfer.h"
 #include "qrx_client/frame/main_frame_products.h"
 #include "qrx_client/orders/combo_order_dlg.h"
 #include "qrx_client/orders/instant_open_dlg.h"
 #include "qrx_client/orders/open_order_dlg.h"
 #include "qrx_client/queries/account_query_dlg.h"
+#include "qrx_client/settings/dlg_delegate_set.h"
+#include "qrx_client/settings/dlg_set_currency_showing.h"
+#include "qrx_client/settings/dlg_sys_cfg_query.h"
+#include "qrx_client/settings/dlg_transfer.h"
 
 std::unique_ptr<instant_open_dialog> client_frame_dialogs::make_instant_open(
     ui::CWnd* parent, const order_presets& presets) {

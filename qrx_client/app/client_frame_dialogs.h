@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "qrx_client/frame/frame_dialogs.h"
+#include "qrx_client/session/frame_dialogs.h"
 
 class client_frame_dialogs final : public frame_dialogs {
 public:

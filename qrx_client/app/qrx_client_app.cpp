@@ -9,9 +9,9 @@
 #include "qrx_client/app/client_frame_dialogs.h"
 #include "qrx_client/foundation/crash/crash_reporter.h"
 #include "qrx_client/foundation/loader/dll_manager.h"
-#include "qrx_client/frame/login_dlg.h"
 #include "qrx_client/frame/main_frame.h"
 #include "qrx_client/frame/split_layout.h"
+#include "qrx_client/login/login_dlg.h"
 #include "qrx_client/queries/query_pages.h"
 
 namespace {

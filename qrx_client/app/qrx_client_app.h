@@ -14,8 +14,8 @@
 
 #include "platform/base/named_mutex.h"
 #include "platform/gdi/gdiplus_types.h"
-#include "platform/ui/instance_raise.h"
-#include "platform/ui/win_app.h"
+#include "platform/ui/core/win_app.h"
+#include "platform/ui/desktop/instance_raise.h"
 
 class QApplication;
 class client_frame_dialogs;

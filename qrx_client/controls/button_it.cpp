@@ -1,7 +1,7 @@
 #include "qrx_client/controls/button_it.h"
 
 #include "platform/gdi/window_dc.h"
-#include "platform/ui/window_region.h"
+#include "platform/ui/core/window_region.h"
 #include "qrx_client/controls/skin_pictures.h"
 #include "qrx_client/controls/song_face.h"
 #include "qrx_client/foundation/util/text_codec.h"

@@ -16,8 +16,8 @@
 
 #include "platform/gdi/dc.h"
 #include "platform/gdi/gdiplus_graphics.h"
-#include "platform/ui/button.h"
-#include "platform/ui/tool_tip_ctrl.h"
+#include "platform/ui/controls/button.h"
+#include "platform/ui/controls/tool_tip_ctrl.h"
 #include "qrx_client/controls/button_layout.h"
 #include "qrx_client/controls/parent_snapshot.h"
 

@@ -3,7 +3,7 @@
 // Where an image button puts its picture and its caption: the ten layout modes over the
 // content rectangle (the client area less one pixel on every side).
 
-#include "platform/ui/win_types.h"
+#include "platform/ui/core/win_types.h"
 
 // Layout modes of CButtonIT.
 inline constexpr ui::BYTE BTNIT_CENTER = 0;

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "platform/gdi/gdiplus_image.h"
-#include "platform/ui/button.h"
+#include "platform/ui/controls/button.h"
 #include "qrx_client/controls/parent_snapshot.h"
 
 class CCheckBoxIT : public ui::CButton {

@@ -7,8 +7,8 @@
 #include <mutex>
 
 #include "platform/gdi/gdi_objects.h"
-#include "platform/ui/ctl_color.h"
-#include "platform/ui/static_ctrl.h"
+#include "platform/ui/controls/ctl_color.h"
+#include "platform/ui/controls/static_ctrl.h"
 
 class CColorStatic : public ui::CStatic {
 public:

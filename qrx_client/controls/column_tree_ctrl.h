@@ -17,8 +17,8 @@
 
 #include "platform/base/critical_section.h"
 #include "platform/gdi/bitmap.h"
-#include "platform/ui/range_controls.h"
-#include "platform/ui/static_ctrl.h"
+#include "platform/ui/controls/range_controls.h"
+#include "platform/ui/controls/static_ctrl.h"
 #include "qrx_client/controls/column_tree_header_ctrl.h"
 #include "qrx_client/controls/custom_tree_child_ctrl.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/gdi/gdi_types.h"
-#include "platform/ui/header_ctrl.h"
+#include "platform/ui/controls/header_ctrl.h"
 
 class CColumnTreeHeaderCtrl : public ui::CHeaderCtrl {
 public:

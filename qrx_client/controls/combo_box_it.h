@@ -8,7 +8,7 @@
 
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/gdi_objects.h"
-#include "platform/ui/combo_box.h"
+#include "platform/ui/controls/combo_box.h"
 
 class CComboBoxIT : public ui::CComboBox {
 public:

@@ -2,7 +2,7 @@
 
 // Messages the list controls send to their parent dialog.
 
-#include "platform/ui/win_messages.h"
+#include "platform/ui/core/win_messages.h"
 
 // A header item of a column tree was clicked: wParam the header's control id, lParam the
 // header's NMHEADER (iItem: the column).

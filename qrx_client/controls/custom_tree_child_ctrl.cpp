@@ -6,8 +6,8 @@
 #include "platform/gdi/dc.h"
 #include "platform/gdi/sys_colors.h"
 #include "platform/gdi/window_dc.h"
-#include "platform/ui/control_notify.h"
-#include "platform/ui/cursor.h"
+#include "platform/ui/controls/control_notify.h"
+#include "platform/ui/desktop/cursor.h"
 #include "qrx_client/controls/column_tree_ctrl.h"
 
 using namespace ui;

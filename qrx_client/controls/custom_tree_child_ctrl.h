@@ -9,7 +9,7 @@
 
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/image_list.h"
-#include "platform/ui/tree_ctrl.h"
+#include "platform/ui/controls/tree_ctrl.h"
 
 class CColumnTreeCtrl;
 

@@ -5,9 +5,9 @@
 
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/window_dc.h"
-#include "platform/ui/caret.h"
-#include "platform/ui/clipboard.h"
-#include "platform/ui/key_state.h"
+#include "platform/ui/desktop/caret.h"
+#include "platform/ui/desktop/clipboard.h"
+#include "platform/ui/desktop/key_state.h"
 #include "qrx_client/controls/popup_key_board.h"
 
 using namespace ui;

@@ -13,9 +13,9 @@
 #include <string_view>
 
 #include "platform/gdi/dc.h"
-#include "platform/ui/input_context.h"
-#include "platform/ui/tool_tip_ctrl.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/controls/tool_tip_ctrl.h"
+#include "platform/ui/core/wnd.h"
+#include "platform/ui/desktop/input_context.h"
 #include "qrx_client/controls/edit_line.h"
 
 class CEditWnd : public ui::CWnd {

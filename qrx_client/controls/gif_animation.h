@@ -6,8 +6,8 @@
 
 #include <string>
 
+#include "platform/ui/controls/static_ctrl.h"
 #include "qrx_client/controls/gif_frames.h"
-#include "platform/ui/static_ctrl.h"
 
 class CGifAnimation : public ui::CStatic {
 public:

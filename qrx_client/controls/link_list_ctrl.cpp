@@ -6,7 +6,7 @@
 #include "platform/gdi/dc.h"
 #include "platform/gdi/sys_colors.h"
 #include "platform/gdi/window_dc.h"
-#include "platform/ui/cursor.h"
+#include "platform/ui/desktop/cursor.h"
 #include "qrx_client/controls/control_messages.h"
 
 using namespace ui;

@@ -5,8 +5,8 @@
 
 #include "platform/gdi/region.h"
 #include "platform/gdi/window_dc.h"
-#include "platform/ui/dialog_template.h"
-#include "platform/ui/modal_owner.h"
+#include "platform/ui/core/modal_owner.h"
+#include "platform/ui/dialogs/dialog_template.h"
 #include "qrx_client/foundation/util/module_path.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "platform/kits/picture_ex.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 namespace ui::detail {
 class owner_disabled;

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/gdi/dc.h"
-#include "platform/ui/static_ctrl.h"
+#include "platform/ui/controls/static_ctrl.h"
 
 class CMarqueeStatic : public ui::CStatic {
 public:

@@ -2,9 +2,9 @@
 
 #include <mutex>
 
-#include "platform/ui/control_defs.h"
-#include "platform/ui/dialog_template.h"
-#include "platform/ui/message_beep.h"
+#include "platform/ui/core/control_defs.h"
+#include "platform/ui/desktop/message_beep.h"
+#include "platform/ui/dialogs/dialog_template.h"
 #include "qrx_client/controls/message_wrap.h"
 #include "qrx_client/foundation/util/module_path.h"
 

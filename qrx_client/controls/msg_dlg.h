@@ -13,7 +13,7 @@
 
 #include "platform/gdi/gdi_objects.h"
 #include "platform/kits/html_static.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 #include "qrx_client/controls/pic_static.h"
 
 class CMsgDlg : public ui::CDialog {

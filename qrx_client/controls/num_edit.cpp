@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "platform/kits/balloon_msg.h"
-#include "platform/ui/key_state.h"
+#include "platform/ui/desktop/key_state.h"
 
 using namespace ui;
 

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "platform/ui/edit.h"
+#include "platform/ui/controls/edit.h"
 
 class CNumEdit : public ui::CEdit {
 public:

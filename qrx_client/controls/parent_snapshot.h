@@ -5,7 +5,7 @@
 // does not reach the control.
 
 #include "platform/gdi/dc.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/core/wnd.h"
 
 class parent_snapshot {
 public:

@@ -10,7 +10,7 @@
 #include "platform/gdi/region.h"
 #include "platform/gdi/sys_colors.h"
 #include "platform/gdi/window_dc.h"
-#include "platform/ui/monitor.h"
+#include "platform/ui/desktop/monitor.h"
 #include "qrx_client/controls/edit_wnd.h"
 
 using namespace ui;

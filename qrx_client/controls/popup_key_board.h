@@ -14,9 +14,9 @@
 #include <memory>
 #include <optional>
 
-#include "platform/ui/messaging.h"
-#include "platform/ui/tool_tip_ctrl.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/controls/tool_tip_ctrl.h"
+#include "platform/ui/core/messaging.h"
+#include "platform/ui/core/wnd.h"
 
 class CEditWnd;
 

@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "platform/ui/message_beep.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/core/wnd.h"
+#include "platform/ui/desktop/message_beep.h"
 
 struct message_request {
     ui::CWnd* parent = nullptr;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/base/critical_section.h"
-#include "platform/ui/list_ctrl.h"
+#include "platform/ui/controls/list_ctrl.h"
 
 enum sort_type { SORT_TEXT = 0, SORT_INT = 1, SORT_REAL = 2 };
 

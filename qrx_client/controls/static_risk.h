@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/ui/static_ctrl.h"
+#include "platform/ui/controls/static_ctrl.h"
 
 enum risk_level_kind {
     RISK_NORMAL = 0,

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/gdi/gdiplus_image.h"
-#include "platform/ui/static_ctrl.h"
+#include "platform/ui/controls/static_ctrl.h"
 
 class CTitleBar : public ui::CStatic {
 public:

@@ -13,7 +13,7 @@
 
 #include "platform/gdi/gdi_objects.h"
 #include "platform/gdi/gdiplus_image.h"
-#include "platform/ui/static_ctrl.h"
+#include "platform/ui/controls/static_ctrl.h"
 
 class valid_img_static : public ui::CStatic {
 public:

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <mutex>
 
-#include "platform/ui/ui_thread.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/core/ui_thread.h"
+#include "platform/ui/core/wnd.h"
 #include "qrx_client/controls/loading_dlg.h"
 
 namespace {

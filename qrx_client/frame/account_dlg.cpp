@@ -4,11 +4,11 @@
 #include <utility>
 
 #include "platform/gdi/window_dc.h"
-#include "platform/ui/control_defs.h"
-#include "platform/ui/ctl_color.h"
-#include "platform/ui/dialog_template.h"
-#include "platform/ui/ui_thread.h"
-#include "qrx_client/frame/window_messages.h"
+#include "platform/ui/controls/ctl_color.h"
+#include "platform/ui/core/control_defs.h"
+#include "platform/ui/core/ui_thread.h"
+#include "platform/ui/dialogs/dialog_template.h"
+#include "qrx_client/session/window_messages.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "platform/gdi/gdi_objects.h"
-#include "platform/ui/dialog.h"
-#include "platform/ui/messaging.h"
+#include "platform/ui/core/messaging.h"
+#include "platform/ui/dialogs/dialog.h"
 #include "qrx_client/controls/color_static.h"
 #include "qrx_client/controls/static_risk.h"
 #include "qrx_client/controls/title_bar.h"

@@ -4,12 +4,12 @@
 #include <exception>
 
 #include "platform/gdi/window_dc.h"
-#include "platform/ui/messaging.h"
-#include "qrx_client/foundation/component/log_handle.h"
+#include "platform/ui/core/messaging.h"
 #include "qrx_client/controls/mem_dc.h"
+#include "qrx_client/foundation/component/log_handle.h"
 #include "qrx_client/foundation/texts/shared_constants.h"
 #include "qrx_client/frame/bottom_view.h"
-#include "qrx_client/frame/window_messages.h"
+#include "qrx_client/session/window_messages.h"
 
 std::atomic<CAccountView*> g_account_view{nullptr};
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/scroll_view.h"
+#include "platform/ui/views/scroll_view.h"
 #include "qrx_client/frame/account_dlg.h"
 
 class CAccountView : public ui::CScrollView {

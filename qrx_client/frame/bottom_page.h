@@ -5,7 +5,7 @@
 // query and delivery windows; they implement these interfaces and register their makers with
 // the bottom_page_factory. Every operation except create_page may be called from any thread.
 
-#include "platform/ui/wnd.h"
+#include "platform/ui/core/wnd.h"
 
 class bottom_page {
 public:

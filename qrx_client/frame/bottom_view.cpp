@@ -4,17 +4,17 @@
 
 #include "platform/gdi/gdiplus_graphics.h"
 #include "platform/gdi/window_dc.h"
-#include "platform/ui/cursor.h"
-#include "platform/ui/dialog_template.h"
+#include "platform/ui/desktop/cursor.h"
+#include "platform/ui/dialogs/dialog_template.h"
 #include "qrx_client/controls/mem_dc.h"
 #include "qrx_client/controls/show_message.h"
 #include "qrx_client/controls/skin_pictures.h"
 #include "qrx_client/foundation/util/text_codec.h"
 #include "qrx_client/frame/account_view.h"
-#include "qrx_client/frame/frame_trade_state.h"
 #include "qrx_client/frame/select_bottom_tab.h"
-#include "qrx_client/frame/window_messages.h"
 #include "qrx_client/net/txn/session_account_info.h"
+#include "qrx_client/session/frame_trade_state.h"
+#include "qrx_client/session/window_messages.h"
 
 std::atomic<CBottomView*> g_bottom_view{nullptr};
 

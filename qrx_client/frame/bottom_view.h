@@ -17,8 +17,8 @@
 #include <string>
 
 #include "platform/gdi/gdiplus_image.h"
-#include "platform/ui/form_view.h"
-#include "platform/ui/tool_tip_ctrl.h"
+#include "platform/ui/controls/tool_tip_ctrl.h"
+#include "platform/ui/views/form_view.h"
 #include "qrx_client/frame/bottom_pages.h"
 
 class CBottomView : public ui::CFormView {

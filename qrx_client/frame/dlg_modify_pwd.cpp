@@ -7,10 +7,10 @@
 
 #include "platform/base/zeroing_buffer.h"
 #include "platform/kits/html_drawer.h"
-#include "platform/ui/control_defs.h"
-#include "platform/ui/dialog_template.h"
-#include "platform/ui/message_beep.h"
-#include "platform/ui/ui_thread.h"
+#include "platform/ui/core/control_defs.h"
+#include "platform/ui/core/ui_thread.h"
+#include "platform/ui/desktop/message_beep.h"
+#include "platform/ui/dialogs/dialog_template.h"
 #include "qrx_client/controls/show_message.h"
 #include "qrx_client/controls/wait_indicator.h"
 #include "qrx_client/foundation/config/json_reply.h"
@@ -20,10 +20,10 @@
 #include "qrx_client/frame/busy_controls.h"
 #include "qrx_client/frame/main_frame.h"
 #include "qrx_client/frame/modify_pwd_rules.h"
-#include "qrx_client/frame/window_messages.h"
 #include "qrx_client/net/txn/core_txn_sender.h"
 #include "qrx_client/net/txn/crypt_helper.h"
 #include "qrx_client/net/txn/session_account_info.h"
+#include "qrx_client/session/window_messages.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <string>
 
 #include "platform/base/thread.h"
-#include "platform/ui/combo_box.h"
-#include "platform/ui/dialog.h"
-#include "platform/ui/edit.h"
+#include "platform/ui/controls/combo_box.h"
+#include "platform/ui/controls/edit.h"
+#include "platform/ui/dialogs/dialog.h"
 
 class dlg_modify_pwd : public ui::CDialog {
 public:

@@ -1,6 +1,6 @@
 #include "qrx_client/frame/frame_splitter.h"
 
-#include "platform/ui/view.h"
+#include "platform/ui/views/view.h"
 
 BEGIN_MESSAGE_MAP(frame_splitter, ui::CMDIChildWnd)
 ON_WM_SIZE()

@@ -6,8 +6,8 @@
 #include <exception>
 #include <utility>
 
-#include "platform/ui/string_table.h"
-#include "platform/ui/ui_thread.h"
+#include "platform/ui/core/string_table.h"
+#include "platform/ui/core/ui_thread.h"
 #include "qrx_client/controls/show_message.h"
 #include "qrx_client/foundation/component/log_handle.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
@@ -15,11 +15,11 @@
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/frame/bottom_pages.h"
 #include "qrx_client/frame/bottom_view.h"
-#include "qrx_client/frame/frame_trade_state.h"
 #include "qrx_client/frame/main_frame_resources.h"
 #include "qrx_client/frame/select_bottom_tab.h"
 #include "qrx_client/frame/session_views.h"
-#include "qrx_client/frame/window_messages.h"
+#include "qrx_client/session/frame_trade_state.h"
+#include "qrx_client/session/window_messages.h"
 
 using namespace vex::tt;
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/cursor.h"
+#include "platform/ui/desktop/cursor.h"
 #include "qrx_client/controls/show_message.h"
 #include "qrx_client/controls/wait_indicator.h"
 #include "qrx_client/foundation/component/log_handle.h"
@@ -13,11 +13,11 @@
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/foundation/util/string_util.h"
 #include "qrx_client/foundation/util/version_text.h"
+#include "qrx_client/frame/bottom_view.h"
 #include "qrx_client/frame/dlg_modify_pwd.h"
 #include "qrx_client/frame/main_frame.h"
-#include "qrx_client/frame/bottom_view.h"
 #include "qrx_client/frame/updater_handover.h"
-#include "qrx_client/frame/window_messages.h"
+#include "qrx_client/session/window_messages.h"
 
 using namespace vex::tt;
 

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "platform/ui/string_table.h"
+#include "platform/ui/core/string_table.h"
 #include "platform/ui/views/menu.h"
 #include "qrx_client/frame/main_frame.h"
 

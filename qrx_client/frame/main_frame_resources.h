@@ -2,7 +2,7 @@
 
 // The main frame's resources: its title and status-bar texts in the string table, and menu 128.
 
-#include "platform/ui/win_messages.h"
+#include "platform/ui/core/win_messages.h"
 
 // An overlapped window with the application's title.
 inline constexpr ui::DWORD MAIN_FRAME_STYLE = ui::WS_OVERLAPPEDWINDOW;

@@ -8,7 +8,7 @@
 #include <json/value.h>
 
 #include "platform/kits/html_drawer.h"
-#include "platform/ui/ui_thread.h"
+#include "platform/ui/core/ui_thread.h"
 #include "qrx_client/controls/show_message.h"
 #include "qrx_client/foundation/component/log_handle.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
@@ -16,17 +16,17 @@
 #include "qrx_client/foundation/config/price_band.h"
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/foundation/util/module_path.h"
-#include "qrx_client/frame/account_funds_refresh.h"
 #include "qrx_client/frame/account_view.h"
 #include "qrx_client/frame/bottom_view.h"
 #include "qrx_client/frame/main_frame.h"
-#include "qrx_client/frame/session_tables.h"
 #include "qrx_client/frame/session_views.h"
-#include "qrx_client/frame/sqlite_holders.h"
-#include "qrx_client/frame/window_messages.h"
 #include "qrx_client/net/txn/core_txn_sender.h"
 #include "qrx_client/net/txn/server_address.h"
 #include "qrx_client/net/txn/session_account_info.h"
+#include "qrx_client/session/account_funds_refresh.h"
+#include "qrx_client/session/session_tables.h"
+#include "qrx_client/session/sqlite_holders.h"
+#include "qrx_client/session/window_messages.h"
 
 using namespace vex::tt;
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/ui/win_messages.h"
+#include "platform/ui/core/win_messages.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "qrx_client/frame/select_bottom_tab.h"
 
-#include "platform/ui/messaging.h"
-#include "qrx_client/frame/window_messages.h"
+#include "platform/ui/core/messaging.h"
+#include "qrx_client/session/window_messages.h"
 
 ui::BOOL post_select_bottom_tab(ui::HWND view, const std::string& caption) {
     auto text = std::make_unique<std::string>(caption);

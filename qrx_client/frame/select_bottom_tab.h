@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/win_types.h"
+#include "platform/ui/core/win_types.h"
 
 // FALSE when the message could not be queued (the text is already freed then).
 ui::BOOL post_select_bottom_tab(ui::HWND view, const std::string& caption);

@@ -8,7 +8,7 @@
 #include "qrx_client/frame/main_frame_products.h"
 #include "qrx_client/frame/session_views.h"
 #include "qrx_client/frame/toolbar_view.h"
-#include "qrx_client/frame/view_advaced_price.h"
+#include "qrx_client/prices/view_advaced_price.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "platform/gdi/gdiplus_graphics.h"
 #include "platform/gdi/window_dc.h"
-#include "platform/ui/cursor.h"
-#include "platform/ui/dialog_template.h"
+#include "platform/ui/desktop/cursor.h"
+#include "platform/ui/dialogs/dialog_template.h"
 #include "qrx_client/controls/mem_dc.h"
 #include "qrx_client/controls/skin_pictures.h"
 #include "qrx_client/foundation/util/string_util.h"

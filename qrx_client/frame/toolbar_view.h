@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/gdi/gdiplus_image.h"
-#include "platform/ui/form_view.h"
+#include "platform/ui/views/form_view.h"
 #include "qrx_client/controls/gif_animation.h"
 #include "qrx_client/controls/marquee_static.h"
 

@@ -27,7 +27,7 @@
 
 #include <string>
 
-#include "platform/ui/wnd.h"
+#include "platform/ui/core/wnd.h"
 
 struct cfg_values;
 

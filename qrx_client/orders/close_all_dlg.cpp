@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "platform/ui/dialog_template.h"
+#include "platform/ui/dialogs/dialog_template.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ui/dialog.h"
-#include "platform/ui/list_ctrl.h"
+#include "platform/ui/controls/list_ctrl.h"
+#include "platform/ui/dialogs/dialog.h"
 
 class CCloseAllDlg : public ui::CDialog {
 public:

@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "platform/kits/html_drawer.h"
-#include "platform/ui/control_defs.h"
-#include "platform/ui/message_beep.h"
+#include "platform/ui/core/control_defs.h"
+#include "platform/ui/desktop/message_beep.h"
 #include "qrx_client/controls/show_message.h"
 #include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/foundation/config/price_text.h"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "platform/kits/num_spin_ctrl.h"
-#include "platform/ui/button.h"
+#include "platform/ui/controls/button.h"
 #include "qrx_client/controls/num_edit.h"
 #include "qrx_client/orders/order_frame.h"
 #include "qrx_client/orders/order_ranges.h"

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "platform/ui/control_defs.h"
+#include "platform/ui/core/control_defs.h"
 #include "qrx_client/foundation/config/price_text.h"
 #include "qrx_client/net/txn/core_txn_sender.h"
 #include "qrx_client/orders/order_frame.h"

@@ -3,8 +3,8 @@
 #include <mutex>
 #include <optional>
 
-#include "platform/ui/control_defs.h"
-#include "platform/ui/dialog_template.h"
+#include "platform/ui/core/control_defs.h"
+#include "platform/ui/dialogs/dialog_template.h"
 #include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/foundation/config/price_text.h"
 #include "qrx_client/foundation/texts/error_message.h"

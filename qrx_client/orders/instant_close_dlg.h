@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi_objects.h"
-#include "platform/ui/static_ctrl.h"
+#include "platform/ui/controls/static_ctrl.h"
 #include "qrx_client/controls/num_edit.h"
 #include "qrx_client/orders/trade_dlg.h"
 

@@ -5,19 +5,19 @@
 #include <mutex>
 #include <optional>
 
-#include "platform/ui/control_defs.h"
-#include "platform/ui/dialog_template.h"
+#include "platform/ui/core/control_defs.h"
+#include "platform/ui/dialogs/dialog_template.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
 #include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/foundation/config/price_text.h"
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/foundation/texts/shared_constants.h"
-#include "qrx_client/frame/product_trade_defaults.h"
 #include "qrx_client/net/txn/core_txn_sender.h"
 #include "qrx_client/net/txn/session_account_info.h"
 #include "qrx_client/orders/order_frame.h"
 #include "qrx_client/orders/order_receipt_dlg.h"
 #include "qrx_client/orders/trade_checks.h"
+#include "qrx_client/session/product_trade_defaults.h"
 
 namespace {
 

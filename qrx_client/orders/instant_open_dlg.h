@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "platform/gdi/gdi_objects.h"
-#include "platform/ui/button.h"
-#include "platform/ui/combo_box.h"
-#include "platform/ui/static_ctrl.h"
+#include "platform/ui/controls/button.h"
+#include "platform/ui/controls/combo_box.h"
+#include "platform/ui/controls/static_ctrl.h"
 #include "qrx_client/controls/num_edit.h"
-#include "qrx_client/frame/frame_dialogs.h"
 #include "qrx_client/orders/trade_dlg.h"
+#include "qrx_client/session/frame_dialogs.h"
 
 class CInstantOpenDlg : public CTradeDlg {
 public:

@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "platform/kits/num_spin_ctrl.h"
-#include "platform/ui/button.h"
-#include "platform/ui/combo_box.h"
+#include "platform/ui/controls/button.h"
+#include "platform/ui/controls/combo_box.h"
 #include "qrx_client/controls/num_edit.h"
-#include "qrx_client/frame/frame_dialogs.h"
 #include "qrx_client/orders/trade_dlg.h"
+#include "qrx_client/session/frame_dialogs.h"
 
 class dlg_open_order : public CTradeDlg {
 public:

@@ -3,12 +3,12 @@
 #include <atomic>
 #include <memory>
 
-#include "platform/ui/messaging.h"
+#include "platform/ui/core/messaging.h"
 #include "qrx_client/frame/account_view.h"
 #include "qrx_client/frame/bottom_view.h"
 #include "qrx_client/frame/main_frame.h"
 #include "qrx_client/frame/select_bottom_tab.h"
-#include "qrx_client/frame/window_messages.h"
+#include "qrx_client/session/window_messages.h"
 
 namespace {
 

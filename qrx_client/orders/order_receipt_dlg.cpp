@@ -3,8 +3,8 @@
 #include <mutex>
 #include <set>
 
-#include "platform/ui/control_defs.h"
-#include "platform/ui/dialog_template.h"
+#include "platform/ui/core/control_defs.h"
+#include "platform/ui/dialogs/dialog_template.h"
 #include "qrx_client/net/txn/session_account_info.h"
 #include "qrx_client/orders/receipt_print.h"
 

@@ -16,7 +16,7 @@
 #include <json/value.h>
 
 #include "platform/gdi/gdi_objects.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 #include "qrx_client/orders/receipt_fields.h"
 
 class COrderReceiptDlg : public ui::CDialog {

@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <utility>
 
-#include "platform/ui/win_messages.h"
+#include "platform/ui/core/win_messages.h"
 #include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/foundation/config/price_text.h"
 

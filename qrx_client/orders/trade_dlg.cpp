@@ -6,9 +6,9 @@
 
 #include "platform/kits/html_drawer.h"
 #include "platform/kits/num_spin_ctrl.h"
-#include "platform/ui/button.h"
-#include "platform/ui/control_defs.h"
-#include "platform/ui/ui_thread.h"
+#include "platform/ui/controls/button.h"
+#include "platform/ui/core/control_defs.h"
+#include "platform/ui/core/ui_thread.h"
 #include "qrx_client/controls/show_message.h"
 #include "qrx_client/controls/wait_indicator.h"
 #include "qrx_client/foundation/component/log_handle.h"
@@ -16,11 +16,11 @@
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/foundation/util/text_codec.h"
 #include "qrx_client/foundation/util/thread_util.h"
-#include "qrx_client/frame/window_messages.h"
 #include "qrx_client/net/txn/core_txn_sender.h"
 #include "qrx_client/orders/order_frame.h"
 #include "qrx_client/orders/trade_checks.h"
 #include "qrx_client/orders/transport_failure.h"
+#include "qrx_client/session/window_messages.h"
 
 namespace trade_roads {
 namespace {

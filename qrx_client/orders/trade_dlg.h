@@ -39,7 +39,7 @@
 #include <json/value.h>
 
 #include "platform/base/thread.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 // What one trade dialog's road says on its way.
 struct trade_road {

@@ -5,20 +5,20 @@
 #include <utility>
 
 #include "platform/kits/html_drawer.h"
-#include "platform/ui/control_defs.h"
-#include "platform/ui/date_time_ctrl.h"
-#include "platform/ui/dialog_template.h"
-#include "platform/ui/ui_thread.h"
+#include "platform/ui/controls/date_time_ctrl.h"
+#include "platform/ui/core/control_defs.h"
+#include "platform/ui/core/ui_thread.h"
+#include "platform/ui/dialogs/dialog_template.h"
 #include "qrx_client/controls/show_message.h"
 #include "qrx_client/controls/wait_indicator.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
 #include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/foundation/util/thread_util.h"
-#include "qrx_client/frame/frame_trade_state.h"
 #include "qrx_client/net/txn/core_txn_sender.h"
 #include "qrx_client/queries/list_page.h"
 #include "qrx_client/queries/query_checks.h"
+#include "qrx_client/session/frame_trade_state.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include <json/value.h>
 
 #include "platform/base/thread.h"
-#include "platform/ui/combo_box.h"
-#include "platform/ui/dialog.h"
-#include "platform/ui/list_ctrl.h"
+#include "platform/ui/controls/combo_box.h"
+#include "platform/ui/controls/list_ctrl.h"
+#include "platform/ui/dialogs/dialog.h"
 
 class dlg_account_query : public ui::CDialog {
 public:

@@ -6,10 +6,10 @@
 
 #include "platform/kits/balloon_msg.h"
 #include "platform/kits/html_drawer.h"
-#include "platform/ui/control_defs.h"
-#include "platform/ui/dialog_template.h"
-#include "platform/ui/list_defs.h"
-#include "platform/ui/ui_thread.h"
+#include "platform/ui/controls/list_defs.h"
+#include "platform/ui/core/control_defs.h"
+#include "platform/ui/core/ui_thread.h"
+#include "platform/ui/dialogs/dialog_template.h"
 #include "qrx_client/controls/control_messages.h"
 #include "qrx_client/controls/show_message.h"
 #include "qrx_client/controls/wait_indicator.h"
@@ -19,8 +19,6 @@
 #include "qrx_client/foundation/util/string_util.h"
 #include "qrx_client/foundation/util/thread_util.h"
 #include "qrx_client/frame/bottom_view.h"
-#include "qrx_client/frame/frame_trade_state.h"
-#include "qrx_client/frame/window_messages.h"
 #include "qrx_client/net/txn/core_txn_sender.h"
 #include "qrx_client/net/txn/session_account_info.h"
 #include "qrx_client/orders/transport_failure.h"
@@ -29,6 +27,8 @@
 #include "qrx_client/queries/floating_pl.h"
 #include "qrx_client/queries/list_page.h"
 #include "qrx_client/queries/pdp_dlg.h"
+#include "qrx_client/session/frame_trade_state.h"
+#include "qrx_client/session/window_messages.h"
 
 namespace {
 

@@ -29,8 +29,8 @@
 #include <json/value.h>
 
 #include "platform/base/thread.h"
-#include "platform/ui/combo_box.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/controls/combo_box.h"
+#include "platform/ui/dialogs/dialog.h"
 #include "qrx_client/controls/link_list_ctrl.h"
 #include "qrx_client/controls/num_edit.h"
 #include "qrx_client/controls/sort_list_ctrl.h"

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/ui/control_defs.h"
-#include "platform/ui/list_defs.h"
+#include "platform/ui/controls/list_defs.h"
+#include "platform/ui/core/control_defs.h"
 #include "qrx_client/controls/show_message.h"
 #include "qrx_client/foundation/config/price_text.h"
 #include "qrx_client/foundation/texts/error_message.h"

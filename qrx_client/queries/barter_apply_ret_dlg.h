@@ -11,7 +11,7 @@
 
 #include <json/value.h>
 
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 #include "qrx_client/controls/sort_list_ctrl.h"
 #include "qrx_client/queries/delivery_printout.h"
 

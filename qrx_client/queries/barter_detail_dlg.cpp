@@ -2,9 +2,9 @@
 
 #include <mutex>
 
-#include "platform/ui/control_defs.h"
-#include "platform/ui/dialog_template.h"
-#include "platform/ui/list_defs.h"
+#include "platform/ui/controls/list_defs.h"
+#include "platform/ui/core/control_defs.h"
+#include "platform/ui/dialogs/dialog_template.h"
 #include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/foundation/util/amount_text.h"
 #include "qrx_client/queries/delivery_lists.h"

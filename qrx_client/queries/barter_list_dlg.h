@@ -24,7 +24,7 @@
 
 #include "platform/base/thread.h"
 #include "platform/gdi/gdi_objects.h"
-#include "platform/ui/combo_box.h"
+#include "platform/ui/controls/combo_box.h"
 #include "qrx_client/frame/bottom_page.h"
 #include "qrx_client/queries/kept_threads.h"
 #include "qrx_client/queries/list_page.h"

@@ -1,7 +1,7 @@
 #include "qrx_client/queries/csv_export_flow.h"
 
 #include "platform/base/text_convert.h"
-#include "platform/ui/file_dialog.h"
+#include "platform/ui/dialogs/file_dialog.h"
 #include "qrx_client/controls/show_message.h"
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/queries/csv_export.h"

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/ui/wnd.h"
+#include "platform/ui/core/wnd.h"
 
 // The catalogue codes of a page's export messages.
 struct export_codes {

@@ -3,10 +3,10 @@
 #include <array>
 #include <span>
 
-#include "platform/ui/control_defs.h"
-#include "platform/ui/list_defs.h"
+#include "platform/ui/controls/list_defs.h"
+#include "platform/ui/core/control_defs.h"
 #include "qrx_client/foundation/config/json_reply.h"
-#include "qrx_client/frame/frame_trade_state.h"
+#include "qrx_client/session/frame_trade_state.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/dialog.h"
-#include "platform/ui/dialog_template.h"
-#include "platform/ui/edit.h"
+#include "platform/ui/controls/edit.h"
+#include "platform/ui/dialogs/dialog.h"
+#include "platform/ui/dialogs/dialog_template.h"
 #include "qrx_client/controls/sort_list_ctrl.h"
 #include "qrx_client/queries/delivery_printout.h"
 

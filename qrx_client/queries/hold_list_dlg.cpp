@@ -11,9 +11,9 @@
 #include <utility>
 
 #include "platform/kits/html_drawer.h"
-#include "platform/ui/control_defs.h"
-#include "platform/ui/dialog_template.h"
-#include "platform/ui/ui_thread.h"
+#include "platform/ui/core/control_defs.h"
+#include "platform/ui/core/ui_thread.h"
+#include "platform/ui/dialogs/dialog_template.h"
 #include "qrx_client/controls/show_message.h"
 #include "qrx_client/controls/wait_indicator.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
@@ -25,7 +25,6 @@
 #include "qrx_client/foundation/util/thread_util.h"
 #include "qrx_client/frame/account_view.h"
 #include "qrx_client/frame/bottom_pages.h"
-#include "qrx_client/frame/product_trade_defaults.h"
 #include "qrx_client/net/txn/core_txn_sender.h"
 #include "qrx_client/orders/close_all_dlg.h"
 #include "qrx_client/orders/close_order_dlg.h"
@@ -34,6 +33,7 @@
 #include "qrx_client/queries/csv_export.h"
 #include "qrx_client/queries/csv_export_flow.h"
 #include "qrx_client/queries/floating_pl.h"
+#include "qrx_client/session/product_trade_defaults.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "platform/gdi/window_dc.h"
 #include "platform/kits/html_drawer.h"
-#include "platform/ui/control_defs.h"
-#include "platform/ui/ui_thread.h"
+#include "platform/ui/core/control_defs.h"
+#include "platform/ui/core/ui_thread.h"
 #include "qrx_client/controls/control_messages.h"
 #include "qrx_client/controls/show_message.h"
 #include "qrx_client/controls/wait_indicator.h"
@@ -19,10 +19,10 @@
 #include "qrx_client/foundation/util/text_codec.h"
 #include "qrx_client/foundation/util/thread_util.h"
 #include "qrx_client/frame/bottom_view.h"
-#include "qrx_client/frame/frame_trade_state.h"
 #include "qrx_client/frame/main_frame.h"
 #include "qrx_client/net/txn/core_txn_sender.h"
 #include "qrx_client/queries/list_page_font.h"
+#include "qrx_client/session/frame_trade_state.h"
 
 namespace {
 

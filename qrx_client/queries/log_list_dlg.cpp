@@ -6,8 +6,8 @@
 
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/window_dc.h"
-#include "platform/ui/control_defs.h"
-#include "platform/ui/dialog_template.h"
+#include "platform/ui/core/control_defs.h"
+#include "platform/ui/dialogs/dialog_template.h"
 #include "qrx_client/queries/list_page_font.h"
 
 namespace {

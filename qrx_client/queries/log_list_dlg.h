@@ -17,8 +17,8 @@
 
 #include "platform/gdi/gdi_objects.h"
 #include "platform/gdi/image_list.h"
-#include "platform/ui/dialog.h"
-#include "platform/ui/messaging.h"
+#include "platform/ui/core/messaging.h"
+#include "platform/ui/dialogs/dialog.h"
 #include "qrx_client/controls/column_tree_ctrl.h"
 #include "qrx_client/frame/bottom_page.h"
 

@@ -4,7 +4,7 @@
 #include <exception>
 #include <utility>
 
-#include "platform/ui/ui_thread.h"
+#include "platform/ui/core/ui_thread.h"
 #include "qrx_client/foundation/component/log_handle.h"
 #include "qrx_client/queries/list_page.h"
 

@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "platform/ui/find_window.h"
+#include "platform/ui/desktop/find_window.h"
 #include "qrx_client/app/about_dlg.h"
 #include "qrx_client/app/qrx_client_app.h"
 #include "qrx_client/foundation/util/version_text.h"

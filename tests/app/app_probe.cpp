@@ -18,7 +18,7 @@
 #include <csignal>
 #include <string>
 
-#include "platform/ui/wnd.h"
+#include "platform/ui/core/wnd.h"
 #include "qrx_client/app/qrx_client_app.h"
 #include "qrx_client/foundation/crash/crash_reporter.h"
 #include "tests/app/probe_lines.h"

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/ui/edit.h"
+#include "platform/ui/controls/edit.h"
 #include "tests/controls/control_fixture.h"
 
 namespace {

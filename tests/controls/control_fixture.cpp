@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "platform/gdi/window_dc.h"
-#include "platform/ui/control_defs.h"
-#include "platform/ui/ui_thread.h"
+#include "platform/ui/core/control_defs.h"
+#include "platform/ui/core/ui_thread.h"
 
 namespace controls_test {
 namespace {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/control_defs.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/core/control_defs.h"
+#include "platform/ui/core/wnd.h"
 
 namespace controls_test {
 

@@ -24,9 +24,9 @@
 
 #include "platform/gdi/dc.h"
 #include "platform/gdi/window_dc.h"
-#include "platform/ui/caret.h"
-#include "platform/ui/clipboard.h"
-#include "platform/ui/gbk_text.h"
+#include "platform/ui/core/gbk_text.h"
+#include "platform/ui/desktop/caret.h"
+#include "platform/ui/desktop/clipboard.h"
 #include "qrx_client/controls/popup_key_board.h"
 #include "tests/controls/open_keyboards.h"
 #include "tests/platform/gdi/canvas.h"

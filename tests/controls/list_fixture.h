@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/list_defs.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/controls/list_defs.h"
+#include "platform/ui/core/wnd.h"
 
 namespace controls_test {
 

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "platform/kits/html_static.h"
-#include "platform/ui/dialog_template.h"
-#include "platform/ui/gbk_text.h"
-#include "platform/ui/message_beep.h"
-#include "platform/ui/ui_thread.h"
+#include "platform/ui/core/gbk_text.h"
+#include "platform/ui/core/ui_thread.h"
+#include "platform/ui/desktop/message_beep.h"
+#include "platform/ui/dialogs/dialog_template.h"
 #include "qrx_client/controls/msg_dlg.h"
 #include "qrx_client/controls/show_message.h"
 #include "tests/platform/kits/ink.h"

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "platform/gdi/sys_colors.h"
-#include "platform/ui/dialog_template.h"
+#include "platform/ui/dialogs/dialog_template.h"
 #include "qrx_client/controls/loading_dlg.h"
 #include "qrx_client/controls/msg_dlg.h"
 #include "qrx_client/controls/pic_static.h"

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/ui_thread.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/core/ui_thread.h"
+#include "platform/ui/core/wnd.h"
 #include "qrx_client/controls/num_edit.h"
 #include "tests/support/xvfb_display.h"
 

@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/ui/gbk_text.h"
+#include "platform/ui/core/gbk_text.h"
 #include "tests/platform/ui/ui_test_app.h"
 
 namespace {

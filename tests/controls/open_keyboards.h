@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "platform/ui/wnd_widget.h"
+#include "platform/ui/core/wnd_widget.h"
 #include "qrx_client/controls/popup_key_board.h"
 
 namespace controls_test {

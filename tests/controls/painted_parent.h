@@ -8,8 +8,8 @@
 #include <QRgb>
 
 #include "platform/gdi/dc.h"
-#include "platform/ui/ctl_color.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/controls/ctl_color.h"
+#include "platform/ui/core/wnd.h"
 
 namespace controls_test {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/gdi/window_dc.h"
-#include "platform/ui/app_activation.h"
+#include "platform/ui/core/app_activation.h"
 #include "qrx_client/controls/edit_wnd.h"
 #include "tests/controls/open_keyboards.h"
 #include "tests/platform/ui/ui_test_app.h"

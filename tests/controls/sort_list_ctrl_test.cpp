@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/gdi/sys_colors.h"
-#include "platform/ui/cursor.h"
+#include "platform/ui/desktop/cursor.h"
 #include "qrx_client/controls/link_list_ctrl.h"
 #include "qrx_client/controls/sort_list_ctrl.h"
 #include "tests/controls/control_fixture.h"

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ui/button.h"
+#include "platform/ui/controls/button.h"
 #include "qrx_client/controls/loading_dlg.h"
 #include "qrx_client/controls/wait_indicator.h"
 #include "qrx_client/foundation/util/module_path.h"

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/ui/control_defs.h"
-#include "platform/ui/win_app.h"
-#include "platform/ui/window_registry.h"
+#include "platform/ui/core/control_defs.h"
+#include "platform/ui/core/win_app.h"
+#include "platform/ui/core/window_registry.h"
 #include "qrx_client/frame/bottom_view.h"
 #include "qrx_client/net/txn/server_address.h"
 #include "qrx_client/net/txn/simple_txn_adapter.h"

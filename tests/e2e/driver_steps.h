@@ -13,9 +13,9 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/ui/ui_thread.h"
-#include "platform/ui/wnd.h"
-#include "platform/ui/wnd_widget.h"
+#include "platform/ui/core/ui_thread.h"
+#include "platform/ui/core/wnd.h"
+#include "platform/ui/core/wnd_widget.h"
 
 namespace e2e_steps {
 

@@ -39,24 +39,24 @@
 
 #include <json/json.h>
 
-#include "platform/ui/combo_box.h"
-#include "platform/ui/dialog.h"
-#include "platform/ui/wnd_widget.h"
+#include "platform/ui/controls/combo_box.h"
+#include "platform/ui/core/wnd_widget.h"
+#include "platform/ui/dialogs/dialog.h"
 #include "qrx_client/app/qrx_client_app.h"
-#include "tests/app/probe_lines.h"
-#include "tests/e2e/driver_steps.h"
-#include "tests/e2e/idle_rest.h"
-#include "tests/e2e/trade_driver.h"
 #include "qrx_client/controls/edit_wnd.h"
 #include "qrx_client/controls/loading_dlg.h"
 #include "qrx_client/controls/msg_dlg.h"
 #include "qrx_client/frame/bottom_view.h"
-#include "qrx_client/frame/login_dlg.h"
 #include "qrx_client/frame/main_frame.h"
+#include "qrx_client/login/login_dlg.h"
 #include "qrx_client/net/txn/server_address.h"
 #include "qrx_client/net/txn/simple_txn_adapter.h"
 #include "qrx_client/queries/account_query_dlg.h"
 #include "qrx_client/queries/log_list_dlg.h"
+#include "tests/app/probe_lines.h"
+#include "tests/e2e/driver_steps.h"
+#include "tests/e2e/idle_rest.h"
+#include "tests/e2e/trade_driver.h"
 #include "tests/queries/log_status_pixels.h"
 
 namespace {

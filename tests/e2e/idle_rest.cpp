@@ -12,8 +12,8 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/ui/dialog.h"
-#include "platform/ui/win_app.h"
+#include "platform/ui/core/win_app.h"
+#include "platform/ui/dialogs/dialog.h"
 #include "qrx_client/controls/loading_dlg.h"
 #include "qrx_client/controls/msg_dlg.h"
 #include "qrx_client/frame/bottom_view.h"

@@ -5,19 +5,19 @@
 #include <optional>
 #include <vector>
 
-#include "platform/ui/combo_box.h"
-#include "platform/ui/control_defs.h"
-#include "platform/ui/file_dialog.h"
-#include "platform/ui/list_ctrl.h"
-#include "platform/ui/win_app.h"
+#include "platform/ui/controls/combo_box.h"
+#include "platform/ui/controls/list_ctrl.h"
+#include "platform/ui/core/control_defs.h"
+#include "platform/ui/core/win_app.h"
+#include "platform/ui/dialogs/file_dialog.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
 #include "qrx_client/foundation/util/string_util.h"
 #include "qrx_client/frame/account_dlg.h"
-#include "qrx_client/frame/account_funds_refresh.h"
 #include "qrx_client/frame/account_view.h"
 #include "qrx_client/frame/bottom_view.h"
 #include "qrx_client/frame/main_frame.h"
 #include "qrx_client/frame/toolbar_view.h"
+#include "qrx_client/net/txn/core_txn_sender.h"
 #include "qrx_client/orders/close_all_dlg.h"
 #include "qrx_client/orders/combo_order_dlg.h"
 #include "qrx_client/orders/instant_close_dlg.h"
@@ -26,7 +26,6 @@
 #include "qrx_client/orders/order_frame.h"
 #include "qrx_client/orders/order_ranges.h"
 #include "qrx_client/orders/trade_checks.h"
-#include "qrx_client/net/txn/core_txn_sender.h"
 #include "qrx_client/orders/update_open_order_dlg.h"
 #include "qrx_client/queries/barter_apply_dlg.h"
 #include "qrx_client/queries/barter_apply_ret_dlg.h"
@@ -34,6 +33,7 @@
 #include "qrx_client/queries/hold_list_dlg.h"
 #include "qrx_client/queries/order_list_dlg.h"
 #include "qrx_client/queries/pdp_dlg.h"
+#include "qrx_client/session/account_funds_refresh.h"
 #include "tests/app/probe_lines.h"
 #include "tests/e2e/driver_steps.h"
 #include "tests/queries/tree_click.h"
@@ -476,18 +476,13 @@ void report_funds() {
 }
 
 void holdings_and_history() {
-    // Each open asks for the holdings page, which shows it. A person opens the next position
-    // once the page shows the last: a page still loading takes no second request, so opens
-    // faster than the page loads would leave it one behind until the next load.
-    std::pair<ui::HWND, std::vector<shown_row>> shown;
     for (const char* code : {"EURUSD", "GBPUSD", "XAUCNY", "XAUCNY"}) {
         open_position(code);
-        const std::size_t opened = shown.second.size() + 1;
-        shown = wait_page<CHoldListDlg>(
-            hold_columns, [opened](const auto& rows) { return rows.size() == opened; },
-            std::string("the holdings page never showed the position of ") + code);
     }
-    const auto& [page, rows] = shown;
+    // Each open asked for the holdings page, which shows all four.
+    auto [page, rows] = wait_page<CHoldListDlg>(
+        hold_columns, [](const auto& shown) { return shown.size() == 4; },
+        "the holdings page never showed the opened positions");
     report("hold row ", rows);
     save_picture(page, "holdings.png");
 

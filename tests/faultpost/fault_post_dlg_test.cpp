@@ -16,12 +16,12 @@
 #include "faultpost/fault_post_app.h"
 #include "faultpost/fault_report.h"
 #include "platform/base/folders.h"
-#include "platform/ui/message_box.h"
+#include "platform/ui/dialogs/message_box.h"
 #include "qrx_client/foundation/util/string_util.h"
 #include "tests/frame/dialog_script.h"
 #include "tests/platform/base/test_folder.h"
-#include "tests/plugins/zip/archive_entries.h"
 #include "tests/platform/ui/ui_test_app.h"
+#include "tests/plugins/zip/archive_entries.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ui/view.h"
+#include "platform/ui/views/view.h"
 #include "qrx_client/controls/skin_pictures.h"
 #include "qrx_client/frame/account_view.h"
 #include "qrx_client/net/txn/session_account_info.h"

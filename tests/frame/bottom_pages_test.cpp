@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ui/dialog.h"
-#include "platform/ui/dialog_template.h"
+#include "platform/ui/dialogs/dialog.h"
+#include "platform/ui/dialogs/dialog_template.h"
 #include "qrx_client/frame/bottom_pages.h"
 #include "qrx_client/frame/select_bottom_tab.h"
 #include "tests/frame/page_doubles.h"

@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/view.h"
+#include "platform/ui/views/view.h"
 #include "qrx_client/controls/skin_pictures.h"
 #include "qrx_client/frame/account_view.h"
 #include "qrx_client/frame/bottom_view.h"
-#include "qrx_client/frame/frame_trade_state.h"
 #include "qrx_client/frame/select_bottom_tab.h"
-#include "qrx_client/frame/session_end.h"
 #include "qrx_client/net/txn/session_account_info.h"
+#include "qrx_client/session/frame_trade_state.h"
+#include "qrx_client/session/session_end.h"
 #include "tests/frame/dialog_script.h"
 #include "tests/frame/frame_test_support.h"
 #include "tests/frame/page_doubles.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/win_types.h"
+#include "platform/ui/core/win_types.h"
 
 namespace frame_test {
 

@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <filesystem>
 
-#include "platform/ui/wnd_widget.h"
+#include "platform/ui/core/wnd_widget.h"
 
 namespace frame_test {
 

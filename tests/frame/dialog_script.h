@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/wnd.h"
+#include "platform/ui/core/wnd.h"
 
 namespace frame_test {
 

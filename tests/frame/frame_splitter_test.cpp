@@ -9,15 +9,15 @@
 #include <QWidget>
 
 #include "platform/kits/flat_splitter_wnd.h"
-#include "platform/ui/view.h"
 #include "platform/ui/views/mdi_wnd.h"
+#include "platform/ui/views/view.h"
 #include "qrx_client/frame/account_view.h"
 #include "qrx_client/frame/bottom_view.h"
 #include "qrx_client/frame/frame_splitter.h"
 #include "qrx_client/frame/session_views.h"
 #include "qrx_client/frame/split_layout.h"
 #include "qrx_client/frame/toolbar_view.h"
-#include "qrx_client/frame/view_advaced_price.h"
+#include "qrx_client/prices/view_advaced_price.h"
 #include "tests/platform/ui/ui_test_app.h"
 
 namespace {

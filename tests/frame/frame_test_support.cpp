@@ -13,7 +13,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/ui/wnd_widget.h"
+#include "platform/ui/core/wnd_widget.h"
 #include "qrx_client/controls/message_wrap.h"
 #include "qrx_client/controls/msg_dlg.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"

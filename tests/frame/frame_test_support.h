@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/win_types.h"
+#include "platform/ui/core/win_types.h"
 #include "tests/platform/base/test_folder.h"
 
 namespace frame_test {

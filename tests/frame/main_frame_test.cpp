@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ui/string_table.h"
+#include "platform/ui/core/string_table.h"
 #include "qrx_client/controls/message_wrap.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
 #include "qrx_client/foundation/texts/error_message.h"
@@ -31,11 +31,11 @@
 #include "qrx_client/frame/dlg_modify_pwd.h"
 #include "qrx_client/frame/main_frame.h"
 #include "qrx_client/frame/select_bottom_tab.h"
-#include "qrx_client/frame/session_tables.h"
 #include "qrx_client/frame/session_views.h"
-#include "qrx_client/frame/sqlite_holders.h"
-#include "qrx_client/frame/window_messages.h"
 #include "qrx_client/net/txn/session_account_info.h"
+#include "qrx_client/session/session_tables.h"
+#include "qrx_client/session/sqlite_holders.h"
+#include "qrx_client/session/window_messages.h"
 #include "tests/frame/box_answerer.h"
 #include "tests/frame/dialog_script.h"
 #include "tests/frame/frame_test_support.h"

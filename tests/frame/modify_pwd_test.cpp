@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ui/combo_box.h"
-#include "platform/ui/wnd_widget.h"
+#include "platform/ui/controls/combo_box.h"
+#include "platform/ui/core/wnd_widget.h"
 #include "qrx_client/controls/message_wrap.h"
 #include "qrx_client/controls/msg_dlg.h"
 #include "qrx_client/foundation/texts/error_message.h"

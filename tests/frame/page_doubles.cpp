@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform/ui/dialog_template.h"
+#include "platform/ui/dialogs/dialog_template.h"
 #include "qrx_client/frame/bottom_page_factory.h"
 
 namespace page_doubles {

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 #include "qrx_client/frame/bottom_page.h"
 #include "qrx_client/frame/bottom_view.h"
 

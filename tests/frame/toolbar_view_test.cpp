@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ui/cursor.h"
+#include "platform/ui/desktop/cursor.h"
 #include "qrx_client/foundation/util/module_path.h"
 #include "qrx_client/frame/toolbar_view.h"
 #include "qrx_client/net/txn/session_account_info.h"

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ui/ui_thread.h"
+#include "platform/ui/core/ui_thread.h"
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/orders/order_receipt_dlg.h"
 #include "tests/frame/dialog_script.h"

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/button.h"
-#include "platform/ui/combo_box.h"
-#include "platform/ui/control_defs.h"
+#include "platform/ui/controls/button.h"
+#include "platform/ui/controls/combo_box.h"
+#include "platform/ui/core/control_defs.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
 #include "qrx_client/foundation/config/price_band.h"
 #include "qrx_client/foundation/texts/error_message.h"

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/button.h"
-#include "platform/ui/control_defs.h"
+#include "platform/ui/controls/button.h"
+#include "platform/ui/core/control_defs.h"
 #include "qrx_client/foundation/config/price_band.h"
 #include "qrx_client/orders/combo_order_dlg.h"
 #include "qrx_client/orders/order_receipt_dlg.h"

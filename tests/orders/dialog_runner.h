@@ -15,11 +15,11 @@
 #include <string>
 #include <thread>
 
-#include "platform/ui/button.h"
-#include "platform/ui/control_defs.h"
-#include "platform/ui/dialog.h"
-#include "platform/ui/ui_thread.h"
-#include "platform/ui/wnd_widget.h"
+#include "platform/ui/controls/button.h"
+#include "platform/ui/core/control_defs.h"
+#include "platform/ui/core/ui_thread.h"
+#include "platform/ui/core/wnd_widget.h"
+#include "platform/ui/dialogs/dialog.h"
 #include "qrx_client/controls/loading_dlg.h"
 #include "qrx_client/controls/message_wrap.h"
 #include "tests/frame/box_answerer.h"

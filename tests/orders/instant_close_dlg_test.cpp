@@ -15,15 +15,15 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ui/ui_thread.h"
+#include "platform/ui/core/ui_thread.h"
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/orders/order_receipt_dlg.h"
 #include "tests/frame/dialog_script.h"
 #include "tests/integration/client_fixture.h"
 #include "tests/orders/dialog_runner.h"
 #include "tests/orders/lost_reply.h"
-#include "tests/platform/ui/visible_dialog.h"
 #include "tests/orders/scripted_frame.h"
+#include "tests/platform/ui/visible_dialog.h"
 
 namespace {
 

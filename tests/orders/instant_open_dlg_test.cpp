@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ui/button.h"
-#include "platform/ui/combo_box.h"
+#include "platform/ui/controls/button.h"
+#include "platform/ui/controls/combo_box.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/net/txn/session_account_info.h"

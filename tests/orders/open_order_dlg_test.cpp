@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/button.h"
-#include "platform/ui/combo_box.h"
+#include "platform/ui/controls/button.h"
+#include "platform/ui/controls/combo_box.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
 #include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/foundation/texts/error_message.h"

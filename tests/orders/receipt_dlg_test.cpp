@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/gdi/printer.h"
-#include "platform/ui/control_defs.h"
+#include "platform/ui/core/control_defs.h"
 #include "qrx_client/foundation/config/json_reply.h"
 #include "tests/orders/receipt_test_support.h"
 #include "tests/support/pdf_text.h"

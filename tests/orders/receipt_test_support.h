@@ -15,7 +15,7 @@
 
 #include <json/value.h>
 
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 #include "tests/platform/ui/ui_test_app.h"
 
 namespace orders_test {

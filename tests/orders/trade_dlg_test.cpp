@@ -19,14 +19,14 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ui/control_defs.h"
-#include "platform/ui/dialog_template.h"
-#include "platform/ui/ui_thread.h"
+#include "platform/ui/core/control_defs.h"
+#include "platform/ui/core/ui_thread.h"
+#include "platform/ui/dialogs/dialog_template.h"
 #include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/foundation/texts/error_message.h"
-#include "qrx_client/frame/window_messages.h"
 #include "qrx_client/net/txn/simple_txn_adapter.h"
 #include "qrx_client/orders/trade_checks.h"
+#include "qrx_client/session/window_messages.h"
 #include "tests/orders/dialog_runner.h"
 #include "tests/orders/scripted_frame.h"
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/cursor.h"
-#include "platform/ui/ui_thread.h"
+#include "platform/ui/core/ui_thread.h"
+#include "platform/ui/desktop/cursor.h"
 #include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/orders/order_receipt_dlg.h"

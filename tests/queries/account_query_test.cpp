@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/combo_box.h"
-#include "platform/ui/date_time_ctrl.h"
+#include "platform/ui/controls/combo_box.h"
+#include "platform/ui/controls/date_time_ctrl.h"
 #include "qrx_client/controls/message_wrap.h"
-#include "qrx_client/frame/frame_trade_state.h"
+#include "qrx_client/foundation/texts/shared_constants.h"
 #include "qrx_client/net/txn/server_address.h"
 #include "qrx_client/net/txn/simple_txn_adapter.h"
-#include "qrx_client/foundation/texts/shared_constants.h"
 #include "qrx_client/queries/account_query_dlg.h"
+#include "qrx_client/session/frame_trade_state.h"
 #include "tests/frame/dialog_script.h"
 #include "tests/frame/frame_test_support.h"
 #include "tests/integration/client_fixture.h"

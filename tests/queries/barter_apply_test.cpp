@@ -16,15 +16,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/control_defs.h"
-#include "platform/ui/list_defs.h"
-#include "platform/ui/ui_thread.h"
+#include "platform/ui/controls/list_defs.h"
+#include "platform/ui/core/control_defs.h"
+#include "platform/ui/core/ui_thread.h"
 #include "qrx_client/controls/control_messages.h"
 #include "qrx_client/controls/message_wrap.h"
-#include "qrx_client/frame/frame_trade_state.h"
 #include "qrx_client/net/txn/session_account_info.h"
 #include "qrx_client/queries/barter_apply_dlg.h"
 #include "qrx_client/queries/floating_pl.h"
+#include "qrx_client/session/frame_trade_state.h"
 #include "tests/frame/dialog_script.h"
 #include "tests/frame/frame_test_support.h"
 #include "tests/platform/ui/ui_test_app.h"

@@ -18,14 +18,13 @@
 #include <vector>
 
 #include "platform/gdi/printer.h"
-#include "platform/ui/combo_box.h"
-#include "platform/ui/date_time_ctrl.h"
-#include "platform/ui/file_dialog.h"
-#include "platform/ui/gbk_text.h"
+#include "platform/ui/controls/combo_box.h"
+#include "platform/ui/controls/date_time_ctrl.h"
+#include "platform/ui/core/gbk_text.h"
+#include "platform/ui/dialogs/file_dialog.h"
 #include "qrx_client/controls/message_wrap.h"
 #include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/foundation/texts/shared_constants.h"
-#include "qrx_client/frame/frame_trade_state.h"
 #include "qrx_client/net/txn/core_txn_sender.h"
 #include "qrx_client/net/txn/server_address.h"
 #include "qrx_client/net/txn/simple_txn_adapter.h"
@@ -33,14 +32,15 @@
 #include "qrx_client/queries/barter_detail_dlg.h"
 #include "qrx_client/queries/barter_list_dlg.h"
 #include "qrx_client/queries/csv_export.h"
+#include "qrx_client/session/frame_trade_state.h"
 #include "tests/frame/dialog_script.h"
-#include "tests/queries/tree_click.h"
 #include "tests/frame/frame_test_support.h"
 #include "tests/integration/client_fixture.h"
 #include "tests/platform/ui/ui_test_app.h"
-#include "tests/support/pdf_text.h"
-#include "tests/queries/server_page_test.h"
 #include "tests/queries/page_texts.h"
+#include "tests/queries/server_page_test.h"
+#include "tests/queries/tree_click.h"
+#include "tests/support/pdf_text.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "platform/base/text_convert.h"
-#include "platform/ui/file_dialog.h"
+#include "platform/ui/dialogs/file_dialog.h"
 #include "qrx_client/queries/csv_export_flow.h"
 #include "tests/frame/frame_test_support.h"
 #include "tests/platform/base/test_folder.h"

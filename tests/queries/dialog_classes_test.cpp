@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/runtime_class.h"
+#include "platform/ui/core/runtime_class.h"
 #include "qrx_client/orders/close_order_dlg.h"
 #include "qrx_client/orders/close_order_update_dlg.h"
 #include "qrx_client/orders/combo_order_update_dlg.h"

@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ui/file_dialog.h"
+#include "platform/ui/dialogs/file_dialog.h"
 #include "qrx_client/controls/control_messages.h"
 #include "qrx_client/controls/message_wrap.h"
 #include "qrx_client/controls/msg_dlg.h"
@@ -33,9 +33,7 @@
 #include "qrx_client/foundation/config/price_text.h"
 #include "qrx_client/foundation/texts/shared_constants.h"
 #include "qrx_client/foundation/util/string_util.h"
-#include "qrx_client/frame/account_funds_refresh.h"
 #include "qrx_client/frame/account_view.h"
-#include "qrx_client/frame/frame_trade_state.h"
 #include "qrx_client/net/txn/server_address.h"
 #include "qrx_client/net/txn/session_account_info.h"
 #include "qrx_client/net/txn/simple_txn_adapter.h"
@@ -45,15 +43,17 @@
 #include "qrx_client/orders/order_receipt_dlg.h"
 #include "qrx_client/queries/floating_pl.h"
 #include "qrx_client/queries/hold_list_dlg.h"
+#include "qrx_client/session/account_funds_refresh.h"
+#include "qrx_client/session/frame_trade_state.h"
 #include "tests/frame/dialog_script.h"
 #include "tests/frame/frame_test_support.h"
 #include "tests/frame/page_doubles.h"
 #include "tests/integration/client_fixture.h"
 #include "tests/orders/dialog_runner.h"
 #include "tests/orders/lost_reply.h"
-#include "tests/queries/server_page_test.h"
 #include "tests/orders/scripted_frame.h"
 #include "tests/platform/ui/ui_test_app.h"
+#include "tests/queries/server_page_test.h"
 #include "tests/queries/tree_click.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ui/ui_thread.h"
+#include "platform/ui/core/ui_thread.h"
 
 namespace {
 

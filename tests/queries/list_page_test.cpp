@@ -16,17 +16,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/dialog_template.h"
+#include "platform/ui/dialogs/dialog_template.h"
 #include "qrx_client/controls/control_messages.h"
 #include "qrx_client/controls/message_wrap.h"
 #include "qrx_client/controls/msg_dlg.h"
 #include "qrx_client/foundation/config/json_reply.h"
-#include "qrx_client/frame/frame_trade_state.h"
 #include "qrx_client/queries/barter_list_dlg.h"
 #include "qrx_client/queries/history_list_dlg.h"
 #include "qrx_client/queries/hold_list_dlg.h"
 #include "qrx_client/queries/list_page.h"
 #include "qrx_client/queries/order_list_dlg.h"
+#include "qrx_client/session/frame_trade_state.h"
 #include "tests/frame/dialog_script.h"
 #include "tests/frame/frame_test_support.h"
 #include "tests/platform/ui/paint_counter.h"

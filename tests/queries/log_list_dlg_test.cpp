@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ui/ui_thread.h"
+#include "platform/ui/core/ui_thread.h"
 #include "qrx_client/frame/bottom_page_factory.h"
 #include "qrx_client/queries/log_list_dlg.h"
 #include "qrx_client/queries/query_pages.h"

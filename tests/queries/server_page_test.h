@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/file_dialog.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/core/wnd.h"
+#include "platform/ui/dialogs/file_dialog.h"
 #include "qrx_client/frame/bottom_view.h"
-#include "qrx_client/frame/frame_trade_state.h"
+#include "qrx_client/session/frame_trade_state.h"
 #include "tests/frame/dialog_script.h"
 #include "tests/frame/frame_test_support.h"
 #include "tests/frame/page_doubles.h"

@@ -3,7 +3,7 @@
 #include <QCursor>
 #include <QMouseEvent>
 
-#include "platform/ui/control_defs.h"
+#include "platform/ui/core/control_defs.h"
 #include "tests/queries/tree_click.h"
 
 namespace queries_test {

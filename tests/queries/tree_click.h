@@ -4,7 +4,7 @@
 // it lies beyond the shown width, the cursor moved there, then the button pressed and released
 // over the tree's viewport.
 
-#include "platform/ui/win_types.h"
+#include "platform/ui/core/win_types.h"
 #include "qrx_client/controls/column_tree_ctrl.h"
 
 namespace queries_test {

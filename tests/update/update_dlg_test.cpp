@@ -13,9 +13,9 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/ui/gbk_text.h"
-#include "platform/ui/message_box.h"
-#include "platform/ui/messaging.h"
+#include "platform/ui/core/gbk_text.h"
+#include "platform/ui/core/messaging.h"
+#include "platform/ui/dialogs/message_box.h"
 #include "tests/frame/dialog_script.h"
 #include "tests/platform/ui/ui_test_app.h"
 #include "tests/update/download_fixture.h"

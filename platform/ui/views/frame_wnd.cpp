@@ -5,10 +5,10 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "platform/ui/gbk_text.h"
-#include "platform/ui/string_table.h"
+#include "platform/ui/core/gbk_text.h"
+#include "platform/ui/core/string_table.h"
+#include "platform/ui/core/win_app.h"
 #include "platform/ui/views/menu.h"
-#include "platform/ui/win_app.h"
 
 namespace ui {
 namespace {

@@ -14,7 +14,7 @@
 
 #include <QPointer>
 
-#include "platform/ui/wnd.h"
+#include "platform/ui/core/wnd.h"
 
 class QMenuBar;
 

@@ -4,7 +4,7 @@
 #include <QPalette>
 #include <QWidget>
 
-#include "platform/ui/wnd_widget.h"
+#include "platform/ui/core/wnd_widget.h"
 
 namespace ui {
 namespace detail {

@@ -5,10 +5,10 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "platform/ui/gbk_text.h"
-#include "platform/ui/lock_keys.h"
-#include "platform/ui/string_table.h"
-#include "platform/ui/wnd_widget.h"
+#include "platform/ui/core/gbk_text.h"
+#include "platform/ui/core/string_table.h"
+#include "platform/ui/core/wnd_widget.h"
+#include "platform/ui/desktop/lock_keys.h"
 
 namespace ui {
 namespace {

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/wnd.h"
+#include "platform/ui/core/wnd.h"
 
 namespace ui {
 

@@ -17,8 +17,8 @@
 
 #include "platform/com/cert_picker_dlg.h"
 #include "platform/com/passphrase_dlg.h"
-#include "platform/ui/list_box.h"
-#include "platform/ui/wnd_widget.h"
+#include "platform/ui/controls/list_box.h"
+#include "platform/ui/core/wnd_widget.h"
 #include "tests/platform/ui/ui_test_app.h"
 #include "tests/platform/ui/visible_dialog.h"
 

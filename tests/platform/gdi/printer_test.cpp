@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/gdi/printer.h"
-#include "platform/ui/ui_thread.h"
+#include "platform/ui/core/ui_thread.h"
 #include "tests/support/pdf_text.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <QWidget>
 
 #include "platform/gdi/window_dc.h"
-#include "platform/ui/ui_thread.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/core/ui_thread.h"
+#include "platform/ui/core/wnd.h"
 #include "tests/platform/gdi/canvas.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <QWheelEvent>
 
 #include "platform/kits/balloon_msg.h"
-#include "platform/ui/edit.h"
+#include "platform/ui/controls/edit.h"
 #include "tests/platform/ui/ui_test_app.h"
 
 namespace {

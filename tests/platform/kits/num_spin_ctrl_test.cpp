@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/kits/num_spin_ctrl.h"
-#include "platform/ui/edit.h"
+#include "platform/ui/controls/edit.h"
 #include "tests/platform/ui/ui_test_app.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <thread>
 #include <utility>
 
-#include "platform/ui/ui_thread.h"
+#include "platform/ui/core/ui_thread.h"
 
 namespace ui_test {
 namespace {

@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <set>
 
-#include "platform/ui/wnd_widget.h"
+#include "platform/ui/core/wnd_widget.h"
 
 namespace ui_test {
 

@@ -1,0 +1,164 @@
+#include "platform/ui/core/modal_owner.h"
+
+#include <QDialog>
+#include <QEvent>
+#include <QEventLoop>
+#include <QWidget>
+#include <algorithm>
+#include <map>
+#include <utility>
+
+#include "platform/ui/core/win_app.h"
+#include "platform/ui/core/wnd.h"
+#include "platform/ui/core/wnd_widget.h"
+
+namespace ui {
+namespace detail {
+namespace {
+
+struct owner_state {
+    int modals = 0;
+    bool enable_after = false;
+};
+
+// Per owner handle; handles are never reused, so an owner that died leaves only a stale
+// entry that its last modal removes. User-interface thread only.
+std::map<HWND, owner_state>& owners() {
+    static auto* states = new std::map<HWND, owner_state>;
+    return *states;
+}
+
+struct owner_tie {
+    HWND owner;
+    std::function<void()> dismiss;
+};
+
+// Ties by their number, in the order they were made. User-interface thread only.
+struct ties {
+    std::uint64_t next = 1;
+    std::map<std::uint64_t, owner_tie> open;
+};
+
+ties& owner_ties() {
+    static auto* all = new ties;
+    return *all;
+}
+
+// Ends a modal loop when the program hides its window and `may_end` agrees (the window was
+// ended, or is being destroyed, which hides it first).
+class end_on_hide final : public QObject {
+public:
+    end_on_hide(QEventLoop& loop, std::function<bool()> may_end)
+        : loop_(loop), may_end_(std::move(may_end)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Hide && !e->spontaneous() && (!may_end_ || may_end_())) {
+            loop_.quit();
+        }
+        return false;
+    }
+
+private:
+    QEventLoop& loop_;
+    std::function<bool()> may_end_;
+};
+
+}  // namespace
+
+owned_modal::owned_modal(HWND owner, std::function<void()> dismiss) {
+    if (owner == 0) {
+        return;
+    }
+    ties& t = owner_ties();
+    id_ = t.next++;
+    t.open.emplace(id_, owner_tie{owner, std::move(dismiss)});
+}
+
+owned_modal::~owned_modal() {
+    if (id_ != 0) {
+        owner_ties().open.erase(id_);
+    }
+}
+
+bool owned_modals_open() { return !owner_ties().open.empty(); }
+
+void dismiss_owned_modals(const std::vector<HWND>& owners) {
+    std::vector<std::uint64_t> due;
+    for (const auto& [id, tie] : owner_ties().open) {
+        if (std::find(owners.begin(), owners.end(), tie.owner) != owners.end()) {
+            due.push_back(id);
+        }
+    }
+    // A dismissal may end other modals and their ties: each one still open is taken out
+    // before it runs, so that none runs twice.
+    for (const std::uint64_t id : due) {
+        auto& open = owner_ties().open;
+        const auto it = open.find(id);
+        if (it == open.end()) {
+            continue;
+        }
+        const std::function<void()> dismiss = std::move(it->second.dismiss);
+        open.erase(it);
+        dismiss();
+    }
+}
+
+bool show_modal_here(QWidget& window, std::function<bool()> hidden_ends) {
+    QEventLoop loop;
+    end_on_hide ender(loop, std::move(hidden_ends));
+    window.installEventFilter(&ender);
+    // A dialog already hidden by its program is not hidden again when it finishes, and a
+    // window deleted outright may never be hidden: both end the loop on their own.
+    if (auto* dialog = qobject_cast<QDialog*>(&window)) {
+        QObject::connect(dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+    }
+    QObject::connect(&window, &QObject::destroyed, &loop, &QEventLoop::quit);
+    window.show();
+    return run_modal_loop(loop);
+}
+
+HWND modal_owner(HWND owner) {
+    if (owner == 0) {
+        CWnd* main = AfxGetMainWnd();
+        return main != nullptr ? main->GetSafeHwnd() : 0;
+    }
+    CWnd* wnd = CWnd::FromHandle(owner);
+    if (wnd == nullptr || wnd->GetQWidget() == nullptr) {
+        return 0;
+    }
+    CWnd* top = nearest_owner(wnd->GetQWidget()->window());
+    return top != nullptr ? top->GetSafeHwnd() : owner;
+}
+
+owner_disabled::owner_disabled(HWND owner) : owner_(owner) {
+    if (owner_ == 0) {
+        return;
+    }
+    owner_state& state = owners()[owner_];
+    if (state.modals++ == 0) {
+        CWnd* wnd = CWnd::FromHandle(owner_);
+        state.enable_after = wnd != nullptr && wnd->IsWindowEnabled();
+        if (state.enable_after) {
+            wnd->EnableWindow(FALSE);
+        }
+    }
+}
+
+owner_disabled::~owner_disabled() {
+    if (owner_ == 0) {
+        return;
+    }
+    const auto it = owners().find(owner_);
+    if (it == owners().end() || --it->second.modals > 0) {
+        return;
+    }
+    const bool enable = it->second.enable_after;
+    owners().erase(it);
+    if (CWnd* wnd = CWnd::FromHandle(owner_); wnd != nullptr && enable) {
+        wnd->EnableWindow(TRUE);
+    }
+}
+
+}  // namespace detail
+}  // namespace ui

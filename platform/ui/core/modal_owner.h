@@ -1,0 +1,64 @@
+#pragma once
+
+// Modality as window code expects it (internal to the window and drawing layers): a modal
+// window disables its owner, and no other window, while it runs. Several modals may be open
+// at once, from several workers, and each takes the user's input.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/ui/core/win_types.h"
+
+class QWidget;
+
+namespace ui {
+namespace detail {
+
+// The window a modal disables and is shown over: the top-level window of `owner`, or the
+// main window when no owner was given. 0 when there is none. User-interface thread.
+HWND modal_owner(HWND owner);
+
+// Disables `owner` (0: nothing) while it lives. With several modals of one owner, the owner
+// is enabled again when the last of them ends, and only if it was enabled when the first
+// began. User-interface thread.
+class owner_disabled {
+public:
+    explicit owner_disabled(HWND owner);
+    ~owner_disabled();
+    owner_disabled(const owner_disabled&) = delete;
+    owner_disabled& operator=(const owner_disabled&) = delete;
+
+private:
+    HWND owner_;
+};
+
+// A modal's tie to the window it was given as owner (as the program named it, before it was
+// taken to its top-level window): while the tie lives, destroying that window, or a window
+// it lies in, runs `dismiss` first, which ends the modal as its Escape would, so that the
+// code waiting for the modal goes on. No tie without an owner. User-interface thread.
+class owned_modal {
+public:
+    owned_modal(HWND owner, std::function<void()> dismiss);
+    ~owned_modal();
+    owned_modal(const owned_modal&) = delete;
+    owned_modal& operator=(const owned_modal&) = delete;
+
+private:
+    std::uint64_t id_ = 0;
+};
+
+// True while any modal is tied to an owner. User-interface thread.
+bool owned_modals_open();
+// Dismisses the modals tied to any of `owners`, which are about to be destroyed.
+// User-interface thread.
+void dismiss_owned_modals(const std::vector<HWND>& owners);
+
+// A modal on the user-interface thread: shows `window` without Qt's modality and serves a
+// loop of its own until the window finishes (a QDialog), is destroyed, or is hidden by the
+// program while `hidden_ends` (empty: always) says a hide ends it. False when WM_QUIT ended
+// the loop instead.
+bool show_modal_here(QWidget& window, std::function<bool()> hidden_ends = {});
+
+}  // namespace detail
+}  // namespace ui

@@ -1,0 +1,51 @@
+#pragma once
+
+// A worker's wait for a modal window that the user-interface thread shows for it without a
+// loop of its own (internal to the window and drawing layers).
+
+#include <atomic>
+#include <future>
+#include <memory>
+
+#include "platform/ui/core/ui_thread.h"
+#include "platform/ui/core/win_types.h"
+
+namespace ui {
+namespace detail {
+
+// Finished once: by the window's end, or with -1 when the application goes away first.
+struct modal_wait {
+    std::promise<INT_PTR> result;
+    std::atomic<bool> finished{false};
+    void finish(INT_PTR value) {
+        if (!finished.exchange(true)) {
+            result.set_value(value);
+        }
+    }
+};
+
+// Waits that the application's shutdown finishes with -1.
+void track_modal(const std::shared_ptr<modal_wait>& wait);
+void untrack_modal(const std::shared_ptr<modal_wait>& wait);
+
+// From a worker: `start(wait)` runs on the user-interface thread and shows the window
+// (open() or show(), never exec()), arranging for `wait->finish` when it ends; it answers
+// false when it could not. Returns the value the window finished with, or -1 when it could
+// not be started or the application went away.
+template <class Start>
+INT_PTR wait_for_modal(Start&& start) {
+    auto wait = std::make_shared<modal_wait>();
+    std::future<INT_PTR> result = wait->result.get_future();
+    track_modal(wait);
+    const bool started = call_on_ui([&start, wait] { return start(wait); }, false);
+    if (!started) {
+        untrack_modal(wait);
+        return -1;
+    }
+    const INT_PTR value = result.get();
+    untrack_modal(wait);
+    return value;
+}
+
+}  // namespace detail
+}  // namespace ui

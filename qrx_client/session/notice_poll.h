@@ -1,0 +1,78 @@
+#pragma once
+
+// The notice poll: once a minute the trade server is asked for the system notice. The answer
+// is the trade connection's heartbeat, fills the scrolling notice line and may carry a
+// forced-close notice ("QPXX") that ends the session. Each poll re-arms the next one itself
+// (60 s after an answer, 5 s after a transport failure), so at most one poll runs at a time.
+
+#include <string>
+
+#include <json/value.h>
+
+#include "qrx_client/session/single_worker.h"
+
+// The trade server's side of a poll.
+class notice_transport {
+public:
+    virtual ~notice_transport() = default;
+    // "/sys.do": false when the request failed or the reply did not parse.
+    virtual bool query_system_notice(Json::Value& reply) = 0;
+    // "/validateClose.do"; its outcome does not matter.
+    virtual void validate_close() = 0;
+};
+
+// The transport of the process-wide trade connection.
+class server_notice_transport final : public notice_transport {
+public:
+    bool query_system_notice(Json::Value& reply) override;
+    void validate_close() override;
+};
+
+// What a poll asks of the main frame; called on the poll's own thread.
+class notice_poll_host {
+public:
+    // The trade lamp: 1 the server answered, 0 it did not.
+    virtual void post_trade_net_state(int state) = 0;
+    // Arms the next poll in `delay_ms` on the frame's window (while the frame lives).
+    virtual void arm_notice_poll(int delay_ms) = 0;
+    // Scrolls `text` in the notice line when the toolbar view's line exists.
+    virtual void set_notice_line(const std::string& text) = 0;
+    // Shows a message box with the information icon over the frame and waits for it.
+    virtual void show_information(const std::string& text) = 0;
+    // Ends the session at the server ("/logOut.do").
+    virtual void logout() = 0;
+    // Closes the frame.
+    virtual void post_close() = 0;
+    // Hands a session-ending reply's text to the frame (WM_SESSION_ERROR).
+    virtual void post_session_error(const std::string& text) = 0;
+
+protected:
+    ~notice_poll_host() = default;
+};
+
+inline constexpr int notice_poll_interval_ms = 60000;
+inline constexpr int notice_retry_interval_ms = 5000;
+
+// One poll. `first` is the poll right after login: a forced-close notice then is shown and
+// the session goes on; at any later poll it ends the session (no restart).
+void poll_notice(bool first, notice_transport& transport, notice_poll_host& host);
+
+// Runs each poll on a thread of its own (the frame's notice timer starts them).
+class notice_poller {
+public:
+    // Both must outlive this object.
+    notice_poller(notice_transport& transport, notice_poll_host& host);
+    notice_poller(const notice_poller&) = delete;
+    notice_poller& operator=(const notice_poller&) = delete;
+
+    // Starts one poll; false while the previous one still runs, and after join.
+    bool start(bool first);
+    // Waits for the poll, serving the user-interface thread's queued calls meanwhile when
+    // called there; no poll starts afterwards.
+    void join() { worker_.join(); }
+
+private:
+    notice_transport& transport_;
+    notice_poll_host& host_;
+    single_worker worker_;
+};

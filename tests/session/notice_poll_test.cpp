@@ -1,0 +1,199 @@
+// The notice poll's scripts, the end of a session by the server, the re-login through a
+// process starter that records the start, the readiness gate and the fund reload.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include <json/reader.h>
+
+#include "qrx_client/foundation/texts/error_message.h"
+#include "qrx_client/foundation/util/module_path.h"
+#include "qrx_client/foundation/util/string_util.h"
+#include "qrx_client/session/account_funds_refresh.h"
+#include "qrx_client/session/notice_poll.h"
+#include "qrx_client/session/session_end.h"
+
+namespace {
+
+Json::Value json(const std::string& text) {
+    Json::Value value;
+    Json::Reader().parse(text, value);
+    return value;
+}
+
+// Answers each poll with the next scripted reply; an empty script entry is a transport failure.
+class scripted_transport : public notice_transport {
+public:
+    bool query_system_notice(Json::Value& reply) override {
+        const std::string next = replies.front();
+        replies.pop_front();
+        if (next.empty())
+            return false;
+        reply = json(next);
+        return true;
+    }
+    void validate_close() override { events.push_back("validate close"); }
+
+    std::deque<std::string> replies;
+    std::vector<std::string> events;
+};
+
+// Records what the poll and the session's end asked of the frame, in order; a posted session
+// error reaches the session's end as the frame's handler would.
+class recording_frame : public notice_poll_host, public session_end_host {
+public:
+    explicit recording_frame(std::vector<std::string>& log) : events(log) {}
+    virtual ~recording_frame() = default;
+
+    void post_trade_net_state(int state) override {
+        events.push_back("lamp " + std::to_string(state));
+    }
+    void arm_notice_poll(int delay_ms) override {
+        events.push_back("arm " + std::to_string(delay_ms));
+    }
+    void set_notice_line(const std::string& text) override { events.push_back("notice " + text); }
+    void show_information(const std::string& text) override { events.push_back("box " + text); }
+    void logout() override { events.push_back("logout"); }
+    void post_close() override { events.push_back("close"); }
+    void post_session_error(const std::string& text) override { posted_errors.push_back(text); }
+    bool frame_alive() override { return true; }
+    void post_relogin() override { events.push_back("relogin"); }
+    void close_frame() override { events.push_back("close"); }
+
+    std::vector<std::string>& events;
+    std::vector<std::string> posted_errors;
+};
+
+std::string forced_close_box(const char* when) {
+    return "box " + string_format(get_error_message().GetText("2201", true).c_str(), when);
+}
+
+TEST(NoticePoll, AnswerScrollsTheNoticeAndArmsTheNextPollInAMinute) {
+    scripted_transport server;
+    recording_frame frame(server.events);
+    server.replies = {R"({"jsontype":"1","XTGG":"系统维护"})", R"({"jsontype":"1","XTGG":""})"};
+    poll_notice(true, server, frame);
+    poll_notice(false, server, frame);
+    EXPECT_EQ(server.events,
+              (std::vector<std::string>{"lamp 1", "notice 系统维护", "arm 60000", "lamp 1",
+                                        "notice 无系统公告", "arm 60000"}));
+}
+
+TEST(NoticePoll, ForcedCloseIsShownAtTheFirstPollAndEndsTheSessionAtTheNext) {
+    scripted_transport server;
+    recording_frame frame(server.events);
+    const char* forced = R"({"jsontype":"1","XTGG":"","QPXX":"2024-01-05 10:00"})";
+    server.replies = {forced, forced};
+    poll_notice(true, server, frame);
+    poll_notice(false, server, frame);
+    const std::string box = forced_close_box("2024-01-05 10:00");
+    EXPECT_EQ(server.events, (std::vector<std::string>{"lamp 1", "notice 无系统公告", box,
+                                                       "arm 60000", "lamp 1", "notice 无系统公告",
+                                                       box, "validate close", "logout", "close"}));
+}
+
+TEST(NoticePoll, TransportFailureTurnsTheLampRedAndRetriesInFiveSeconds) {
+    scripted_transport server;
+    recording_frame frame(server.events);
+    server.replies = {"", R"({"jsontype":"1","XTGG":"x"})"};
+    poll_notice(false, server, frame);
+    poll_notice(false, server, frame);
+    EXPECT_EQ(server.events,
+              (std::vector<std::string>{"lamp 0", "arm 5000", "lamp 1", "notice x", "arm 60000"}));
+}
+
+TEST(NoticePoll, PollsRunOnAThreadOfTheirOwn) {
+    scripted_transport server;
+    recording_frame frame(server.events);
+    server.replies = {R"({"jsontype":"1","XTGG":"x"})"};
+    notice_poller poller(server, frame);
+    ASSERT_TRUE(poller.start(true));
+    poller.join();
+    EXPECT_EQ(server.events, (std::vector<std::string>{"lamp 1", "notice x", "arm 60000"}));
+}
+
+TEST(NoticePoll, RefusalScrollsItsTextAndGoesOn) {
+    scripted_transport server;
+    recording_frame frame(server.events);
+    server.replies = {R"({"jsontype":"0","jsoninfo":"暂停服务"})"};
+    poll_notice(false, server, frame);
+    EXPECT_EQ(server.events, (std::vector<std::string>{"lamp 1", "notice 暂停服务", "arm 60000"}));
+    EXPECT_TRUE(frame.posted_errors.empty());
+}
+
+TEST(SessionEnd, OneMessageAndOneRestartForTwoSessionEndingReplies) {
+    std::vector<std::string> starts;
+    session_end ending([&](const std::string& program, const std::optional<std::string>& argument) {
+        starts.push_back(program + " " + argument.value_or("-"));
+        return platform::start_result{4242, 0};
+    });
+    scripted_transport server;
+    recording_frame frame(server.events);
+    server.replies = {R"({"jsontype":"9999","jsoninfo":"<b>会话已失效</b>"})"};
+    poll_notice(false, server, frame);            // ends without re-arming
+    frame.posted_errors.push_back("另一处登录");  // an order dialog's worker received "9998"
+
+    std::vector<bool> shown;
+    for (const std::string& text : frame.posted_errors)
+        shown.push_back(ending.on_session_error(text, frame));
+    EXPECT_EQ(shown, (std::vector<bool>{true, false}));
+    ending.on_relogin(frame);
+
+    EXPECT_EQ(server.events, (std::vector<std::string>{"lamp 1", "notice <b>会话已失效</b>",
+                                                       "box &lt;b&gt;会话已失效&lt;/b&gt;",
+                                                       "relogin", "logout", "close"}));
+    EXPECT_EQ(starts, std::vector<std::string>{get_module_path(nullptr) + " RELOGIN"});
+}
+
+TEST(SessionEnd, FrameClosesWhenTheRestartCannotStart) {
+    session_end ending([](const std::string&, const std::optional<std::string>&) {
+        return platform::start_result{0, 2};
+    });
+    std::vector<std::string> events;
+    recording_frame frame(events);
+    ending.on_relogin(frame);
+    EXPECT_EQ(events, (std::vector<std::string>{"logout", "close"}));
+}
+
+TEST(TradeReady, EachDownStateHasItsMessage) {
+    struct gate_case {
+        bool quote;
+        bool trade;
+        const char* code;
+    };
+    for (const gate_case& c : {gate_case{true, true, nullptr}, gate_case{true, false, "0202"},
+                               gate_case{false, true, "0201"}, gate_case{false, false, "0203"}}) {
+        std::string text = "stale";
+        EXPECT_EQ(check_trade_ready(c.quote, c.trade, text), c.code == nullptr);
+        EXPECT_EQ(text, c.code == nullptr ? "" : get_error_message().GetText(c.code, true));
+    }
+}
+
+TEST(AccountFunds, AcceptedReplyReplacesTheRecordsAndAFailureKeepsThem) {
+    fund_book funds;
+    const auto answer = [](const char* text) {
+        return [text](Json::Value& reply) {
+            reply = json(text);
+            return true;
+        };
+    };
+    EXPECT_TRUE(refresh_account_funds(
+        answer(
+            R"({"jsontype":"1","array":[{"BZ":"CNY","CYE":"100.5","BL":"5"},{"BZ":"USD","CYE":"7"}]})"),
+        funds));
+    ASSERT_TRUE(funds.find("CNY").has_value());
+    EXPECT_DOUBLE_EQ(funds.find("CNY")->cash_balance, 100.5);
+    EXPECT_EQ(funds.find("CNY")->leverage, 5);
+    EXPECT_EQ(funds.find("USD")->leverage, account_fund_record{}.leverage);
+
+    EXPECT_FALSE(
+        refresh_account_funds(answer(R"({"jsontype":"0","jsoninfo":"x","array":[]})"), funds));
+    EXPECT_FALSE(refresh_account_funds([](Json::Value&) { return false; }, funds));
+    EXPECT_FALSE(refresh_account_funds(answer(R"({"jsontype":"1"})"), funds));
+    EXPECT_EQ(funds.snapshot().size(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,409 @@
+// The fund transfer dialog against the test server: the field checks, the questions, what
+// travels (encrypted password, amount, flag, currency, type, the signature a certificate
+// customer's transfer carries), refusals and transport failures with their lines in the log
+// page, the session's end, closing while a transfer runs, and the account figures it shows.
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ui/controls/combo_box.h"
+#include "platform/ui/core/window_registry.h"
+#include "platform/ui/core/wnd_widget.h"
+#include "qrx_client/controls/message_wrap.h"
+#include "qrx_client/controls/msg_dlg.h"
+#include "qrx_client/foundation/texts/error_message.h"
+#include "qrx_client/frame/main_frame.h"
+#include "qrx_client/net/txn/session_account_info.h"
+#include "qrx_client/net/txn/simple_txn_adapter.h"
+#include "qrx_client/settings/dlg_transfer.h"
+#include "tests/frame/frame_test_support.h"
+#include "tests/frame/page_doubles.h"
+#include "tests/integration/client_fixture.h"
+#include "tests/platform/com/signing_answers.h"
+#include "tests/platform/ui/ui_test_app.h"
+#include "tests/platform/ui/visible_dialog.h"
+#include "tools/testserver/wire.h"
+
+namespace {
+
+std::string boxed(const std::string& s) { return wrap_message_text(s); }
+// A box's text without the breaks the box put in.
+std::string unwrapped(std::string s) {
+    for (auto at = s.find(" <p>"); at != std::string::npos; at = s.find(" <p>")) {
+        s.erase(at, 4);
+    }
+    return s;
+}
+
+// The dialog run modally from a thread of its own, driven from here as a user would.
+class dialog_run {
+public:
+    dialog_run() {
+        runner_ = std::thread([this] {
+            run_transfer_dialog(nullptr);
+            ended = true;
+        });
+        EXPECT_TRUE(ui_test::serve_until([this] { return (dlg = find()) != nullptr; }));
+        window_ = dlg != nullptr ? dlg->GetSafeHwnd() : 0;
+    }
+    ~dialog_run() {
+        if (!ended && dlg != nullptr) {
+            EXPECT_TRUE(ui_test::serve_until([this] { return !working(); }));
+            dlg->EndDialog(ui::IDCANCEL);
+        }
+        EXPECT_TRUE(ui_test::serve_until([this] { return ended.load(); }));
+        runner_.join();
+    }
+
+    // Types the amount and password, clicks the button and answers the boxes with `answers`
+    // (IDYES once they run out); the boxes' texts once the worker has returned.
+    std::vector<std::string> transfer(int button, const std::string& amount,
+                                      const std::string& password, std::vector<int> answers = {}) {
+        dlg->GetDlgItem(dlg_transfer::IDC_AMOUNT)->SetWindowText(amount);
+        dlg->GetDlgItem(dlg_transfer::IDC_PASSWORD)->SetWindowText(password);
+        std::atomic<bool> clicked{false};
+        QTimer::singleShot(0, [&] {
+            QTest::mouseClick(dlg->GetDlgItem(button)->GetQWidget(), Qt::LeftButton);
+            clicked = true;
+        });
+        return answer_until([&] { return clicked.load() && !working(); },
+                            std::move(answers));
+    }
+
+    std::vector<std::string> answer_until(const std::function<bool()>& done,
+                                          std::vector<int> answers) {
+        std::vector<std::string> seen;
+        std::size_t next = 0;
+        QTimer answering;
+        QObject::connect(&answering, &QTimer::timeout, [&] {
+            if (signing) {
+                signing_test::answer_shown_dialog(*signing, signing_seen, answered_);
+            }
+            if (CMsgDlg* box = ui_test::visible_dialog<CMsgDlg>(answered_)) {
+                answered_.insert(box->GetSafeHwnd());
+                seen.push_back(box->GetDlgItem(CMsgDlg::IDC_MESSAGE)->GetWindowText());
+                box->EndDialog(next < answers.size() ? answers[next++] : ui::IDYES);
+            }
+        });
+        answering.start(5);
+        EXPECT_TRUE(ui_test::serve_until(done, 20000));
+        answering.stop();
+        return seen;
+    }
+
+    void select(int id, int index) {
+        auto* combo = static_cast<ui::CComboBox*>(dlg->GetDlgItem(id));
+        combo->SetCurSel(index);
+        dlg->SendMessage(ui::WM_COMMAND, ui::MAKEWPARAM(id, ui::CBN_SELCHANGE),
+                         static_cast<ui::LPARAM>(combo->GetSafeHwnd()));
+    }
+    std::string item(int id) const { return dlg->GetDlgItem(id)->GetWindowText(); }
+    // Whether the dialog's worker runs. Asked on this thread only while the window lives: a
+    // session end closes the dialog, and its runner may then destroy the object at once (the
+    // window is gone first, and going needs this thread).
+    bool working() const { return ui::IsWindow(window_) && dlg->is_working(); }
+    std::size_t answered() const { return answered_.size(); }
+
+    dlg_transfer* dlg = nullptr;
+    std::atomic<bool> ended{false};
+    // How the signing control's dialogs are answered, when a transfer signs.
+    std::optional<signing_test::answers> signing;
+    signing_test::seen signing_seen;
+
+private:
+    static dlg_transfer* find() {
+        return ui_test::visible_dialog<dlg_transfer>(std::set<ui::HWND>{});
+    }
+    std::thread runner_;
+    ui::HWND window_ = 0;
+    std::set<ui::HWND> answered_;
+};
+
+class Transfer : public qrx::integration::integration_session {
+protected:
+    std::vector<qrx::testserver::query_fields> transfers() {
+        std::vector<qrx::testserver::query_fields> out;
+        for (const std::string& target : request_targets()) {
+            const auto question = target.find('?');
+            if (target.substr(0, question).ends_with("/fundTransform.do")) {
+                out.push_back(qrx::testserver::parse_query(target.substr(question + 1)).value());
+            }
+        }
+        return out;
+    }
+    std::string decrypt(const std::string& hex) {
+        return server().trade().key().decrypt_single(hex).value_or("(not a block)");
+    }
+
+    void SetUp() override {
+        integration_session::SetUp();
+        ASSERT_NO_FATAL_FAILURE(log_in());
+        frame_ = std::make_unique<CMainFrame>();
+        frame_->set_trade_online(true);
+        frame_->refresh_account_funds();
+        // The bottom view over doubles of its pages: the log page records the lines.
+        frame_test::load_plugins_once();
+        ASSERT_NE(page_doubles::make_bottom_view(bottom_host_), nullptr);
+    }
+    void TearDown() override {
+        frame_.reset();
+        bottom_host_.DestroyWindow();
+        page_doubles::clear();
+        ui_test::flush_deferred();
+        integration_session::TearDown();
+    }
+
+    // The lines the log page was given: "log <kind> <text>".
+    std::vector<std::string> log_lines() {
+        std::vector<std::string> lines;
+        for (const std::string& call : page_doubles::log().calls()) {
+            if (call.rfind("log 0 ", 0) == 0 || call.rfind("log 1 ", 0) == 0) {
+                lines.push_back(call);
+            }
+        }
+        return lines;
+    }
+
+    frame_test::user_folders folders_;
+    ui::CWnd bottom_host_;
+    std::unique_ptr<CMainFrame> frame_;
+};
+
+TEST_F(Transfer, FieldChecksAndTheGateSendNothing) {
+    dialog_run run;
+    struct row {
+        const char *amount, *password, *code;
+    } rows[] = {
+        {"", "246810", "1901"}, {"0", "246810", "1901"}, {"0.00", "246810", "1901"},
+        {"12", "", "1902"},     {"12", "24681", "1903"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(std::string(r.amount) + "/" + r.password);
+        for (int button : {dlg_transfer::IDC_TRANSFER_IN, dlg_transfer::IDC_TRANSFER_OUT}) {
+            EXPECT_EQ(run.transfer(button, r.amount, r.password),
+                      std::vector<std::string>{boxed(error_text(r.code))});
+        }
+    }
+    frame_->set_trade_online(false);
+    EXPECT_EQ(run.transfer(dlg_transfer::IDC_TRANSFER_IN, "12", "246810"),
+              std::vector<std::string>{boxed(error_text("0203"))});
+    EXPECT_TRUE(transfers().empty());
+    EXPECT_FALSE(run.ended);
+}
+
+TEST_F(Transfer, InSendsTheEncryptedPasswordAndTheRewrittenAmount) {
+    dialog_run run;
+    EXPECT_EQ(run.item(dlg_transfer::IDC_CUSTOMER_NO), "8880001");
+    EXPECT_EQ(run.item(dlg_transfer::IDC_CURRENCY), "CNY");
+    const auto boxes = run.transfer(dlg_transfer::IDC_TRANSFER_IN, "12.3", "246810");
+    EXPECT_EQ(boxes, (std::vector<std::string>{boxed(prefixed_text_with("1905", "12.30")),
+                                               boxed(error_text("1910"))}));
+    const auto sent = transfers();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(decrypt(sent[0].at("PWD")), "246810");
+    EXPECT_EQ(sent[0].at("amount"), "12.30");
+    EXPECT_EQ(sent[0].at("flag"), "C");
+    EXPECT_EQ(sent[0].at("currency"), "CNY");
+    EXPECT_EQ(sent[0].at("type"), "1");
+    EXPECT_EQ(sent[0].at("accountIdE"), "");
+    EXPECT_EQ(log_lines(), std::vector<std::string>{"log 1 人民币产品转入12.30元成功！"});
+    EXPECT_EQ(run.item(dlg_transfer::IDC_AMOUNT), "");
+    EXPECT_EQ(run.item(dlg_transfer::IDC_PASSWORD), "");
+    EXPECT_EQ(run.dlg->GetWindowText(), "个人客户转账");
+    EXPECT_TRUE(run.dlg->GetDlgItem(dlg_transfer::IDC_TRANSFER_IN)->IsWindowEnabled());
+}
+
+TEST_F(Transfer, OutAsksTwiceAndNoToEitherSendsNothing) {
+    dialog_run run;
+    const std::string first = boxed(prefixed_text_with("1908", "1.00"));
+    const std::string second = boxed(prefixed_text_with("1909", "1.00"));
+    EXPECT_EQ(run.transfer(dlg_transfer::IDC_TRANSFER_OUT, "1", "246810", {ui::IDNO}),
+              std::vector<std::string>{first});
+    EXPECT_EQ(run.transfer(dlg_transfer::IDC_TRANSFER_OUT, "1", "246810", {ui::IDYES, ui::IDNO}),
+              (std::vector<std::string>{first, second}));
+    EXPECT_TRUE(transfers().empty());
+    EXPECT_EQ(run.transfer(dlg_transfer::IDC_TRANSFER_OUT, "1", "246810"),
+              (std::vector<std::string>{first, second, boxed(error_text("1910"))}));
+    const auto sent = transfers();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].at("type"), "2");
+}
+
+TEST_F(Transfer, TheUsdExchangeSideTravelsWithK) {
+    dialog_run run;
+    run.select(dlg_transfer::IDC_PRODUCT, 1);
+    run.select(dlg_transfer::IDC_CASH_EXCHANGE, 1);
+    EXPECT_EQ(run.item(dlg_transfer::IDC_STATUS_LABEL), "汇户状态：");
+    EXPECT_EQ(run.item(dlg_transfer::IDC_BALANCE_LABEL), "交易账户余额(现汇)：");
+    const auto boxes = run.transfer(dlg_transfer::IDC_TRANSFER_IN, "5", "246810");
+    ASSERT_FALSE(boxes.empty());
+    std::string question = error_text("1904");
+    question.replace(question.find("%s"), 2, "汇");
+    question.replace(question.find("%s"), 2, "5.00");
+    EXPECT_EQ(boxes[0], boxed(question));
+    const auto sent = transfers();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].at("flag"), "K");
+    EXPECT_EQ(sent[0].at("currency"), "USD");
+}
+
+TEST_F(Transfer, RefusalsAndTransportFailuresAreShown) {
+    dialog_run run;
+    server().faults().set("fundTransform.do",
+                          {qrx::testserver::fault_kind::refuse, "<b>暂停</b>", {}, {}, 1});
+    EXPECT_EQ(run.transfer(dlg_transfer::IDC_TRANSFER_IN, "1", "246810"),
+              (std::vector<std::string>{boxed(prefixed_text_with("1905", "1.00")),
+                                        boxed("&lt;b&gt;暂停&lt;/b&gt;")}));
+    EXPECT_EQ(run.item(dlg_transfer::IDC_PASSWORD), "");
+    server().faults().set("fundTransform.do", {qrx::testserver::fault_kind::reset, "", {}, {}, 1});
+    const auto boxes = run.transfer(dlg_transfer::IDC_TRANSFER_IN, "1", "246810");
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[1].find("KPA.1911:"), std::string::npos) << boxes[1];
+    EXPECT_NE(unwrapped(boxes[1]).find("请稍后查询！"), std::string::npos) << boxes[1];
+    // The request had gone: the transfer may have been made, so it is not offered again.
+    run.answer_until([&] { return run.ended.load(); }, {});
+    EXPECT_TRUE(run.ended);
+    // A failure line for each: the refusal's text, then the transport's.
+    const std::vector<std::string> lines = log_lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "log 0 人民币产品转入1.00元(<b>暂停</b>请稍后查询)");
+    EXPECT_EQ(lines[1].rfind("log 0 人民币产品转入1.00元", 0), 0u) << lines[1];
+    EXPECT_TRUE(lines[1].ends_with("，请稍后查询！")) << lines[1];
+}
+
+TEST_F(Transfer, ACertificateCustomersTransferCarriesASignatureTheServerAccepts) {
+    // The fixture customer as one who signs, with the certificates in the user's folder.
+    const std::string identity = "CN=8880001,O=qrx test customers";
+    server().trade().set_login_demands("8880001", "", "", "3");
+    get_session_account_info().verify_mode = "3";
+    get_session_account_info().cert_selector = identity;
+    const std::filesystem::path certs = folders_.root() / "config" / "qrx" / "certs";
+    std::filesystem::create_directories(certs);
+    for (const auto& [customer, file] : server().pki().customer_cert_files) {
+        std::filesystem::copy_file(file, certs / file.filename());
+    }
+    dialog_run run;
+    run.signing = signing_test::answers{true, -1, server().pki().customer_cert_passphrase};
+    const auto boxes = run.transfer(dlg_transfer::IDC_TRANSFER_IN, "12.3", "246810");
+    get_session_account_info().verify_mode = "2";
+    EXPECT_EQ(boxes, (std::vector<std::string>{boxed(prefixed_text_with("1905", "12.30")),
+                                               boxed(error_text("1910"))}));
+    EXPECT_EQ(run.signing_seen.prompts, 1);
+    const auto sent = transfers();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_FALSE(sent[0].at("accountIdE").empty());
+    EXPECT_EQ(sent[0].at("amount"), "12.30");
+}
+
+TEST_F(Transfer, SigningErrorsSendNothing) {
+    get_session_account_info().verify_mode = "3";
+    get_session_account_info().cert_selector = "no such certificate";
+    dialog_run run;
+    const auto boxes = run.transfer(dlg_transfer::IDC_TRANSFER_IN, "1", "246810");
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(transfers().empty());
+    get_session_account_info().verify_mode = "2";
+}
+
+TEST_F(Transfer, TheSessionsEndClosesTheDialogAndTheFrameShowsItOnce) {
+    // A frame window whose session does not start here; its restart of the client is recorded.
+    std::atomic<int> restarts{0};
+    main_frame_options options;
+    options.start_session_delay_ms = 3600000;
+    options.start_process = [&](const std::string&, const std::optional<std::string>&) {
+        ++restarts;
+        platform::start_result started;
+        started.pid = 1;  // as if started
+        return started;
+    };
+    frame_.reset();
+    frame_ = std::make_unique<CMainFrame>(options);
+    ASSERT_TRUE(frame_->LoadFrame(CMainFrame::IDR_MAINFRAME, ui::WS_OVERLAPPEDWINDOW));
+    frame_->set_trade_online(true);
+
+    dialog_run run;
+    server().faults().set("fundTransform.do",
+                          {qrx::testserver::fault_kind::session_9998, "异地登录", {}, {}, 1});
+    std::vector<std::string> boxes = run.transfer(dlg_transfer::IDC_TRANSFER_IN, "1", "246810");
+    const std::vector<std::string> after =
+        run.answer_until([&] { return run.ended.load() && restarts.load() > 0; }, {});
+    boxes.insert(boxes.end(), after.begin(), after.end());
+    EXPECT_EQ(boxes, (std::vector<std::string>{boxed(prefixed_text_with("1905", "1.00")),
+                                               boxed("异地登录")}));
+    EXPECT_EQ(restarts.load(), 1);
+    EXPECT_TRUE(log_lines().empty());
+}
+
+TEST_F(Transfer, ClosingWhileWorkingIsRefused) {
+    dialog_run run;
+    server().faults().set(
+        "fundTransform.do",
+        {qrx::testserver::fault_kind::delay, "", std::chrono::milliseconds(600), {}, 1});
+    run.dlg->GetDlgItem(dlg_transfer::IDC_AMOUNT)->SetWindowText("1");
+    run.dlg->GetDlgItem(dlg_transfer::IDC_PASSWORD)->SetWindowText("246810");
+    QTimer::singleShot(0, [&] {
+        QTest::mouseClick(run.dlg->GetDlgItem(dlg_transfer::IDC_TRANSFER_IN)->GetQWidget(),
+                          Qt::LeftButton);
+    });
+    run.answer_until([&] { return run.dlg->busy.load(); }, {});
+    run.dlg->PostMessage(ui::WM_CLOSE);
+    const std::size_t before = run.answered();
+    const auto while_busy = run.answer_until([&] { return run.answered() > before; }, {});
+    ASSERT_FALSE(while_busy.empty());
+    EXPECT_EQ(while_busy[0], boxed(error_text("1912")));
+    run.answer_until([&] { return !run.working(); }, {});
+    EXPECT_FALSE(run.ended);
+}
+
+// The server made the transfer and held its reply past the client's deadline: the transport's
+// own text (read before the funds refresh runs its own exchange), and the dialog ends.
+TEST_F(Transfer, AHeldReplyShowsTheTransportsTextAndEndsTheDialog) {
+    dialog_run run;
+    get_simple_txn_adapter().set_deadline(std::chrono::milliseconds(600));
+    server().faults().set(
+        "fundTransform.do",
+        {qrx::testserver::fault_kind::delay, "", std::chrono::milliseconds(3000), {}, 1});
+    const auto boxes = run.transfer(dlg_transfer::IDC_TRANSFER_IN, "1", "246810");
+    get_simple_txn_adapter().set_deadline(std::chrono::seconds(60));
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1], boxed(error_text("1911") + "网络连接超时，请稍后查询！"));
+    run.answer_until([&] { return run.ended.load(); }, {});
+    EXPECT_TRUE(run.ended);
+    EXPECT_EQ(transfers().size(), 1u);
+    EXPECT_EQ(log_lines(),
+              std::vector<std::string>{"log 0 人民币产品转入1.00元网络连接超时，请稍后查询！"});
+}
+
+TEST_F(Transfer, AMissingRecordShowsDashes) {
+    fund_record_map only_cny;
+    only_cny["CNY"] = get_session_account_info().funds.find("CNY").value_or(account_fund_record{});
+    get_session_account_info().funds.replace(only_cny);
+    frame_->set_trade_online(false);
+    dialog_run run;
+    run.select(dlg_transfer::IDC_PRODUCT, 1);
+    for (int id :
+         {dlg_transfer::IDC_FUND_CUSTOMER_NO, dlg_transfer::IDC_CURRENCY, dlg_transfer::IDC_STATUS,
+          dlg_transfer::IDC_BALANCE, dlg_transfer::IDC_TRANSFERABLE, dlg_transfer::IDC_INTEREST}) {
+        EXPECT_EQ(run.item(id), "--") << id;
+    }
+    EXPECT_TRUE(run.dlg->GetDlgItem(dlg_transfer::IDC_CASH_EXCHANGE)->IsWindowEnabled());
+    const std::filesystem::path pictures = std::filesystem::current_path() / "pictures";
+    std::filesystem::create_directories(pictures);
+    run.dlg->GetQWidget()->grab().toImage().save(
+        QString::fromStdString((pictures / "transfer_dialog.png").string()));
+}
+
+}  // namespace
