@@ -3,6 +3,7 @@
 #include <QTest>
 #include <cmath>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "platform/ui/controls/combo_box.h"
@@ -476,13 +477,18 @@ void report_funds() {
 }
 
 void holdings_and_history() {
+    // Each open asks for the holdings page, which shows it. A person opens the next position
+    // once the page shows the last: a page still loading takes no second request, so opens
+    // faster than the page loads would leave it one behind until the next load.
+    ui::HWND page = 0;
+    std::vector<shown_row> rows;
     for (const char* code : {"EURUSD", "GBPUSD", "XAUCNY", "XAUCNY"}) {
         open_position(code);
+        const std::size_t opened = rows.size() + 1;
+        std::tie(page, rows) = wait_page<CHoldListDlg>(
+            hold_columns, [opened](const auto& shown) { return shown.size() == opened; },
+            std::string("the holdings page never showed the position of ") + code);
     }
-    // Each open asked for the holdings page, which shows all four.
-    auto [page, rows] = wait_page<CHoldListDlg>(
-        hold_columns, [](const auto& shown) { return shown.size() == 4; },
-        "the holdings page never showed the opened positions");
     report("hold row ", rows);
     save_picture(page, "holdings.png");
 

@@ -48,6 +48,8 @@ void click(ui::CWnd& dlg, int id) {
     QTest::mouseClick(dlg.GetDlgItem(id)->GetQWidget(), Qt::LeftButton);
 }
 
+std::string text_of(ui::CWnd& dlg, int id) { return dlg.GetDlgItem(id)->GetWindowText(); }
+
 void type_into(ui::CWnd& dlg, int id, const std::string& text) {
     ui::CWnd* control = dlg.GetDlgItem(id);
     control->SetFocus();

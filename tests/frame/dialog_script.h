@@ -50,6 +50,8 @@ private:
 void click(ui::CWnd& dlg, int id);
 // Types `text` (ASCII) into the control `id` of `dlg` at its end.
 void type_into(ui::CWnd& dlg, int id, const std::string& text);
+// The text of the control `id` of `dlg`.
+std::string text_of(ui::CWnd& dlg, int id);
 // The window as drawn now.
 QImage picture_of(ui::CWnd& wnd);
 // Saves the window's picture as a PNG under the build's "pictures" folder, for a person to look

@@ -28,7 +28,7 @@ using frame_test::type_into;
 const server_address typed_servers{"Trade A", "trade.example", "8443",
                                    "Quote B", "quote.example", "9443"};
 
-std::string text_of(ui::CWnd& dlg, int id) { return dlg.GetDlgItem(id)->GetWindowText(); }
+using frame_test::text_of;
 
 bool enabled(ui::CWnd& dlg, int id) { return dlg.GetDlgItem(id)->IsWindowEnabled() != ui::FALSE; }
 

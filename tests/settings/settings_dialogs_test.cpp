@@ -21,7 +21,7 @@ namespace {
 
 using frame_test::dialog_script;
 
-std::string text_of(ui::CWnd& dlg, int id) { return dlg.GetDlgItem(id)->GetWindowText(); }
+using frame_test::text_of;
 
 // Each dialog's windows go before the next test.
 class SettingsDialog : public ::testing::Test {
