@@ -65,17 +65,19 @@ if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
   set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Build type" FORCE)
 endif()
 
-# qrx_add_gtest(<name> [X_CLIENT] SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
+# qrx_add_gtest(<name> [X_CLIENT] [EACH_CASE] SOURCES <files...> LIBS <targets...>
+#               [LABELS <labels...>])
 # One GoogleTest program, one CTest test: the program runs all its cases in one process, as
 # GoogleTest means it to. Starting a sanitized program that loads Qt costs a quarter of a second
 # before its first case, and most cases take less than that; a case that fails, or a program
 # that crashes, shows in the output CTest prints for the program (run it with --gtest_filter
 # to repeat one case).
+# EACH_CASE: each case is a CTest test of its own, run in a process of its own.
 # X_CLIENT: the program talks to an X server itself. The X keyboard library copies names
 # with strndup from buffers not ended where its length says, which the sanitizer's strict
 # string checks take for an overflow: they are off for it (the other checks stand).
 function(qrx_add_gtest name)
-  cmake_parse_arguments(ARG "X_CLIENT" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "X_CLIENT;EACH_CASE" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
   # Linked at a fixed address, the program starts without relocating itself first.
@@ -91,8 +93,16 @@ function(qrx_add_gtest name)
   if(ARG_LABELS)
     list(APPEND properties LABELS "${ARG_LABELS}")
   endif()
-  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
-  set_tests_properties(${name} PROPERTIES ${properties})
+  if(ARG_EACH_CASE)
+    gtest_discover_tests(${name}
+      DISCOVERY_TIMEOUT 60
+      NO_PRETTY_VALUES
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
+      PROPERTIES ${properties})
+  else()
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+    set_tests_properties(${name} PROPERTIES ${properties})
+  endif()
 endfunction()
 
 # qrx_add_bench(<name> [WINDOWS] SOURCES <files...> LIBS <targets...>)

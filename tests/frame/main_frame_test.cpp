@@ -597,9 +597,10 @@ TEST_F(MainFrame, OrderDialogsStartOnTheFirstListedProductWithAStore) {
         v.xag_amout = "6";
         v.xag_point = "7";
     });
-    vex::mkst::istock_t* gold = frame.find_stock("XAUCNY")->get_stock();
+    vex::mkst::istock_mgr* gold = frame.find_stock("XAUCNY");
     // The lamp lights at the first quote of any product; the gold's may come a little later.
-    ASSERT_TRUE(ui_test::serve_until([gold] { return gold->sell_price[0] > 0; }));
+    // The parser thread keeps writing the records: they are read as its readers read them.
+    ASSERT_TRUE(ui_test::serve_until([gold] { return copy_prices(*gold).sell > 0; }));
 
     // "AAAAAA" has no store: the dialog starts on the gold, with the gold's defaults.
     get_cfg_mgr().load_product_codes("AAAAAA|XAUCNY");
@@ -612,10 +613,11 @@ TEST_F(MainFrame, OrderDialogsStartOnTheFirstListedProductWithAStore) {
     EXPECT_EQ(p.direction, 1);
     EXPECT_TRUE(p.free_choice);
     // Rates in "%.Nf" with the product's decimals.
-    const int decimals = gold->priceDecimal;
-    EXPECT_EQ(decimals, 2);
-    EXPECT_EQ(p.sell_rate.size() - p.sell_rate.find('.') - 1, static_cast<std::size_t>(decimals));
-    EXPECT_NEAR(std::atof(p.sell_rate.c_str()), gold->sell_price[0], 5.0);
+    const record_prices gold_now = copy_prices(*gold);
+    EXPECT_EQ(gold_now.decimals, 2);
+    EXPECT_EQ(p.sell_rate.size() - p.sell_rate.find('.') - 1,
+              static_cast<std::size_t>(gold_now.decimals));
+    EXPECT_NEAR(std::atof(p.sell_rate.c_str()), gold_now.sell, 5.0);
     // While it was open the parser's rates for its product reached it.
     ASSERT_FALSE(dialogs_.instant_rates.empty());
     EXPECT_EQ(dialogs_.instant_rates.front().find(' '), p.sell_rate.find('.') + 3);
@@ -632,12 +634,10 @@ TEST_F(MainFrame, OrderDialogsStartOnTheFirstListedProductWithAStore) {
     get_cfg_mgr().load_product_codes("EURUSD|XAUCNY");
     frame.OnOpenOrder();
     EXPECT_EQ(dialogs_.other_presets.lots, "2");
-    const vex::mkst::istock_t* euro = frame.find_stock("EURUSD")->get_stock();
-    EXPECT_EQ(dialogs_.other_presets.sell_rate,
-              string_format("%.*f", euro->priceDecimal, euro->sell_price[0]));
-    EXPECT_EQ(dialogs_.other_presets.buy_rate,
-              string_format("%.*f", euro->priceDecimal, euro->buy_price[0]));
-    EXPECT_EQ(euro->priceDecimal, 4);
+    const record_prices euro = copy_prices(*frame.find_stock("EURUSD"));
+    EXPECT_EQ(dialogs_.other_presets.sell_rate, string_format("%.*f", euro.decimals, euro.sell));
+    EXPECT_EQ(dialogs_.other_presets.buy_rate, string_format("%.*f", euro.decimals, euro.buy));
+    EXPECT_EQ(euro.decimals, 4);
 
     // No listed product has a store: "0601" / "0801", no dialog.
     get_cfg_mgr().load_product_codes("AAAAAA|BBBBBB");
