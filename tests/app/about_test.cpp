@@ -54,7 +54,7 @@ TEST(About, TheFrameworksNewAndOpenAreInTheCommandMap) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.command);
         EXPECT_EQ(app.OnCommand(row.command) != ui::FALSE, row.handled);
-        ui_test::serve_until([] { return false; }, 50);
+        ui_test::serve_for(50);
         EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty() ||
                     std::none_of(QApplication::topLevelWidgets().begin(),
                                  QApplication::topLevelWidgets().end(),

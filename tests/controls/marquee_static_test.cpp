@@ -152,13 +152,13 @@ TEST_F(Marquee, ATickRepaintsOnlyWhereTheTextMoved) {
     marquee.SetScrollText(short_text);
     // Only the ticks sent here move the text.
     marquee.KillTimer(1);
-    ui_test::serve_until([] { return false; }, 100);
+    ui_test::serve_for(100);
     QWidget* line = marquee.GetQWidget();
     for (int tick = 1; tick <= 30; ++tick) {
         SCOPED_TRACE(tick);
         paint_areas painted(line);
         ticks(1);
-        ui_test::serve_until([] { return false; }, 20);
+        ui_test::serve_for(20);
         const int now = width - 4 * tick;
         ASSERT_LE(painted.areas.size(), 1u);
         if (painted.areas.empty()) {
@@ -207,7 +207,7 @@ TEST_F(Marquee, DestroyingTheControlStopsItsTimer) {
     running.reset();
     ui_test::flush_deferred();
     EXPECT_TRUE(widget.isNull() || controls_test::timer_intervals(widget).empty());
-    ui_test::serve_until([] { return false; }, 250);
+    ui_test::serve_for(250);
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ protected:
         return -1;
     }
     std::string text() {
-        ui_test::serve_until([] { return false; }, 20);  // the keys are posted
+        ui_test::serve_for(20);  // the keys are posted
         std::string t;
         field.GetText(t);
         return t;

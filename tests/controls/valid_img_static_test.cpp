@@ -48,7 +48,7 @@ protected:
             picture.CreateEx(0, "", WS_CHILD | WS_VISIBLE, CRect(10, 10, 70, 40), &parent, 1078));
     }
     QImage shown() {
-        ui_test::serve_until([] { return false; }, 20);
+        ui_test::serve_for(20);
         return picture_of(picture.GetQWidget());
     }
     // "waiting..." on white: grey text from the left edge, its cell starting at (30 - 20) / 2.

@@ -91,7 +91,7 @@ TEST_F(AccountView, TwoPanelsStackedAt184PixelsUnderTheirTitles) {
     EXPECT_EQ(widget_rect(*view->find_panel("CNY")), QRect(0, 0, 385, 184));
     EXPECT_EQ(widget_rect(*view->find_panel("USD")), QRect(0, 184, 385, 184));
     view->recalc("");
-    ui_test::serve_until([] { return false; }, 50);
+    ui_test::serve_for(50);
 
     frame_test::save_picture(frame, "account_view");
     const QImage image = frame_test::picture_of(frame);
@@ -125,7 +125,7 @@ TEST_F(AccountView, ActivePanelShowsItsFiguresAndTheInactiveOneDashes) {
     EXPECT_DOUBLE_EQ(view->get_available_funds("USD"), 0);
     EXPECT_DOUBLE_EQ(view->get_available_funds("EUR"), 0) << "no such panel";
 
-    ui_test::serve_until([] { return false; }, 50);
+    ui_test::serve_for(50);
     frame_test::save_picture(frame, "account_view_usd_inactive");
     const QImage image = frame_test::picture_of(frame);
     const QRect cny_lamp = control_rect("CNY", CAccountDlg::IDC_RISK);
@@ -143,7 +143,7 @@ TEST_F(AccountView, DebtIsBlackAtZeroAndRedOtherwise) {
     view->refresh_panels();
     EXPECT_EQ(figure("CNY", CAccountDlg::IDC_DEBT), "0.00");
     EXPECT_EQ(figure("USD", CAccountDlg::IDC_DEBT), "12.50");
-    ui_test::serve_until([] { return false; }, 50);
+    ui_test::serve_for(50);
     frame_test::save_picture(frame, "account_view_debt");
     const QImage image = frame_test::picture_of(frame);
     const QRect zero = control_rect("CNY", CAccountDlg::IDC_DEBT);
@@ -210,14 +210,14 @@ TEST_F(AccountView, WorkersRecalculateWhileTheViewIsResized) {
         if (i % 10 == 0) {
             view->refresh_panels();
         }
-        ui_test::serve_until([] { return false; }, 2);
+        ui_test::serve_for(2);
     }
     stop = true;
     for (std::thread& worker : workers) {
-        ui_test::serve_until([] { return false; }, 1);
+        ui_test::serve_for(1);
         worker.join();
     }
-    ui_test::serve_until([] { return false; }, 20);
+    ui_test::serve_for(20);
     EXPECT_EQ(widget_rect(*view->find_panel("USD")).top(), 184);
 }
 

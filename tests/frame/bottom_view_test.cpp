@@ -31,7 +31,7 @@ namespace {
 using strings = std::vector<std::string>;
 
 void settle() {
-    ui_test::serve_until([] { return false; }, 30);
+    ui_test::serve_for(30);
 }
 
 class BottomView : public ::testing::Test {

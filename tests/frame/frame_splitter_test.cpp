@@ -95,9 +95,9 @@ TEST_F(FrameSplitter, KeepsItsRowsAndColumnsThroughResizes) {
     }
 
     frame.GetQWidget()->showMinimized();
-    ui_test::serve_until([] { return false; }, 20);
+    ui_test::serve_for(20);
     frame.GetQWidget()->showNormal();
-    ui_test::serve_until([] { return false; }, 20);
+    ui_test::serve_for(20);
     expect_layout();
 }
 

@@ -276,7 +276,7 @@ TEST_F(MainFrame, TheSessionStartFillsTheSettingsAndTheLampsFollowTheConnections
               "上次登录时间：" + get_session_account_info().last_login_time);
 
     // The picture of the running frame.
-    ui_test::serve_until([] { return false; }, 100);
+    ui_test::serve_for(100);
     QImage picture(frame.GetQWidget()->size(), QImage::Format_RGB32);
     frame.GetQWidget()->render(&picture);
     const std::filesystem::path pictures = std::filesystem::current_path() / "pictures";
@@ -287,7 +287,7 @@ TEST_F(MainFrame, TheSessionStartFillsTheSettingsAndTheLampsFollowTheConnections
     ui_test::event_counter paints(frame.status_bar().GetQWidget(), ui_test::is_paint);
     frame.set_quote_online(true);
     frame.set_trade_online(true);
-    ui_test::serve_until([] { return false; }, 50);
+    ui_test::serve_for(50);
     EXPECT_EQ(paints.count, 0);
 
     // The push connection drops: the quote lamp turns red.
@@ -337,7 +337,7 @@ TEST_F(MainFrame, AFailedNoticePollTurnsTheTradeLampRedAndIsRetriedSoon) {
     o.notice_poll_ms = 60000;
     CMainFrame& frame = make_frame(std::move(o));
     ASSERT_TRUE(ui_test::serve_until([&] { return frame.is_quote_online(); }));
-    ui_test::serve_until([] { return false; }, 300);
+    ui_test::serve_for(300);
     EXPECT_FALSE(frame.is_trade_online());
     EXPECT_EQ(frame.status_bar().GetPaneText(1), "交易网络：网络故障");
     EXPECT_FALSE(lamp_green(frame, 1));
@@ -385,7 +385,7 @@ TEST_F(MainFrame, ANewerTradingDateGivesOneSessionCheckAndOneHoldingsTab) {
     const int today = get_cfg_mgr().values()->trading_date;
     server().push().set_date(std::to_string(today + 1));
     EXPECT_TRUE(ui_test::serve_until([&] { return bottom->current_tab() == 0; }));
-    ui_test::serve_until([] { return false; }, 300);
+    ui_test::serve_for(300);
     // Quotes reach the pages all the while; the holdings are asked for once.
     const std::vector<std::string> calls = page_doubles::log().calls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "holdings refresh"), 1);
@@ -624,7 +624,7 @@ TEST_F(MainFrame, OrderDialogsStartOnTheFirstListedProductWithAStore) {
 
     // With the quotes still, the rates are exactly the store's.
     server().push().set_mode(qrx::testserver::push_mode::stall);
-    ui_test::serve_until([] { return false; }, 300);
+    ui_test::serve_for(300);
 
     // The silver first: its defaults; the products from it to the end of the list.
     get_cfg_mgr().load_product_codes("XAGCNY|XAUCNY|ZZZZZZ");

@@ -292,7 +292,7 @@ TEST_F(LoginDialog, ClosingWhileWorkersRunLeavesNoThread) {
         ASSERT_TRUE(open());
         // The dialog's own first fetch and update check have ended.
         ASSERT_TRUE(ui_test::serve_until([&] { return dlg_->picture_loaded.load(); }, 20000));
-        ui_test::serve_until([] { return false; }, 100);
+        ui_test::serve_for(100);
         const std::size_t before = thread_count();
         server().faults().set(op, slow);
         dlg_->SendMessage(ui::WM_COMMAND,
@@ -361,7 +361,7 @@ TEST_F(LoginDialog, NetworkSettingsStartTheUpdateCheckAndThePictureAgainAsTheyCh
         };
         EXPECT_TRUE(ui_test::serve_until(reached, 10000));
         // Whatever was started wrongly has had its time to reach the server.
-        ui_test::serve_until([] { return false; }, 300);
+        ui_test::serve_for(300);
         EXPECT_EQ(update_checks(server()), checks_before + c.update_checks);
         EXPECT_EQ(requests_to(PATH_ADD_IN_IMAGE).size(), pictures_before + c.pictures);
         EXPECT_TRUE(dlg_->picture_loaded.load());

@@ -337,7 +337,7 @@ TEST_F(PriceTileClick, TheOpenDialogGetsNewRatesOnlyWhileItRuns) {
     EXPECT_EQ(dialogs.presets.size(), 1U);
     // The dialog has gone with its click: later prices only repaint the tile.
     ui_test::run_worker([] { current_price_quotes()->update_quotes({"XAUCNY"}); });
-    ui_test::serve_until([] { return false; }, 30);
+    ui_test::serve_for(30);
 }
 
 TEST_F(PriceTileClick, AFrameClosedWhileATilesDialogRunsLeavesNothingBehind) {
@@ -388,7 +388,7 @@ TEST_F(PriceViewTest, QuotesWhileTheTilesAreRebuiltInALoop) {
     });
     for (int i = 0; i < 40; ++i) {
         view->rebuild_tiles();
-        ui_test::serve_until([] { return false; }, 2);
+        ui_test::serve_for(2);
     }
     // The view goes while the parser still writes.
     frame.DestroyWindow();

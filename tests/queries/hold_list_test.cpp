@@ -253,7 +253,7 @@ protected:
         return out;
     }
     std::string panel_figure(const std::string& key, int id) {
-        ui_test::serve_until([] { return false; }, 20);
+        ui_test::serve_for(20);
         std::string text;
         view->find_panel(key)->GetDlgItemText(id, text);
         return text;
@@ -1338,7 +1338,7 @@ TEST_F(HoldPage, ThePageAndItsDialogGoAmidRefreshSortExportCloseAllAndQuotes) {
     }
     // No worker of the page is left to write a price or a row after it.
     const std::size_t requests = request_targets().size();
-    ui_test::serve_until([] { return false; }, 200);
+    ui_test::serve_for(200);
     EXPECT_EQ(request_targets().size(), requests);
 }
 

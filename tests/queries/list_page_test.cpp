@@ -263,7 +263,7 @@ TEST_F(ListPage, ACellChangeRepaintsOnlyItsRowAndThePageThenRests) {
     const ui::HTREEITEM second =
         tree.GetTreeCtrl().GetNextSiblingItem(tree.GetTreeCtrl().GetChildItem(page->root_item(0)));
     tree.SetItemText(second, 4, "7.25");
-    ui_test::serve_until([] { return false; }, 300);
+    ui_test::serve_for(300);
     // The tree paints every pixel of its own: the page behind it is not repainted, and nothing
     // keeps the two repainting each other.
     EXPECT_EQ(page_paints.paints, 0);
@@ -424,7 +424,7 @@ TEST(DataPages, EnterAndEscapeNeverEndAPage) {
         QWidget* rows = page->tree().GetTreeCtrl().GetQWidget();
         for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
             QTest::keyClick(rows, key);
-            ui_test::serve_until([] { return false; }, 20);
+            ui_test::serve_for(20);
             EXPECT_TRUE(ui::IsWindow(page->GetSafeHwnd())) << key;
             EXPECT_TRUE(page->IsWindowVisible()) << key;
         }

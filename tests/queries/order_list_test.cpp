@@ -660,7 +660,7 @@ TEST_F(OrderPage, ALostCancelReplyIsSentOnceAndReloadsThePage) {
                     click_cell(row, COrderListDlg::cancel_column);
                     QTest::keyClick(page->tree().GetQWidget(), Qt::Key_Return);
                 }
-                ui_test::serve_until([] { return false; }, 10);
+                ui_test::serve_for(10);
             }
         });
         std::vector<std::string> texts;

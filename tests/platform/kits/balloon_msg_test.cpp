@@ -157,7 +157,7 @@ TEST_F(Balloon, EndsAfterItsLifetimeOrWithItsCloseButton) {
 
     // A lifetime longer than a timer takes is held to the longest one, not cut short.
     ASSERT_TRUE(show(3'000'000));
-    ui_test::serve_until([] { return false; }, 50);
+    ui_test::serve_for(50);
     EXPECT_EQ(shown().size(), 1u);
 
     ASSERT_TRUE(show(0, nullptr, TRUE));

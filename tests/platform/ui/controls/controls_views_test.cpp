@@ -537,7 +537,7 @@ TEST_F(ControlsViews, RowsFilledFromAWorkerAreInPlaceWithoutARepaintPerRow) {
     CRect tree_row;
     ASSERT_TRUE(tree.GetItemRect(last, &tree_row, FALSE));
     EXPECT_GT(tree_row.top, 0) << "the last row was laid out below the root";
-    ui_test::serve_until([] { return false; }, 100);
+    ui_test::serve_for(100);
     EXPECT_GT(list_paints.count, 0);
 }
 

@@ -190,7 +190,7 @@ TEST(Messaging, TimerSetFromWorkerFiresOnUiThreadUntilKilled) {
     ASSERT_TRUE(ui_test::serve_until([&] { return wnd.timer_ticks.size() >= 3; }));
     ui_test::run_worker([&] { EXPECT_TRUE(wnd.KillTimer(7)); });
     const std::size_t ticks = wnd.timer_ticks.size();
-    ui_test::serve_until([] { return false; }, 60);
+    ui_test::serve_for(60);
     EXPECT_EQ(wnd.timer_ticks.size(), ticks);
     EXPECT_TRUE(wnd.all_on_ui_thread);
     for (UINT_PTR id : wnd.timer_ticks) {
@@ -216,7 +216,7 @@ TEST(Messaging, TimerIdZeroIsRefusedAndEveryReturnedIdKillsItsTimer) {
     CRecorder wnd;
     wnd.create();
     EXPECT_EQ(wnd.SetTimer(0, 5), 0u);
-    ui_test::serve_until([] { return false; }, 40);
+    ui_test::serve_for(40);
     EXPECT_TRUE(wnd.timer_ticks.empty());
     EXPECT_FALSE(wnd.KillTimer(0));
 
@@ -230,10 +230,10 @@ TEST(Messaging, InvalidatingAnEmptyRectangleRepaintsNothing) {
     ASSERT_TRUE(wnd.CreateEx(0, "painted", WS_POPUP | WS_VISIBLE, CRect(0, 0, 60, 40), nullptr, 0));
     ui_test::event_counter counter(wnd.GetQWidget(), &ui_test::is_paint);
     const auto paints_after = [&](const std::function<void()>& invalidate) {
-        ui_test::serve_until([] { return false; }, 30);  // earlier paints are done with
+        ui_test::serve_for(30);  // earlier paints are done with
         counter.count = 0;
         invalidate();
-        ui_test::serve_until([] { return false; }, 30);
+        ui_test::serve_for(30);
         return counter.count;
     };
     const RECT empty{10, 10, 10, 10};
@@ -317,7 +317,7 @@ TEST(Messaging, AnExceptionLeavingAHandlerIsLoggedAndTheProgramGoesOn) {
         wnd.throwing_timer = 4;
         ASSERT_EQ(wnd.SetTimer(4, 1), 4u);
         ASSERT_TRUE(ui_test::serve_until([&] { return message_capture::lines().size() == 3; }));
-        ui_test::serve_until([] { return false; }, 30);
+        ui_test::serve_for(30);
         const auto& lines = message_capture::lines();
         ASSERT_EQ(lines.size(), 3u);
         EXPECT_NE(lines[0].find("0x0405"), std::string::npos) << lines[0];
@@ -360,7 +360,7 @@ TEST(Messaging, InvalidateFromAWorkerMergesIntoOnePendingRepaint) {
     CWnd wnd;
     ASSERT_TRUE(wnd.CreateEx(0, "painted", WS_POPUP | WS_VISIBLE, CRect(0, 0, 60, 40), nullptr, 0));
     ui_test::event_counter paints(wnd.GetQWidget(), &ui_test::is_paint);
-    ui_test::serve_until([] { return false; }, 30);
+    ui_test::serve_for(30);
     paints.count = 0;
     std::thread worker([&] {
         for (int i = 0; i < 1000000; ++i) {
@@ -375,7 +375,7 @@ TEST(Messaging, InvalidateFromAWorkerMergesIntoOnePendingRepaint) {
     worker.join();  // nothing is served meanwhile: the requests wait in the queue
     ui_test::event_counter queued(
         qApp, [](QObject*, QEvent* e) { return dynamic_cast<queued_event*>(e) != nullptr; });
-    ui_test::serve_until([] { return false; }, 50);
+    ui_test::serve_for(50);
     EXPECT_LE(queued.count, 1);
     EXPECT_GE(paints.count, 1);
     wnd.DestroyWindow();
@@ -391,10 +391,10 @@ TEST(Messaging, LockedOrRedrawOffWindowsDrawNothingUntilReleased) {
         other->CreateEx(0, "other", WS_POPUP | WS_VISIBLE, CRect(0, 0, 60, 40), nullptr, 0));
     ui_test::event_counter paints(wnd.GetQWidget(), &ui_test::is_paint);
     const auto paints_after = [&](const std::function<void()>& act) {
-        ui_test::serve_until([] { return false; }, 30);
+        ui_test::serve_for(30);
         paints.count = 0;
         ui_test::run_worker(act);
-        ui_test::serve_until([] { return false; }, 30);
+        ui_test::serve_for(30);
         return paints.count;
     };
     EXPECT_EQ(paints_after([&] {

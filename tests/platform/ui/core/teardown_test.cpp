@@ -136,7 +136,7 @@ END_MESSAGE_MAP()
 TEST(Teardown, EventsDuringAServingWaitInTearDownReachNoHandler) {
     CWaitingWnd wnd;
     wnd.create();
-    ui_test::serve_until([] { return false; }, 20);  // the timer runs
+    ui_test::serve_for(20);  // the timer runs
     EXPECT_TRUE(wnd.DestroyWindow());
     EXPECT_EQ(wnd.destroys, 1);
     EXPECT_EQ(wnd.nc_destroys, 1);

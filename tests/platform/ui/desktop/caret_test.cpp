@@ -124,7 +124,7 @@ TEST_F(Caret, BlinksWhileShownAndIsSolidAfterEachMove) {
     QGuiApplication::styleHints()->setCursorFlashTime(0);
     EXPECT_EQ(GetCaretBlinkTime(), 0u);
     SetCaretPos(30, 5);
-    ui_test::serve_until([] { return false; }, 100);
+    ui_test::serve_for(100);
     EXPECT_TRUE(dark(first, 30, 5));
 }
 

@@ -210,7 +210,7 @@ TEST(Dialog, DialogThatSwallowsEnterStaysOpen) {
     dlg.swallow_enter = true;
     const INT_PTR result = run_from_worker(dlg, [&] {
         QTest::keyClick(item(dlg, IDC_NAME), Qt::Key_Return);
-        ui_test::serve_until([] { return false; }, 20);
+        ui_test::serve_for(20);
         EXPECT_TRUE(IsWindow(dlg.GetSafeHwnd()));
         QTest::keyClick(item(dlg, IDC_NAME), Qt::Key_Escape);
     });

@@ -68,7 +68,7 @@ TEST_F(MessageBoxTest, AYesNoQuestionFromAWorkerEndsOnlyByItsButtons) {
 
     QTest::keyClick(box, Qt::Key_Escape);
     box->close();
-    ui_test::serve_until([] { return false; }, 50);
+    ui_test::serve_for(50);
     EXPECT_TRUE(box->isVisible()) << "no Cancel: Escape and the close box do nothing";
     EXPECT_EQ(answer.load(), 0);
 

@@ -245,7 +245,7 @@ TEST_F(FrameViews, MenuCommandsGoToTheActiveViewThenTheChildThenTheFrameThenTheA
     // A command nobody handles does nothing.
     handled().clear();
     menu_action(gbk_to_qstring("无人"))->trigger();
-    ui_test::serve_until([] { return false; }, 50);
+    ui_test::serve_for(50);
     EXPECT_TRUE(handled().empty());
 }
 
