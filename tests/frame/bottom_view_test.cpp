@@ -30,9 +30,7 @@ namespace {
 
 using strings = std::vector<std::string>;
 
-void settle() {
-    ui_test::serve_for(30);
-}
+void settle() { ui_test::serve_for(30); }
 
 class BottomView : public ::testing::Test {
 protected:
