@@ -17,8 +17,8 @@
 #include "bench/ui/worker_fill_probe.h"
 #include "platform/ui/controls/control_notify.h"
 #include "platform/ui/core/ui_thread.h"
-#include "qrx_client/controls/column_tree_ctrl.h"
-#include "qrx_client/controls/sort_list_ctrl.h"
+#include "qrx_client/controls/lists/column_tree_ctrl.h"
+#include "qrx_client/controls/lists/sort_list_ctrl.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "platform/ui/core/ui_thread.h"
 #include "platform/ui/core/wnd.h"
-#include "qrx_client/controls/wait_indicator.h"
+#include "qrx_client/controls/dialogs/wait_indicator.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "platform/gdi/gdi_objects.h"
 #include "platform/ui/core/messaging.h"
 #include "platform/ui/dialogs/dialog.h"
-#include "qrx_client/controls/color_static.h"
-#include "qrx_client/controls/static_risk.h"
-#include "qrx_client/controls/title_bar.h"
+#include "qrx_client/controls/statics/color_static.h"
+#include "qrx_client/controls/statics/static_risk.h"
+#include "qrx_client/controls/statics/title_bar.h"
 #include "qrx_client/frame/account_panel.h"
 
 class CAccountDlg : public ui::CDialog, public account_panel {

@@ -5,7 +5,7 @@
 
 #include "platform/gdi/window_dc.h"
 #include "platform/ui/core/messaging.h"
-#include "qrx_client/controls/mem_dc.h"
+#include "qrx_client/controls/drawing/mem_dc.h"
 #include "qrx_client/foundation/component/log_handle.h"
 #include "qrx_client/foundation/texts/shared_constants.h"
 #include "qrx_client/frame/bottom_view.h"

@@ -8,7 +8,7 @@
 
 #include "platform/ui/core/string_table.h"
 #include "platform/ui/core/ui_thread.h"
-#include "qrx_client/controls/show_message.h"
+#include "qrx_client/controls/dialogs/show_message.h"
 #include "qrx_client/foundation/component/log_handle.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
 #include "qrx_client/foundation/config/price_band.h"

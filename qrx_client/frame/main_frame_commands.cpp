@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/ui/desktop/cursor.h"
-#include "qrx_client/controls/show_message.h"
-#include "qrx_client/controls/wait_indicator.h"
+#include "qrx_client/controls/dialogs/show_message.h"
+#include "qrx_client/controls/dialogs/wait_indicator.h"
 #include "qrx_client/foundation/component/log_handle.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
 #include "qrx_client/foundation/texts/error_message.h"

@@ -9,7 +9,7 @@
 
 #include "platform/kits/html_drawer.h"
 #include "platform/ui/core/ui_thread.h"
-#include "qrx_client/controls/show_message.h"
+#include "qrx_client/controls/dialogs/show_message.h"
 #include "qrx_client/foundation/component/log_handle.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
 #include "qrx_client/foundation/config/json_reply.h"

@@ -12,8 +12,8 @@
 
 #include "platform/gdi/gdiplus_image.h"
 #include "platform/ui/views/form_view.h"
-#include "qrx_client/controls/gif_animation.h"
-#include "qrx_client/controls/marquee_static.h"
+#include "qrx_client/controls/statics/gif_animation.h"
+#include "qrx_client/controls/statics/marquee_static.h"
 
 class CToolbarView;
 // The toolbar view, from its construction to its destruction; user-interface thread only.

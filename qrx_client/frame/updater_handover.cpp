@@ -6,7 +6,7 @@
 #include "platform/base/folders.h"
 #include "platform/base/process.h"
 #include "platform/ui/desktop/message_beep.h"
-#include "qrx_client/controls/show_message.h"
+#include "qrx_client/controls/dialogs/show_message.h"
 #include "qrx_client/foundation/component/log_handle.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
 #include "qrx_client/foundation/texts/error_message.h"

@@ -28,11 +28,11 @@
 #include "include/interface/isqlite3_db.h"
 #include "platform/ui/controls/combo_box.h"
 #include "platform/ui/dialogs/dialog.h"
-#include "qrx_client/controls/button_it.h"
-#include "qrx_client/controls/check_box_it.h"
-#include "qrx_client/controls/combo_box_it.h"
-#include "qrx_client/controls/edit_wnd.h"
-#include "qrx_client/controls/valid_img_static.h"
+#include "qrx_client/controls/inputs/button_it.h"
+#include "qrx_client/controls/inputs/check_box_it.h"
+#include "qrx_client/controls/inputs/combo_box_it.h"
+#include "qrx_client/controls/inputs/edit_wnd.h"
+#include "qrx_client/controls/statics/valid_img_static.h"
 #include "qrx_client/session/window_messages.h"
 
 // One remembered customer number, a row of "usersinfo".

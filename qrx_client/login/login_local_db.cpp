@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/base/folders.h"
-#include "qrx_client/controls/show_message.h"
+#include "qrx_client/controls/dialogs/show_message.h"
 #include "qrx_client/foundation/component/log_handle.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
 #include "qrx_client/foundation/texts/error_message.h"

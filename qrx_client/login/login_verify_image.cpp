@@ -7,7 +7,7 @@
 
 #include "platform/kits/html_drawer.h"
 #include "platform/ui/desktop/message_beep.h"
-#include "qrx_client/controls/show_message.h"
+#include "qrx_client/controls/dialogs/show_message.h"
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/foundation/texts/shared_constants.h"
 #include "qrx_client/foundation/util/url_encode.h"

@@ -5,7 +5,7 @@
 #include "platform/kits/html_drawer.h"
 #include "platform/ui/core/control_defs.h"
 #include "platform/ui/desktop/message_beep.h"
-#include "qrx_client/controls/show_message.h"
+#include "qrx_client/controls/dialogs/show_message.h"
 #include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/foundation/config/price_text.h"
 #include "qrx_client/foundation/texts/error_message.h"

@@ -21,7 +21,7 @@
 
 #include "platform/kits/num_spin_ctrl.h"
 #include "platform/ui/controls/button.h"
-#include "qrx_client/controls/num_edit.h"
+#include "qrx_client/controls/inputs/num_edit.h"
 #include "qrx_client/orders/order_frame.h"
 #include "qrx_client/orders/order_ranges.h"
 #include "qrx_client/orders/trade_dlg.h"

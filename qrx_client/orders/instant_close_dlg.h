@@ -18,7 +18,7 @@
 
 #include "platform/gdi/gdi_objects.h"
 #include "platform/ui/controls/static_ctrl.h"
-#include "qrx_client/controls/num_edit.h"
+#include "qrx_client/controls/inputs/num_edit.h"
 #include "qrx_client/orders/trade_dlg.h"
 
 class CInstantCloseDlg : public CTradeDlg {

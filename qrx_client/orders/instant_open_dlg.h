@@ -22,7 +22,7 @@
 #include "platform/ui/controls/button.h"
 #include "platform/ui/controls/combo_box.h"
 #include "platform/ui/controls/static_ctrl.h"
-#include "qrx_client/controls/num_edit.h"
+#include "qrx_client/controls/inputs/num_edit.h"
 #include "qrx_client/orders/trade_dlg.h"
 #include "qrx_client/session/frame_dialogs.h"
 

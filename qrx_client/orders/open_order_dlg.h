@@ -20,7 +20,7 @@
 #include "platform/kits/num_spin_ctrl.h"
 #include "platform/ui/controls/button.h"
 #include "platform/ui/controls/combo_box.h"
-#include "qrx_client/controls/num_edit.h"
+#include "qrx_client/controls/inputs/num_edit.h"
 #include "qrx_client/orders/trade_dlg.h"
 #include "qrx_client/session/frame_dialogs.h"
 

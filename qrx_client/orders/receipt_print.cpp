@@ -1,7 +1,7 @@
 #include "qrx_client/orders/receipt_print.h"
 
 #include "platform/gdi/dc.h"
-#include "qrx_client/controls/printer.h"
+#include "qrx_client/controls/drawing/printer.h"
 #include "qrx_client/foundation/util/string_util.h"
 
 bool print_on_chosen_printer(const std::function<void(CPrinter&)>& body) {

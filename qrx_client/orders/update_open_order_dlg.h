@@ -17,7 +17,7 @@
 #include <string>
 
 #include "platform/kits/num_spin_ctrl.h"
-#include "qrx_client/controls/num_edit.h"
+#include "qrx_client/controls/inputs/num_edit.h"
 #include "qrx_client/orders/trade_dlg.h"
 
 class CUpdateOpenOrderDlg : public CTradeDlg {

@@ -13,7 +13,7 @@
 
 #include "platform/gdi/gdiplus_image.h"
 #include "platform/ui/dialogs/dialog.h"
-#include "qrx_client/controls/num_edit.h"
+#include "qrx_client/controls/inputs/num_edit.h"
 #include "qrx_client/prices/price_panel_host.h"
 #include "qrx_client/prices/price_quote_board.h"
 

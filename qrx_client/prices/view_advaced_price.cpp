@@ -4,8 +4,8 @@
 
 #include "platform/gdi/window_dc.h"
 #include "platform/ui/core/messaging.h"
-#include "qrx_client/controls/mem_dc.h"
-#include "qrx_client/controls/skin_pictures.h"
+#include "qrx_client/controls/drawing/mem_dc.h"
+#include "qrx_client/controls/drawing/skin_pictures.h"
 #include "qrx_client/foundation/config/price_text.h"
 #include "qrx_client/session/product_stores.h"
 

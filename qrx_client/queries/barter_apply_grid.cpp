@@ -6,7 +6,7 @@
 
 #include "platform/ui/controls/list_defs.h"
 #include "platform/ui/core/control_defs.h"
-#include "qrx_client/controls/show_message.h"
+#include "qrx_client/controls/dialogs/show_message.h"
 #include "qrx_client/foundation/config/price_text.h"
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/queries/barter_apply_dlg.h"

@@ -12,7 +12,7 @@
 #include <json/value.h>
 
 #include "platform/ui/dialogs/dialog.h"
-#include "qrx_client/controls/sort_list_ctrl.h"
+#include "qrx_client/controls/lists/sort_list_ctrl.h"
 #include "qrx_client/queries/delivery_printout.h"
 
 class CBarterApplyRetDlg : public ui::CDialog {

@@ -2,7 +2,7 @@
 
 #include "platform/base/text_convert.h"
 #include "platform/ui/dialogs/file_dialog.h"
-#include "qrx_client/controls/show_message.h"
+#include "qrx_client/controls/dialogs/show_message.h"
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/queries/csv_export.h"
 

@@ -10,7 +10,7 @@
 #include "platform/ui/controls/date_time_ctrl.h"
 #include "platform/ui/core/control_defs.h"
 #include "platform/ui/dialogs/dialog_template.h"
-#include "qrx_client/controls/show_message.h"
+#include "qrx_client/controls/dialogs/show_message.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
 #include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/net/txn/core_txn_sender.h"

@@ -28,7 +28,7 @@
 #include "platform/base/thread.h"
 #include "platform/gdi/gdi_objects.h"
 #include "platform/ui/dialogs/dialog.h"
-#include "qrx_client/controls/column_tree_ctrl.h"
+#include "qrx_client/controls/lists/column_tree_ctrl.h"
 #include "qrx_client/queries/list_page_rules.h"
 
 enum class sort_kind { text, whole, decimal };

@@ -19,7 +19,7 @@
 #include "platform/gdi/image_list.h"
 #include "platform/ui/core/messaging.h"
 #include "platform/ui/dialogs/dialog.h"
-#include "qrx_client/controls/column_tree_ctrl.h"
+#include "qrx_client/controls/lists/column_tree_ctrl.h"
 #include "qrx_client/frame/bottom_page.h"
 
 class CLogListDlg : public ui::CDialog, public log_list_page {

@@ -8,8 +8,8 @@
 
 #include "platform/ui/core/control_defs.h"
 #include "platform/ui/dialogs/dialog_template.h"
-#include "qrx_client/controls/show_message.h"
-#include "qrx_client/controls/wait_indicator.h"
+#include "qrx_client/controls/dialogs/show_message.h"
+#include "qrx_client/controls/dialogs/wait_indicator.h"
 #include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/frame/main_frame.h"

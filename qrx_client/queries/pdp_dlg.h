@@ -19,8 +19,8 @@
 #include "platform/base/thread.h"
 #include "platform/ui/controls/combo_box.h"
 #include "platform/ui/dialogs/dialog.h"
-#include "qrx_client/controls/num_edit.h"
-#include "qrx_client/controls/sort_list_ctrl.h"
+#include "qrx_client/controls/inputs/num_edit.h"
+#include "qrx_client/controls/lists/sort_list_ctrl.h"
 
 class CBarterApplyDlg;
 

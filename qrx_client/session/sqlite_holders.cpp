@@ -4,7 +4,7 @@
 #include <exception>
 #include <vector>
 
-#include "qrx_client/controls/show_message.h"
+#include "qrx_client/controls/dialogs/show_message.h"
 #include "qrx_client/foundation/component/log_handle.h"
 #include "qrx_client/foundation/loader/dll_manager.h"
 #include "qrx_client/foundation/texts/error_message.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/ui/dialogs/dialog.h"
-#include "qrx_client/controls/num_edit.h"
+#include "qrx_client/controls/inputs/num_edit.h"
 
 class dlg_delegate_set : public ui::CDialog {
 public:

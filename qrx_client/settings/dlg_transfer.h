@@ -20,7 +20,7 @@
 #include "platform/ui/controls/combo_box.h"
 #include "platform/ui/controls/edit.h"
 #include "platform/ui/dialogs/dialog.h"
-#include "qrx_client/controls/num_edit.h"
+#include "qrx_client/controls/inputs/num_edit.h"
 
 class dlg_transfer : public ui::CDialog {
 public:

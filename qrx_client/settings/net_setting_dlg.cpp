@@ -5,7 +5,7 @@
 #include "platform/ui/core/control_defs.h"
 #include "platform/ui/desktop/message_beep.h"
 #include "platform/ui/dialogs/dialog_template.h"
-#include "qrx_client/controls/show_message.h"
+#include "qrx_client/controls/dialogs/show_message.h"
 #include "qrx_client/foundation/texts/error_message.h"
 
 namespace {

@@ -14,8 +14,8 @@
 
 #include "platform/ui/core/win_app.h"
 #include "platform/ui/dialogs/dialog.h"
-#include "qrx_client/controls/loading_dlg.h"
-#include "qrx_client/controls/msg_dlg.h"
+#include "qrx_client/controls/dialogs/loading_dlg.h"
+#include "qrx_client/controls/dialogs/msg_dlg.h"
 #include "qrx_client/frame/bottom_view.h"
 #include "qrx_client/frame/main_frame.h"
 #include "qrx_client/frame/toolbar_view.h"

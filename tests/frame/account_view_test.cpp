@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/ui/views/view.h"
-#include "qrx_client/controls/skin_pictures.h"
+#include "qrx_client/controls/drawing/skin_pictures.h"
 #include "qrx_client/frame/account_view.h"
 #include "qrx_client/net/txn/session_account_info.h"
 #include "tests/frame/dialog_script.h"

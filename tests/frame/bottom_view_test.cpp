@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/ui/views/view.h"
-#include "qrx_client/controls/skin_pictures.h"
+#include "qrx_client/controls/drawing/skin_pictures.h"
 #include "qrx_client/frame/account_view.h"
 #include "qrx_client/frame/bottom_view.h"
 #include "qrx_client/frame/select_bottom_tab.h"

@@ -1,6 +1,6 @@
 #include "tests/frame/box_answerer.h"
 
-#include "qrx_client/controls/msg_dlg.h"
+#include "qrx_client/controls/dialogs/msg_dlg.h"
 #include "tests/platform/ui/visible_dialog.h"
 
 namespace frame_test {

@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "platform/ui/core/wnd_widget.h"
-#include "qrx_client/controls/message_wrap.h"
-#include "qrx_client/controls/msg_dlg.h"
+#include "qrx_client/controls/dialogs/message_wrap.h"
+#include "qrx_client/controls/dialogs/msg_dlg.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
 #include "qrx_client/foundation/loader/dll_manager.h"
 #include "qrx_client/foundation/texts/error_message.h"

@@ -18,8 +18,8 @@
 
 #include "platform/ui/controls/combo_box.h"
 #include "platform/ui/core/wnd_widget.h"
-#include "qrx_client/controls/message_wrap.h"
-#include "qrx_client/controls/msg_dlg.h"
+#include "qrx_client/controls/dialogs/message_wrap.h"
+#include "qrx_client/controls/dialogs/msg_dlg.h"
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/frame/dlg_modify_pwd.h"
 #include "qrx_client/frame/main_frame.h"

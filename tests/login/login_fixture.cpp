@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "platform/ui/core/wnd_widget.h"
-#include "qrx_client/controls/loading_dlg.h"
-#include "qrx_client/controls/message_wrap.h"
+#include "qrx_client/controls/dialogs/loading_dlg.h"
+#include "qrx_client/controls/dialogs/message_wrap.h"
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/foundation/texts/shared_constants.h"
 #include "qrx_client/foundation/util/version_text.h"

@@ -9,7 +9,7 @@
 
 #include "platform/com/signing_control.h"
 #include "platform/kits/html_drawer.h"
-#include "qrx_client/controls/message_wrap.h"
+#include "qrx_client/controls/dialogs/message_wrap.h"
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/foundation/texts/shared_constants.h"
 #include "qrx_client/frame/dlg_modify_pwd.h"

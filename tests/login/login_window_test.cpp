@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "qrx_client/controls/msg_dlg.h"
+#include "qrx_client/controls/dialogs/msg_dlg.h"
 #include "qrx_client/foundation/texts/shared_constants.h"
 #include "qrx_client/settings/proxy_dlg.h"
 #include "tests/frame/dialog_script.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "qrx_client/controls/message_wrap.h"
+#include "qrx_client/controls/dialogs/message_wrap.h"
 #include "qrx_client/frame/main_frame.h"
 #include "qrx_client/login/login_dlg.h"
 #include "tests/frame/box_answerer.h"

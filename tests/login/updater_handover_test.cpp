@@ -3,7 +3,7 @@
 
 #include <regex>
 
-#include "qrx_client/controls/message_wrap.h"
+#include "qrx_client/controls/dialogs/message_wrap.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/foundation/util/string_util.h"

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "platform/ui/core/messaging.h"
-#include "qrx_client/controls/msg_dlg.h"
+#include "qrx_client/controls/dialogs/msg_dlg.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
 #include "qrx_client/foundation/util/module_path.h"
 #include "qrx_client/session/frame_trade_state.h"

@@ -12,7 +12,7 @@
 
 #include "platform/ui/controls/combo_box.h"
 #include "platform/ui/controls/date_time_ctrl.h"
-#include "qrx_client/controls/message_wrap.h"
+#include "qrx_client/controls/dialogs/message_wrap.h"
 #include "qrx_client/foundation/texts/shared_constants.h"
 #include "qrx_client/net/txn/server_address.h"
 #include "qrx_client/net/txn/simple_txn_adapter.h"

@@ -20,7 +20,7 @@
 #include "platform/ui/controls/list_defs.h"
 #include "platform/ui/core/control_defs.h"
 #include "platform/ui/core/ui_thread.h"
-#include "qrx_client/controls/message_wrap.h"
+#include "qrx_client/controls/dialogs/message_wrap.h"
 #include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/foundation/texts/shared_constants.h"
 #include "qrx_client/net/txn/core_txn_sender.h"

@@ -22,7 +22,7 @@
 #include "platform/ui/controls/date_time_ctrl.h"
 #include "platform/ui/core/gbk_text.h"
 #include "platform/ui/dialogs/file_dialog.h"
-#include "qrx_client/controls/message_wrap.h"
+#include "qrx_client/controls/dialogs/message_wrap.h"
 #include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/foundation/texts/shared_constants.h"
 #include "qrx_client/net/txn/core_txn_sender.h"

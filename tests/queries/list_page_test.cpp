@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "platform/ui/dialogs/dialog_template.h"
-#include "qrx_client/controls/control_messages.h"
-#include "qrx_client/controls/message_wrap.h"
-#include "qrx_client/controls/msg_dlg.h"
+#include "qrx_client/controls/lists/control_messages.h"
+#include "qrx_client/controls/dialogs/message_wrap.h"
+#include "qrx_client/controls/dialogs/msg_dlg.h"
 #include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/queries/barter_list_dlg.h"
 #include "qrx_client/queries/history_list_dlg.h"

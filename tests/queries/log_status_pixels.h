@@ -7,7 +7,7 @@
 #include <QImage>
 #include <algorithm>
 
-#include "qrx_client/controls/custom_tree_child_ctrl.h"
+#include "qrx_client/controls/lists/custom_tree_child_ctrl.h"
 
 namespace log_status {
 

@@ -7,7 +7,7 @@
 #include <ctime>
 #include <string>
 
-#include "qrx_client/controls/message_wrap.h"
+#include "qrx_client/controls/dialogs/message_wrap.h"
 
 namespace queries_test {
 

@@ -5,7 +5,7 @@
 // over the tree's viewport.
 
 #include "platform/ui/core/win_types.h"
-#include "qrx_client/controls/column_tree_ctrl.h"
+#include "qrx_client/controls/lists/column_tree_ctrl.h"
 
 namespace queries_test {
 

@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "platform/ui/controls/combo_box.h"
-#include "qrx_client/controls/msg_dlg.h"
+#include "qrx_client/controls/dialogs/msg_dlg.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
 #include "qrx_client/net/txn/server_address.h"
 #include "qrx_client/net/txn/simple_txn_adapter.h"

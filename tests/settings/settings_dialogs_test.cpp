@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "qrx_client/controls/message_wrap.h"
-#include "qrx_client/controls/msg_dlg.h"
+#include "qrx_client/controls/dialogs/message_wrap.h"
+#include "qrx_client/controls/dialogs/msg_dlg.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/settings/dlg_delegate_set.h"
