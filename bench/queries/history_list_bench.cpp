@@ -38,7 +38,7 @@
 #include "qrx_client/net/txn/server_address.h"
 #include "qrx_client/net/txn/session_account_info.h"
 #include "qrx_client/net/txn/simple_txn_adapter.h"
-#include "qrx_client/queries/history_list_dlg.h"
+#include "qrx_client/queries/pages/history_list_dlg.h"
 #include "qrx_client/session/frame_trade_state.h"
 #include "tools/testserver/testserver_support.h"
 

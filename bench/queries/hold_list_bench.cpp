@@ -28,7 +28,7 @@
 #include "platform/ui/core/ui_thread.h"
 #include "qrx_client/foundation/config/price_text.h"
 #include "qrx_client/orders/order_frame.h"
-#include "qrx_client/queries/hold_list_dlg.h"
+#include "qrx_client/queries/pages/hold_list_dlg.h"
 
 namespace {
 

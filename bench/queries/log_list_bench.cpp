@@ -15,7 +15,7 @@
 #include "bench/ui/paint_probe.h"
 #include "bench/ui/worker_fill_probe.h"
 #include "platform/ui/core/ui_thread.h"
-#include "qrx_client/queries/log_list_dlg.h"
+#include "qrx_client/queries/pages/log_list_dlg.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "qrx_client/orders/combo_order_dlg.h"
 #include "qrx_client/orders/instant_open_dlg.h"
 #include "qrx_client/orders/open_order_dlg.h"
-#include "qrx_client/queries/account_query_dlg.h"
+#include "qrx_client/queries/pages/account_query_dlg.h"
 #include "qrx_client/settings/dlg_delegate_set.h"
 #include "qrx_client/settings/dlg_set_currency_showing.h"
 #include "qrx_client/settings/dlg_sys_cfg_query.h"

@@ -3,11 +3,11 @@
 #include <memory>
 
 #include "qrx_client/frame/bottom_page_factory.h"
-#include "qrx_client/queries/barter_list_dlg.h"
-#include "qrx_client/queries/history_list_dlg.h"
-#include "qrx_client/queries/hold_list_dlg.h"
-#include "qrx_client/queries/log_list_dlg.h"
-#include "qrx_client/queries/order_list_dlg.h"
+#include "qrx_client/queries/delivery/barter_list_dlg.h"
+#include "qrx_client/queries/pages/history_list_dlg.h"
+#include "qrx_client/queries/pages/hold_list_dlg.h"
+#include "qrx_client/queries/pages/log_list_dlg.h"
+#include "qrx_client/queries/pages/order_list_dlg.h"
 
 void register_query_pages() {
     bottom_page_factory& factory = get_bottom_page_factory();

@@ -19,7 +19,7 @@
 #include "qrx_client/frame/bottom_view.h"
 #include "qrx_client/frame/main_frame.h"
 #include "qrx_client/frame/toolbar_view.h"
-#include "qrx_client/queries/list_page.h"
+#include "qrx_client/queries/common/list_page.h"
 #include "tests/app/probe_lines.h"
 #include "tests/e2e/driver_steps.h"
 #include "tests/platform/ui/paint_counter.h"

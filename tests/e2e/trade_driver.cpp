@@ -26,7 +26,7 @@
 #include "qrx_client/orders/instant_open_dlg.h"
 #include "qrx_client/orders/order_receipt_dlg.h"
 #include "qrx_client/prices/view_advaced_price.h"
-#include "qrx_client/queries/log_list_dlg.h"
+#include "qrx_client/queries/pages/log_list_dlg.h"
 #include "qrx_client/session/frame_dialogs.h"
 #include "qrx_client/session/product_trade_defaults.h"
 #include "qrx_client/settings/dlg_set_currency_showing.h"

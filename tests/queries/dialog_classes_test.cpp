@@ -11,10 +11,10 @@
 #include "qrx_client/orders/close_order_dlg.h"
 #include "qrx_client/orders/close_order_update_dlg.h"
 #include "qrx_client/orders/combo_order_update_dlg.h"
-#include "qrx_client/queries/barter_apply_dlg.h"
-#include "qrx_client/queries/barter_apply_ret_dlg.h"
-#include "qrx_client/queries/barter_detail_dlg.h"
-#include "qrx_client/queries/hold_list_dlg.h"
+#include "qrx_client/queries/delivery/barter_apply_dlg.h"
+#include "qrx_client/queries/delivery/barter_apply_ret_dlg.h"
+#include "qrx_client/queries/delivery/barter_detail_dlg.h"
+#include "qrx_client/queries/pages/hold_list_dlg.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "qrx_client/queries/csv_export.h"
+#include "qrx_client/queries/common/csv_export.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,10 +1,10 @@
-#include "qrx_client/queries/csv_export_flow.h"
+#include "qrx_client/queries/common/csv_export_flow.h"
 
 #include "platform/base/text_convert.h"
 #include "platform/ui/dialogs/file_dialog.h"
 #include "qrx_client/controls/dialogs/show_message.h"
 #include "qrx_client/foundation/texts/error_message.h"
-#include "qrx_client/queries/csv_export.h"
+#include "qrx_client/queries/common/csv_export.h"
 
 std::string export_file_name(const std::string& prefix, std::time_t when) {
     std::tm local{};

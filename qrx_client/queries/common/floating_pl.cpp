@@ -1,4 +1,4 @@
-#include "qrx_client/queries/floating_pl.h"
+#include "qrx_client/queries/common/floating_pl.h"
 
 #include <cmath>
 #include <limits>

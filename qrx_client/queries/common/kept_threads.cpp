@@ -1,11 +1,11 @@
-#include "qrx_client/queries/kept_threads.h"
+#include "qrx_client/queries/common/kept_threads.h"
 
 #include <algorithm>
 #include <utility>
 
 #include "platform/ui/core/ui_thread.h"
 #include "qrx_client/foundation/util/thread_util.h"
-#include "qrx_client/queries/list_page.h"
+#include "qrx_client/queries/common/list_page.h"
 
 namespace {
 

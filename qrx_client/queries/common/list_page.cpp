@@ -1,4 +1,4 @@
-#include "qrx_client/queries/list_page.h"
+#include "qrx_client/queries/common/list_page.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -21,7 +21,7 @@
 #include "qrx_client/frame/bottom_view.h"
 #include "qrx_client/frame/main_frame.h"
 #include "qrx_client/net/txn/core_txn_sender.h"
-#include "qrx_client/queries/list_page_font.h"
+#include "qrx_client/queries/common/list_page_font.h"
 #include "qrx_client/session/frame_trade_state.h"
 
 namespace {

@@ -29,7 +29,7 @@
 #include "platform/gdi/gdi_objects.h"
 #include "platform/ui/dialogs/dialog.h"
 #include "qrx_client/controls/lists/column_tree_ctrl.h"
-#include "qrx_client/queries/list_page_rules.h"
+#include "qrx_client/queries/common/list_page_rules.h"
 
 enum class sort_kind { text, whole, decimal };
 

@@ -1,4 +1,4 @@
-#include "qrx_client/queries/list_page_rules.h"
+#include "qrx_client/queries/common/list_page_rules.h"
 
 #include <algorithm>
 #include <cerrno>

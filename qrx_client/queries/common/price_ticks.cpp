@@ -1,4 +1,4 @@
-#include "qrx_client/queries/price_ticks.h"
+#include "qrx_client/queries/common/price_ticks.h"
 
 #include <algorithm>
 #include <exception>
@@ -6,7 +6,7 @@
 
 #include "platform/ui/core/ui_thread.h"
 #include "qrx_client/foundation/component/log_handle.h"
-#include "qrx_client/queries/list_page.h"
+#include "qrx_client/queries/common/list_page.h"
 
 namespace {
 

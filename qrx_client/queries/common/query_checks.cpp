@@ -1,4 +1,4 @@
-#include "qrx_client/queries/query_checks.h"
+#include "qrx_client/queries/common/query_checks.h"
 
 #include <cstdio>
 #include <vector>

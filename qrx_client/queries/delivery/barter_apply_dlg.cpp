@@ -1,4 +1,4 @@
-#include "qrx_client/queries/barter_apply_dlg.h"
+#include "qrx_client/queries/delivery/barter_apply_dlg.h"
 
 #include <algorithm>
 #include <cctype>
@@ -22,11 +22,11 @@
 #include "qrx_client/net/txn/core_txn_sender.h"
 #include "qrx_client/net/txn/session_account_info.h"
 #include "qrx_client/orders/transport_failure.h"
-#include "qrx_client/queries/barter_apply_ret_dlg.h"
-#include "qrx_client/queries/delivery_lists.h"
-#include "qrx_client/queries/floating_pl.h"
-#include "qrx_client/queries/list_page.h"
-#include "qrx_client/queries/pdp_dlg.h"
+#include "qrx_client/queries/delivery/barter_apply_ret_dlg.h"
+#include "qrx_client/queries/delivery/delivery_lists.h"
+#include "qrx_client/queries/common/floating_pl.h"
+#include "qrx_client/queries/common/list_page.h"
+#include "qrx_client/queries/delivery/pdp_dlg.h"
 #include "qrx_client/session/frame_trade_state.h"
 #include "qrx_client/session/window_messages.h"
 

@@ -34,7 +34,7 @@
 #include "qrx_client/controls/lists/link_list_ctrl.h"
 #include "qrx_client/controls/inputs/num_edit.h"
 #include "qrx_client/controls/lists/sort_list_ctrl.h"
-#include "qrx_client/queries/price_ticks.h"
+#include "qrx_client/queries/common/price_ticks.h"
 
 class pl_price_source;
 

@@ -9,8 +9,8 @@
 #include "qrx_client/controls/dialogs/show_message.h"
 #include "qrx_client/foundation/config/price_text.h"
 #include "qrx_client/foundation/texts/error_message.h"
-#include "qrx_client/queries/barter_apply_dlg.h"
-#include "qrx_client/queries/delivery_lists.h"
+#include "qrx_client/queries/delivery/barter_apply_dlg.h"
+#include "qrx_client/queries/delivery/delivery_lists.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "qrx_client/queries/barter_apply_ret_dlg.h"
+#include "qrx_client/queries/delivery/barter_apply_ret_dlg.h"
 
 #include <mutex>
 
@@ -7,8 +7,8 @@
 #include "platform/ui/dialogs/dialog_template.h"
 #include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/foundation/util/amount_text.h"
-#include "qrx_client/queries/delivery_lists.h"
-#include "qrx_client/queries/delivery_printout.h"
+#include "qrx_client/queries/delivery/delivery_lists.h"
+#include "qrx_client/queries/delivery/delivery_printout.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "platform/ui/dialogs/dialog.h"
 #include "qrx_client/controls/lists/sort_list_ctrl.h"
-#include "qrx_client/queries/delivery_printout.h"
+#include "qrx_client/queries/delivery/delivery_printout.h"
 
 class CBarterDetailDlg : public ui::CDialog {
     DECLARE_DYNAMIC(CBarterDetailDlg)

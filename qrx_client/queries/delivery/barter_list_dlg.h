@@ -26,8 +26,8 @@
 #include "platform/gdi/gdi_objects.h"
 #include "platform/ui/controls/combo_box.h"
 #include "qrx_client/frame/bottom_page.h"
-#include "qrx_client/queries/kept_threads.h"
-#include "qrx_client/queries/list_page.h"
+#include "qrx_client/queries/common/kept_threads.h"
+#include "qrx_client/queries/common/list_page.h"
 
 class CBarterApplyDlg;
 class CBarterDetailDlg;

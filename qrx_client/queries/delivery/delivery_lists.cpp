@@ -1,4 +1,4 @@
-#include "qrx_client/queries/delivery_lists.h"
+#include "qrx_client/queries/delivery/delivery_lists.h"
 
 #include <array>
 #include <span>

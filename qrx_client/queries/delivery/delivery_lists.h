@@ -11,7 +11,7 @@
 #include "platform/ui/dialogs/dialog.h"
 #include "platform/ui/dialogs/dialog_template.h"
 #include "qrx_client/controls/lists/sort_list_ctrl.h"
-#include "qrx_client/queries/delivery_printout.h"
+#include "qrx_client/queries/delivery/delivery_printout.h"
 
 enum class delivery_list { contracts, products };
 

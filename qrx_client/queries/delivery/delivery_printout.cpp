@@ -1,4 +1,4 @@
-#include "qrx_client/queries/delivery_printout.h"
+#include "qrx_client/queries/delivery/delivery_printout.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "qrx_client/queries/account_query_dlg.h"
+#include "qrx_client/queries/pages/account_query_dlg.h"
 
 #include <mutex>
 #include <system_error>
@@ -16,8 +16,8 @@
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/foundation/util/thread_util.h"
 #include "qrx_client/net/txn/core_txn_sender.h"
-#include "qrx_client/queries/list_page.h"
-#include "qrx_client/queries/query_checks.h"
+#include "qrx_client/queries/common/list_page.h"
+#include "qrx_client/queries/common/query_checks.h"
 #include "qrx_client/session/frame_trade_state.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "qrx_client/queries/history_list_dlg.h"
+#include "qrx_client/queries/pages/history_list_dlg.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,9 +14,9 @@
 #include "qrx_client/foundation/config/cfg_mgr.h"
 #include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/net/txn/core_txn_sender.h"
-#include "qrx_client/queries/csv_export.h"
-#include "qrx_client/queries/csv_export_flow.h"
-#include "qrx_client/queries/query_checks.h"
+#include "qrx_client/queries/common/csv_export.h"
+#include "qrx_client/queries/common/csv_export_flow.h"
+#include "qrx_client/queries/common/query_checks.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "qrx_client/queries/hold_list_dlg.h"
+#include "qrx_client/queries/pages/hold_list_dlg.h"
 
 #include <algorithm>
 #include <array>
@@ -30,9 +30,9 @@
 #include "qrx_client/orders/close_order_dlg.h"
 #include "qrx_client/orders/instant_close_dlg.h"
 #include "qrx_client/orders/order_frame.h"
-#include "qrx_client/queries/csv_export.h"
-#include "qrx_client/queries/csv_export_flow.h"
-#include "qrx_client/queries/floating_pl.h"
+#include "qrx_client/queries/common/csv_export.h"
+#include "qrx_client/queries/common/csv_export_flow.h"
+#include "qrx_client/queries/common/floating_pl.h"
 #include "qrx_client/session/product_trade_defaults.h"
 
 namespace {

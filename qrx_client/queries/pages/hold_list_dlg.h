@@ -31,9 +31,9 @@
 
 #include "platform/base/thread.h"
 #include "qrx_client/frame/bottom_page.h"
-#include "qrx_client/queries/kept_threads.h"
-#include "qrx_client/queries/list_page.h"
-#include "qrx_client/queries/price_ticks.h"
+#include "qrx_client/queries/common/kept_threads.h"
+#include "qrx_client/queries/common/list_page.h"
+#include "qrx_client/queries/common/price_ticks.h"
 
 class CInstantCloseDlg;
 class CCloseAllDlg;

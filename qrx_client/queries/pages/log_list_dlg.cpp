@@ -1,4 +1,4 @@
-#include "qrx_client/queries/log_list_dlg.h"
+#include "qrx_client/queries/pages/log_list_dlg.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -8,7 +8,7 @@
 #include "platform/gdi/window_dc.h"
 #include "platform/ui/core/control_defs.h"
 #include "platform/ui/dialogs/dialog_template.h"
-#include "qrx_client/queries/list_page_font.h"
+#include "qrx_client/queries/common/list_page_font.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "qrx_client/queries/order_list_dlg.h"
+#include "qrx_client/queries/pages/order_list_dlg.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -20,8 +20,8 @@
 #include "qrx_client/orders/order_receipt_dlg.h"
 #include "qrx_client/orders/transport_failure.h"
 #include "qrx_client/orders/update_open_order_dlg.h"
-#include "qrx_client/queries/csv_export.h"
-#include "qrx_client/queries/csv_export_flow.h"
+#include "qrx_client/queries/common/csv_export.h"
+#include "qrx_client/queries/common/csv_export_flow.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "qrx_client/frame/bottom_page.h"
-#include "qrx_client/queries/kept_threads.h"
-#include "qrx_client/queries/list_page.h"
+#include "qrx_client/queries/common/kept_threads.h"
+#include "qrx_client/queries/common/list_page.h"
 
 class CCloseOrederUpdateDlg;
 

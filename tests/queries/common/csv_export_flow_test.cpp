@@ -18,7 +18,7 @@
 
 #include "platform/base/text_convert.h"
 #include "platform/ui/dialogs/file_dialog.h"
-#include "qrx_client/queries/csv_export_flow.h"
+#include "qrx_client/queries/common/csv_export_flow.h"
 #include "tests/frame/frame_test_support.h"
 #include "tests/platform/base/test_folder.h"
 #include "tests/platform/ui/ui_test_app.h"

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "qrx_client/queries/csv_export.h"
+#include "qrx_client/queries/common/csv_export.h"
 #include "tests/platform/base/test_folder.h"
 
 namespace {

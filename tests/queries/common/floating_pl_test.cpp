@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "qrx_client/queries/floating_pl.h"
+#include "qrx_client/queries/common/floating_pl.h"
 
 namespace {
 

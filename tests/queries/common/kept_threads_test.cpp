@@ -3,7 +3,7 @@
 // kept one started, serves the user-interface thread for the threads that need it and ends
 // after its time with a thread still running.
 
-#include "qrx_client/queries/kept_threads.h"
+#include "qrx_client/queries/common/kept_threads.h"
 
 #include <gtest/gtest.h>
 

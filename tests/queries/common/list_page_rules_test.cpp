@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "qrx_client/queries/list_page_rules.h"
+#include "qrx_client/queries/common/list_page_rules.h"
 
 namespace {
 

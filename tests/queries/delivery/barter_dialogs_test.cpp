@@ -14,9 +14,9 @@
 
 #include "platform/gdi/printer.h"
 #include "qrx_client/orders/receipt_print.h"
-#include "qrx_client/queries/barter_apply_ret_dlg.h"
-#include "qrx_client/queries/barter_detail_dlg.h"
-#include "qrx_client/queries/delivery_lists.h"
+#include "qrx_client/queries/delivery/barter_apply_ret_dlg.h"
+#include "qrx_client/queries/delivery/barter_detail_dlg.h"
+#include "qrx_client/queries/delivery/delivery_lists.h"
 #include "tests/frame/dialog_script.h"
 #include "tests/orders/receipt_test_support.h"
 #include "tests/platform/ui/ui_test_app.h"

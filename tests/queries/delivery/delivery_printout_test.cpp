@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "qrx_client/queries/delivery_lists.h"
-#include "qrx_client/queries/delivery_printout.h"
+#include "qrx_client/queries/delivery/delivery_lists.h"
+#include "qrx_client/queries/delivery/delivery_printout.h"
 
 namespace {
 

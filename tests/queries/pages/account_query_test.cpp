@@ -16,7 +16,7 @@
 #include "qrx_client/foundation/texts/shared_constants.h"
 #include "qrx_client/net/txn/server_address.h"
 #include "qrx_client/net/txn/simple_txn_adapter.h"
-#include "qrx_client/queries/account_query_dlg.h"
+#include "qrx_client/queries/pages/account_query_dlg.h"
 #include "qrx_client/session/frame_trade_state.h"
 #include "tests/frame/dialog_script.h"
 #include "tests/frame/frame_test_support.h"

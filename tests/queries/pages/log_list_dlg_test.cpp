@@ -16,7 +16,7 @@
 
 #include "platform/ui/core/ui_thread.h"
 #include "qrx_client/frame/bottom_page_factory.h"
-#include "qrx_client/queries/log_list_dlg.h"
+#include "qrx_client/queries/pages/log_list_dlg.h"
 #include "qrx_client/queries/query_pages.h"
 #include "tests/frame/dialog_script.h"
 #include "tests/platform/ui/ui_test_app.h"
