@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <set>
 
+#include "platform/ui/core/win_types.h"
 #include "platform/ui/core/wnd_widget.h"
 
 namespace ui_test {
