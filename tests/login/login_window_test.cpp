@@ -336,9 +336,13 @@ TEST_F(LoginDialog, NetworkSettingsStartTheUpdateCheckAndThePictureAgainAsTheyCh
     };
     for (const settings_case& c : cases) {
         SCOPED_TRACE(c.name);
+        // The server keeps the checks of the cases before: this dialog's own check is the one
+        // after them.
+        const std::size_t checks_of_earlier_dialogs = update_checks(server());
         ASSERT_TRUE(open());
         // The dialog's own check has asked; it finds nothing newer and ends there.
-        ASSERT_TRUE(ui_test::serve_until([this] { return update_checks(server()) > 0; }, 10000));
+        ASSERT_TRUE(ui_test::serve_until(
+            [&] { return update_checks(server()) > checks_of_earlier_dialogs; }, 10000));
         const std::size_t checks_before = update_checks(server());
         const std::size_t pictures_before = requests_to(PATH_ADD_IN_IMAGE).size();
 
