@@ -18,8 +18,8 @@
 #include "platform/gdi/gdiplus_graphics.h"
 #include "platform/ui/controls/button.h"
 #include "platform/ui/controls/tool_tip_ctrl.h"
-#include "qrx_client/controls/inputs/button_layout.h"
 #include "qrx_client/controls/drawing/parent_snapshot.h"
+#include "qrx_client/controls/inputs/button_layout.h"
 
 class CButtonIT : public ui::CButton {
 public:

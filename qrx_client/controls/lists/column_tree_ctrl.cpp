@@ -7,8 +7,8 @@
 #include "platform/gdi/dc.h"
 #include "platform/gdi/sys_colors.h"
 #include "platform/gdi/window_dc.h"
-#include "qrx_client/controls/lists/control_messages.h"
 #include "qrx_client/controls/drawing/skin_pictures.h"
+#include "qrx_client/controls/lists/control_messages.h"
 
 using namespace ui;
 

@@ -31,8 +31,8 @@
 #include "platform/base/thread.h"
 #include "platform/ui/controls/combo_box.h"
 #include "platform/ui/dialogs/dialog.h"
-#include "qrx_client/controls/lists/link_list_ctrl.h"
 #include "qrx_client/controls/inputs/num_edit.h"
+#include "qrx_client/controls/lists/link_list_ctrl.h"
 #include "qrx_client/controls/lists/sort_list_ctrl.h"
 #include "qrx_client/queries/common/price_ticks.h"
 

@@ -19,10 +19,10 @@
 #include "qrx_client/foundation/util/thread_util.h"
 #include "qrx_client/frame/main_frame.h"
 #include "qrx_client/net/txn/core_txn_sender.h"
-#include "qrx_client/queries/delivery/barter_apply_dlg.h"
-#include "qrx_client/queries/delivery/barter_detail_dlg.h"
 #include "qrx_client/queries/common/csv_export.h"
 #include "qrx_client/queries/common/csv_export_flow.h"
+#include "qrx_client/queries/delivery/barter_apply_dlg.h"
+#include "qrx_client/queries/delivery/barter_detail_dlg.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/foundation/util/thread_util.h"
 #include "qrx_client/net/txn/core_txn_sender.h"
+#include "qrx_client/queries/common/list_page.h"
 #include "qrx_client/queries/delivery/barter_apply_dlg.h"
 #include "qrx_client/queries/delivery/delivery_lists.h"
-#include "qrx_client/queries/common/list_page.h"
 
 namespace {
 

@@ -17,14 +17,14 @@
 #include <vector>
 
 #include "platform/ui/dialogs/dialog_template.h"
-#include "qrx_client/controls/lists/control_messages.h"
 #include "qrx_client/controls/dialogs/message_wrap.h"
 #include "qrx_client/controls/dialogs/msg_dlg.h"
+#include "qrx_client/controls/lists/control_messages.h"
 #include "qrx_client/foundation/config/json_reply.h"
+#include "qrx_client/queries/common/list_page.h"
 #include "qrx_client/queries/delivery/barter_list_dlg.h"
 #include "qrx_client/queries/pages/history_list_dlg.h"
 #include "qrx_client/queries/pages/hold_list_dlg.h"
-#include "qrx_client/queries/common/list_page.h"
 #include "qrx_client/queries/pages/order_list_dlg.h"
 #include "qrx_client/session/frame_trade_state.h"
 #include "tests/frame/dialog_script.h"

@@ -27,10 +27,10 @@
 #include "qrx_client/net/txn/server_address.h"
 #include "qrx_client/net/txn/session_account_info.h"
 #include "qrx_client/net/txn/simple_txn_adapter.h"
+#include "qrx_client/queries/common/floating_pl.h"
 #include "qrx_client/queries/delivery/barter_apply_dlg.h"
 #include "qrx_client/queries/delivery/barter_apply_ret_dlg.h"
 #include "qrx_client/queries/delivery/barter_list_dlg.h"
-#include "qrx_client/queries/common/floating_pl.h"
 #include "qrx_client/queries/delivery/pdp_dlg.h"
 #include "qrx_client/session/frame_trade_state.h"
 #include "tests/frame/dialog_script.h"
@@ -39,8 +39,8 @@
 #include "tests/integration/client_fixture.h"
 #include "tests/orders/lost_reply.h"
 #include "tests/platform/ui/ui_test_app.h"
-#include "tests/support/pdf_text.h"
 #include "tests/queries/page_texts.h"
+#include "tests/support/pdf_text.h"
 
 namespace {
 

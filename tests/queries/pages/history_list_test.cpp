@@ -34,8 +34,8 @@
 #include "tests/integration/client_fixture.h"
 #include "tests/platform/base/test_folder.h"
 #include "tests/platform/ui/ui_test_app.h"
-#include "tests/queries/server_page_test.h"
 #include "tests/queries/page_texts.h"
+#include "tests/queries/server_page_test.h"
 
 namespace {
 

@@ -24,10 +24,10 @@
 #include <vector>
 
 #include "platform/ui/dialogs/file_dialog.h"
-#include "qrx_client/controls/lists/control_messages.h"
 #include "qrx_client/controls/dialogs/message_wrap.h"
 #include "qrx_client/controls/dialogs/msg_dlg.h"
 #include "qrx_client/controls/drawing/skin_pictures.h"
+#include "qrx_client/controls/lists/control_messages.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
 #include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/foundation/config/price_text.h"

@@ -21,9 +21,9 @@
 
 #include "platform/base/text_convert.h"
 #include "platform/ui/dialogs/file_dialog.h"
+#include "qrx_client/controls/dialogs/message_wrap.h"
 #include "qrx_client/controls/lists/column_tree_ctrl.h"
 #include "qrx_client/controls/lists/control_messages.h"
-#include "qrx_client/controls/dialogs/message_wrap.h"
 #include "qrx_client/foundation/texts/shared_constants.h"
 #include "qrx_client/net/txn/server_address.h"
 #include "qrx_client/net/txn/simple_txn_adapter.h"
