@@ -165,4 +165,11 @@ std::string message_text(const char* code, const char* argument) {
     return wrap_message_text(argument == nullptr ? text : string_format(text.c_str(), argument));
 }
 
+std::string unwrapped(std::string text) {
+    for (auto at = text.find(" <p>"); at != std::string::npos; at = text.find(" <p>")) {
+        text.erase(at, 4);
+    }
+    return text;
+}
+
 }  // namespace frame_test

@@ -61,5 +61,7 @@ std::vector<shown_box> run_answering_here(const std::function<void()>& work,
 // A catalogue text with its prefix, formatted with `argument` when given, wrapped as a
 // message box shows it.
 std::string message_text(const char* code, const char* argument = nullptr);
+// A message box's text without the line breaks the box put in.
+std::string unwrapped(std::string text);
 
 }  // namespace frame_test

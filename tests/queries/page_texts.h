@@ -1,8 +1,7 @@
 #pragma once
 
 // The texts the list pages' tests compare with: a day in seconds, a date as the pages send it
-// to the server, and a message box's text as the box shows it or with its line-break marks
-// taken out.
+// to the server, and a message box's text as the box shows it.
 
 #include <ctime>
 #include <string>
@@ -23,13 +22,5 @@ inline std::string date_text(std::time_t time) {
 
 // A text as a message box shows it.
 inline std::string as_shown(const std::string& text) { return wrap_message_text(text); }
-
-// The text of a box with its line-break marks taken out.
-inline std::string unwrapped(std::string text) {
-    for (auto at = text.find(" <p>"); at != std::string::npos; at = text.find(" <p>")) {
-        text.erase(at, 4);
-    }
-    return text;
-}
 
 }  // namespace queries_test

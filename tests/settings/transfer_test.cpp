@@ -40,13 +40,6 @@
 namespace {
 
 std::string boxed(const std::string& s) { return wrap_message_text(s); }
-// A box's text without the breaks the box put in.
-std::string unwrapped(std::string s) {
-    for (auto at = s.find(" <p>"); at != std::string::npos; at = s.find(" <p>")) {
-        s.erase(at, 4);
-    }
-    return s;
-}
 
 // The dialog run modally from a thread of its own, driven from here as a user would.
 class dialog_run {
@@ -272,7 +265,7 @@ TEST_F(Transfer, RefusalsAndTransportFailuresAreShown) {
     const auto boxes = run.transfer(dlg_transfer::IDC_TRANSFER_IN, "1", "246810");
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_NE(boxes[1].find("KPA.1911:"), std::string::npos) << boxes[1];
-    EXPECT_NE(unwrapped(boxes[1]).find("请稍后查询！"), std::string::npos) << boxes[1];
+    EXPECT_NE(frame_test::unwrapped(boxes[1]).find("请稍后查询！"), std::string::npos) << boxes[1];
     // The request had gone: the transfer may have been made, so it is not offered again.
     run.answer_until([&] { return run.ended.load(); }, {});
     EXPECT_TRUE(run.ended);

@@ -39,12 +39,11 @@
 #include "tests/integration/client_fixture.h"
 #include "tests/orders/lost_reply.h"
 #include "tests/platform/ui/ui_test_app.h"
-#include "tests/queries/page_texts.h"
 #include "tests/support/pdf_text.h"
 
 namespace {
 
-using queries_test::unwrapped;
+using frame_test::unwrapped;
 
 using A = CBarterApplyDlg;
 using P = CPdpDlg;

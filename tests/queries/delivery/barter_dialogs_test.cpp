@@ -24,10 +24,9 @@
 
 namespace {
 
+using frame_test::text_of;
 using orders_test::reply_of;
 using orders_test::run_from_worker;
-
-std::string text_of(ui::CDialog& dlg, int id) { return dlg.GetDlgItem(id)->GetWindowText(); }
 
 std::vector<std::string> column_texts(CSortListCtrl& list, int column) {
     std::vector<std::string> texts;

@@ -44,10 +44,10 @@
 
 namespace {
 
+using frame_test::unwrapped;
 using queries_test::as_shown;
 using queries_test::date_text;
 using queries_test::day;
-using queries_test::unwrapped;
 
 class BarterList : public queries_test::server_page_test<CBarterListDlg> {
 protected:

@@ -212,10 +212,7 @@ TEST_F(FundFlowQuery, ATransportFailureNamesTheQueryAndTheError) {
     const auto boxes = query();
     ASSERT_EQ(boxes.size(), 1u);
     // The error text is the worker's own; the box holds the name, some error and the mark.
-    std::string text = boxes[0].text;
-    for (auto at = text.find(" <p>"); at != std::string::npos; at = text.find(" <p>")) {
-        text.erase(at, 4);
-    }
+    const std::string text = frame_test::unwrapped(boxes[0].text);
     const std::string name = "KPA.0503:资金流水查询";
     EXPECT_EQ(text.rfind(name, 0), 0u) << text;
     EXPECT_GT(text.size(), name.size() + std::string("。").size()) << "with the error";
