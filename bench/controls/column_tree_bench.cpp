@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 
+#include "bench/ui/elapsed.h"
 #include "bench/ui/paint_probe.h"
 #include "bench/ui/worker_fill_probe.h"
 #include "platform/ui/controls/control_notify.h"
@@ -23,16 +24,13 @@
 namespace {
 
 using namespace ui;
+using bench_ui::ms_since;
 using clock_type = std::chrono::steady_clock;
 
 constexpr int kRows = 10000;
 constexpr int kColumns = 8;
 // "平仓" in GBK: the close-price button cells.
 const std::string kClose = "\xC6\xBD\xB2\xD6";
-
-double ms_since(clock_type::time_point start) {
-    return std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
-}
 
 // A visible column tree with two roots and kColumns columns.
 struct tree_window {

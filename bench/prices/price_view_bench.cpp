@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/ui/elapsed.h"
 #include "bench/ui/percentile.h"
 #include "platform/ui/core/ui_thread.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
@@ -33,6 +34,7 @@
 
 namespace {
 
+using bench_ui::ms_since;
 using bench_ui::percentile;
 using clock_type = std::chrono::steady_clock;
 using namespace std::chrono_literals;
@@ -127,10 +129,6 @@ struct price_bench {
         frame.DestroyWindow();
     }
 };
-
-double ms_since(clock_type::time_point start) {
-    return std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
-}
 
 // Watches the tiles' paint events and the probe's mouse moves on the user-interface thread.
 class screen_watch final : public QObject {

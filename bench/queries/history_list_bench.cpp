@@ -27,6 +27,7 @@
 
 #include <json/value.h>
 
+#include "bench/ui/elapsed.h"
 #include "bench/ui/paint_probe.h"
 #include "bench/ui/percentile.h"
 #include "bench/ui/worker_fill_probe.h"
@@ -45,6 +46,7 @@
 namespace {
 
 namespace ts = qrx::testserver;
+using bench_ui::ms_since;
 using clock_type = std::chrono::steady_clock;
 using D = CHistoryListDlg;
 
@@ -53,10 +55,6 @@ constexpr int kClosed = 10000;
 const char* const kCustomer = "8880001";
 const char* const kPassword = "11112222";
 const char* const kCommPassword = "135790";
-
-double ms_since(clock_type::time_point start) {
-    return std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
-}
 
 // A text fetch from the test server's trade port with the session's cookie.
 bool fetch_text(const std::string& path, std::string& text) {
