@@ -331,6 +331,12 @@ void http_client_core<Stream>::handle_body(const error_code& error) {
         refuse_oversized_reply();
         return;
     }
+    if (has_content_length_ && body_.length() > content_length_) {
+        // More bytes than the reply announced: what it holds is not the reply it claims to be.
+        status_ = 0;
+        fail(0, HTTP_ERROR);
+        return;
+    }
     if (timed_out || error) {
         end_body(timed_out, error);
         return;
@@ -340,14 +346,17 @@ void http_client_core<Stream>::handle_body(const error_code& error) {
     read_body();
 }
 
-// The body is read until the connection ends. A TLS peer that closes without close_notify
-// has still ended its reply; a body short of its Content-Length has not, however the
-// connection ended.
+// The body is read until the connection ends. The stream's end is an orderly one; a TLS peer
+// that closes without close_notify has still ended its reply. A body short of its
+// Content-Length is cut however the connection ended, and one without a length is whole only
+// after an orderly end: a reset or the deadline may have cut it anywhere.
 template <class Stream>
 void http_client_core<Stream>::end_body(bool timed_out, const error_code& error) {
-    if (has_content_length_ && body_.length() < content_length_) {
+    const bool orderly_end =
+        error == asio::error::eof || error == asio::ssl::error::stream_truncated;
+    if (has_content_length_ ? body_.length() < content_length_ : !orderly_end) {
         status_ = 0;
-    } else if (error == asio::error::eof || error == asio::ssl::error::stream_truncated) {
+    } else if (orderly_end) {
         report_progress(true);
     }
     if (timed_out) {

@@ -7,9 +7,12 @@
 // deadline that is re-armed before it. CHttpClient and CHttpsClient are this chain over a
 // plain socket and over a TLS stream.
 //
-// A 200 whose body ends (closed, reset or stalled past the deadline) before the length its
-// "Content-Length:" line named is a failed exchange with the transport's text: a cut reply
-// must never pass for the whole answer.
+// A cut reply must never pass for the whole answer. A 200 whose body ends (closed, reset or
+// stalled past the deadline) before the length its "Content-Length:" line named is a failed
+// exchange with the transport's text, and so is one whose body brings more bytes than that
+// length. A body without a length ends only where the stream ends in order (for TLS with
+// close_notify, or without it as many servers close); a reset or the deadline may have cut it
+// anywhere, so they fail the exchange with their own text.
 
 #include "qrx_client/net/http/body_buffer.h"
 #include "qrx_client/net/http/connection_route.h"
@@ -58,7 +61,7 @@ public:
     void stop();
 
     // Valid once the io_context has run out of work. The status line's code, except that a 200
-    // whose header block, or whose body up to its Content-Length, did not arrive whole gives 0.
+    // whose header block or body did not arrive whole (see above) gives 0.
     int get_status() const { return status_; }
     // True once the request's bytes began to travel: a failure after that may have left the
     // server carrying the request out. False when the exchange ended before (no connection,

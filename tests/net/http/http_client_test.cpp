@@ -113,18 +113,35 @@ TEST(HttpClient, KeepsTheLastSetCookieWithItsBlank) {
     EXPECT_EQ(x.client.get_body_text(), "{}");
 }
 
-TEST(HttpClient, ReadsTheBodyToTheEndOfTheStreamWhateverContentLengthSays) {
-    // Bytes that come with the headers are body; later pieces follow after pauses.
-    scripted_server server(
-        {server_step::read_request(), server_step::send(OK_HEAD + "Content-Length: 3\r\n\r\nabc"),
-         server_step::pause(std::chrono::milliseconds(50)), server_step::send("def")});
+struct long_body_case {
+    const char* name;
+    std::vector<server_step> body;  // after a head that announces 3 bytes
+};
+
+class BodyLongerThanItsLength : public testing::TestWithParam<long_body_case> {};
+
+// Bytes beyond the announced length: the stream does not hold the reply it claims to.
+TEST_P(BodyLongerThanItsLength, IsAFailedExchange) {
+    std::vector<server_step> script{server_step::read_request(),
+                                    server_step::send(OK_HEAD + "Content-Length: 3\r\n\r\n")};
+    script.insert(script.end(), GetParam().body.begin(), GetParam().body.end());
+    scripted_server server(script);
     plain_exchange x(server.port());
     x.run();
-    EXPECT_EQ(x.client.get_status(), 200);
-    EXPECT_EQ(x.client.get_body_text(), "abcdef");
-    EXPECT_EQ(x.client.get_body_length(), 6);
-    EXPECT_EQ(x.client.result, boost::asio::error::eof);
+    EXPECT_EQ(x.client.get_status(), 0);
+    EXPECT_EQ(x.client.result, 0);
+    EXPECT_EQ(x.client.message, "HTTP错误");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Http, BodyLongerThanItsLength,
+    testing::Values(long_body_case{"in_one_piece", {server_step::send("abcdef")}},
+                    // The first piece is the whole body; the extra bytes follow a pause.
+                    long_body_case{"in_a_later_piece",
+                                   {server_step::send("abc"),
+                                    server_step::pause(std::chrono::milliseconds(50)),
+                                    server_step::send("def")}}),
+    case_name());
 
 TEST(HttpClient, KeepsEveryBodyByteAndCutsTheTextAtNulBytes) {
     const std::string body("ab\0cd\0\0ef", 9);
@@ -178,6 +195,45 @@ INSTANTIATE_TEST_SUITE_P(
                                     boost::asio::error::eof, "连接在应答收完之前被服务器断开"},
                     short_body_case{"reset", server_step::reset(), ECONNRESET, "连接被服务器重置"},
                     short_body_case{"stalled", server_step::silence(), 0, "网络连接超时"}),
+    case_name());
+
+const std::string JSON_BODY = "{\"jsontype\":\"1\"}";
+
+struct unannounced_body_case {
+    const char* name;
+    server_step ending;  // after the head without a length and the body
+    int status;
+    int result;           // when the exchange fails
+    std::string message;  // when the exchange fails
+};
+
+class BodyWithoutALength : public testing::TestWithParam<unannounced_body_case> {};
+
+// Only the stream's orderly end ends a body that announced no length: a reset or the deadline
+// may have cut it anywhere.
+TEST_P(BodyWithoutALength, EndsOnlyWhereTheStreamEndsInOrder) {
+    const unannounced_body_case& c = GetParam();
+    scripted_server server({server_step::read_request(),
+                            server_step::send(OK_HEAD + "\r\n" + JSON_BODY),
+                            server_step::pause(std::chrono::milliseconds(30)), c.ending});
+    plain_exchange x(server.port());
+    x.client.set_deadline(SHORT_DEADLINE);
+    x.run();
+    ASSERT_EQ(x.client.get_status(), c.status);
+    if (c.status == 200) {
+        EXPECT_EQ(x.client.get_body_text(), JSON_BODY);
+    } else {
+        EXPECT_EQ(x.client.result, c.result);
+        EXPECT_EQ(x.client.message, c.message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Http, BodyWithoutALength,
+    testing::Values(unannounced_body_case{"reset", server_step::reset(), 0, ECONNRESET,
+                                          "连接被服务器重置"},
+                    unannounced_body_case{"stalled", server_step::silence(), 0, 0, "网络连接超时"},
+                    unannounced_body_case{"closed", server_step::close_abruptly(), 200, 0, ""}),
     case_name());
 
 TEST(HttpClient, ABodyOfItsWholeLengthOrWithoutOneEndsWhenTheServerCloses) {

@@ -85,17 +85,68 @@ TEST_P(TlsBodyShortOfItsLength, IsAFailedExchangeWithTheTransportText) {
     EXPECT_TRUE(x.client.request_sent());
 }
 
+// The script's own orderly end: close_notify, then the end of the connection.
+const server_step CLOSE_NOTIFY{server_step::kind::send, "", {}};
+
 INSTANTIATE_TEST_SUITE_P(
     Tls, TlsBodyShortOfItsLength,
-    testing::Values(
-        tls_short_body_case{"closed_without_close_notify", server_step::close_abruptly(),
-                            "连接在应答收完之前被服务器断开"},
-        tls_short_body_case{"closed_with_close_notify",
-                            {server_step::kind::send, "", {}},  // the script's own orderly end
-                            "连接在应答收完之前被服务器断开"},
-        tls_short_body_case{"reset", server_step::reset(), "连接被服务器重置"},
-        tls_short_body_case{"stalled", server_step::silence(), "网络连接超时"}),
+    testing::Values(tls_short_body_case{"closed_without_close_notify",
+                                        server_step::close_abruptly(),
+                                        "连接在应答收完之前被服务器断开"},
+                    tls_short_body_case{"closed_with_close_notify", CLOSE_NOTIFY,
+                                        "连接在应答收完之前被服务器断开"},
+                    tls_short_body_case{"reset", server_step::reset(), "连接被服务器重置"},
+                    tls_short_body_case{"stalled", server_step::silence(), "网络连接超时"}),
     case_name());
+
+struct tls_unannounced_body_case {
+    const char* name;
+    server_step ending;   // after the head without a length and the body
+    std::string failure;  // the message; empty when the body ends whole
+};
+
+class TlsBodyWithoutALength : public testing::TestWithParam<tls_unannounced_body_case> {};
+
+// Only an orderly end (close_notify, or a close without it: see
+// TakesTheWholeBodyFromAServerThatClosesWithoutCloseNotify) ends a body that announced no
+// length; a reset or the deadline may have cut it anywhere.
+TEST_P(TlsBodyWithoutALength, EndsOnlyWhereTheStreamEndsInOrder) {
+    const tls_unannounced_body_case& c = GetParam();
+    scripted_server server({server_step::read_request(),
+                            server_step::send("HTTP/1.1 200 OK\r\n\r\n{\"jsontype\":\"1\"}"),
+                            server_step::pause(std::chrono::milliseconds(30)), c.ending},
+                           trusted_test_pki().localhost());
+    tls_exchange x("localhost", server.port());
+    x.client.set_deadline(SHORT_DEADLINE);
+    x.run();
+    if (c.failure.empty()) {
+        EXPECT_EQ(x.client.get_status(), 200);
+        EXPECT_EQ(x.client.get_body_text(), "{\"jsontype\":\"1\"}");
+    } else {
+        EXPECT_EQ(x.client.get_status(), 0);
+        EXPECT_EQ(x.client.message, c.failure);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tls, TlsBodyWithoutALength,
+    testing::Values(tls_unannounced_body_case{"reset", server_step::reset(), "连接被服务器重置"},
+                    tls_unannounced_body_case{"stalled", server_step::silence(), "网络连接超时"},
+                    tls_unannounced_body_case{"closed_with_close_notify", CLOSE_NOTIFY, ""}),
+    case_name());
+
+TEST(HttpsClient, FailsABodyLongerThanItsLength) {
+    scripted_server server(
+        {server_step::read_request(),
+         server_step::send("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabc"),
+         server_step::pause(std::chrono::milliseconds(30)), server_step::send("def")},
+        trusted_test_pki().localhost());
+    tls_exchange x("localhost", server.port());
+    x.run();
+    EXPECT_EQ(x.client.get_status(), 0);
+    EXPECT_EQ(x.client.result, 0);
+    EXPECT_EQ(x.client.message, "HTTP错误");
+}
 
 struct untrusted_case {
     const char* name;
