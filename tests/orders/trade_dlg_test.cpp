@@ -250,7 +250,7 @@ TEST_F(TradeRoad, ATransportFailureLogsAndShowsTheOperationsTextTheErrorAndTheEn
              get_simple_txn_adapter().set_error(ECONNREFUSED, "服务器拒绝连接");
              return false;
          },
-         "失败，请检查网络！（服务器拒绝连接）", false},
+         "失败，请检查网络！错误代码：" + std::to_string(ECONNREFUSED), false},
         {"outcome unknown", [](Json::Value&) { return false; }, "数据解析异常！", true},
     };
     for (const failure_case& c : cases) {

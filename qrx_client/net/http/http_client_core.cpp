@@ -100,7 +100,13 @@ bool http_client_core<Stream>::socket_closed() {
 
 template <class Stream>
 void http_client_core<Stream>::fail(const error_code& error) {
-    fail(error.value(), transport_error_text(error));
+    fail(error, transport_error_text(error));
+}
+
+template <class Stream>
+void http_client_core<Stream>::fail(const error_code& error, const std::string& text) {
+    foreign_error_ = !is_system_error_number(error);
+    fail(error.value(), text);
 }
 
 template <class Stream>
@@ -202,8 +208,12 @@ void http_client_core<Stream>::handle_connect(const error_code& error) {
             if (done_) {
                 return;
             }
+            if (outcome.error) {
+                fail(outcome.error, outcome.text);
+                return;
+            }
             if (!outcome.ok) {
-                fail(outcome.error ? outcome.error.value() : 0, outcome.text);
+                fail(0, outcome.text);
                 return;
             }
             after_proxy();

@@ -63,6 +63,10 @@ public:
     // Valid once the io_context has run out of work. The status line's code, except that a 200
     // whose header block or body did not arrive whole (see above) gives 0.
     int get_status() const { return status_; }
+    // True when `result` is the number of an error from another table than the system's error
+    // numbers (the TLS layer's, the name resolver's, the end of the stream): read as a system
+    // error number it would name another error, so only `message` says what failed.
+    bool result_is_foreign_error() const { return foreign_error_; }
     // True once the request's bytes began to travel: a failure after that may have left the
     // server carrying the request out. False when the exchange ended before (no connection,
     // the proxy or the TLS handshake failed), so nothing reached the server.
@@ -92,6 +96,7 @@ private:
     tcp::socket& tcp_socket();
     bool socket_closed();
     void fail(const error_code& error);
+    void fail(const error_code& error, const std::string& text);
     void fail(int code, const std::string& text);
     void refuse_oversized_reply();
     void end_body(bool timed_out, const error_code& error);
@@ -136,6 +141,7 @@ private:
     int content_length_ = 0;
     bool has_content_length_ = false;
     bool request_sent_ = false;
+    bool foreign_error_ = false;
     boost::asio::steady_timer deadline_;
     std::chrono::milliseconds deadline_length_ = std::chrono::seconds(60);
 };

@@ -84,6 +84,7 @@ bool http_request::run(Client& client, boost::asio::io_context& io) {
     if (client.get_status() != 200) {
         result = client.result;
         message = client.message;
+        result_is_foreign_error = client.result_is_foreign_error();
         return false;
     }
     cookie_ = client.get_cookie();

@@ -22,6 +22,9 @@ public:
     // After a failed execute: the client's outcome code and text (see CHttpClient::result).
     int result = 0;
     std::string message;
+    // After a failed execute: `result` is the number of an error from another table than the
+    // system's error numbers (see CHttpClient::result_is_foreign_error).
+    bool result_is_foreign_error = false;
     // After a failed execute: true when the request may have reached the server (its bytes
     // began to travel, or the exchange broke where that cannot be told), so the server may
     // have carried it out although no readable reply came back.

@@ -49,3 +49,8 @@ std::string transport_error_text(const boost::system::error_code& error) {
     }
     return platform_text;
 }
+
+bool is_system_error_number(const boost::system::error_code& error) {
+    return error.category() == boost::system::system_category() ||
+           error.category() == boost::system::generic_category();
+}

@@ -12,3 +12,8 @@
 // category. A failed secure connection says so before the TLS layer's text; any other error
 // gives the platform's text (UTF-8 under the user's locale) as GBK.
 std::string transport_error_text(const boost::system::error_code& error);
+
+// True when the error's number is one of the system's error numbers (errno), which the user's
+// "error code" names; false for the numbers of another table (the TLS layer's, the name
+// resolver's, the end of the stream), under which the same value means another error.
+bool is_system_error_number(const boost::system::error_code& error);

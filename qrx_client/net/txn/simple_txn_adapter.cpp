@@ -15,6 +15,9 @@ namespace {
 // record a caller reads after a failure is that of its own exchange.
 thread_local txn_error last_error_of_thread;
 
+// The start of the text of a transport failure.
+const std::string NETWORK_FAILED = "失败，请检查网络！";
+
 bool is_tls_scheme(const std::string& scheme) { return scheme == "https" || scheme == "HTTPS"; }
 
 bool is_trade_server(const std::string& scheme, const std::string& host, const std::string& port) {
@@ -60,9 +63,16 @@ bool simple_txn_adapter::execute_recorded(http_request& request, const txn_field
     if (request.execute()) {
         return true;
     }
-    // -1 is the transport's "unknown failure"; recorded as such it would read as "nothing
-    // recorded" and reach the user as an unreadable reply.
-    set_error(request.result == -1 ? 0 : request.result, request.message);
+    if (request.result_is_foreign_error) {
+        // Shown as an error code the number would name another error: the transport's words
+        // say what failed.
+        last_error_of_thread =
+            txn_error{request.result, NETWORK_FAILED + ("（" + request.message + "）")};
+    } else {
+        // -1 is the transport's "unknown failure"; recorded as such it would read as "nothing
+        // recorded" and reach the user as an unreadable reply.
+        set_error(request.result == -1 ? 0 : request.result, request.message);
+    }
     last_error_of_thread.outcome_unknown = request.request_sent;
     return false;
 }
@@ -125,12 +135,8 @@ void simple_txn_adapter::set_error(int code, const std::string& message) {
         error.text = string_format("HTTP错误，错误代码：%d，错误信息：%s", code, message.c_str());
     } else if (code == ECONNRESET) {
         error.text = "服务器异常，请稍等";
-    } else if (message.empty()) {
-        error.text = string_format("失败，请检查网络！错误代码：%d", code);
     } else {
-        // The number alone misleads: the same value means different errors in the socket's
-        // and in the TLS layer's category. The transport's words say which one it was.
-        error.text = "失败，请检查网络！（" + message + "）";
+        error.text = NETWORK_FAILED + string_format("错误代码：%d", code);
     }
 }
 

@@ -57,9 +57,11 @@ public:
     void reset_error();
     // Records a failure for the calling thread with the text for the user: the message itself
     // for code 0; "HTTP错误，错误代码：<code>，错误信息：<message>" for 201 to 599;
-    // "服务器异常，请稍等" for a connection reset by the server;
-    // "失败，请检查网络！（<message>）" otherwise, "失败，请检查网络！错误代码：<code>" when the
-    // message is empty. The outcome counts as known (nothing reached the server).
+    // "服务器异常，请稍等" for a connection reset by the server; "失败，请检查网络！错误代码：
+    // <code>" for any other code (a system error number, or whatever code is given). The
+    // outcome counts as known (nothing reached the server). An exchange whose error number
+    // belongs to another table (the TLS layer's, the name resolver's) is recorded as
+    // "失败，请检查网络！（<the transport's words>）" instead.
     void set_error(int code, const std::string& message);
 
     // Ends the session on the client's side (after the logout request).

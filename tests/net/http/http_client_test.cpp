@@ -170,6 +170,7 @@ struct short_body_case {
     server_step ending;  // after the head and part of the body
     int result;
     std::string message;
+    bool foreign_error;  // the number is not the system's error number
 };
 
 class BodyShortOfItsLength : public testing::TestWithParam<short_body_case> {};
@@ -186,16 +187,19 @@ TEST_P(BodyShortOfItsLength, IsAFailedExchangeWithTheTransportText) {
     EXPECT_EQ(x.client.get_status(), 0);
     EXPECT_EQ(x.client.result, c.result);
     EXPECT_EQ(x.client.message, c.message);
+    EXPECT_EQ(x.client.result_is_foreign_error(), c.foreign_error);
     EXPECT_TRUE(x.client.request_sent());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Http, BodyShortOfItsLength,
-    testing::Values(short_body_case{"closed", server_step::close_abruptly(),
-                                    boost::asio::error::eof, "连接在应答收完之前被服务器断开"},
-                    short_body_case{"reset", server_step::reset(), ECONNRESET, "连接被服务器重置"},
-                    short_body_case{"stalled", server_step::silence(), 0, "网络连接超时"}),
-    case_name());
+INSTANTIATE_TEST_SUITE_P(Http, BodyShortOfItsLength,
+                         testing::Values(short_body_case{"closed", server_step::close_abruptly(),
+                                                         boost::asio::error::eof,
+                                                         "连接在应答收完之前被服务器断开", true},
+                                         short_body_case{"reset", server_step::reset(), ECONNRESET,
+                                                         "连接被服务器重置", false},
+                                         short_body_case{"stalled", server_step::silence(), 0,
+                                                         "网络连接超时", false}),
+                         case_name());
 
 const std::string JSON_BODY = "{\"jsontype\":\"1\"}";
 
@@ -253,6 +257,7 @@ TEST(HttpClient, NothingIsSentWhenNoConnectionIsMade) {
     x.run();
     EXPECT_EQ(x.client.result, ECONNREFUSED);
     EXPECT_EQ(x.client.message, "服务器拒绝连接");
+    EXPECT_FALSE(x.client.result_is_foreign_error());
     EXPECT_FALSE(x.client.request_sent());
 }
 

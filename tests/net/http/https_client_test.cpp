@@ -66,6 +66,7 @@ struct tls_short_body_case {
     const char* name;
     server_step ending;  // after the head and part of the body
     std::string message;
+    bool foreign_error;  // the number is the TLS layer's, not the system's error number
 };
 
 class TlsBodyShortOfItsLength : public testing::TestWithParam<tls_short_body_case> {};
@@ -82,6 +83,7 @@ TEST_P(TlsBodyShortOfItsLength, IsAFailedExchangeWithTheTransportText) {
     x.run();
     EXPECT_EQ(x.client.get_status(), 0);
     EXPECT_EQ(x.client.message, c.message);
+    EXPECT_EQ(x.client.result_is_foreign_error(), c.foreign_error);
     EXPECT_TRUE(x.client.request_sent());
 }
 
@@ -92,11 +94,11 @@ INSTANTIATE_TEST_SUITE_P(
     Tls, TlsBodyShortOfItsLength,
     testing::Values(tls_short_body_case{"closed_without_close_notify",
                                         server_step::close_abruptly(),
-                                        "连接在应答收完之前被服务器断开"},
+                                        "连接在应答收完之前被服务器断开", true},
                     tls_short_body_case{"closed_with_close_notify", CLOSE_NOTIFY,
-                                        "连接在应答收完之前被服务器断开"},
-                    tls_short_body_case{"reset", server_step::reset(), "连接被服务器重置"},
-                    tls_short_body_case{"stalled", server_step::silence(), "网络连接超时"}),
+                                        "连接在应答收完之前被服务器断开", true},
+                    tls_short_body_case{"reset", server_step::reset(), "连接被服务器重置", false},
+                    tls_short_body_case{"stalled", server_step::silence(), "网络连接超时", false}),
     case_name());
 
 struct tls_unannounced_body_case {
@@ -163,6 +165,7 @@ TEST_P(UntrustedServer, FailsTheHandshakeBeforeAnyRequestByte) {
     EXPECT_EQ(x.client.get_status(), 0);
     EXPECT_NE(x.client.result, 0);
     EXPECT_THAT(x.client.message, testing::HasSubstr("certificate verify failed"));
+    EXPECT_TRUE(x.client.result_is_foreign_error());
     EXPECT_EQ(server.received(), "");
     EXPECT_EQ(server.connections(), 1);
 }

@@ -169,7 +169,11 @@ TEST_F(SimpleTxnAdapter, FailuresGiveTheirTextsToTheCallerThatMetThem) {
          std::string("\xb7\xfe\xce\xf1\xc6\xf7\xd2\xec\xb3\xa3\xa3\xac\xc7\xeb\xc9\xd4\xb5"
                      "\xc8") /* 服务器异常，请稍等 */,
          true},
-        {"refused", {}, ECONNREFUSED, "失败，请检查网络！（服务器拒绝连接）", false},
+        {"refused",
+         {},
+         ECONNREFUSED,
+         "失败，请检查网络！错误代码：" + std::to_string(ECONNREFUSED),
+         false},
         // A body without a length that a reset ends may have been cut anywhere.
         {"reset_after_a_body_without_length",
          {server_step::read_request(),
@@ -184,7 +188,7 @@ TEST_F(SimpleTxnAdapter, FailuresGiveTheirTextsToTheCallerThatMetThem) {
          std::string("\xcd\xf8\xc2\xe7\xc1\xac\xbd\xd3\xb3\xac\xca\xb1") /* 网络连接超时 */,
          true},
         // Over TLS a peer that closes without close_notify: the words, not the number
-        // the TLS layer gives it.
+        // the TLS layer gives it (1 is no system error number here).
         {"cut",
          {server_step::read_request(), server_step::close_abruptly()},
          1,
@@ -238,16 +242,21 @@ TEST(SimpleTxnAdapterErrors, MapEachCodeToItsText) {
         std::string message;
         std::string text;
     };
+    const std::string network_failed = "失败，请检查网络！错误代码：";
     const mapping mappings[] = {
-        {0, std::string("http\xb4\xfa\xc0\xed\xb3\xf6\xb4\xed") /* http代理出错 */, std::string("http\xb4\xfa\xc0\xed\xb3\xf6\xb4\xed") /* http代理出错 */},
-        {201, " Created\r", std::string("HTTP\xb4\xed\xce\xf3\xa3\xac\xb4\xed\xce\xf3\xb4\xfa\xc2\xeb\xa3\xba" "201\xa3\xac\xb4\xed\xce\xf3\xd0\xc5\xcf\xa2\xa3\xba") /* HTTP错误，错误代码：201，错误信息： */ + " Created\r"},
-        {599, "", std::string("HTTP\xb4\xed\xce\xf3\xa3\xac\xb4\xed\xce\xf3\xb4\xfa\xc2\xeb\xa3\xba" "599\xa3\xac\xb4\xed\xce\xf3\xd0\xc5\xcf\xa2\xa3\xba") /* HTTP错误，错误代码：599，错误信息： */},
-        {200, "", std::string("\xca\xa7\xb0\xdc\xa3\xac\xc7\xeb\xbc\xec\xb2\xe9\xcd\xf8\xc2\xe7\xa3\xa1\xb4\xed\xce\xf3\xb4\xfa\xc2\xeb\xa3\xba" "200") /* 失败，请检查网络！错误代码：200 */},
-        {600, "", std::string("\xca\xa7\xb0\xdc\xa3\xac\xc7\xeb\xbc\xec\xb2\xe9\xcd\xf8\xc2\xe7\xa3\xa1\xb4\xed\xce\xf3\xb4\xfa\xc2\xeb\xa3\xba" "600") /* 失败，请检查网络！错误代码：600 */},
-        {ECONNRESET, "reset", std::string("\xb7\xfe\xce\xf1\xc6\xf7\xd2\xec\xb3\xa3\xa3\xac\xc7\xeb\xc9\xd4\xb5\xc8") /* 服务器异常，请稍等 */},
-        {ECONNREFUSED, "",
-         std::string("\xca\xa7\xb0\xdc\xa3\xac\xc7\xeb\xbc\xec\xb2\xe9\xcd\xf8\xc2\xe7\xa3\xa1\xb4\xed\xce\xf3\xb4\xfa\xc2\xeb\xa3\xba") /* 失败，请检查网络！错误代码： */ + std::to_string(ECONNREFUSED)},
-        {1, "连接在应答收完之前被服务器断开", "失败，请检查网络！（连接在应答收完之前被服务器断开）"},
+        {0, "http代理出错", "http代理出错"},
+        {0, "网络连接超时", "网络连接超时"},
+        {201, " Created\r", "HTTP错误，错误代码：201，错误信息： Created\r"},
+        {404, " Not Found\r", "HTTP错误，错误代码：404，错误信息： Not Found\r"},
+        {599, "", "HTTP错误，错误代码：599，错误信息："},
+        {ECONNRESET, "连接被服务器重置", "服务器异常，请稍等"},
+        // Every other code keeps its number, whatever words came with it.
+        {ECONNREFUSED, "服务器拒绝连接", network_failed + std::to_string(ECONNREFUSED)},
+        {ECONNREFUSED, "", network_failed + std::to_string(ECONNREFUSED)},
+        {200, " OK\r", network_failed + "200"},
+        {600, " Odd\r", network_failed + "600"},
+        {199, " Early\r", network_failed + "199"},
+        {-1, "未知错误", network_failed + "-1"},
     };
     simple_txn_adapter& adapter = get_simple_txn_adapter();
     for (const mapping& m : mappings) {
