@@ -4,32 +4,16 @@
 // under, how rates are printed with a product's decimals, the header-click sort state and its
 // title markers, and the paging controls' state after a reply.
 
-#include <initializer_list>
 #include <string>
-#include <utility>
 #include <vector>
+
+#include "qrx_client/foundation/config/record_figures.h"
 
 inline constexpr const char* ROOT_CNY = "人民币账户";
 inline constexpr const char* ROOT_USD = "美元账户";
 
 // "XAUCNY" and "XAGCNY" go under 人民币账户, every other pair under 美元账户.
 bool is_cny_pair(const std::string& pair);
-
-// A currency of a pair ("DYHB", "DEHB"): three ASCII letters.
-bool is_currency_code(const std::string& text);
-
-// What a figure of a list record stands for, and so which texts are one. The server writes
-// plain decimals: a text with an exponent, a blank, "nan" or "inf", or one beyond what a double
-// keeps to the cent, is no figure, and neither is a sign where the figure cannot be negative.
-enum class figure_kind {
-    rate,           // a price or a rate
-    amount,         // money, a weight
-    signed_amount,  // a profit or an interest: either sign
-    count,          // lots, contracts: a whole number of an int
-};
-bool is_record_figure(const std::string& text, figure_kind kind);
-// Whether every text is a figure of its kind.
-bool are_record_figures(std::initializer_list<std::pair<const std::string&, figure_kind>> figures);
 
 // The format text of a rate with `decimals` decimals ("%.2f" for 2).
 std::string rate_format(int decimals);

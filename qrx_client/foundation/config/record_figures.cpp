@@ -1,0 +1,66 @@
+#include "qrx_client/foundation/config/record_figures.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace {
+
+// Beyond 2^53 hundredths a double no longer holds every cent.
+constexpr double largest_figure = 9007199254740992.0 / 100;
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// [-]digits[.digits]
+bool is_plain_decimal(const std::string& text, bool signed_allowed) {
+    std::size_t at = signed_allowed && !text.empty() && text[0] == '-' ? 1 : 0;
+    const std::size_t digits_begin = at;
+    while (at < text.size() && is_digit(text[at])) {
+        ++at;
+    }
+    if (at == digits_begin) {
+        return false;
+    }
+    if (at < text.size() && text[at] == '.') {
+        const std::size_t fraction = ++at;
+        while (at < text.size() && is_digit(text[at])) {
+            ++at;
+        }
+        if (at == fraction) {
+            return false;
+        }
+    }
+    return at == text.size();
+}
+
+}  // namespace
+
+bool is_currency_code(const std::string& text) {
+    return text.size() == 3 && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+           });
+}
+
+bool is_record_figure(const std::string& text, figure_kind kind) {
+    if (kind == figure_kind::count) {
+        if (text.empty() || !std::all_of(text.begin(), text.end(), is_digit)) {
+            return false;
+        }
+        errno = 0;
+        const long long value = std::strtoll(text.c_str(), nullptr, 10);
+        return errno == 0 && value <= std::numeric_limits<int>::max();
+    }
+    if (!is_plain_decimal(text, kind == figure_kind::signed_amount)) {
+        return false;
+    }
+    const double value = std::strtod(text.c_str(), nullptr);
+    return std::isfinite(value) && std::fabs(value) <= largest_figure;
+}
+
+bool are_record_figures(std::initializer_list<std::pair<const std::string&, figure_kind>> figures) {
+    return std::all_of(figures.begin(), figures.end(), [](const auto& figure) {
+        return is_record_figure(figure.first, figure.second);
+    });
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+// What the client reads as a figure of a server record (a list row, an account's funds): the
+// server writes plain decimals, and a record the client computes with must hold them. Also the
+// currency codes that name an account or make up a currency pair.
+//
+// Stateless; any thread may call them.
+
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+// A currency of a pair ("DYHB", "DEHB") or of an account ("BZ"): three ASCII letters.
+bool is_currency_code(const std::string& text);
+
+// What a figure of a record stands for, and so which texts are one. A text with an exponent, a
+// blank, "nan" or "inf", or one beyond what a double keeps to the cent, is no figure, and
+// neither is a sign where the figure cannot be negative.
+enum class figure_kind {
+    rate,           // a price or a rate
+    amount,         // money, a weight
+    signed_amount,  // a balance, a profit or an interest: either sign
+    count,          // lots, contracts, a leverage: a whole number of an int
+};
+bool is_record_figure(const std::string& text, figure_kind kind);
+// Whether every text is a figure of its kind.
+bool are_record_figures(std::initializer_list<std::pair<const std::string&, figure_kind>> figures);
