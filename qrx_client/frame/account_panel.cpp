@@ -48,9 +48,11 @@ account_panel::account_panel(std::string key, const std::string& currency_label,
       funds_(funds) {}
 
 void account_panel::refresh_fund_record() {
+    const bool funds_unknown = funds_.is_unreadable();
     const std::optional<account_fund_record> record = funds_.find(account_key);
     std::lock_guard guard(lock);
     active = record.has_value();
+    keeps_positions = active || funds_unknown;
     if (active) {
         fill_fund_record(*record);
         show(texts_);
@@ -71,16 +73,22 @@ void account_panel::fill_fund_record(const account_fund_record& record) {
 void account_panel::update_position(const std::string& contract, double floating_profit,
                                     double rollover_interest, double margin) {
     std::lock_guard guard(lock);
-    if (active) {
+    if (keeps_positions) {
         positions[contract] = {floating_profit, rollover_interest, margin};
     }
 }
 
 void account_panel::clear_positions() {
     std::lock_guard guard(lock);
-    if (active) {
+    if (keeps_positions) {
         positions.clear();
+        positions_known = true;
     }
+}
+
+void account_panel::forget_positions() {
+    std::lock_guard guard(lock);
+    positions_known = false;
 }
 
 void account_panel::show_inactive() {
@@ -95,11 +103,30 @@ void account_panel::show_inactive() {
     show(texts_);
 }
 
+void account_panel::show_without_positions() {
+    for (std::string* text : {&texts_.floating_profit, &texts_.rollover, &texts_.net_value,
+                              &texts_.available, &texts_.margin, &texts_.ratio}) {
+        *text = no_figure_text;
+    }
+    texts_.leverage = leverage_text;
+    // No level can be read without the positions, least of all 正常; the remembered level
+    // stays for the next one.
+    texts_.lamp = no_level;
+    show(texts_);
+}
+
 account_recalc_report account_panel::recalc() {
     account_recalc_report report;
     std::lock_guard guard(lock);
     if (!active) {
         show_inactive();
+        return report;
+    }
+    if (!positions_known) {
+        // What may still be committed is not known either: nothing, as "--" reads.
+        funds_.set_available_funds(account_key, 0);
+        report.renminbi_recomputed = account_key == CURRENCY_CNY;
+        show_without_positions();
         return report;
     }
     double profit = 0;

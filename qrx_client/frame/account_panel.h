@@ -62,11 +62,16 @@ public:
     // Active with the figures of the session's record for the key, or inactive without one.
     // Recalculates nothing.
     void refresh_fund_record();
-    // Stores or replaces the contract's figures; an inactive panel ignores it.
+    // Stores or replaces the contract's figures; an inactive panel ignores it, unless the
+    // funds are only unknown (the account reply could not be read).
     void update_position(const std::string& contract, double floating_profit,
                          double rollover_interest, double margin);
-    // Forgets every contract's figures; an inactive panel ignores it.
+    // Forgets every contract's figures before a new set of them (ignored as update_position
+    // is); the positions are known again.
     void clear_positions();
+    // The positions are no longer known (a holdings reply that could not be read): what
+    // depends on them shows "--", with no lamp, until clear_positions begins a new set.
+    void forget_positions();
     // Computes the totals, stores the available funds in the session's record and derives the
     // risk level; an inactive panel shows "--" everywhere.
     account_recalc_report recalc();
@@ -87,10 +92,16 @@ protected:
 private:
     void fill_fund_record(const account_fund_record& record);
     void show_inactive();
+    // The fund record's figures with "--" and no lamp for those that depend on the positions.
+    void show_without_positions();
 
     fund_book& funds_;
     mutable std::mutex lock;
     bool active = false;
+    // The positions are followed: while active, and while the funds are unknown, since the
+    // account may well be there.
+    bool keeps_positions = false;
+    bool positions_known = true;
     std::map<std::string, position_figures> positions;
     double balance = 0;
     int risk_level = 4;

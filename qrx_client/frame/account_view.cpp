@@ -114,6 +114,15 @@ void CAccountView::clear_positions() {
     });
 }
 
+void CAccountView::forget_positions() {
+    guarded("forget_positions", [&] {
+        std::lock_guard guard(lock);
+        for (const std::unique_ptr<CAccountDlg>& panel : panels) {
+            panel->forget_positions();
+        }
+    });
+}
+
 void CAccountView::update_position(const std::string& key, const std::string& contract,
                                    double floating_profit, double rollover_interest,
                                    double margin) {

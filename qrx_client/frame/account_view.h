@@ -39,6 +39,9 @@ public:
     // Fills every panel from the session's fund records again, then recalculates them.
     void refresh_panels();
     void clear_positions();
+    // Every panel's positions are unknown until the next clear_positions (a holdings reply
+    // that could not be read).
+    void forget_positions();
     // The contract's figures in the panel of `key`; a key without a panel changes nothing.
     void update_position(const std::string& key, const std::string& contract,
                          double floating_profit, double rollover_interest, double margin);

@@ -282,4 +282,62 @@ TEST_F(AccountPanel, ReactivatedPanelComparesWithTheLevelItHadAndShowsIt) {
     EXPECT_EQ(panel.current_texts().lamp, 2);
 }
 
+// After a holdings reply that could not be read, the panel knows its funds but not the
+// positions: what depends on them is "--" with no lamp, and nothing is available, until a new
+// set of positions begins.
+TEST_F(AccountPanel, UnknownPositionsShowNoFigureThatDependsOnThem) {
+    recording_panel panel("CNY", funds);
+    panel.refresh_fund_record();
+    panel.recalc();
+    ASSERT_EQ(panel.current_texts().lamp, 0);
+
+    panel.forget_positions();
+    const account_recalc_report report = panel.recalc();
+    account_panel_texts t = panel.current_texts();
+    for (const std::string* text :
+         {&t.floating_profit, &t.rollover, &t.net_value, &t.available, &t.margin, &t.ratio}) {
+        EXPECT_EQ(*text, "--");
+    }
+    EXPECT_EQ(t.lamp, 4);
+    EXPECT_EQ(t.balance, "1000.00");
+    EXPECT_EQ(t.leverage, "20");
+    EXPECT_DOUBLE_EQ(panel.available_funds(), 0);
+    EXPECT_DOUBLE_EQ(funds.find("CNY")->available_funds, 0);
+    EXPECT_TRUE(report.renminbi_recomputed);
+    panel.update_position("C1", 100, 0, 50);  // a quote on a row the page still shows
+    panel.recalc();
+    EXPECT_EQ(panel.current_texts().net_value, "--");
+
+    panel.clear_positions();
+    panel.update_position("C1", 100, 0, 50);
+    panel.recalc();
+    t = panel.current_texts();
+    EXPECT_EQ(t.net_value, "1100.00");
+    EXPECT_EQ(t.ratio, "2200.00%");
+    EXPECT_EQ(t.lamp, 0);
+}
+
+// Funds that could not be read show nothing, yet the positions go on being followed, so the
+// next readable funds show the figures of the positions fed meanwhile.
+TEST_F(AccountPanel, UnreadableFundsShowDashesAndKeepFollowingThePositions) {
+    recording_panel panel("CNY", funds);
+    panel.refresh_fund_record();
+    funds.set_unreadable();
+    panel.refresh_fund_record();
+    panel.clear_positions();
+    panel.update_position("C1", 100, 0, 50);
+    panel.recalc();
+    const account_panel_texts t = panel.current_texts();
+    for (const std::string* text : {&t.balance, &t.net_value, &t.ratio, &t.leverage, &t.debt}) {
+        EXPECT_EQ(*text, "--");
+    }
+    EXPECT_EQ(t.lamp, 4);
+
+    funds.replace({{"CNY", record(1000)}});
+    panel.refresh_fund_record();
+    panel.recalc();
+    EXPECT_EQ(panel.current_texts().net_value, "1100.00");
+    EXPECT_EQ(panel.current_texts().lamp, 0);
+}
+
 }  // namespace

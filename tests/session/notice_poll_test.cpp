@@ -194,6 +194,27 @@ TEST(AccountFunds, AcceptedReplyReplacesTheRecordsAndAFailureKeepsThem) {
     EXPECT_FALSE(refresh_account_funds([](Json::Value&) { return false; }, funds));
     EXPECT_FALSE(refresh_account_funds(answer(R"({"jsontype":"1"})"), funds));
     EXPECT_EQ(funds.snapshot().size(), 2u);
+    EXPECT_FALSE(funds.is_unreadable());
+}
+
+// Records that cannot be read take the earlier ones away: the funds are unknown, not absent,
+// until a readable reply replaces them.
+TEST(AccountFunds, AnUnreadableRecordLeavesTheFundsUnknown) {
+    fund_book funds;
+    funds.replace({{"CNY", {}}, {"USD", {}}});
+    const auto answer = [](const char* text) {
+        return [text](Json::Value& reply) {
+            reply = json(text);
+            return true;
+        };
+    };
+    EXPECT_FALSE(refresh_account_funds(
+        answer(R"({"jsontype":"1","array":[{"BZ":"CNY","BL":"-20"},{"BZ":"USD"}]})"), funds));
+    EXPECT_TRUE(funds.is_unreadable());
+    EXPECT_TRUE(funds.snapshot().empty());
+    EXPECT_TRUE(refresh_account_funds(answer(R"({"jsontype":"1","array":[{"BZ":"USD"}]})"), funds));
+    EXPECT_FALSE(funds.is_unreadable());
+    EXPECT_TRUE(funds.find("USD").has_value());
 }
 
 }  // namespace

@@ -3,40 +3,51 @@
 #include "qrx_client/foundation/config/code_labels.h"
 #include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/foundation/config/price_text.h"
+#include "qrx_client/foundation/config/record_figures.h"
 #include "qrx_client/foundation/texts/shared_constants.h"
 #include "qrx_client/foundation/util/string_util.h"
 
 namespace {
 
-// The texts of one element of the fund array; false when one of them is not a text.
-bool read_fund_record(const Json::Value& element, std::string& currency,
-                      account_fund_record& record) {
-    std::string cash, cash_out, exchange, exchange_out, interest, cash_status, exchange_status,
-        debt, level, points;
-    if (!json_member_text(element, "BZ", currency) || !json_member_text(element, "CYE", cash) ||
-        !json_member_text(element, "KZCYE", cash_out) ||
-        !json_member_text(element, "HYE", exchange) ||
-        !json_member_text(element, "KZHYE", exchange_out) ||
-        !json_member_text(element, "WRZZQLI", interest) ||
-        !json_member_text(element, "CHZT", cash_status) ||
-        !json_member_text(element, "HHZT", exchange_status) ||
-        !json_member_text(element, "QKJE", debt) || !json_member_text(element, "KHJB", level) ||
-        !json_member_text(element, "KHSQJF", points)) {
+// A figure of a fund record as the panels and dialogs compute with it: 0 when the record leaves
+// it blank or out, as a new record starts; otherwise a plain decimal inside a double, of
+// either sign (a balance may be overdrawn). False for any other text.
+bool read_fund_figure(const Json::Value& element, const char* key, double& out) {
+    std::string text;
+    if (!json_member_text(element, key, text) ||
+        (!text.empty() && !is_record_figure(text, figure_kind::signed_amount))) {
         return false;
     }
-    record.cash_balance = to_double(cash);
-    record.cash_transferable = to_double(cash_out);
-    record.exchange_balance = to_double(exchange);
-    record.exchange_transferable = to_double(exchange_out);
-    record.unposted_interest = to_double(interest);
+    out = text.empty() ? 0 : to_double(text);
+    return true;
+}
+
+// One element of the fund array; false when it cannot be read: its currency is no currency
+// code, a member is no text, a figure no figure, or the leverage, which the instant-open
+// dialog multiplies the funds by, is not a positive whole number (a record without one keeps
+// 0).
+bool read_fund_record(const Json::Value& element, std::string& currency,
+                      account_fund_record& record) {
+    std::string cash_status, exchange_status, level, leverage;
+    if (!json_member_text(element, "BZ", currency) || !is_currency_code(currency) ||
+        !read_fund_figure(element, "CYE", record.cash_balance) ||
+        !read_fund_figure(element, "KZCYE", record.cash_transferable) ||
+        !read_fund_figure(element, "HYE", record.exchange_balance) ||
+        !read_fund_figure(element, "KZHYE", record.exchange_transferable) ||
+        !read_fund_figure(element, "WRZZQLI", record.unposted_interest) ||
+        !read_fund_figure(element, "QKJE", record.debt_amount) ||
+        !json_member_text(element, "CHZT", cash_status) ||
+        !json_member_text(element, "HHZT", exchange_status) ||
+        !json_member_text(element, "KHJB", level) ||
+        !json_member_text(element, "KHSQJF", record.previous_points) ||
+        !json_member_text(element, "BL", leverage)) {
+        return false;
+    }
     record.cash_status = account_status_label(cash_status, true);
     record.exchange_status = account_status_label(exchange_status, true);
-    record.debt_amount = to_double(debt);
     record.customer_level = customer_level_label(level, true);
-    record.previous_points = points;
-    if (element.isMember("BL")) {
-        std::string leverage;
-        if (!json_member_text(element, "BL", leverage)) {
+    if (!leverage.empty()) {
+        if (!is_record_figure(leverage, figure_kind::count) || to_int(leverage) <= 0) {
             return false;
         }
         record.leverage = to_int(leverage);
@@ -76,6 +87,18 @@ fund_reply fund_records_from_reply(const Json::Value& reply, fund_record_map& ou
 void fund_book::replace(fund_record_map records) {
     std::lock_guard lock(mutex_);
     records_.swap(records);
+    unreadable_ = false;
+}
+
+void fund_book::set_unreadable() {
+    std::lock_guard lock(mutex_);
+    records_.clear();
+    unreadable_ = true;
+}
+
+bool fund_book::is_unreadable() const {
+    std::lock_guard lock(mutex_);
+    return unreadable_;
 }
 
 std::optional<account_fund_record> fund_book::find(const std::string& currency) const {

@@ -35,12 +35,13 @@ using fund_record_map = std::map<std::string, account_fund_record>;
 enum class fund_reply {
     records,     // the reply's "array", possibly empty: the new set of records
     no_array,    // no "array": the funds the session holds stay as they are
-    unreadable,  // the array is not a list, or an element or one of its members is not a text
+    unreadable,  // the array is not a list, or an element cannot be read (read_fund_record)
 };
 
 // The records of the "array" of a "/queryAccountInfo.do" reply, keyed by their currency "BZ";
-// a currency that repeats keeps its first record. Numbers are read as the C library reads
-// them (0 when a text is no number). `out` is emptied first and filled only for `records`.
+// a currency that repeats keeps its first record. A figure left blank or out reads as 0; one
+// that is no plain decimal, or a leverage that is not a positive whole number, makes the reply
+// unreadable. `out` is emptied first and filled only for `records`.
 fund_reply fund_records_from_reply(const Json::Value& reply, fund_record_map& out);
 
 // The per-currency fund records ("CNY", "USD"), safe to use from any thread.
@@ -48,6 +49,11 @@ class fund_book {
 public:
     // Replaces every record at once; readers see the old set or the new one, never a mix.
     void replace(fund_record_map records);
+    // After an account reply that could not be read: no record stands, and the funds are
+    // unknown rather than absent, until the next replace().
+    void set_unreadable();
+    // Whether the last account reply could not be read.
+    bool is_unreadable() const;
     // A copy of the currency's record; none when the session has no such account.
     std::optional<account_fund_record> find(const std::string& currency) const;
     // Stores the account panel's figure in the currency's record; false without that record.
@@ -58,6 +64,7 @@ public:
 private:
     mutable std::mutex mutex_;
     fund_record_map records_;
+    bool unreadable_ = false;
 };
 
 class session_account_info {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -24,7 +25,7 @@ TEST(FundRecords, ReadEveryKeyOfTheAccountReply) {
     ASSERT_EQ(fund_records_from_reply(json(R"({"jsontype":"1","array":[
             {"BZ":"CNY","CYE":"1000.5","KZCYE":"800","HYE":"20","KZHYE":"10","WRZZQLI":"-1.25",
              "CHZT":"D","HHZT":"X","QKJE":"3","KHJB":"B","KHSQJF":"77","BL":"50"},
-            {"BZ":"USD","CYE":"abc","CHZT":"N","KHJB":"Z"},
+            {"BZ":"USD","CYE":"","HYE":"-12.5","CHZT":"N","KHJB":"Z"},
             {"BZ":"CNY","CYE":"1"}]})"),
                                       records),
               fund_reply::records);
@@ -44,7 +45,9 @@ TEST(FundRecords, ReadEveryKeyOfTheAccountReply) {
     EXPECT_EQ(cny.available_funds, 0);
 
     const account_fund_record& usd = records.at("USD");
-    EXPECT_EQ(usd.cash_balance, 0);  // no number
+    EXPECT_EQ(usd.cash_balance, 0);          // blank
+    EXPECT_EQ(usd.exchange_balance, -12.5);  // an overdrawn account
+    EXPECT_EQ(usd.debt_amount, 0);           // out
     EXPECT_EQ(usd.cash_status, std::string("\xd5\xfd\xb3\xa3") /* 正常 */);
     EXPECT_EQ(usd.customer_level, "Z");
     EXPECT_EQ(usd.leverage, 0);  // no "BL"
@@ -84,6 +87,41 @@ INSTANTIATE_TEST_SUITE_P(
                    0},
         reply_case{"ListReply", R"([{"BZ":"CNY"}])", fund_reply::unreadable, 0}),
     case_name());
+
+// A record the panels and the instant-open dialog compute with must hold figures: one that
+// does not makes the whole reply unreadable; a blank or absent figure reads as 0, and a
+// negative balance, debt or interest is kept.
+TEST(FundRecords, AFigureThatIsNoFigureMakesTheReplyUnreadable) {
+    struct member_case {
+        const char* member;
+        const char* value;
+        bool readable;
+    };
+    const member_case cases[] = {
+        {"BL", "-20", false},      {"BL", "0", false},       {"BL", "1e309", false},
+        {"BL", "1.5", false},      {"BL", "abc", false},     {"BL", "2147483648", false},
+        {"BL", "", true},          {"BL", "100", true},      {"CYE", "1e309", false},
+        {"CYE", "nan", false},     {"CYE", "abc", false},    {"HYE", "inf", false},
+        {"KZCYE", "1e3", false},   {"WRZZQLI", " 1", false}, {"QKJE", "0x10", false},
+        {"CYE", "-5000.00", true}, {"QKJE", "-1.5", true},   {"WRZZQLI", "", true},
+        {"BZ", "", false},         {"BZ", "C", false},       {"KHSQJF", "", true},
+    };
+    for (const member_case& c : cases) {
+        SCOPED_TRACE(std::string(c.member) + "=" + c.value);
+        Json::Value reply = json(R"({"array":[{"BZ":"CNY","CYE":"100","HYE":"0","BL":"10"},
+                                              {"BZ":"USD","CYE":"5"}]})");
+        reply["array"][0][c.member] = c.value;
+        fund_record_map records;
+        EXPECT_EQ(fund_records_from_reply(reply, records),
+                  c.readable ? fund_reply::records : fund_reply::unreadable);
+        EXPECT_EQ(records.size(), c.readable ? 2u : 0u);
+    }
+    Json::Value overdrawn = json(R"({"array":[{"BZ":"CNY","CYE":"-5000.00","BL":"10"}]})");
+    fund_record_map records;
+    ASSERT_EQ(fund_records_from_reply(overdrawn, records), fund_reply::records);
+    EXPECT_EQ(records.at("CNY").cash_balance, -5000);
+    EXPECT_EQ(records.at("CNY").leverage, 10);
+}
 
 TEST(FundBook, HandsOutCopiesAndKeepsThePanelFigure) {
     fund_book book;
