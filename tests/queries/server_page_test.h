@@ -10,6 +10,7 @@
 #include <QTest>
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 
 #include "platform/ui/core/wnd.h"
 #include "platform/ui/dialogs/file_dialog.h"
+#include "qrx_client/foundation/util/text_codec.h"
 #include "qrx_client/frame/bottom_view.h"
 #include "qrx_client/session/frame_trade_state.h"
 #include "tests/frame/dialog_script.h"
@@ -46,17 +48,36 @@ inline void spoil_member(qrx::testserver::test_server& server, const std::string
     server.faults().set(op, f);
 }
 
-// The spoiled records every page refuses, over the members of its record: its number or a
-// rate missing, a text that is not GBK, a rate beyond a double, negative lots, a rate that is
-// not a number, an amount of 400 digits.
-inline std::vector<spoiled_member_case> spoiled_records(const std::string& key,
-                                                        const std::string& text,
-                                                        const std::string& rate,
-                                                        const std::string& lots,
-                                                        const std::string& amount) {
-    return {{"missing number", key, std::nullopt},
-            {"missing rate", rate, std::nullopt},
-            {"invalid GBK", text, std::string("\xff\xfe\x81")},
+// Each member left out, and left blank. A page refuses such a record where the member is a key
+// or a figure it computes with, and lists it where the member is only shown.
+inline std::vector<spoiled_member_case> left_blank(std::initializer_list<const char*> members) {
+    std::vector<spoiled_member_case> out;
+    for (const char* member : members) {
+        out.push_back({"out", member, std::nullopt});
+        out.push_back({"blank", member, std::string()});
+    }
+    return out;
+}
+
+// The member in bytes that GBK has no character for.
+inline spoiled_member_case not_gbk(const std::string& member) {
+    return {"not GBK", member, std::string("\xff\xfe\x81")};
+}
+
+// What a cell shows of a member received as `value`: nothing when it was left out, otherwise
+// its bytes as the text conversion shows them.
+inline std::string shown_as(const std::optional<std::string>& value) {
+    return value ? wide_to_gbk(gbk_to_wide(*value)) : std::string();
+}
+
+// Malformed members the pages that compute refuse: a number that is not GBK (the tree would
+// hand back another), a rate beyond a double, negative lots, a rate that is not a number, an
+// amount of 400 digits.
+inline std::vector<spoiled_member_case> malformed_records(const std::string& key,
+                                                          const std::string& rate,
+                                                          const std::string& lots,
+                                                          const std::string& amount) {
+    return {not_gbk(key),
             {"beyond a double", rate, std::string("1e309")},
             {"negative lots", lots, std::string("-1")},
             {"not a number", rate, std::string("nan")},

@@ -75,9 +75,25 @@ std::string list_row_text(const list_row& row) {
     return text;
 }
 
-bool has_members(const Json::Value& record, std::initializer_list<const char*> keys) {
-    return std::all_of(keys.begin(), keys.end(),
-                       [&record](const char* key) { return record.isMember(key); });
+bool read_key_member(const Json::Value& record, const char* key, std::string& out) {
+    return record.isMember(key) && json_member_text(record, key, out) && !out.empty() &&
+           is_gbk_text(out);
+}
+
+bool read_pair(const Json::Value& record, std::string& pair) {
+    std::string first;
+    std::string second;
+    if (!json_member_text(record, "DYHB", first) || !json_member_text(record, "DEHB", second) ||
+        !is_currency_code(first) || !is_currency_code(second)) {
+        return false;
+    }
+    pair = first + second;
+    return true;
+}
+
+bool read_figure_member(const Json::Value& record, const char* key, figure_kind kind,
+                        std::string& out) {
+    return json_member_text(record, key, out) && is_record_figure(out, kind);
 }
 
 platform::thread_handle start_page_thread(std::function<void()> body) {
@@ -258,10 +274,12 @@ void list_page::load(int page) {
     std::string message;
     std::string info;
     bool ok = false;
+    bool unreadable = false;
     if (!query(page, reply)) {
         message = catalogue(m_setup.failure_code) +
                   ui::html_escape(sender.get_last_txn_error().text) + "。";
     } else if (!check_reply(reply, info)) {
+        unreadable = info == REPLY_UNREADABLE_TEXT;
         message = refused_text(reply, info);
     } else {
         // The paging figures belong to the rows: they show only once the rows were read.
@@ -279,6 +297,7 @@ void list_page::load(int page) {
         };
         root_rows fresh;
         if (!paging_readable || (reply.isMember("array") && !read_rows(reply["array"], fresh))) {
+            unreadable = true;
             message = catalogue(m_setup.failure_code) + REPLY_UNREADABLE_TEXT + "。";
         } else {
             ok = true;
@@ -321,6 +340,9 @@ void list_page::load(int page) {
     end_wait();
     m_busy = false;
     load_ended();
+    if (unreadable) {
+        reply_unreadable();
+    }
     if (!message.empty()) {
         show_failure(message);
     }
@@ -343,9 +365,6 @@ bool list_page::read_rows(const Json::Value& array, root_rows& rows) {
             return false;
         }
         for (std::string& cell : row.cells) {
-            if (!is_gbk_text(cell)) {
-                return false;
-            }
             // The tree takes a row as its cells joined by tabs: a tab of the server's would
             // move every later cell.
             std::replace(cell.begin(), cell.end(), '\t', ' ');

@@ -17,7 +17,6 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <string>
@@ -89,9 +88,20 @@ platform::thread_handle start_page_thread(std::function<void()> body);
 // with the frame's readiness text (empty without a frame).
 bool pass_query_gate(std::string& readiness);
 
-// Whether the record holds every member of `keys`: a record without its number, pair or side
-// cannot be listed (a missing member would read as an empty text).
-bool has_members(const Json::Value& record, std::initializer_list<const char*> keys);
+// Reading a reply record by what the page does with each member; each reader is false when the
+// record cannot be listed. A member the page only shows is read with json_member_text: as
+// received, empty when absent, whatever its bytes (the tree shows them as the text conversion
+// does); only a member that is no text spoils the record.
+//
+// A key: a contract or order number or a side, which a click hands on to a dialog or a request.
+// It must be there, not blank, and GBK throughout, since the tree hands back only the text it
+// could convert.
+bool read_key_member(const Json::Value& record, const char* key, std::string& out);
+// The currency pair "DYHB" + "DEHB" into `pair`: both currency codes.
+bool read_pair(const Json::Value& record, std::string& pair);
+// A figure the page computes with: there and a figure of `kind` (a blank is none).
+bool read_figure_member(const Json::Value& record, const char* key, figure_kind kind,
+                        std::string& out);
 
 // What a page shows for a refused reply with the server's text `info`: nothing for a session
 // end, which goes to the frame; otherwise the text, escaped.
@@ -129,7 +139,8 @@ public:
 protected:
     // The page's query of `page`: false on a transport failure.
     virtual bool query(int page, Json::Value& reply) = 0;
-    // One row from a reply record and its root; false when the record cannot be read.
+    // One row from a reply record and its root; false when the record cannot be read (its key
+    // or a member the page computes with is missing or malformed).
     virtual bool make_row(const Json::Value& record, list_row& row, int& root) = 0;
     // Before a load's request, on its worker: false with the refusal's text (maybe empty) when
     // the load must not go ahead; the page shown stays.
@@ -141,6 +152,9 @@ protected:
     virtual present_roots arrange_rows(root_rows&) { return {true, true}; }
     // The end of every load, successful or not, on its worker, before a failure is shown.
     virtual void load_ended() {}
+    // After a load whose reply arrived but could not be read, on its worker, before the
+    // failure is shown: the rows shown are no longer what the server holds.
+    virtual void reply_unreadable() {}
     // Ends the window, then waits for the workers: a page whose workers call its own members
     // calls it first in its destructor.
     void end_page();

@@ -25,7 +25,7 @@ std::string rate_format(int decimals) {
 }
 
 std::string format_rate_text(const std::string& format, const std::string& value) {
-    if (format.empty()) {
+    if (format.empty() || value.empty()) {
         return {};
     }
     return printf_text(format.c_str(), std::strtod(value.c_str(), nullptr));

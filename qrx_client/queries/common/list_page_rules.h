@@ -18,7 +18,7 @@ bool is_cny_pair(const std::string& pair);
 // The format text of a rate with `decimals` decimals ("%.2f" for 2).
 std::string rate_format(int decimals);
 // `value` read as a number and printed with `format`; "" for an empty format (the product
-// table has no record of the pair).
+// table has no record of the pair) and for an empty value (a rate the record leaves blank).
 std::string format_rate_text(const std::string& format, const std::string& value);
 
 // Header-click sorting: which column the rows are in and in which direction.

@@ -31,9 +31,9 @@ const char* const BARTER_EXPORT_HEADER =
     "交割编号,交易时间,提货人姓名,合约数量,合约重量（克）,实物金重量（克）,实物金费用（元）,"
     "加工费（元）,总金额（元）,提货网点,提货地址";
 const char* const DETAIL_TEXT = "查看明细";
-// The reply keys of cells 0 to 10.
-const char* const RECORD_KEYS[] = {"JGBH", "CJSJ", "THRXM",  "HYSL",   "HYZL", "JGHJZL",
-                                   "JCJJ", "JGF",  "JGHJJE", "THJGMC", "THDZ"};
+// The reply keys of cells 1 to 10, after the delivery number.
+const char* const SHOWN_KEYS[] = {"CJSJ", "THRXM", "HYSL",   "HYZL",   "JGHJZL",
+                                  "JCJJ", "JGF",   "JGHJJE", "THJGMC", "THDZ"};
 // The detail requests ask for this many contracts and products.
 constexpr int detail_amount = 50;
 // The application asks for this many deliverable contracts and outlets, of this product.
@@ -373,25 +373,19 @@ bool CBarterListDlg::query(int page, Json::Value& reply) {
 }
 
 bool CBarterListDlg::make_row(const Json::Value& record, list_row& row, int& root) {
-    if (!has_members(record, {"JGBH"})) {
+    // The page computes nothing: past the delivery number, which the detail asks for, every
+    // cell is shown as received.
+    std::string number;
+    if (!read_key_member(record, "JGBH", number)) {
         return false;
     }
-    for (const char* key : RECORD_KEYS) {
+    row.cells.push_back(number);
+    for (const char* key : SHOWN_KEYS) {
         std::string cell;
         if (!json_member_text(record, key, cell)) {
             return false;
         }
         row.cells.push_back(std::move(cell));
-    }
-    // The cells in the order of RECORD_KEYS.
-    const std::vector<std::string>& c = row.cells;
-    if (!are_record_figures({{c[3], figure_kind::count},
-                             {c[4], figure_kind::amount},
-                             {c[5], figure_kind::amount},
-                             {c[6], figure_kind::amount},
-                             {c[7], figure_kind::amount},
-                             {c[8], figure_kind::amount}})) {
-        return false;
     }
     row.cells.emplace_back(DETAIL_TEXT);
     row.buttons = {detail_column};

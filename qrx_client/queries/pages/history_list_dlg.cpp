@@ -327,36 +327,19 @@ bool CHistoryListDlg::query(int page, Json::Value& reply) {
 }
 
 bool CHistoryListDlg::make_row(const Json::Value& record, list_row& row, int& root) {
-    if (!has_members(record, {"HYH", "DYHB", "DEHB", "MMFX"})) {
+    // The page computes nothing: past the contract and the pair, which place the row, every
+    // cell is shown as received.
+    std::string contract, pair;
+    if (!read_key_member(record, "HYH", contract) || !read_pair(record, pair)) {
         return false;
     }
-    std::string cell;
-    if (!json_member_text(record, "HYH", cell)) {
-        return false;
-    }
-    row.cells.push_back(cell);
-    std::string first, second;
-    if (!json_member_text(record, "DYHB", first) || !json_member_text(record, "DEHB", second)) {
-        return false;
-    }
-    row.cells.push_back(first + second);
+    row.cells = {contract, pair};
     for (const char* key : HISTORY_CELL_KEYS) {
+        std::string cell;
         if (!json_member_text(record, key, cell)) {
             return false;
         }
-        row.cells.push_back(cell);
-    }
-    if (!is_currency_code(first) || !is_currency_code(second)) {
-        return false;
-    }
-    // The cells after the pair in the order of HISTORY_CELL_KEYS.
-    const std::vector<std::string>& c = row.cells;
-    if (!are_record_figures({{c[5], figure_kind::rate},
-                             {c[6], figure_kind::rate},
-                             {c[8], figure_kind::count},
-                             {c[9], figure_kind::signed_amount},
-                             {c[10], figure_kind::signed_amount}})) {
-        return false;
+        row.cells.push_back(std::move(cell));
     }
     root = is_cny_pair(row.cells[1]) ? 0 : 1;
     return true;

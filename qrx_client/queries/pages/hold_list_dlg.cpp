@@ -22,6 +22,7 @@
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/foundation/texts/shared_constants.h"
 #include "qrx_client/foundation/util/string_util.h"
+#include "qrx_client/foundation/util/text_codec.h"
 #include "qrx_client/foundation/util/thread_util.h"
 #include "qrx_client/frame/account_view.h"
 #include "qrx_client/frame/bottom_pages.h"
@@ -121,6 +122,25 @@ std::string pair_key(const std::string& text) {
 std::string two_decimals(double value) {
     std::string text;
     return format_price(text, value, 2);
+}
+
+// A rate the row shows with the product's decimals and hands to the close order dialog, blank
+// for none.
+bool read_shown_rate(const Json::Value& record, const char* key, std::string& rate) {
+    return json_member_text(record, key, rate) &&
+           (rate.empty() || is_record_figure(rate, figure_kind::rate));
+}
+
+// The number of the position's stop-loss or take-profit order, which the close order dialog
+// sends back; none (empty) when the record has none or says "null".
+bool read_order_number(const Json::Value& record, std::string& order) {
+    if (!json_member_text(record, "GDLSH", order) || !is_gbk_text(order)) {
+        return false;
+    }
+    if (order == "null") {
+        order.clear();
+    }
+    return true;
 }
 
 // Hands a row's figures to the panel of its account; a profit the row shows as no figure
@@ -243,28 +263,21 @@ bool CHoldListDlg::query(int, Json::Value& reply) {
 }
 
 bool CHoldListDlg::make_row(const Json::Value& record, list_row& row, int& root) {
-    static const char* const keys[] = {"HYH",    "CJSJ",   "DYHB", "DEHB",  "MMFX", "HYJG",
-                                       "PPZSJG", "PPYLJG", "JYSS", "ZYBZJ", "ZQLX", "GDLSH"};
-    if (!has_members(record, {"HYH", "DYHB", "DEHB", "MMFX"})) {
+    // The contract and the side go to the trade dialogs; the open rate, the lots, the margin and
+    // the interest make the figures of the panels. The time is only shown, and the stop-loss and
+    // take-profit rates and the order number are blank for a position without them.
+    std::string contract, pair, side, open_rate, lots, margin, interest, time, stop_loss,
+        take_profit, order;
+    if (!read_key_member(record, "HYH", contract) || !read_pair(record, pair) ||
+        !read_key_member(record, "MMFX", side) ||
+        !read_figure_member(record, "HYJG", figure_kind::rate, open_rate) ||
+        !read_figure_member(record, "JYSS", figure_kind::count, lots) ||
+        !read_figure_member(record, "ZYBZJ", figure_kind::amount, margin) ||
+        !read_figure_member(record, "ZQLX", figure_kind::signed_amount, interest) ||
+        !json_member_text(record, "CJSJ", time) || !read_shown_rate(record, "PPZSJG", stop_loss) ||
+        !read_shown_rate(record, "PPYLJG", take_profit) || !read_order_number(record, order)) {
         return false;
     }
-    std::map<std::string, std::string> texts;
-    for (const char* key : keys) {
-        if (!json_member_text(record, key, texts[key])) {
-            return false;
-        }
-    }
-    if (!is_currency_code(texts["DYHB"]) || !is_currency_code(texts["DEHB"]) ||
-        !are_record_figures({{texts["HYJG"], figure_kind::rate},
-                             {texts["PPZSJG"], figure_kind::rate},
-                             {texts["PPYLJG"], figure_kind::rate},
-                             {texts["JYSS"], figure_kind::count},
-                             {texts["ZYBZJ"], figure_kind::amount},
-                             {texts["ZQLX"], figure_kind::signed_amount}})) {
-        return false;
-    }
-    const std::string pair = texts["DYHB"] + texts["DEHB"];
-    const std::string& side = texts["MMFX"];
     std::string format;
     std::string sell_text;
     std::string buy_text;
@@ -273,24 +286,24 @@ bool CHoldListDlg::make_row(const Json::Value& record, list_row& row, int& root)
         sell_text = fixed_point_text(record_prices->sell, record_prices->decimals);
         buy_text = fixed_point_text(record_prices->buy, record_prices->decimals);
     }
-    const double profit = calc_floating_pl(pair, std::strtod(texts["HYJG"].c_str(), nullptr),
-                                           std::atoi(texts["JYSS"].c_str()), side);
+    const double profit = calc_floating_pl(pair, std::strtod(open_rate.c_str(), nullptr),
+                                           std::atoi(lots.c_str()), side);
     if (!std::isfinite(profit)) {
         return false;
     }
-    row.cells = {texts["HYH"],
-                 texts["CJSJ"],
+    row.cells = {contract,
+                 time,
                  pair,
                  side,
-                 format_rate_text(format, texts["HYJG"]),
+                 format_rate_text(format, open_rate),
                  side == LABEL_BUY ? sell_text : buy_text,
-                 format_rate_text(format, texts["PPZSJG"]),
-                 format_rate_text(format, texts["PPYLJG"]),
+                 format_rate_text(format, stop_loss),
+                 format_rate_text(format, take_profit),
                  two_decimals(profit),
-                 texts["JYSS"],
-                 texts["ZYBZJ"],
-                 texts["ZQLX"],
-                 texts["GDLSH"] == "null" ? std::string() : texts["GDLSH"]};
+                 lots,
+                 margin,
+                 interest,
+                 order};
     row.buttons = {rate_column, stop_loss_column, take_profit_column};
     root = is_cny_pair(pair) ? 0 : 1;
     return true;
@@ -325,6 +338,14 @@ std::string CHoldListDlg::refused_text(const Json::Value& reply, const std::stri
     // A session end goes to the frame, and this page shows the server's text as well.
     const std::string shown = list_page::refused_text(reply, info);
     return shown.empty() ? ui::html_escape(info) : shown;
+}
+
+void CHoldListDlg::reply_unreadable() {
+    // The server answered with positions the page could not read: the rows it keeps are no
+    // longer the account's, and the panels show no figure that depends on them.
+    if (CAccountView* view = g_account_view) {
+        view->forget_positions();
+    }
 }
 
 void CHoldListDlg::show_failure(const std::string& text) {

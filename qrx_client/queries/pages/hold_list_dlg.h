@@ -107,6 +107,7 @@ protected:
     void load_ended() override;
     void rows_replaced(const root_rows& rows) override;
     std::string refused_text(const Json::Value& reply, const std::string& info) override;
+    void reply_unreadable() override;
     void show_failure(const std::string& text) override;
 
 private:

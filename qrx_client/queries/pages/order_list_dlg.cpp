@@ -36,6 +36,21 @@ const char* const EXPORT_HEADER =
 // Cells 0 to 8 are the order's; cell 9 holds 撤销 and is not exported.
 constexpr std::size_t order_cells = 9;
 
+// The rate an order opens at: it waits either as a stop ("KPZSHL") or as a limit ("KPYLHL"),
+// and the other one is zero or left blank.
+bool read_open_rate(const Json::Value& record, std::string& rate) {
+    std::string stop;
+    if (!json_member_text(record, "KPZSHL", stop) ||
+        (!stop.empty() && !is_record_figure(stop, figure_kind::rate))) {
+        return false;
+    }
+    if (!stop.empty() && std::strtod(stop.c_str(), nullptr) != 0) {
+        rate = stop;
+        return true;
+    }
+    return read_figure_member(record, "KPYLHL", figure_kind::rate, rate);
+}
+
 list_page_setup order_setup() {
     list_page_setup setup;
     setup.tree_id = COrderListDlg::IDC_TREE;
@@ -179,33 +194,25 @@ list_row COrderListDlg::order_row(const std::string& number, const std::string& 
 }
 
 bool COrderListDlg::make_row(const Json::Value& record, list_row& row, int& root) {
-    std::string number, time, kind, first, second, direction, lots, stop_trigger, limit_trigger,
-        stop_loss, take_profit;
-    const std::pair<const char*, std::string*> fields[] = {
-        {"GPLSH", &number},   {"GPSJ", &time},           {"GPFS", &kind},
-        {"DYHB", &first},     {"DEHB", &second},         {"MMFX", &direction},
-        {"JYSL", &lots},      {"KPZSHL", &stop_trigger}, {"KPYLHL", &limit_trigger},
-        {"ZSHL", &stop_loss}, {"YLHL", &take_profit}};
-    if (!has_members(record, {"GPLSH", "GPFS", "DYHB", "DEHB", "MMFX"})) {
+    // The number, the pair and the side go to the modify dialogs and the cancel, and so do the
+    // lots and the rates of the order's kind. The time and the kind are only shown; a rate of
+    // a kind that has none is emptied, so the record may leave it blank.
+    std::string number, pair, direction, lots, time, kind;
+    if (!read_key_member(record, "GPLSH", number) || !read_pair(record, pair) ||
+        !read_key_member(record, "MMFX", direction) ||
+        !read_figure_member(record, "JYSL", figure_kind::count, lots) ||
+        !json_member_text(record, "GPSJ", time) || !json_member_text(record, "GPFS", kind)) {
         return false;
     }
-    for (const auto& [key, out] : fields) {
-        if (!json_member_text(record, key, *out)) {
-            return false;
-        }
-    }
-    if (!is_currency_code(first) || !is_currency_code(second) ||
-        !are_record_figures({{lots, figure_kind::count},
-                             {stop_trigger, figure_kind::rate},
-                             {limit_trigger, figure_kind::rate},
-                             {stop_loss, figure_kind::rate},
-                             {take_profit, figure_kind::rate}})) {
+    std::string open_rate, stop_loss, take_profit;
+    const bool has_open_rate = kind != CLOSE_ORDER;
+    const bool has_close_rates = kind != OPEN_ORDER;
+    if ((has_open_rate && !read_open_rate(record, open_rate)) ||
+        (has_close_rates &&
+         (!read_figure_member(record, "ZSHL", figure_kind::rate, stop_loss) ||
+          !read_figure_member(record, "YLHL", figure_kind::rate, take_profit)))) {
         return false;
     }
-    const std::string pair = first + second;
-    // An order waits either as a stop (KPZSHL) or as a limit (KPYLHL); the other one is zero.
-    const std::string& open_rate =
-        std::strtod(stop_trigger.c_str(), nullptr) != 0 ? stop_trigger : limit_trigger;
     const std::optional<product_quote> quote = get_order_frame().quote_of(pair);
     row = order_row(number, time, kind, pair, direction, lots, open_rate, stop_loss, take_profit,
                     quote ? rate_format(quote->decimals) : std::string());

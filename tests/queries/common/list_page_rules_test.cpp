@@ -32,6 +32,7 @@ TEST(ListPageRules, RatesArePrintedWithTheProductsDecimals) {
         EXPECT_EQ(format_rate_text(rate_format(c.decimals), c.value), c.shown) << c.value;
     }
     EXPECT_EQ(format_rate_text("", "1.0925"), "") << "no product record: an empty cell";
+    EXPECT_EQ(format_rate_text("%.4f", ""), "") << "a blank rate: an empty cell, not 0.0000";
 }
 
 TEST(ListPageRules, ClicksOnAColumnGoDescendingAscendingDescendingAndAnotherStartsDescending) {

@@ -21,6 +21,7 @@
 #include "qrx_client/controls/dialogs/msg_dlg.h"
 #include "qrx_client/controls/lists/control_messages.h"
 #include "qrx_client/foundation/config/json_reply.h"
+#include "qrx_client/foundation/util/text_codec.h"
 #include "qrx_client/queries/common/list_page.h"
 #include "qrx_client/queries/delivery/barter_list_dlg.h"
 #include "qrx_client/queries/pages/history_list_dlg.h"
@@ -87,26 +88,15 @@ protected:
         return answer(page, reply);
     }
     bool make_row(const Json::Value& record, list_row& row, int& root) override {
-        std::string pair_first, pair_second;
-        for (const char* key : {"GPLSH", "GPSJ"}) {
-            std::string cell;
-            if (!json_member_text(record, key, cell)) {
-                return false;
-            }
-            row.cells.push_back(cell);
-        }
-        if (!json_member_text(record, "DYHB", pair_first) ||
-            !json_member_text(record, "DEHB", pair_second)) {
+        // A page's way of reading: a key, a shown text, the pair, a figure, a shown rate.
+        std::string number, time, pair, lots, rate;
+        if (!read_key_member(record, "GPLSH", number) || !json_member_text(record, "GPSJ", time) ||
+            !read_pair(record, pair) ||
+            !read_figure_member(record, "JYSL", figure_kind::count, lots) ||
+            !json_member_text(record, "KPHL", rate)) {
             return false;
         }
-        row.cells.push_back(pair_first + pair_second);
-        for (const char* key : {"JYSL", "KPHL"}) {
-            std::string cell;
-            if (!json_member_text(record, key, cell)) {
-                return false;
-            }
-            row.cells.push_back(cell);
-        }
+        row.cells = {number, time, pair, lots, rate};
         row.buttons = {4};
         root = is_cny_pair(row.cells[2]) ? 0 : 1;
         return true;
@@ -457,9 +447,10 @@ TEST_F(ListPage, AnUnreadableReplyPublishesNoPagingFigures) {
     }
 }
 
-// A server text that is not GBK spoils its record; a tab inside one becomes a space, so the
-// cells after it stay in their columns.
-TEST_F(ListPage, ServerTextsAreGbkAndHoldNoTab) {
+// A server text the page only shows is shown as the text conversion shows it, while a key that
+// is not GBK spoils its record (the tree would hand back another); a tab inside a text becomes
+// a space, so the cells after it stay in their columns.
+TEST_F(ListPage, ShownTextsAreListedAsConvertedKeysMustBeGbkAndNoTabStays) {
     Json::Value tabbed = order("1", "EURUSD", "2", "1.5");
     tabbed["GPSJ"] = "2026-01-01\t10:00:00";
     load(accepted({tabbed}));
@@ -470,12 +461,19 @@ TEST_F(ListPage, ServerTextsAreGbkAndHoldNoTab) {
     EXPECT_EQ(page->tree().GetItemText(row, 2), "EURUSD");
     EXPECT_EQ(page->rows()[1][0].cells[1], "2026-01-01 10:00:00");
 
-    Json::Value broken = order("2", "EURUSD", "2", "1.5");
-    broken["GPSJ"] = std::string("\x81\x20");
-    const auto boxes = load(accepted({broken}));
+    Json::Value shown_broken = order("2", "EURUSD", "2", "1.5");
+    shown_broken["GPSJ"] = std::string("\x81\x20");
+    EXPECT_TRUE(load(accepted({shown_broken})).empty());
+    EXPECT_EQ(shown(1), std::vector<std::string>{"2"});
+    EXPECT_EQ(page->tree().GetItemText(tree.GetChildItem(page->root_item(1)), 1),
+              wide_to_gbk(gbk_to_wide("\x81\x20")));
+
+    Json::Value key_broken = order("3", "EURUSD", "2", "1.5");
+    key_broken["GPLSH"] = std::string("3\x81\x20");
+    const auto boxes = load(accepted({key_broken}));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, wrap_message_text("KPA.1701:开仓挂单管理刷新数据解析异常！。"));
-    EXPECT_EQ(shown(1), std::vector<std::string>{"1"});
+    EXPECT_EQ(shown(1), std::vector<std::string>{"2"});
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -498,17 +499,41 @@ TEST_F(BarterList, ListedDetailPrintedAndExported) {
     frame_test::save_picture(*page, "barter_list_page");
 }
 
-// A reply with one spoiled record is unreadable: the page says so and keeps the rows and the
-// paging figures it showed.
-TEST_F(BarterList, ASpoiledRecordMakesTheReplyUnreadableAndLeavesThePaging) {
+// The page computes nothing: a delivery whose shown member is blank, out, in bytes GBK has no
+// character for, or no figure, is listed with the cell as received.
+TEST_F(BarterList, ADeliveryIsListedWithEveryShownMemberAsReceived) {
+    seed(3);
+    const std::map<std::string, int> columns{
+        {"THRXM", 2}, {"HYSL", 3}, {"JCJJ", 6}, {"JGF", 7}, {"JGHJJE", 8}};
+    // A text, a count and two amounts stand for every member; each is read alike.
+    std::vector<queries_test::spoiled_member_case> cases =
+        queries_test::left_blank({"THRXM", "HYSL", "JGF", "JGHJJE"});
+    cases.insert(cases.end(), {queries_test::not_gbk("THRXM"),
+                               {"beyond a double", "JCJJ", std::string("1e309")},
+                               {"negative count", "HYSL", std::string("-1")},
+                               {"400 digits", "JGHJJE", std::string(400, '9')}});
+    for (const queries_test::spoiled_member_case& c : cases) {
+        SCOPED_TRACE(c.member + " " + c.name);
+        queries_test::spoil_member(server(), "pdtrQuery.do", c);
+        EXPECT_TRUE(press(CBarterListDlg::IDC_QUERY).empty());
+        ASSERT_EQ(rows().size(), 3u);
+        EXPECT_EQ(cell(rows()[0], columns.at(c.member)), queries_test::shown_as(c.value));
+        EXPECT_EQ(cell(rows()[0], CBarterListDlg::detail_column), "查看明细");
+    }
+}
+
+// A delivery without its number, which the detail asks for, is unreadable: the page says so
+// and keeps the rows and the paging figures it showed.
+TEST_F(BarterList, ADeliveryWithoutItsNumberMakesTheReplyUnreadableAndLeavesThePaging) {
     seed(3);
     EXPECT_TRUE(press(CBarterListDlg::IDC_QUERY).empty());
     ASSERT_EQ(rows().size(), 3u);
     const std::string first = cell(rows()[0], 0);
     seed(20);  // the next reply counts two pages
-    for (const queries_test::spoiled_member_case& c :
-         queries_test::spoiled_records("JGBH", "THRXM", "JCJJ", "HYSL", "JGHJJE")) {
-        SCOPED_TRACE(c.name);
+    std::vector<queries_test::spoiled_member_case> cases = queries_test::left_blank({"JGBH"});
+    cases.push_back(queries_test::not_gbk("JGBH"));
+    for (const queries_test::spoiled_member_case& c : cases) {
+        SCOPED_TRACE(c.member + " " + c.name);
         queries_test::spoil_member(server(), "pdtrQuery.do", c);
         const std::vector<frame_test::shown_box> boxes = press(CBarterListDlg::IDC_QUERY);
         ASSERT_EQ(boxes.size(), 1u);

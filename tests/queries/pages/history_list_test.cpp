@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "qrx_client/net/txn/server_address.h"
 #include "qrx_client/net/txn/simple_txn_adapter.h"
 #include "qrx_client/queries/common/csv_export.h"
+#include "qrx_client/queries/common/query_checks.h"
 #include "qrx_client/queries/pages/history_list_dlg.h"
 #include "qrx_client/session/frame_trade_state.h"
 #include "tests/frame/dialog_script.h"
@@ -522,18 +524,59 @@ TEST_F(HistoryPage, APlaceholderRowIsExportedLikeAnyRow) {
         << bytes;
 }
 
-// A reply with one spoiled record is unreadable: the page says so and keeps the rows and the
-// paging figures it showed; they are the rows' own, so an unreadable reply brings none.
-TEST_F(HistoryPage, ASpoiledRecordMakesTheReplyUnreadableAndLeavesThePaging) {
+// The page computes nothing: a record whose shown member is blank, out, in bytes GBK has no
+// character for, or no figure, is listed with the cell as received.
+TEST_F(HistoryPage, ARecordIsListedWithEveryShownMemberAsReceived) {
+    seed("closed_today", 3);
+    Json::Value listed;
+    const std::string today = query_date_text(std::time(nullptr));
+    ASSERT_TRUE(sender().query_close_history("ALL", today, today, 0, 50, "Y", listed));
+    const std::string contract = listed["array"][0]["HYH"].asString();
+    const std::map<std::string, int> columns{{"MMFX", 2}, {"HYJG", 5}, {"CJJG", 6},
+                                             {"CJFS", 7}, {"JYSL", 8}, {"YK", 10}};
+    // A text, a rate, the lots and a profit stand for every member; each is read alike.
+    std::vector<queries_test::spoiled_member_case> cases =
+        queries_test::left_blank({"MMFX", "CJJG", "JYSL", "YK"});
+    cases.insert(cases.end(), {queries_test::not_gbk("CJFS"),
+                               {"beyond a double", "CJJG", std::string("1e309")},
+                               {"negative lots", "JYSL", std::string("-1")},
+                               {"not a number", "HYJG", std::string("nan")},
+                               {"400 digits", "YK", std::string(400, '9')}});
+    for (const queries_test::spoiled_member_case& c : cases) {
+        SCOPED_TRACE(c.member + " " + c.name);
+        queries_test::spoil_member(server(), "conQuery.do", c);
+        EXPECT_TRUE(query().empty());
+        EXPECT_EQ(shown(0).size() + shown(1).size(), 3u);
+        std::vector<std::string> cells;
+        for (const int root : {0, 1}) {
+            CCustomTreeChildCtrl& tree = page->tree().GetTreeCtrl();
+            for (ui::HTREEITEM item = tree.GetChildItem(page->root_item(root)); item != nullptr;
+                 item = tree.GetNextSiblingItem(item)) {
+                if (page->tree().GetItemText(item, 0) == contract) {
+                    cells.push_back(page->tree().GetItemText(item, columns.at(c.member)));
+                }
+            }
+        }
+        EXPECT_EQ(cells, std::vector<std::string>{queries_test::shown_as(c.value)});
+    }
+}
+
+// A record without its contract or its pair, which place the row, is unreadable: the page says
+// so and keeps the rows and the paging figures it showed; they are the rows' own, so an
+// unreadable reply brings none.
+TEST_F(HistoryPage, ARecordWithoutItsKeysMakesTheReplyUnreadableAndLeavesThePaging) {
     seed("closed_today", 43);
     EXPECT_TRUE(query().empty());
     const std::vector<std::string> cny = shown(0);
     const std::vector<std::string> usd = shown(1);
     ASSERT_EQ(page_count(), "共1页");
     seed("closed_today", 57);  // the next reply counts two pages
-    for (const queries_test::spoiled_member_case& c :
-         queries_test::spoiled_records("HYH", "CJFS", "CJJG", "JYSL", "YK")) {
-        SCOPED_TRACE(c.name);
+    std::vector<queries_test::spoiled_member_case> cases =
+        queries_test::left_blank({"HYH", "DYHB", "DEHB"});
+    cases.insert(cases.end(),
+                 {queries_test::not_gbk("HYH"), {"no currency", "DEHB", std::string("C1")}});
+    for (const queries_test::spoiled_member_case& c : cases) {
+        SCOPED_TRACE(c.member + " " + c.name);
         queries_test::spoil_member(server(), "conQuery.do", c);
         const std::vector<frame_test::shown_box> boxes = query();
         ASSERT_EQ(boxes.size(), 1u);

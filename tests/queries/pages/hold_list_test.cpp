@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
 #include <QTest>
 #include <algorithm>
 #include <atomic>
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -455,6 +458,7 @@ TEST_F(HoldPage, FailedRefreshesKeepTheRowsAndShowTheirText) {
 
 // Every panel is recomputed from the figures it holds before a failed refresh's message waits
 // for the customer; the rows stay, and a refill spoiled by a record leaves the tree drawing.
+// After a reply that could not be read the panels hold no positions to compute with: no lamp.
 TEST_F(HoldPage, AFailedRefreshRecomputesThePanelsBeforeItsMessage) {
     seed(2, "GBPUSD", "B");
     refresh();
@@ -484,16 +488,24 @@ TEST_F(HoldPage, AFailedRefreshRecomputesThePanelsBeforeItsMessage) {
         f.count = 1;
         server().faults().set("unQuery.do", f);
         int level_at_message = -1;
+        account_panel_texts texts_at_message;
         std::string message;
         frame_test::dialog_script script;
         script.on_next<CMsgDlg>([&](CMsgDlg& box) {
             level_at_message = usd->reported_risk_level();
+            texts_at_message = usd->current_texts();
             message = box.GetDlgItem(CMsgDlg::IDC_MESSAGE)->GetWindowText();
             box.EndDialog(ui::IDOK);
         });
         page->refresh();
         wait_for([&] { return script.done() && !page->is_loading(); });
-        EXPECT_EQ(level_at_message, 3);
+        if (c.kind == qrx::testserver::fault_kind::non_text) {
+            EXPECT_EQ(texts_at_message.lamp, 4);
+            EXPECT_EQ(texts_at_message.ratio, no_figure_text);
+        } else {
+            EXPECT_EQ(level_at_message, 3);
+            EXPECT_EQ(texts_at_message.lamp, 3);
+        }
         if (c.kind == qrx::testserver::fault_kind::reset) {
             EXPECT_EQ(message.rfind(c.text, 0), 0u) << message;
         } else {
@@ -524,40 +536,168 @@ TEST_F(HoldPage, ARefillShowsTheServersBalancesOnThePanels) {
     }
 }
 
-// What a panel shows, figure by figure.
-std::vector<std::string> panel_texts(const CAccountDlg& panel) {
+// The figures of a panel that depend on the positions.
+std::vector<std::string> position_figures(const CAccountDlg& panel) {
     const account_panel_texts t = panel.current_texts();
-    return {t.balance,   t.net_value,       t.ratio,    t.margin,
-            t.available, t.floating_profit, t.rollover, std::to_string(t.lamp)};
+    return {t.net_value, t.ratio, t.margin, t.available, t.floating_profit, t.rollover};
 }
 
-// A reply with one spoiled record is unreadable: the page says so, lists nothing of it, keeps
-// the rows it showed, and the panels show what they showed.
-TEST_F(HoldPage, ASpoiledRecordMakesTheReplyUnreadable) {
+// A record whose member the page only shows is blank, out, or in bytes GBK has no character
+// for: the record is listed with the cell as received, or empty.
+TEST_F(HoldPage, ARecordIsListedWithWhatThePageOnlyShowsLeftBlank) {
+    seed(1, "XAUCNY", "O");
+    seed(1, "GBPUSD", "B");
+    const std::string contract = positions()[0]["HYH"].asString();
+    const std::map<std::string, int> columns{
+        {"CJSJ", 1}, {"PPZSJG", 6}, {"PPYLJG", 7}, {"GDLSH", 12}};
+    std::vector<queries_test::spoiled_member_case> cases =
+        queries_test::left_blank({"CJSJ", "PPZSJG", "PPYLJG", "GDLSH"});
+    cases.push_back(queries_test::not_gbk("CJSJ"));
+    for (const queries_test::spoiled_member_case& c : cases) {
+        SCOPED_TRACE(c.member + " " + c.name);
+        queries_test::spoil_member(server(), "unQuery.do", c);
+        EXPECT_TRUE(refresh().empty());
+        std::vector<cells> rows = shown(0);
+        const std::vector<cells> usd = shown(1);
+        rows.insert(rows.end(), usd.begin(), usd.end());
+        ASSERT_EQ(rows.size(), 2u);
+        const auto row = std::find_if(rows.begin(), rows.end(),
+                                      [&](const cells& r) { return r[0] == contract; });
+        ASSERT_NE(row, rows.end());
+        EXPECT_EQ((*row)[columns.at(c.member)], queries_test::shown_as(c.value));
+        EXPECT_NE(panel_figure(is_cny_pair((*row)[2]) ? "CNY" : "USD", CAccountDlg::IDC_RATIO),
+                  no_figure_text);
+    }
+}
+
+// A record whose key or computed figure is blank, out or malformed makes the reply unreadable:
+// the page says so and keeps the rows it showed, and the panels show no figure that depends on
+// the positions, which the server no longer lists as the rows do, until a load succeeds.
+TEST_F(HoldPage, ARecordBlankOrMalformedWhereThePageNeedsItMakesTheReplyUnreadable) {
     seed(1, "XAUCNY", "O");
     seed(1, "GBPUSD", "B");
     refresh();
     const std::vector<cells> cny = shown(0);
     const std::vector<cells> usd = shown(1);
     ASSERT_EQ(cny.size() + usd.size(), 2u);
-    const std::vector<std::string> cny_panel = panel_texts(*view->find_panel("CNY"));
-    const std::vector<std::string> usd_panel = panel_texts(*view->find_panel("USD"));
+    const std::vector<std::string> cny_figures = position_figures(*view->find_panel("CNY"));
+    const std::string cny_balance = view->find_panel("CNY")->current_texts().balance;
     std::vector<queries_test::spoiled_member_case> cases =
-        queries_test::spoiled_records("HYH", "DYHB", "HYJG", "JYSS", "ZYBZJ");
-    cases.insert(cases.end(), {{"invalid GBK side", "MMFX", std::string("\x81")},
+        queries_test::left_blank({"HYH", "DYHB", "DEHB", "MMFX", "HYJG", "JYSS", "ZYBZJ", "ZQLX"});
+    for (const queries_test::spoiled_member_case& c :
+         queries_test::malformed_records("HYH", "HYJG", "JYSS", "ZYBZJ")) {
+        cases.push_back(c);
+    }
+    cases.insert(cases.end(), {queries_test::not_gbk("MMFX"),
+                               queries_test::not_gbk("GDLSH"),
                                {"negative margin", "ZYBZJ", std::string("-5.00")},
                                {"lots beyond an int", "JYSS", std::string("99999999999")},
-                               {"stop loss not a number", "PPZSJG", std::string("inf")}});
+                               {"stop loss not a number", "PPZSJG", std::string("inf")},
+                               {"unknown pair", "DYHB", std::string("AB")}});
     for (const queries_test::spoiled_member_case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.member + " " + c.name);
         queries_test::spoil_member(server(), "unQuery.do", c);
         const std::vector<frame_test::shown_box> boxes = refresh();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text, wrap_message_text("KPA.1601:持仓管理刷新数据解析异常！。"));
         EXPECT_EQ(shown(0), cny);
         EXPECT_EQ(shown(1), usd);
-        EXPECT_EQ(panel_texts(*view->find_panel("CNY")), cny_panel);
-        EXPECT_EQ(panel_texts(*view->find_panel("USD")), usd_panel);
+        for (const char* key : {"CNY", "USD"}) {
+            EXPECT_EQ(position_figures(*view->find_panel(key)),
+                      std::vector<std::string>(6, no_figure_text))
+                << key;
+            EXPECT_EQ(view->find_panel(key)->current_texts().lamp, 4) << key;
+        }
+        EXPECT_EQ(view->find_panel("CNY")->current_texts().balance, cny_balance);
+    }
+    EXPECT_TRUE(refresh().empty());
+    EXPECT_EQ(position_figures(*view->find_panel("CNY")), cny_figures);
+    EXPECT_EQ(view->find_panel("CNY")->current_texts().lamp, 0);
+}
+
+// The account panels as a person sees them after an account reply that cannot be read (a
+// negative leverage, one beyond a double) and after a holdings reply that cannot be read: no
+// figure they could not compute, no lamp, least of all a green 正常; a negative balance is the
+// bank's and is kept. A readable reply brings the figures back.
+TEST_F(HoldPage, PanelsShowNoFigureNorLampFromWhatCouldNotBeRead) {
+    seed(1, "XAUCNY", "O");
+    refresh();
+    ASSERT_EQ(shown(0).size(), 1u);
+    const std::string balance = panel_figure("CNY", CAccountDlg::IDC_BALANCE);
+    struct panel_case {
+        const char* name;
+        const char* op;
+        queries_test::spoiled_member_case spoil;
+        bool box;             // the holdings page says the reply is unreadable
+        const char* balance;  // null: the balance as before
+        int lamp;
+    };
+    const panel_case cases[] = {
+        {"negative leverage",
+         "queryAccountInfo.do",
+         {"", "BL", std::string("-20")},
+         false,
+         "--",
+         4},
+        {"leverage beyond a double",
+         "queryAccountInfo.do",
+         {"", "BL", std::string("1e309")},
+         false,
+         "--",
+         4},
+        {"unreadable holdings", "unQuery.do", {"", "HYJG", std::string("1e309")}, true, nullptr, 4},
+        {"overdrawn",
+         "queryAccountInfo.do",
+         {"", "CYE", std::string("-5000.00")},
+         false,
+         "-5000.00",
+         3},
+    };
+    const auto lamp_pixels = [&] {
+        ui_test::serve_for(50);
+        const QImage image = frame_test::picture_of(accounts);
+        CAccountDlg* panel = view->find_panel("CNY");
+        const QRect lamp = panel->GetDlgItem(CAccountDlg::IDC_RISK)
+                               ->GetQWidget()
+                               ->geometry()
+                               .translated(panel->GetQWidget()->geometry().topLeft());
+        std::vector<QColor> out;
+        for (int y = lamp.top(); y <= lamp.bottom(); ++y) {
+            for (int x = lamp.left(); x <= lamp.right(); ++x) {
+                out.emplace_back(image.pixel(x, y));
+            }
+        }
+        return out;
+    };
+    const auto count = [](const std::vector<QColor>& pixels, const QColor& colour) {
+        return std::count(pixels.begin(), pixels.end(), colour);
+    };
+    const QColor green(0, 255, 0), grey(242, 242, 242), black(0, 0, 0);
+    ASSERT_GT(count(lamp_pixels(), green), 0) << "正常 before";
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const panel_case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        queries_test::spoil_member(server(), c.op, c.spoil);
+        EXPECT_EQ(refresh().size(), c.box ? 1u : 0u);
+        EXPECT_EQ(panel_figure("CNY", CAccountDlg::IDC_BALANCE),
+                  c.balance != nullptr ? c.balance : balance);
+        const std::vector<QColor> pixels = lamp_pixels();
+        frame_test::save_picture(accounts, "account_panels_unread_" + std::to_string(i));
+        EXPECT_EQ(count(pixels, green), 0) << "no 正常";
+        if (c.lamp == 4) {
+            for (const int id : {CAccountDlg::IDC_NET_VALUE, CAccountDlg::IDC_RATIO,
+                                 CAccountDlg::IDC_MARGIN, CAccountDlg::IDC_AVAILABLE}) {
+                EXPECT_EQ(panel_figure("CNY", id), no_figure_text) << id;
+            }
+            EXPECT_EQ(count(pixels, black), 0) << "no 强制平仓";
+            EXPECT_GT(count(pixels, grey), static_cast<long>(pixels.size() / 2)) << "no lamp";
+        } else {
+            EXPECT_EQ(panel_figure("CNY", CAccountDlg::IDC_RATIO).rfind('-', 0), 0u);
+            EXPECT_GT(count(pixels, black), static_cast<long>(pixels.size() / 2)) << "强制平仓";
+        }
+        EXPECT_TRUE(refresh().empty());
+        EXPECT_EQ(panel_figure("CNY", CAccountDlg::IDC_BALANCE), balance);
+        EXPECT_GT(count(lamp_pixels(), green), 0) << "正常 again";
     }
 }
 

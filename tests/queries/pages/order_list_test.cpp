@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -768,16 +769,59 @@ TEST_F(OrderPage, ExportWritesBothSectionsEvenWhenOneIsEmpty) {
     EXPECT_EQ(bytes, expected);
 }
 
-// A reply with one spoiled record is unreadable: the page says so and keeps the rows it showed.
-TEST_F(OrderPage, ASpoiledRecordMakesTheReplyUnreadable) {
+// The first order the server lists (an opening order waiting as a limit): a record whose
+// member the page only shows, or a rate the order's kind does not have, is blank, out, or in
+// bytes GBK has no character for: the order is listed, the cell as received or emptied.
+TEST_F(OrderPage, AnOrderIsListedWithWhatThePageOnlyShowsLeftBlank) {
+    seed_orders(2);
+    Json::Value listed;
+    ASSERT_TRUE(sender().query_orders("", "", "", "", 0, 100, listed));
+    const std::string number = listed["array"][0]["GPLSH"].asString();
+    ASSERT_EQ(listed["array"][0]["GPFS"].asString(), "开仓挂单");
+    // The cell a member shows in; -1 for the stop trigger, which an order waiting as a limit
+    // shows none of.
+    const std::map<std::string, int> columns{
+        {"GPSJ", 1}, {"GPFS", 2}, {"KPZSHL", -1}, {"ZSHL", 7}, {"YLHL", 8}};
+    std::vector<queries_test::spoiled_member_case> cases =
+        queries_test::left_blank({"GPSJ", "GPFS", "KPZSHL", "ZSHL", "YLHL"});
+    cases.insert(cases.end(), {queries_test::not_gbk("GPSJ"),
+                               queries_test::not_gbk("ZSHL"),
+                               {"400 digits", "YLHL", std::string(400, '9')}});
+    for (const queries_test::spoiled_member_case& c : cases) {
+        SCOPED_TRACE(c.member + " " + c.name);
+        queries_test::spoil_member(server(), "orQuery.do", c);
+        EXPECT_TRUE(reload().empty());
+        EXPECT_EQ(numbers(0).size() + numbers(1).size(), 2u);
+        const ui::HTREEITEM row = find_row(number);
+        ASSERT_NE(row, nullptr);
+        const int column = columns.at(c.member);
+        if (column == 7 || column == 8) {
+            EXPECT_EQ(cell(row, column), "") << "an opening order has none";
+        } else if (column >= 0) {
+            EXPECT_EQ(cell(row, column), queries_test::shown_as(c.value));
+        }
+        EXPECT_NE(cell(row, COrderListDlg::open_rate_column), "");
+    }
+}
+
+// A record whose key, lots or a rate of its kind is blank, out or malformed makes the reply
+// unreadable: the page says so and keeps the rows it showed.
+TEST_F(OrderPage, AnOrderBlankOrMalformedWhereThePageNeedsItMakesTheReplyUnreadable) {
     seed_orders(3);
     EXPECT_TRUE(reload().empty());
     const std::vector<std::string> cny = numbers(0);
     const std::vector<std::string> usd = numbers(1);
     ASSERT_EQ(cny.size() + usd.size(), 3u);
+    std::vector<queries_test::spoiled_member_case> cases =
+        queries_test::left_blank({"GPLSH", "DYHB", "DEHB", "MMFX", "JYSL", "KPYLHL"});
     for (const queries_test::spoiled_member_case& c :
-         queries_test::spoiled_records("GPLSH", "GPFS", "KPYLHL", "JYSL", "ZSHL")) {
-        SCOPED_TRACE(c.name);
+         queries_test::malformed_records("GPLSH", "KPYLHL", "JYSL", "KPYLHL")) {
+        cases.push_back(c);
+    }
+    cases.insert(cases.end(), {queries_test::not_gbk("MMFX"),
+                               {"stop trigger not a number", "KPZSHL", std::string("abc")}});
+    for (const queries_test::spoiled_member_case& c : cases) {
+        SCOPED_TRACE(c.member + " " + c.name);
         queries_test::spoil_member(server(), "orQuery.do", c);
         const std::vector<frame_test::shown_box> boxes = reload();
         ASSERT_EQ(boxes.size(), 1u);
