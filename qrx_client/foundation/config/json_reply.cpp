@@ -65,6 +65,12 @@ std::string reply_text(const Json::Value& reply, const char* key) {
     return text;
 }
 
+bool is_answer(const Json::Value& reply) {
+    std::string text;
+    return reply.isObject() && json_member_text(reply, JSON_KEY_TYPE, text) &&
+           json_member_text(reply, JSON_KEY_INFO, text);
+}
+
 bool check_reply(const Json::Value& reply, std::string& message) {
     std::string status;
     if (!json_member_text(reply, JSON_KEY_TYPE, status)) {

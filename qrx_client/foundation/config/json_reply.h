@@ -32,6 +32,12 @@ bool json_member_text(const Json::Value& reply, const std::string& key, std::str
 // the empty text where that fails.
 std::string reply_text(const Json::Value& reply, const char* key);
 
+// Whether a parsed reply has the shape of an answer: an object whose status and info, where
+// present, read as texts (json_member_text). Anything else (an array, a bare text, null, a
+// status that is a number) is no answer, not even a refusal: the operation it replies to may
+// have been carried out.
+bool is_answer(const Json::Value& reply);
+
 // The one test of a reply's status. "jsontype" "0" (refused), "9999" and "9998" (session
 // ended) are failures: message := "jsoninfo", false. Any other status, no status at all, and
 // the null value of a reply never parsed are success: true, message untouched. A reply that

@@ -18,18 +18,44 @@ std::string core_txn_sender::rate_for(const std::string& pair, const std::string
     return format_rate(text, pair, rate);
 }
 
-bool core_txn_sender::call(const std::string& path, const txn_fields& fields, Json::Value& reply) {
+namespace {
+
+// The members that name what an operation did, as its receipt or success line shows them.
+constexpr const char* CONTRACT_NO = "HYH";
+constexpr const char* ORDER_NO = "GPLSH";
+constexpr const char* CANCELLED_ORDER_NO = "GDLSH";
+
+// Whether the reply confirms what it answers: a refusal needs nothing more, a success needs
+// the member `confirmation` names, as a text that is not empty.
+bool confirms(const Json::Value& reply, const char* confirmation) {
+    std::string text;
+    if (confirmation == nullptr || !check_reply(reply, text)) {
+        return true;
+    }
+    return json_member_text(reply, confirmation, text) && !text.empty();
+}
+
+}  // namespace
+
+bool core_txn_sender::call(const std::string& path, const txn_fields& fields, Json::Value& reply,
+                           const char* confirmation) {
     const server_address address = get_server_address();
     std::string reply_text;
-    return get_simple_txn_adapter().send(SERVER_SCHEME, address.trade_host, address.trade_port,
-                                         path, fields, reply_text) &&
-           parse_reply(reply_text, reply);
+    Json::Value parsed;
+    if (!get_simple_txn_adapter().send(SERVER_SCHEME, address.trade_host, address.trade_port, path,
+                                       fields, reply_text) ||
+        !parse_reply(reply_text, parsed) || !is_answer(parsed) || !confirms(parsed, confirmation)) {
+        return false;
+    }
+    reply.swap(parsed);
+    return true;
 }
 
 txn_error core_txn_sender::get_last_txn_error() const {
     txn_error error = get_simple_txn_adapter().last_error();
     if (error.code == -1) {
-        // A reply came but did not parse: the server may have carried the operation out.
+        // A reply came but was no answer, or a success that confirms nothing: the server may
+        // have carried the operation out.
         error.code = 0;
         error.text = REPLY_UNREADABLE_TEXT;
         error.outcome_unknown = true;
@@ -115,7 +141,7 @@ bool core_txn_sender::instant_open(const std::string& currency, const std::strin
                               {"openRate", rate_for(currency, rate)},
                               {"point", point},
                               {"tradeAmount", tradeAmount}}),
-                reply);
+                reply, CONTRACT_NO);
 }
 
 bool core_txn_sender::instant_close(const std::string& currency, const std::string& direct,
@@ -130,7 +156,7 @@ bool core_txn_sender::instant_close(const std::string& currency, const std::stri
                               {"point", point},
                               {"rate", rate_for(currency, rate)},
                               {"tradeAmount", tradeAmount}}),
-                reply);
+                reply, CONTRACT_NO);
 }
 
 bool core_txn_sender::close_all_contract(const std::string& direct, const std::string& contractId,
@@ -138,7 +164,7 @@ bool core_txn_sender::close_all_contract(const std::string& direct, const std::s
     return call(
         PATH_INS_CLOSE,
         account_form({{"closeAllFlag", "0"}, {"contractId", contractId}, {"direct", direct}}),
-        reply);
+        reply, CONTRACT_NO);
 }
 
 bool core_txn_sender::place_open_order(const std::string& currency, const std::string& direct,
@@ -151,7 +177,7 @@ bool core_txn_sender::place_open_order(const std::string& currency, const std::s
                               {"loseRate", loseRate},
                               {"payOffRate", payOffRate},
                               {"tradeAmount", tradeAmount}}),
-                reply);
+                reply, ORDER_NO);
 }
 
 bool core_txn_sender::place_combo_order(const std::string& currency, const std::string& direct,
@@ -166,7 +192,7 @@ bool core_txn_sender::place_combo_order(const std::string& currency, const std::
                               {"openRate", openRate},
                               {"payOffRate", payOffRate},
                               {"tradeAmount", tradeAmount}}),
-                reply);
+                reply, ORDER_NO);
 }
 
 bool core_txn_sender::place_close_order(const std::string& currency, const std::string& direct,
@@ -178,7 +204,7 @@ bool core_txn_sender::place_close_order(const std::string& currency, const std::
                               {"direct", direct},
                               {"loseRate", loseRate},
                               {"payOffRate", payOffRate}}),
-                reply);
+                reply, ORDER_NO);
 }
 
 bool core_txn_sender::modify_order(const std::string& sequence, const std::string& loseRate1,
@@ -216,11 +242,11 @@ bool core_txn_sender::modify_order_form(const std::string& sequence, const std::
                             {"sequence", sequence},
                             {"timeLimit", "20090501"},
                             {"type", "1"}};
-    return call(PATH_UPDATE_OR, fields, reply);
+    return call(PATH_UPDATE_OR, fields, reply, ORDER_NO);
 }
 
 bool core_txn_sender::cancel_order(const std::string& sequence, Json::Value& reply) {
-    return call(PATH_UPDATE_OR, {{"sequence", sequence}, {"type", "0"}}, reply);
+    return call(PATH_UPDATE_OR, {{"sequence", sequence}, {"type", "0"}}, reply, CANCELLED_ORDER_NO);
 }
 
 bool core_txn_sender::query_positions(Json::Value& reply) {

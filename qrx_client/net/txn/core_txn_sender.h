@@ -3,9 +3,13 @@
 // The process-wide catalogue of the trade server's operations: one method per operation. Each
 // builds its form, sends it with the request adapter over TLS to the trade server under
 // "/kpaapp", and parses the reply into the caller's JSON value. A method returns true only
-// when the server answered with status 200 and the reply parsed; whether the server accepted
-// the operation is the caller's test (check_reply). After false, get_last_txn_error gives a
-// code and a text for the user. Nothing is shown or logged here.
+// when the server answered with status 200 and the reply parsed as an answer (is_answer);
+// whether the server accepted the operation is the caller's test (check_reply). A success of
+// an operation whose receipt names what was done (the contract, order or delivery number)
+// counts only when it carries that number; a success without it confirms nothing. After
+// false, get_last_txn_error gives a code and a text for the user; a reply that came but was
+// no answer or no confirmation leaves the outcome unknown, as a lost one does, so no caller
+// takes it for a refusal. Nothing is shown or logged here.
 //
 // "accountId" is the session's customer number; int parameters travel as plain decimals. The
 // fields travel sorted by the bytes of their names. Every method runs on the calling thread;
@@ -25,7 +29,8 @@ public:
     virtual ~core_txn_sender() = default;
 
     // The calling thread's last transport error; when nothing is recorded (the reply arrived
-    // but was not JSON) code 0 and "数据解析异常！", with the outcome unknown.
+    // but was not JSON, no answer or no confirmation) code 0 and "数据解析异常！", with the
+    // outcome unknown.
     txn_error get_last_txn_error() const;
 
     // Session, connection and account.
@@ -130,8 +135,11 @@ private:
     static txn_fields account_form(txn_fields fields = {});
     // The rate with the decimals the server takes for the pair.
     static std::string rate_for(const std::string& pair, const std::string& rate);
-    // Sends the form to the trade server's path and parses the reply into reply.
-    static bool call(const std::string& path, const txn_fields& fields, Json::Value& reply);
+    // Sends the form to the trade server's path and parses the reply into reply when it is an
+    // answer and, where `confirmation` names a member, a refusal or a success that carries that
+    // member as a text that is not empty; otherwise false with reply untouched.
+    static bool call(const std::string& path, const txn_fields& fields, Json::Value& reply,
+                     const char* confirmation = nullptr);
     // The modification of a pending order of any kind ("/updateOr.do" with type "1").
     static bool modify_order_form(const std::string& sequence, const std::string& loseRate1,
                                   const std::string& payOffRate1, const std::string& loseRate2,

@@ -4,6 +4,13 @@
 
 #include "qrx_client/foundation/texts/shared_constants.h"
 
+namespace {
+
+// The member of an accepted application that names it: its delivery number.
+constexpr const char* DELIVERY_NO = "JGBH";
+
+}  // namespace
+
 bool core_txn_sender::query_delivery_records(const std::string& beginDate,
                                              const std::string& endDate, int start, int amount,
                                              Json::Value& reply) {
@@ -79,5 +86,5 @@ bool core_txn_sender::apply_delivery(const std::string& conList, const std::stri
                               {"pickerName", pickerName},
                               {"prodList", prodList},
                               {"provideInvoice", provideInvoice}}),
-                reply);
+                reply, DELIVERY_NO);
 }

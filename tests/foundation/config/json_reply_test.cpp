@@ -119,6 +119,25 @@ TEST(CheckReply, RepliesThatCannotBeReadFailWithTheUnreadableText) {
     }
 }
 
+TEST(IsAnswer, OnlyObjectsWhoseStatusAndInfoAreTextsAreAnswers) {
+    const std::pair<const char*, bool> cases[] = {
+        {"{}", true},
+        {R"({"jsontype":"1","HYH":"C1"})", true},
+        {R"({"jsontype":"0","jsoninfo":"x"})", true},
+        {R"({"jsoninfo":null,"array":[1]})", true},
+        {"[]", false},
+        {R"("ok")", false},
+        {"null", false},
+        {"7", false},
+        {R"({"jsontype":1})", false},
+        {R"({"jsontype":"0","jsoninfo":5})", false},
+        {R"({"jsontype":"1","jsoninfo":["x"]})", false},
+    };
+    for (const auto& [reply, answer] : cases) {
+        EXPECT_EQ(is_answer(parsed(reply)), answer) << reply;
+    }
+}
+
 TEST(ReplyToMap, EveryMemberBecomesItsText) {
     std::map<std::string, std::string> members{{"stale", "x"}};
     ASSERT_TRUE(reply_to_map(R"({"b":"2","a":"1","n":null,"t":true})", members));

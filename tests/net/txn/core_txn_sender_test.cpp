@@ -1,5 +1,6 @@
 #include "qrx_client/net/txn/core_txn_sender.h"
 
+#include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/net/txn/session_account_info.h"
 #include "qrx_client/net/txn/simple_txn_adapter.h"
 #include "tests/net/txn/txn_test_helpers.h"
@@ -7,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -175,7 +179,10 @@ protected:
 };
 
 TEST_F(CoreTxnSender, EveryOperationSendsItsRequestLine) {
-    scripted_server server(answer("HTTP/1.1 200 OK\r\n\r\n{\"jsontype\":\"1\",\"ok\":\"yes\"}"),
+    // Every number an operation's success may have to name, so that each confirms.
+    scripted_server server(answer("HTTP/1.1 200 OK\r\n\r\n"
+                                  R"({"jsontype":"1","ok":"yes","HYH":"C1","GPLSH":"G1",)"
+                                  R"("GDLSH":"G1","JGBH":"J1"})"),
                            server_cert());
     use_trade_server(server.port());
     core_txn_sender& sender = get_core_txn_sender();
@@ -201,6 +208,84 @@ TEST_F(CoreTxnSender, ANonJsonReplyIsAFailureWithTheParseText) {
     EXPECT_EQ(error.text,
               std::string(
                   "\xca\xfd\xbe\xdd\xbd\xe2\xce\xf6\xd2\xec\xb3\xa3\xa3\xa1") /* 数据解析异常！ */);
+}
+
+// JSON that is no answer says nothing, not even a refusal: the operation may have been
+// carried out, as after a reply that is not JSON.
+TEST_F(CoreTxnSender, AReplyThatIsNoAnswerIsAFailureWithAnUnknownOutcome) {
+    for (const char* body :
+         {"[]", R"("ok")", "null", R"({"jsontype":1})", R"({"jsontype":"0","jsoninfo":5})"}) {
+        SCOPED_TRACE(body);
+        scripted_server server(answer(std::string("HTTP/1.1 200 OK\r\n\r\n") + body),
+                               server_cert());
+        use_trade_server(server.port());
+        Json::Value reply("untouched");
+        EXPECT_FALSE(get_core_txn_sender().instant_open("EURUSD", "O", "1.1", "5", "1", reply));
+        EXPECT_EQ(reply.asString(), "untouched");
+        const txn_error error = get_core_txn_sender().get_last_txn_error();
+        EXPECT_EQ(error.code, 0);
+        EXPECT_EQ(error.text, REPLY_UNREADABLE_TEXT);
+        EXPECT_TRUE(error.outcome_unknown);
+    }
+}
+
+// A success must name what was done where the operation's receipt or success line shows it:
+// without that number it confirms nothing. A refusal needs no number, and an operation whose
+// success names nothing (the transfer, a query) takes an empty object as it comes.
+TEST_F(CoreTxnSender, ASuccessWithoutTheNumberItNamesConfirmsNothing) {
+    using s = core_txn_sender;
+    using v = Json::Value;
+    const std::vector<std::pair<const char*, std::function<bool(s&, v&)>>> confirming{
+        {"instant_open",
+         [](s& x, v& r) { return x.instant_open("EURUSD", "O", "1.1", "5", "1", r); }},
+        {"instant_close",
+         [](s& x, v& r) { return x.instant_close("EURUSD", "B", "C1", "1", "5", "1.1", r); }},
+        {"close_all_contract", [](s& x, v& r) { return x.close_all_contract("B", "C1", r); }},
+        {"place_open_order",
+         [](s& x, v& r) { return x.place_open_order("EURUSD", "O", "1", "1.2", "0", r); }},
+        {"place_combo_order",
+         [](s& x, v& r) {
+             return x.place_combo_order("EURUSD", "O", "1.2", "1.3", "1.1", "1", "0", r);
+         }},
+        {"place_close_order",
+         [](s& x, v& r) { return x.place_close_order("EURUSD", "B", "C1", "1.1", "1.3", r); }},
+        {"modify_order",
+         [](s& x, v& r) { return x.modify_order("G1", "1.1", "1.3", "EURUSD", "B", "1", "1", r); }},
+        {"modify_combo_order",
+         [](s& x, v& r) {
+             return x.modify_combo_order("G1", "0", "1.2", "1.1", "1.3", "EURUSD", "O", "1", r);
+         }},
+        {"cancel_order", [](s& x, v& r) { return x.cancel_order("G1", r); }},
+        {"apply_delivery",
+         [](s& x, v& r) {
+             return x.apply_delivery("H1", "P1,1", "398.50", "0", "", "A", "1", "A7", r);
+         }},
+    };
+    for (const char* body : {"{}", R"({"jsontype":"1","jsoninfo":"ok"})",
+                             R"({"HYH":"","GPLSH":"","GDLSH":"","JGBH":""})"}) {
+        scripted_server server(answer(std::string("HTTP/1.1 200 OK\r\n\r\n") + body),
+                               server_cert());
+        use_trade_server(server.port());
+        for (const auto& [name, call] : confirming) {
+            SCOPED_TRACE(std::string(name) + " " + body);
+            Json::Value reply;
+            EXPECT_FALSE(call(get_core_txn_sender(), reply));
+            EXPECT_TRUE(get_core_txn_sender().get_last_txn_error().outcome_unknown);
+        }
+        Json::Value reply;
+        EXPECT_TRUE(get_core_txn_sender().transfer_funds("", "CNY", "C", "1.00", "F0", "1", reply))
+            << body;
+        EXPECT_TRUE(get_core_txn_sender().query_positions(reply)) << body;
+    }
+    scripted_server refusing(answer("HTTP/1.1 200 OK\r\n\r\n"
+                                    R"({"jsontype":"0","jsoninfo":"no"})"),
+                             server_cert());
+    use_trade_server(refusing.port());
+    for (const auto& [name, call] : confirming) {
+        Json::Value reply;
+        EXPECT_TRUE(call(get_core_txn_sender(), reply)) << name;
+        EXPECT_EQ(reply["jsoninfo"].asString(), "no") << name;
+    }
 }
 
 TEST_F(CoreTxnSender, ARefusalStillParsesAndReturnsTrue) {
