@@ -303,6 +303,9 @@ void dlg_transfer::start_worker(transfer_params params) {
     if (is_working()) {
         return;
     }
+    // The form is off from the confirmed question on: no press between this step and the
+    // worker's first finds the buttons enabled and asks for the same transfer again.
+    enable_controls(false);
     m_worker.close();
     std::error_code error;
     m_worker = platform::create_thread(
@@ -317,6 +320,7 @@ void dlg_transfer::start_worker(transfer_params params) {
         },
         platform::thread_priority::unchanged, error);
     if (!m_worker.valid()) {
+        enable_controls(true);
         show_message({this, NO_TRANSFER_WORKER_TEXT, ui::MB_ICONINFORMATION});
     }
 }
@@ -344,6 +348,14 @@ void dlg_transfer::OnClose() {
 // ---- the worker ----
 
 void dlg_transfer::run_transfer(const transfer_params& params) {
+    // A transfer that is not sent gives the form back on every way out; once it is sent, the
+    // exchange decides whether the form comes back.
+    bool sending = false;
+    busy_controls preparing(busy, [this, &sending](bool enable) {
+        if (!sending) {
+            enable_controls(enable);
+        }
+    });
     if (!pass_gate()) {
         return;
     }
@@ -356,6 +368,7 @@ void dlg_transfer::run_transfer(const transfer_params& params) {
     if (!sign_request(params.amount, accountIdE)) {
         return;
     }
+    sending = true;
     send(params, accountIdE, cipher);
 }
 

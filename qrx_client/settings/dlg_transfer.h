@@ -4,7 +4,8 @@
 // account and the trading account of the RMB or the USD product (cash or exchange side). It
 // shows the chosen account's figures from the session's fund records.
 //
-// A transfer runs on a worker thread of the dialog, one at a time: the settlement password is
+// A transfer runs on a worker thread of the dialog, one at a time, the form disabled from the
+// confirmed question until the worker gives it back: the settlement password is
 // encrypted under the server's key, the customer number and amount signed with the customer's
 // certificate when the verification mode asks for it, and the request sent between begin_wait
 // and end_wait. The password and amount fields are emptied after every send. The dialog
