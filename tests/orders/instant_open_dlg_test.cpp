@@ -331,7 +331,7 @@ TEST_F(InstantOpen, ALostReplyEndsTheDialogAsksForTheHoldingsAndOpensOnce) {
     }
     Json::Value positions;
     ASSERT_TRUE(sender().query_positions(positions));
-    EXPECT_EQ(positions["array"].size(), 2u);
+    EXPECT_EQ(positions["array"].size(), lost_replies().size());
 }
 
 }  // namespace

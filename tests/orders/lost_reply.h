@@ -1,11 +1,13 @@
 #pragma once
 
 // A reply lost after the server carried the operation out: held back past the client's
-// deadline, or its connection cut without a byte. Each trade dialog's test presses 确定 (or
-// its button) as often as the user can through such a loss, and checks that the dialog ends
-// cancelled after the transport message, asks for the page where the order would show, and
-// sent the operation once; the close-all, the pending-order page's cancel and the delivery
-// application are tested through the same losses.
+// deadline, its connection cut without a byte, or answered with a body that is JSON but no
+// answer (not an object, a status or info that is no text) or a success that names nothing.
+// Each trade dialog's test presses 确定 (or its button) as often as the user can through such
+// a loss, and checks that the dialog ends cancelled after the transport message, asks for the
+// page where the order would show, and sent the operation once; the close-all, the
+// pending-order page's cancel, the delivery application and the transfer are tested through
+// the same losses.
 
 #include <chrono>
 #include <string>
@@ -21,16 +23,30 @@ struct lost_reply {
     const char* name;
     qrx::testserver::fault fault;
     std::string error;  // the transport's text the user reads
+    // An empty object: a success that names nothing, lost only for an operation whose
+    // success names what was done (the transfer's names nothing, so it stands as a success).
+    bool names_nothing = false;
 };
 
 inline std::vector<lost_reply> lost_replies() {
     using qrx::testserver::fault;
     using qrx::testserver::fault_kind;
+    const auto answered = [](const char* body) {
+        return fault{fault_kind::replaced_body, body, {}, {}, 1};
+    };
+    const std::string unreadable = "数据解析异常！";
     return {
         {"held past the deadline", fault{fault_kind::delay, "", std::chrono::seconds(3), {}, 1},
          "网络连接超时"},
         {"cut after the operation", fault{fault_kind::cut, "", {}, {}, 1},
          "失败，请检查网络！（连接在应答收完之前被服务器断开）"},
+        {"an empty array", answered("[]"), unreadable},
+        {"a bare text", answered(R"("ok")"), unreadable},
+        {"null", answered("null"), unreadable},
+        {"a status that is a number", answered(R"({"jsontype":1})"), unreadable},
+        {"a refusal whose info is a number", answered(R"({"jsontype":"0","jsoninfo":5})"),
+         unreadable},
+        {"an empty object", answered("{}"), unreadable, true},
     };
 }
 

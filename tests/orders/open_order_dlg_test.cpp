@@ -460,7 +460,7 @@ TEST_F(OpenOrder, ALostReplyEndsTheDialogAsksForThePendingOrdersAndPlacesOnce) {
     }
     Json::Value orders;
     ASSERT_TRUE(sender().query_orders("", "", "", "", 0, 100, orders));
-    EXPECT_EQ(orders["array"].size(), 2u);
+    EXPECT_EQ(orders["array"].size(), lost_replies().size());
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include "tests/frame/frame_test_support.h"
 #include "tests/frame/page_doubles.h"
 #include "tests/integration/client_fixture.h"
+#include "tests/orders/lost_reply.h"
 #include "tests/platform/com/signing_answers.h"
 #include "tests/platform/ui/ui_test_app.h"
 #include "tests/platform/ui/visible_dialog.h"
@@ -74,6 +75,30 @@ public:
         });
         return answer_until([&] { return clicked.load() && !working(); },
                             std::move(answers));
+    }
+
+    // Clicks the button whenever it is enabled, as often as the user can, typing the amount
+    // and password again wherever they were emptied, and answers every box with yes, until
+    // the dialog has ended; the boxes' texts.
+    std::vector<std::string> press_until_ended(int button, const std::string& amount,
+                                               const std::string& password) {
+        QTimer pressing;
+        QObject::connect(&pressing, &QTimer::timeout, [&] {
+            if (ended || !ui::IsWindow(window_) || !dlg->GetDlgItem(button)->IsWindowEnabled()) {
+                return;
+            }
+            for (const auto& [id, text] : {std::pair{dlg_transfer::IDC_AMOUNT, amount},
+                                           std::pair{dlg_transfer::IDC_PASSWORD, password}}) {
+                if (item(id).empty()) {
+                    dlg->GetDlgItem(id)->SetWindowText(text);
+                }
+            }
+            QTest::mouseClick(dlg->GetDlgItem(button)->GetQWidget(), Qt::LeftButton);
+        });
+        pressing.start(10);
+        std::vector<std::string> seen = answer_until([this] { return ended.load(); }, {});
+        pressing.stop();
+        return seen;
     }
 
     std::vector<std::string> answer_until(const std::function<bool()>& done,
@@ -136,6 +161,13 @@ protected:
             }
         }
         return out;
+    }
+    std::size_t requests_to(const std::string& op) {
+        std::size_t count = 0;
+        for (const std::string& target : request_targets()) {
+            count += target.substr(0, target.find('?')).ends_with("/" + op) ? 1 : 0;
+        }
+        return count;
     }
     std::string decrypt(const std::string& hex) {
         return server().trade().key().decrypt_single(hex).value_or("(not a block)");
@@ -378,6 +410,39 @@ TEST_F(Transfer, AHeldReplyShowsTheTransportsTextAndEndsTheDialog) {
     EXPECT_EQ(transfers().size(), 1u);
     EXPECT_EQ(log_lines(),
               std::vector<std::string>{"log 0 人民币产品转入1.00元网络连接超时，请稍后查询！"});
+}
+
+// A transfer the server made whose reply was lost or is no answer: 转入 pressed as often as
+// the user can through the loss sends it once; the transport's text and its log line come,
+// the dialog ends and the account figures are asked for again. A transfer's success names
+// nothing, so an empty object stands as one.
+TEST_F(Transfer, ALostReplyIsSentOnceShowsItsTextEndsTheDialogAndAsksForTheFunds) {
+    const orders_test::short_client_deadline deadline;
+    for (const orders_test::lost_reply& c : orders_test::lost_replies()) {
+        page_doubles::log().clear();
+        server().faults().set("fundTransform.do", c.fault);
+        const std::size_t before = transfers().size();
+        const std::size_t funds_before = requests_to("queryAccountInfo.do");
+        dialog_run run;
+        if (c.names_nothing) {
+            EXPECT_EQ(run.transfer(dlg_transfer::IDC_TRANSFER_IN, "1", "246810"),
+                      (std::vector<std::string>{boxed(prefixed_text_with("1905", "1.00")),
+                                                boxed(error_text("1910"))}))
+                << c.name;
+            EXPECT_EQ(log_lines(), std::vector<std::string>{"log 1 人民币产品转入1.00元成功！"});
+        } else {
+            EXPECT_EQ(
+                run.press_until_ended(dlg_transfer::IDC_TRANSFER_IN, "1", "246810"),
+                (std::vector<std::string>{boxed(prefixed_text_with("1905", "1.00")),
+                                          boxed(error_text("1911") + c.error + "，请稍后查询！")}))
+                << c.name;
+            EXPECT_EQ(log_lines(), std::vector<std::string>{"log 0 人民币产品转入1.00元" + c.error +
+                                                            "，请稍后查询！"})
+                << c.name;
+        }
+        EXPECT_EQ(transfers().size(), before + 1) << c.name;
+        EXPECT_GT(requests_to("queryAccountInfo.do"), funds_before) << c.name;
+    }
 }
 
 TEST_F(Transfer, AMissingRecordShowsDashes) {

@@ -16,6 +16,7 @@ std::optional<fault_kind> parse_fault_kind(const std::string& name) {
         {"nontext", fault_kind::non_text},
         {"spoiled", fault_kind::spoiled_member},
         {"cut", fault_kind::cut},
+        {"body", fault_kind::replaced_body},
     };
     const auto it = kinds.find(name);
     if (it == kinds.end())
@@ -78,7 +79,8 @@ reply fault_reply(const fault& f) {
         }
         case fault_kind::delay:
         case fault_kind::non_text:
-        case fault_kind::cut: break;
+        case fault_kind::cut:
+        case fault_kind::replaced_body: break;
         case fault_kind::spoiled_member: break;
     }
     reply r;

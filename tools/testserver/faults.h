@@ -2,7 +2,7 @@
 // text), a session end ("9999" / "9998"), a body that is not JSON, an acceptance without
 // "array", the normal reply with its records' members as numbers or with one member of its
 // first record spoiled, a delay, or a reset; or the operation carried out and its connection
-// then cut without a reply byte.
+// then cut without a reply byte, or its reply replaced by a body of the test's own.
 #pragma once
 
 #include "tools/testserver/wire.h"
@@ -25,18 +25,19 @@ enum class fault_kind {
     spoiled_member,
     delay,
     reset,
-    cut
+    cut,
+    replaced_body
 };
 
 struct fault {
     fault_kind kind = fault_kind::refuse;
-    std::string text;  // jsoninfo of a refusal or session end (GBK)
+    std::string text;  // jsoninfo of a refusal or session end (GBK); a replaced body itself
     std::chrono::milliseconds delay{0};
-    std::chrono::milliseconds hold{0};  // a spoiled reply is held back this long, then sent
-    int count = 0;                      // replies still to be spoiled; 0 = until cleared
-    int after = 0;                      // normal replies still to be given before the first
-                                        // spoiled one (after=1: the second call fails)
-    std::string member{};               // spoiled_member: the member of the first record,
+    std::chrono::milliseconds hold{0};   // a spoiled reply is held back this long, then sent
+    int count = 0;                       // replies still to be spoiled; 0 = until cleared
+    int after = 0;                       // normal replies still to be given before the first
+                                         // spoiled one (after=1: the second call fails)
+    std::string member{};                // spoiled_member: the member of the first record,
     std::optional<std::string> value{};  // removed, or given this text (any bytes)
 };
 

@@ -148,10 +148,10 @@ reply trade_service::handle(const request_head& request) {
     const std::string op = request.path.substr(std::string(context_path).size() + 1);
     std::optional<fault> spoiled = faults_.take(op);
     // These spoil the reply of an operation that is still carried out.
-    const bool carried_out = !spoiled || spoiled->kind == fault_kind::delay ||
-                             spoiled->kind == fault_kind::non_text ||
-                             spoiled->kind == fault_kind::cut ||
-                             spoiled->kind == fault_kind::spoiled_member;
+    const bool carried_out =
+        !spoiled || spoiled->kind == fault_kind::delay || spoiled->kind == fault_kind::non_text ||
+        spoiled->kind == fault_kind::cut || spoiled->kind == fault_kind::spoiled_member ||
+        spoiled->kind == fault_kind::replaced_body;
     if (!carried_out) {
         reply r = fault_reply(*spoiled);
         r.delay = spoiled->hold;
@@ -205,6 +205,8 @@ reply trade_service::handle(const request_head& request) {
         r.delay = spoiled->delay;
         if (spoiled->kind == fault_kind::cut)
             r.action = reply::kind::cut;
+        else if (spoiled->kind == fault_kind::replaced_body)
+            r.body = spoiled->text;
     }
     return r;
 }

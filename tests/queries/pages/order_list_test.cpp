@@ -643,11 +643,12 @@ TEST_F(OrderPage, CancelFailuresAreLoggedAndShown) {
 // (and Enter) through the loss asks once and sends once; the transport message and its log
 // line come, and the page reloads, so the cancelled order is no longer offered.
 TEST_F(OrderPage, ALostCancelReplyIsSentOnceAndReloadsThePage) {
-    seed_orders(2);
+    const std::vector<orders_test::lost_reply> losses = orders_test::lost_replies();
+    seed_orders(static_cast<int>(losses.size()));
     reload();
     const orders_test::short_client_deadline deadline;
-    for (const orders_test::lost_reply& c : orders_test::lost_replies()) {
-        const std::string number = cell(rows(1).at(0), 0);
+    for (const orders_test::lost_reply& c : losses) {
+        const std::string number = cell(rows(1).empty() ? rows(0).at(0) : rows(1).at(0), 0);
         const std::size_t loads_before = targets("orQuery.do").size();
         const std::size_t logs_before = frame.logs().size();
         server().faults().set("updateOr.do", c.fault);
