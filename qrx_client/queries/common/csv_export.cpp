@@ -1,7 +1,7 @@
 #include "qrx_client/queries/common/csv_export.h"
 
 #include <cstdlib>
-#include <cstring>
+#include <string_view>
 
 #include "platform/base/file_replace.h"
 
@@ -10,8 +10,9 @@ namespace {
 const char* const line_end = "\r\n";
 
 // First characters that make a spreadsheet read a cell as a formula: the operators, and a tab
-// or carriage return, which spreadsheets skip before they look at what follows.
-const char formula_starts[] = "=+-@\t\r";
+// or carriage return, which spreadsheets skip before they look at what follows. A view, so
+// that a NUL byte is not among them.
+constexpr std::string_view formula_starts = "=+-@\t\r";
 
 // Whether the whole text reads as a number ("-12.00", "+3"), which a spreadsheet shows as a
 // number and never as a formula.
@@ -41,7 +42,8 @@ std::string footer() { return std::string(line_end) + "," + CSV_FOOTER; }
 
 std::string csv_cell(const std::string& text) {
     std::string cell = text;
-    if (!cell.empty() && std::strchr(formula_starts, cell[0]) != nullptr && !is_number(cell)) {
+    if (!cell.empty() && formula_starts.find(cell[0]) != std::string_view::npos &&
+        !is_number(cell)) {
         cell.insert(0, 1, '\'');
     }
     if (cell.find_first_of(",\"\r\n") == std::string::npos) {

@@ -46,6 +46,8 @@ TEST(CsvExport, CellsAreQuotedAndGuardedOnlyWhereASpreadsheetWouldMisreadThem) {
              cell_case{"\r=1+1", "\"'\r=1+1\""},
              cell_case{"\t12", "\t12"},
              cell_case{"人民币", "人民币"},
+             cell_case{std::string("\0=1", 3), std::string("\0=1", 3)},
+             cell_case{std::string(1, '\0'), std::string(1, '\0')},
          }) {
         EXPECT_EQ(csv_cell(c.text), c.written) << c.text;
     }
