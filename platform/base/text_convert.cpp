@@ -39,6 +39,9 @@ std::string_view replacement_for(charset target) {
     return {};
 }
 
+bool is_gbk_lead_byte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
+bool is_gbk_trail_byte(unsigned char byte) { return byte >= 0x40 && byte <= 0xFE && byte != 0x7F; }
+
 bool is_high_surrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool is_low_surrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
@@ -135,6 +138,32 @@ std::string convert_text(std::string_view input, charset from, charset to) {
     }
     output.resize(written);
     return output;
+}
+
+std::size_t gbk_character_length(std::string_view text) {
+    if (text.size() < 2) {
+        return text.size();
+    }
+    if (!is_gbk_lead_byte(static_cast<unsigned char>(text[0])) ||
+        !is_gbk_trail_byte(static_cast<unsigned char>(text[1]))) {
+        return 1;
+    }
+    // The code page's own table decides: a pair it maps becomes one UTF-16 unit; one it lacks
+    // becomes a replacement for the lead byte and then whatever the trail byte reads as.
+    const std::string wide = convert_text(text.substr(0, 2), charset::gbk, charset::utf16);
+    return wide.size() == sizeof(char16_t) ? 2 : 1;
+}
+
+std::string with_lone_lead_byte_closed(std::string text) {
+    const std::string_view view = text;
+    std::size_t last = 0;
+    for (std::size_t at = 0; at < view.size(); at += gbk_character_length(view.substr(at))) {
+        last = at;
+    }
+    if (last + 1 == text.size() && is_gbk_lead_byte(static_cast<unsigned char>(text[last]))) {
+        text.back() = '?';
+    }
+    return text;
 }
 
 }  // namespace platform

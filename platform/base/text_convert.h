@@ -18,4 +18,16 @@ enum class text_charset { gbk, utf8, utf16 };
 // UTF-16 travels as bytes in the machine's order.
 std::string convert_text(std::string_view input, text_charset from, text_charset to);
 
+// How many bytes the GBK character at the start of `text` takes as convert_text reads it: 2
+// for a lead byte (0x81-0xFE) and a trail byte (0x40-0xFE but 0x7F) that the code page maps,
+// else 1, so that a byte the table lacks stands alone (and becomes one replacement) and the
+// characters after it stay whole; 0 for the empty text. What splits GBK text by this never
+// cuts a character that the conversion reads (the message box's line breaks do).
+std::size_t gbk_character_length(std::string_view text);
+
+// `text` with a lead byte that ends it alone replaced by "?", as the conversion into GBK puts
+// for what it cannot read. Put in front of other text, such a byte would take that text's
+// first byte as its trail: a text from outside keeps its lone byte to itself this way.
+std::string with_lone_lead_byte_closed(std::string text);
+
 }  // namespace platform

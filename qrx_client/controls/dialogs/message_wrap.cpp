@@ -2,23 +2,12 @@
 
 #include <string_view>
 
+#include "platform/base/text_convert.h"
 #include "platform/kits/html_drawer.h"
 
 namespace {
 
 constexpr int line_columns = 32;
-
-// Whether `rest` begins with a two-byte character, as the text conversion (code page 936)
-// reads it: a lead byte 0x81-0xFE with a trail byte 0x40-0xFE other than 0x7F. Any other byte
-// stands alone, 0x80 (the euro sign) and 0xFF included.
-bool starts_with_pair(std::string_view rest) {
-    if (rest.size() < 2) {
-        return false;
-    }
-    const auto lead = static_cast<unsigned char>(rest[0]);
-    const auto trail = static_cast<unsigned char>(rest[1]);
-    return lead >= 0x81 && lead <= 0xFE && trail >= 0x40 && trail <= 0xFE && trail != 0x7F;
-}
 
 }  // namespace
 
@@ -56,7 +45,9 @@ std::string wrap_message_text(const std::string& text) {
             columns += 1;
             continue;
         }
-        if (!starts_with_pair(rest)) {
+        // Characters as the text conversion reads them: a break never falls inside one, and a
+        // byte the conversion reads alone (one the code page lacks) counts one column.
+        if (platform::gbk_character_length(rest) == 1) {
             out += rest.front();
             i += 1;
             columns += 1;

@@ -1,9 +1,11 @@
 #include "qrx_client/foundation/config/json_reply.h"
 
 #include <memory>
+#include <utility>
 
 #include <json/reader.h>
 
+#include "platform/base/text_convert.h"
 #include "qrx_client/foundation/texts/shared_constants.h"
 
 namespace {
@@ -80,9 +82,12 @@ bool check_reply(const Json::Value& reply, std::string& message) {
     if (!is_failure_status(status)) {
         return true;
     }
-    if (!json_member_text(reply, JSON_KEY_INFO, message)) {
-        message = REPLY_UNREADABLE_TEXT;
-    }
+    std::string info;
+    // The text goes into log lines and messages between other texts: a lead byte left alone
+    // at its end would take the next text's first byte with it.
+    message = json_member_text(reply, JSON_KEY_INFO, info)
+                  ? platform::with_lone_lead_byte_closed(std::move(info))
+                  : REPLY_UNREADABLE_TEXT;
     return false;
 }
 

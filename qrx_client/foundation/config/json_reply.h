@@ -39,7 +39,8 @@ std::string reply_text(const Json::Value& reply, const char* key);
 bool is_answer(const Json::Value& reply);
 
 // The one test of a reply's status. "jsontype" "0" (refused), "9999" and "9998" (session
-// ended) are failures: message := "jsoninfo", false. Any other status, no status at all, and
+// ended) are failures: message := "jsoninfo" (a lone lead byte at its end closed, as
+// platform::with_lone_lead_byte_closed says), false. Any other status, no status at all, and
 // the null value of a reply never parsed are success: true, message untouched. A reply that
 // cannot be read (not an object, or a status or info that is no text) is a failure with
 // message := REPLY_UNREADABLE_TEXT. Callers that must tell a session end from a refusal read

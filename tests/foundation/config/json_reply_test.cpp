@@ -72,11 +72,15 @@ struct check_case {
 
 TEST(CheckReply, RefusalsAndSessionEndsFailWithTheServerText) {
     const std::string info = std::string(R"("jsoninfo":")") + refused + "\"";
+    const std::string refusal = R"({"jsontype":"0","jsoninfo":"refused)";
     const check_case cases[] = {
         {R"({"jsontype":"0",)" + info + "}", false, refused},
         {R"({"jsontype":"9999",)" + info + "}", false, refused},
         {R"({"jsontype":"9998",)" + info + "}", false, refused},
         {R"({"jsontype":"0"})", false, ""},
+        // A lead byte alone at the end would take the next byte of the line it goes into.
+        {refusal + "\x81\"}", false, "refused?"},
+        {refusal + "\x81\x81\"}", false, "refused\x81\x81"},
         {R"({"jsontype":"1",)" + info + "}", true, "untouched"},
         {R"({"jsontype":"00"})", true, "untouched"},
         {R"({"jsontype":"9998 "})", true, "untouched"},

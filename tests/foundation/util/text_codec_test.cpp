@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+
+#include "platform/base/text_convert.h"
 
 namespace {
 
@@ -81,6 +84,64 @@ TEST(Utf8Wide, RoundTripsSurrogatePairs) {
     EXPECT_EQ(utf8_to_wide(utf8), wide);
     EXPECT_EQ(wide_to_utf8(wide), utf8);
     EXPECT_EQ(wide_to_utf8(std::u16string{char16_t(0xD800)}), "\xEF\xBF\xBD");
+}
+
+// What one character is: the conversion and whatever counts or splits GBK text by characters
+// (gbk_character_length) read a text the same way, character for character, also where the
+// text has bytes that the code page's table lacks.
+TEST(GbkCharacters, CountingAndConversionReadTheSameCharacters) {
+    struct character_case {
+        const char* name;
+        std::string text;
+        std::size_t first_length;
+        std::u16string wide;
+    };
+    const std::u16string notice = u"报价已变动，请重新下单。";
+    for (const character_case& c : {
+             character_case{"empty", "", 0, u""},
+             character_case{"a pair of the table", "\xD6\xD0", 2, u"\u4E2D"},
+             character_case{"the euro sign", "\x80\x61", 1, u"\u20ACa"},
+             character_case{"0xFE before Chinese text", "\xFE\xD6\xD0", 1, u"\uFFFD\u4E2D"},
+             character_case{"a pair of the user-defined rows", "\xA8\xBC", 1, u"\uFFFD\uFFFD"},
+             character_case{"a lone 0x81 at the end", "\x81", 1, u"\uFFFD"},
+             character_case{"a lead byte before no trail byte", "\x81\x30", 1, u"\uFFFD0"},
+             character_case{"a stray 0xFE before a notice",
+                            "A\xFE" + std::string("报价已变动，请重新下单。"), 1,
+                            u"A\uFFFD" + notice},
+         }) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(platform::gbk_character_length(c.text), c.first_length);
+        EXPECT_EQ(gbk_to_wide(c.text), c.wide);
+        std::u16string by_characters;
+        const std::string_view text = c.text;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t length = platform::gbk_character_length(text.substr(at));
+            by_characters += gbk_to_wide(std::string(text.substr(at, length)));
+            at += length;
+        }
+        EXPECT_EQ(by_characters, c.wide);
+    }
+}
+
+// A text from outside that ends in a lead byte keeps that byte to itself in a longer line.
+TEST(GbkCharacters, ALoneLeadByteAtTheEndIsClosed) {
+    struct closed_case {
+        std::string text, closed;
+    };
+    for (const closed_case& c : {
+             closed_case{"", ""},
+             closed_case{"refused\x81", "refused?"},
+             closed_case{"refused\xD6\xD0", "refused\xD6\xD0"},
+             closed_case{"a\x81\x81", "a\x81\x81"},
+             closed_case{"\xFE\xFE", "\xFE?"},
+             closed_case{"\x80", "\x80"},
+             closed_case{"\xFF", "\xFF"},
+         }) {
+        EXPECT_EQ(platform::with_lone_lead_byte_closed(c.text), c.closed) << c.text;
+    }
+    const std::string line =
+        "即时开仓（" + platform::with_lone_lead_byte_closed("refused\x81") + "）";
+    EXPECT_EQ(gbk_to_wide(line), u"即时开仓（refused?）");
 }
 
 }  // namespace
