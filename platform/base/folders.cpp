@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::string octal_mode(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
 std::string with_slash(std::string folder) {
     if (folder.empty() || folder.back() != '/')
         folder += '/';
@@ -24,10 +31,36 @@ std::string with_slash(std::string folder) {
 }
 
 std::string created(const fs::path& folder) {
-    if (!create_private_folders(folder.string()))
-        throw std::system_error(errno, std::generic_category(),
-                                "cannot create folder " + folder.string());
+    create_private_folders(folder.string());
     return with_slash(folder.string());
+}
+
+// Refuses a folder that another user could change under the client: `info` (of `folder`) must
+// be a folder of this user's own that grants the group and other users none of `shut_bits`.
+void require_own_folder(const std::string& folder, const struct stat& info, mode_t shut_bits) {
+    if (!S_ISDIR(info.st_mode))
+        throw std::system_error(ENOTDIR, std::generic_category(), folder + " is not a folder");
+    if (info.st_uid != getuid())
+        throw std::system_error(EPERM, std::generic_category(),
+                                folder + " belongs to another user, not to this one");
+    if ((info.st_mode & shut_bits) != 0)
+        throw std::system_error(
+            EPERM, std::generic_category(),
+            folder + " is open to other users (mode " + octal_mode(info.st_mode) + ")");
+}
+
+// Creates `folder` 0700 whatever the umask (the umask may take bits of 0700 too): true when
+// it was made, false when it was there already.
+bool make_private_folder(const std::string& folder) {
+    if (mkdir(folder.c_str(), 0700) != 0) {
+        if (errno == EEXIST)
+            return false;
+        throw std::system_error(errno, std::generic_category(), "cannot create folder " + folder);
+    }
+    if (chmod(folder.c_str(), 0700) != 0)
+        throw std::system_error(errno, std::generic_category(),
+                                "cannot make " + folder + " private");
+    return true;
 }
 
 // An XDG base folder: the variable when it names an absolute path, else the default under
@@ -68,33 +101,32 @@ std::string templates_entry(const fs::path& file, const std::string& home) {
 
 }  // namespace
 
-bool create_private_folder(const std::string& folder) {
-    if (mkdir(folder.c_str(), 0700) == 0)
-        return chmod(folder.c_str(), 0700) == 0;  // the umask may have taken bits of 0700 too
-    return errno == EEXIST;
+void create_private_folder(const std::string& folder) {
+    if (make_private_folder(folder))
+        return;
+    struct stat info {};
+    if (stat(folder.c_str(), &info) != 0)
+        throw std::system_error(errno, std::generic_category(), "cannot read " + folder);
+    require_own_folder(folder, info, 022);
 }
 
-bool create_private_folders(const std::string& path) {
-    std::string prefix;
+void create_private_folders(const std::string& path) {
+    std::string folder;
     std::size_t at = 0;
     while (at < path.size()) {
         const std::size_t slash = path.find('/', at);
         const std::size_t end = slash == std::string::npos ? path.size() : slash;
-        prefix = path.substr(0, end);
+        const std::string prefix = path.substr(0, end);
         at = end + 1;
         if (prefix.empty() || prefix.back() == '/')
             continue;  // the root, or a doubled "/"
-        if (!create_private_folder(prefix))
-            return false;
+        // The folders around the client's own are the system's or the user's business: only
+        // missing ones are made.
+        if (!folder.empty())
+            make_private_folder(folder);
+        folder = prefix;
     }
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0)
-        return false;
-    if (!S_ISDIR(info.st_mode)) {
-        errno = ENOTDIR;
-        return false;
-    }
-    return true;
+    create_private_folder(folder.empty() ? path : folder);
 }
 
 std::string user_templates_folder() {
@@ -147,16 +179,14 @@ std::string user_runtime_folder() {
         return with_slash(value);
     // A shared temporary folder: the user's folder there must be the user's own and private,
     // or another user could hold (or fake) the client's locks.
-    const fs::path folder = fs::temp_directory_path() / ("qrx-" + std::to_string(getuid()));
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        throw std::system_error(errno, std::generic_category(), "cannot create " + folder.string());
+    const std::string folder =
+        (fs::temp_directory_path() / ("qrx-" + std::to_string(getuid()))).string();
+    make_private_folder(folder);
     struct stat info {};
     if (lstat(folder.c_str(), &info) != 0)
-        throw std::system_error(errno, std::generic_category(), "cannot read " + folder.string());
-    if (!S_ISDIR(info.st_mode) || info.st_uid != getuid() || (info.st_mode & 077) != 0)
-        throw std::system_error(EPERM, std::generic_category(),
-                                folder.string() + " is not a private folder of this user");
-    return with_slash(folder.string());
+        throw std::system_error(errno, std::generic_category(), "cannot read " + folder);
+    require_own_folder(folder, info, 077);
+    return with_slash(folder);
 }
 
 std::string data_folder() { return data_folder(program_folder()); }

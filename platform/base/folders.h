@@ -5,14 +5,18 @@
 // Where the client's files live. Every folder is returned with its trailing "/". Each
 // function throws std::system_error when its folder cannot be found or created. Every folder
 // the client creates is private to the user (0700), whatever the umask: its files list the
-// customers who used the machine.
+// customers who used the machine. A client folder that is already there is taken only when it
+// is the user's own and no one else may write to it: another user could otherwise read the
+// client's files, or put a link where the client writes.
 namespace platform {
 
-// Creates the folder 0700 whatever the umask; one already there is left as it is. False (errno
-// set) when it cannot be created.
-bool create_private_folder(const std::string& folder);
-// The same for every missing folder of path, outermost first.
-bool create_private_folders(const std::string& path);
+// Creates the folder 0700 whatever the umask. One already there is taken when it is a folder
+// of the user's own that neither the group nor other users may write to. Throws
+// std::system_error saying why otherwise, or when the folder cannot be created.
+void create_private_folder(const std::string& folder);
+// The same for the last folder of path; every missing folder before it is made private too,
+// outermost first, and one already there is left as it is.
+void create_private_folders(const std::string& path);
 
 // The name of the client's own folder under the user's XDG folders.
 inline constexpr const char* user_folder_name = "qrx";
@@ -27,7 +31,8 @@ std::string user_config_folder();
 // $XDG_DATA_HOME/qrx/ (default ~/.local/share/qrx/), created when missing.
 std::string user_data_folder();
 // $XDG_RUNTIME_DIR/ when set, else a folder of the user's own under the temporary folder,
-// created private to the user and refused when someone else owns it.
+// created private to the user and refused when someone else owns it or when it is open to
+// other users at all.
 std::string user_runtime_folder();
 // The user's templates folder ("XDG_TEMPLATES_DIR") with its trailing "/", as the environment
 // or else "user-dirs.dirs" in the XDG configuration folder names it, when that folder exists;

@@ -1,6 +1,5 @@
 #include "platform/base/profile_settings.h"
 
-#include <cerrno>
 #include <charconv>
 #include <stdexcept>
 #include <system_error>
@@ -21,9 +20,7 @@ std::string profile_folder(const std::string& key) {
         throw std::invalid_argument("a profile key is one folder name");
     }
     const std::string folder = config + key + "/";
-    if (!create_private_folder(folder)) {
-        throw std::system_error(errno, std::generic_category(), "profile folder " + folder);
-    }
+    create_private_folder(folder);
     return folder;
 }
 

@@ -1,7 +1,11 @@
 #include "plugins/log/log_core.h"
 
+#include <fcntl.h>
 #include <spdlog/sinks/rotating_file_sink.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <system_error>
@@ -16,6 +20,26 @@ namespace {
 
 constexpr int scope_flag = 0x1000;
 constexpr char file_name[] = "qrx.log";
+
+// The file sink opens its files by name, following links; a link at a log file's name would
+// make it append to (or, when it rotates, empty) whatever file the link names. Before each
+// open the name is made a file of its own, never through a link.
+spdlog::file_event_handlers refusing_links() {
+    spdlog::file_event_handlers handlers;
+    handlers.before_open = [](const spdlog::filename_t& name) {
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            throw std::system_error(errno, std::generic_category(), "cannot open " + name);
+        }
+        struct stat info {};
+        const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+        ::close(fd);
+        if (!regular) {
+            throw std::system_error(EINVAL, std::generic_category(), name + " is not a file");
+        }
+    };
+    return handlers;
+}
 
 }  // namespace
 
@@ -70,10 +94,10 @@ void log_core::configure(const char* section, const char* ini_path) {
         read_log_settings(section != nullptr ? section : "", ini_path != nullptr ? ini_path : "");
     std::shared_ptr<spdlog::logger> logger;
     try {
-        if (!platform::create_private_folders(settings.folder.string()))
-            throw std::system_error(errno, std::generic_category(), "cannot create the folder");
+        platform::create_private_folders(settings.folder.string());
         auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
-            (settings.folder / file_name).string(), settings.file_size, settings.file_count);
+            (settings.folder / file_name).string(), settings.file_size, settings.file_count, false,
+            refusing_links());
         logger = std::make_shared<spdlog::logger>("log", std::move(sink));
         // time, thread, severity, source file:line, then "module level text"
         logger->set_pattern("%Y-%m-%d %H:%M:%S.%e [%t] [%l] %s:%# %v");

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <system_error>
+
 #include "platform/base/folders.h"
 
 std::vector<std::string> path_dir_prefixes(const std::string& path) {
@@ -24,7 +26,11 @@ void make_path_dirs(const char* path) {
     }
     for (const std::string& folder : path_dir_prefixes(path)) {
         if (access(folder.c_str(), F_OK) != 0) {
-            platform::create_private_folder(folder);  // private, like every folder of the client's
+            try {
+                platform::create_private_folder(folder);  // private, like every client folder
+            } catch (const std::system_error&) {
+                // Passed over: the caller finds out when it uses the path.
+            }
         }
     }
 }

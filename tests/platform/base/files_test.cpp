@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 
 #include "platform/base/file_replace.h"
 #include "platform/base/folders.h"
@@ -188,6 +189,82 @@ TEST(Folders, TheClientsFoldersArePrivateWhateverTheUmask) {
             EXPECT_EQ(mode(folder), 0700u) << folder;
         EXPECT_EQ(mode(user.slash() + "shared"), 0755u);
     }
+}
+
+// The text of the std::system_error that `make` throws; empty when it throws none.
+template <typename Make>
+std::string refusal_of(Make make) {
+    try {
+        make();
+    } catch (const std::system_error& e) {
+        return e.what();
+    }
+    return {};
+}
+
+// A client folder that someone else made first, or that others may write to, is refused with a
+// message that names it and says why: the client would keep its database and logs where
+// another user can read them or put links in place of its files.
+TEST(Folders, AnExistingClientFolderIsTakenOnlyWhenItIsTheUsersOwnAndNoOneElseMayWriteIt) {
+    struct folder_case {
+        const char* name;
+        mode_t mode;
+        bool another_users;
+        std::string refusal;  // empty: taken
+    };
+    const bool can_give_away = ::getuid() == 0;
+    for (const folder_case& c : {
+             folder_case{"the user's, private", 0700, false, ""},
+             folder_case{"the user's, readable by others", 0755, false, ""},
+             folder_case{"writable by the group", 0770, false,
+                         "is open to other users (mode 0770)"},
+             folder_case{"writable by everyone", 0777, false, "is open to other users (mode 0777)"},
+             folder_case{"another user's", 0700, true, "belongs to another user"},
+         }) {
+        SCOPED_TRACE(c.name);
+        if (c.another_users && !can_give_away)
+            continue;  // only the superuser can give a folder to another user
+        test_folder program, shared;
+        const std::filesystem::path data = shared.path() / "data";
+        std::filesystem::create_directory(data);
+        ASSERT_EQ(::chmod(data.c_str(), c.mode), 0);
+        if (c.another_users) {
+            ASSERT_EQ(::chown(data.c_str(), 65534, 65534), 0);
+        }
+        write_file(program.path() / "data.ini", "[DataPath]\nDataPath=" + data.string() + "\n");
+        std::string named;
+        const std::string refusal =
+            refusal_of([&] { named = platform::data_folder(program.slash()); });
+        if (c.refusal.empty()) {
+            EXPECT_EQ(refusal, "");
+            EXPECT_EQ(named, data.string() + "/");
+        } else {
+            EXPECT_NE(refusal.find(data.string() + " " + c.refusal), std::string::npos) << refusal;
+        }
+    }
+}
+
+// The user's own client folders and a profile's folder follow the same rule.
+TEST(Folders, TheUsersClientFoldersAreRefusedWhenOthersMayWriteThem) {
+    test_folder user;
+    scoped_env data_home("XDG_DATA_HOME", user.slash() + "data");
+    scoped_env config_home("XDG_CONFIG_HOME", user.slash() + "config");
+    for (const char* folder : {"data/qrx", "config/qrx/key"}) {
+        std::filesystem::create_directories(user.path() / folder);
+        ASSERT_EQ(::chmod((user.path() / folder).c_str(), 0777), 0);
+    }
+    const std::string data = refusal_of([] { platform::user_data_folder(); });
+    EXPECT_NE(data.find(user.slash() + "data/qrx is open to other users"), std::string::npos)
+        << data;
+    const std::string profile = refusal_of([] { platform::profile_settings("p", "key"); });
+    EXPECT_NE(profile.find(user.slash() + "config/qrx/key/ is open to other users"),
+              std::string::npos)
+        << profile;
+    // A file where the folder belongs is no folder.
+    std::filesystem::remove_all(user.path() / "data/qrx");
+    write_file(user.path() / "data/qrx", "x");
+    const std::string file = refusal_of([] { platform::user_data_folder(); });
+    EXPECT_NE(file.find("data/qrx is not a folder"), std::string::npos) << file;
 }
 
 TEST(Folders, TemplatesFolderIsTheOneTheUserSettingsNameWhenItExists) {

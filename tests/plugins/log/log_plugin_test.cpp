@@ -137,6 +137,32 @@ TEST_F(LogPlugin, FilesRotateBySizeAndCount) {
     EXPECT_LE(fs::file_size(dir_ / "rotated" / "qrx.1.log"), 300u);
 }
 
+// A log folder that others may write to, or a link at the log file's name, would let another
+// user read the log or have it written into a file of theirs: nothing is logged, and standard
+// error says why.
+TEST_F(LogPlugin, AFolderOpenToOthersOrALinkAtTheFilesNameDisablesLogging) {
+    fs::create_directory(dir_ / "open");
+    fs::permissions(dir_ / "open", fs::perms::all);
+    fs::create_directory(dir_ / "linked");
+    std::ofstream(dir_ / "theirs.txt") << "theirs";
+    fs::create_symlink(dir_ / "theirs.txt", dir_ / "linked" / "qrx.log");
+    struct refused_case {
+        const char* folder;
+        std::string reason;
+    };
+    for (const refused_case& c : {refused_case{"open", (dir_ / "open").string() + " is open"},
+                                  refused_case{"linked", "qrx.log: Too many levels"}}) {
+        SCOPED_TRACE(c.folder);
+        testing::internal::CaptureStderr();
+        configure(std::string("folder=") + c.folder + "\n");
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(c.reason), std::string::npos) << said;
+        EXPECT_FALSE(log_->is_enabled(521));
+        EXPECT_EQ(write(521, "lost"), 0);
+    }
+    EXPECT_EQ(read_file("theirs.txt"), "theirs");
+}
+
 TEST_F(LogPlugin, FolderThatCannotBeCreatedDisablesLogging) {
     std::ofstream(dir_ / "blocker") << "a file, not a folder";
     configure("folder=blocker/log\n");
