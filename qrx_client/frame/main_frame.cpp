@@ -170,6 +170,10 @@ int CMainFrame::OnCreate(ui::CREATESTRUCT* lpcs) {
     m_quoteLamp.SetWindowText(ui::load_string(ID_QUOTE_DOWN_TEXT));
     m_tradeLamp.SetWindowText(ui::load_string(ID_TRADE_DOWN_TEXT));
 
+    EnableDocking(ui::CBRS_ALIGN_ANY);
+    // The child's title is empty: the title stays the application's alone, by which a second
+    // start finds the running client.
+    ModifyStyle(0, ui::FWS_PREFIXTITLE);
     instant_rates_post_ = std::make_unique<ui::coalesced_post>(GetSafeHwnd(), WM_INSTANT_RATES);
     SetTimer(TIMER_START_SESSION, static_cast<ui::UINT>(options_.start_session_delay_ms));
     return 0;

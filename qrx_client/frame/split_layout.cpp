@@ -25,7 +25,7 @@ void create_split_child(ui::CMDIFrameWnd& frame) {
                            "the split layout's child frame could not be made");
         return;
     }
-    child->SetWindowText("");
+    child->SetTitle("");
     child->ShowWindow(ui::SW_SHOWMAXIMIZED);
 }
 

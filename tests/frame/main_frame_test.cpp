@@ -253,6 +253,14 @@ TEST_F(MainFrame, TheSessionStartFillsTheSettingsAndTheLampsFollowTheConnections
     EXPECT_TRUE(boxes.texts.empty());
     EXPECT_EQ(g_main_frame.load(), &frame);
     EXPECT_EQ(frame.GetWindowText(), "禾悦宝交易系统");
+    // Docking on every side, and the title style that puts the child's title first: that
+    // title is empty, so the title above is the application's alone.
+    EXPECT_EQ(frame.GetStyle() & (ui::FWS_ADDTOTITLE | ui::FWS_PREFIXTITLE),
+              ui::FWS_ADDTOTITLE | ui::FWS_PREFIXTITLE);
+    for (const ui::UINT side : {ui::AFX_IDW_DOCKBAR_TOP, ui::AFX_IDW_DOCKBAR_BOTTOM,
+                                ui::AFX_IDW_DOCKBAR_LEFT, ui::AFX_IDW_DOCKBAR_RIGHT}) {
+        EXPECT_NE(frame.GetDlgItem(static_cast<int>(side)), nullptr) << side;
+    }
 
     // The session check filled the settings; the table load made a store per listed product.
     const auto settings = get_cfg_mgr().values();

@@ -18,6 +18,36 @@ constexpr CRect default_top_level_rect(0, 0, 1024, 768);
 // No limit on the largest size a frame may take.
 constexpr int unlimited_size = QWIDGETSIZE_MAX;
 
+// A docking area: a child of the frame along one side, holding the bars docked there.
+class docking_area : public CWnd {
+protected:
+    void PostNcDestroy() override { delete this; }
+};
+
+struct docking_side {
+    DWORD align;
+    UINT id;
+};
+
+constexpr docking_side docking_sides[] = {{CBRS_ALIGN_TOP, AFX_IDW_DOCKBAR_TOP},
+                                          {CBRS_ALIGN_BOTTOM, AFX_IDW_DOCKBAR_BOTTOM},
+                                          {CBRS_ALIGN_LEFT, AFX_IDW_DOCKBAR_LEFT},
+                                          {CBRS_ALIGN_RIGHT, AFX_IDW_DOCKBAR_RIGHT}};
+
+// The room the visible bars of `area` need across its side: their extent from the area's
+// edge, height for the top and bottom areas, width for the others.
+int docking_thickness(const CWnd& area, bool across_width) {
+    int thickness = 0;
+    for (const QWidget* bar :
+         area.GetQWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!bar->isHidden()) {
+            const QRect place = bar->geometry();
+            thickness = std::max(thickness, across_width ? place.bottom() + 1 : place.right() + 1);
+        }
+    }
+    return thickness;
+}
+
 void add_items(QMenu* menu, const std::vector<menu_item>& items, HWND frame) {
     for (const menu_item& item : items) {
         if (!item.popup.empty()) {
@@ -40,6 +70,7 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
 ON_WM_CREATE()
 ON_WM_SIZE()
 ON_WM_CLOSE()
+ON_MESSAGE(WM_STYLECHANGED, &CFrameWnd::OnStyleChanged)
 END_MESSAGE_MAP()
 
 BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd,
@@ -53,14 +84,77 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentW
         pParentWnd->GetClientRect(&rect);
     }
     m_create_context = pContext;
-    if (!CreateEx(0, load_string(nIDResource), dwDefaultStyle, rect, pParentWnd, 0)) {
+    m_title = load_string(nIDResource);
+    if (!CreateEx(0, m_title, dwDefaultStyle, rect, pParentWnd, 0)) {
         // A frame that ends its window deletes itself (PostNcDestroy): this object may be gone.
         return FALSE;
     }
     m_create_context = nullptr;
     apply_min_max_info();
     RecalcLayout();
+    OnUpdateFrameTitle();
     return TRUE;
+}
+
+void CFrameWnd::SetTitle(const std::string& title) {
+    m_title = title;
+    OnUpdateFrameTitle();
+}
+
+void CFrameWnd::OnUpdateFrameTitle() { UpdateFrameTitleForDocument({}); }
+
+void CFrameWnd::UpdateFrameTitleForDocument(const std::string& added) {
+    const DWORD style = GetStyle();
+    if ((style & FWS_ADDTOTITLE) == 0 || GetSafeHwnd() == 0) {
+        return;
+    }
+    if (added.empty()) {
+        SetWindowText(m_title);
+    } else {
+        SetWindowText((style & FWS_PREFIXTITLE) ? added + " - " + m_title
+                                                : m_title + " - " + added);
+    }
+}
+
+LRESULT CFrameWnd::OnStyleChanged(WPARAM, LPARAM) {
+    OnUpdateFrameTitle();
+    return 0;
+}
+
+void CFrameWnd::EnableDocking(DWORD dwDockStyle) {
+    for (const docking_side& side : docking_sides) {
+        if ((dwDockStyle & side.align) == 0 || GetDlgItem(static_cast<int>(side.id)) != nullptr) {
+            continue;
+        }
+        auto* area = new docking_area;
+        if (!area->Create("", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, side.id)) {
+            delete area;
+        }
+    }
+    RecalcLayout();
+}
+
+CRect CFrameWnd::place_docking_areas(CRect area) {
+    // In the order of docking_sides: the top and bottom areas across the whole width, the
+    // left and right ones between them.
+    for (const docking_side& side : docking_sides) {
+        CWnd* docked = GetDlgItem(static_cast<int>(side.id));
+        if (docked == nullptr) {
+            continue;
+        }
+        const bool across = side.align == CBRS_ALIGN_TOP || side.align == CBRS_ALIGN_BOTTOM;
+        const int room =
+            std::min(docking_thickness(*docked, across), across ? area.Height() : area.Width());
+        CRect place = area;
+        switch (side.align) {
+            case CBRS_ALIGN_TOP: place.bottom = area.top += room; break;
+            case CBRS_ALIGN_BOTTOM: place.top = area.bottom -= room; break;
+            case CBRS_ALIGN_LEFT: place.right = area.left += room; break;
+            default: place.left = area.right -= room; break;
+        }
+        docked->MoveWindow(place);
+    }
+    return area;
 }
 
 void CFrameWnd::apply_min_max_info() {
@@ -145,8 +239,9 @@ void CFrameWnd::RecalcLayout() {
         bottom = std::max(top, bottom - h);
         status->MoveWindow(0, bottom, client.Width(), client.bottom - bottom);
     }
+    const CRect rest = place_docking_areas(CRect(0, top, client.Width(), bottom));
     if (CWnd* pane = GetDlgItem(AFX_IDW_PANE_FIRST)) {
-        pane->MoveWindow(0, top, client.Width(), bottom - top);
+        pane->MoveWindow(rest);
     }
 }
 

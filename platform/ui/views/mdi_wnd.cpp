@@ -59,6 +59,12 @@ CMDIChildWnd* CMDIFrameWnd::MDIGetActive() const {
 
 void CMDIFrameWnd::MDIActivate(CMDIChildWnd* pChild) {
     m_active_child = pChild != nullptr ? pChild->GetSafeHwnd() : 0;
+    OnUpdateFrameTitle();
+}
+
+void CMDIFrameWnd::OnUpdateFrameTitle() {
+    const CMDIChildWnd* child = MDIGetActive();
+    UpdateFrameTitleForDocument(child != nullptr ? child->GetTitle() : std::string());
 }
 
 BOOL CMDIFrameWnd::RouteCommand(WPARAM wParam) {
@@ -112,5 +118,12 @@ BOOL CMDIChildWnd::ShowWindow(int nCmdShow) {
 }
 
 void CMDIChildWnd::PostNcDestroy() { delete this; }
+
+void CMDIChildWnd::OnUpdateFrameTitle() {
+    CFrameWnd::OnUpdateFrameTitle();
+    if (CMDIFrameWnd* frame = GetMDIFrame()) {
+        frame->OnUpdateFrameTitle();
+    }
+}
 
 }  // namespace ui

@@ -3,9 +3,10 @@
 // The multiple-document frame and its child frames. The MDI frame's client window (its pane
 // AFX_IDW_PANE_FIRST, the grey work area) holds the child frames; a maximised child fills it
 // and follows its size, a restored one keeps its own rectangle. Children draw no caption of
-// their own, and a child's title adds nothing to the frame's. The frame routes a command to
-// its active child (which offers it to its active view, then to its own handlers) before its
-// own handlers (frame_wnd.h).
+// their own; with FWS_ADDTOTITLE the active child's title (GetTitle) is what the frame adds to
+// its own title, nothing while it is empty (frame_wnd.h). The frame routes a command to its
+// active child (which offers it to its active view, then to its own handlers) before its own
+// handlers (frame_wnd.h).
 
 #include <memory>
 
@@ -32,6 +33,7 @@ protected:
     // Makes the client window that holds the children.
     BOOL OnCreateClient(CREATESTRUCT* lpcs, CCreateContext* pContext) override;
     BOOL RouteCommand(WPARAM wParam) override;
+    void OnUpdateFrameTitle() override;
 
 private:
     friend class CMDIChildWnd;
@@ -56,6 +58,8 @@ public:
 
 protected:
     void PostNcDestroy() override;
+    // The child's title changed: the frame's title follows.
+    void OnUpdateFrameTitle() override;
 
 private:
     friend class detail::mdi_client;

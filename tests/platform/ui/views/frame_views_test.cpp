@@ -276,6 +276,69 @@ TEST_F(FrameViews, TheFrameCannotBeMadeSmallerThanItsMinimumTrackSize) {
     EXPECT_GE(place(frame).height(), 600);
 }
 
+// With FWS_ADDTOTITLE the active child's title joins the frame's own title, after it or, with
+// FWS_PREFIXTITLE, before it; an empty title adds nothing. Without the style the frame's text
+// stays as it is.
+TEST_F(FrameViews, TheTitleStylesDecideWhereTheActiveChildsTitleGoes) {
+    test_child* child = make_child();
+    child->SetTitle("行情");
+    EXPECT_EQ(frame.GetWindowText(), "测试框架");
+    struct title_case {
+        DWORD style;
+        const char* child_title;
+        const char* frame_text;
+    };
+    for (const title_case& c : {
+             title_case{FWS_ADDTOTITLE, "行情", "测试框架 - 行情"},
+             title_case{FWS_ADDTOTITLE | FWS_PREFIXTITLE, "行情", "行情 - 测试框架"},
+             title_case{FWS_ADDTOTITLE | FWS_PREFIXTITLE, "", "测试框架"},
+             title_case{FWS_ADDTOTITLE, "", "测试框架"},
+         }) {
+        SCOPED_TRACE(c.frame_text);
+        frame.ModifyStyle(FWS_ADDTOTITLE | FWS_PREFIXTITLE, c.style);
+        child->SetTitle(c.child_title);
+        EXPECT_EQ(frame.GetWindowText(), c.frame_text);
+    }
+    // Another child made active brings its own title; the frame's own title can change too.
+    test_child* other = make_child();
+    other->SetTitle("持仓");
+    EXPECT_EQ(frame.GetWindowText(), "测试框架 - 持仓");
+    frame.MDIActivate(child);
+    EXPECT_EQ(frame.GetWindowText(), "测试框架");
+    frame.SetTitle("交易");
+    EXPECT_EQ(frame.GetTitle(), "交易");
+    EXPECT_EQ(frame.GetWindowText(), "交易");
+}
+
+// EnableDocking gives the frame an area on each side that bars dock into: empty, they take no
+// room from the work area; a docked bar takes its own height or width from it.
+TEST_F(FrameViews, DockingAreasLineTheFourSidesAndTakeNoRoomWhileEmpty) {
+    CWnd* area = frame.GetDlgItem(AFX_IDW_PANE_FIRST);
+    ASSERT_NE(area, nullptr);
+    const QRect work = place(*area);
+    frame.EnableDocking(CBRS_ALIGN_ANY);
+    const UINT sides[] = {AFX_IDW_DOCKBAR_TOP, AFX_IDW_DOCKBAR_BOTTOM, AFX_IDW_DOCKBAR_LEFT,
+                          AFX_IDW_DOCKBAR_RIGHT};
+    for (const UINT side : sides) {
+        ASSERT_NE(frame.GetDlgItem(static_cast<int>(side)), nullptr) << side;
+    }
+    EXPECT_EQ(place(*area), work);
+
+    CWnd top_bar, left_bar;
+    ASSERT_TRUE(top_bar.Create("", WS_CHILD | WS_VISIBLE, CRect(0, 0, 500, 24),
+                               frame.GetDlgItem(AFX_IDW_DOCKBAR_TOP), 1));
+    ASSERT_TRUE(left_bar.Create("", WS_CHILD | WS_VISIBLE, CRect(0, 0, 30, 100),
+                                frame.GetDlgItem(AFX_IDW_DOCKBAR_LEFT), 2));
+    frame.RecalcLayout();
+    EXPECT_EQ(place(*frame.GetDlgItem(AFX_IDW_DOCKBAR_TOP)),
+              QRect(0, work.top(), work.width(), 24));
+    EXPECT_EQ(place(*frame.GetDlgItem(AFX_IDW_DOCKBAR_LEFT)),
+              QRect(0, work.top() + 24, 30, work.height() - 24));
+    EXPECT_EQ(place(*area), QRect(30, work.top() + 24, work.width() - 30, work.height() - 24));
+    EXPECT_EQ(place(*frame.GetDlgItem(AFX_IDW_DOCKBAR_BOTTOM)).height(), 0);
+    EXPECT_EQ(place(*frame.GetDlgItem(AFX_IDW_DOCKBAR_RIGHT)).width(), 0);
+}
+
 TEST_F(FrameViews, StatusPanesKeepTheirWidthsAndTheFirstSeparatorStretches) {
     CStatusBar& bar = frame.status;
     EXPECT_EQ(bar.CommandToIndex(ID_PANE_B), 2);
