@@ -46,10 +46,6 @@ void RecvHandler::OnRecv(int received, int content_length, bool finished) {
     if (content_length == 0) {
         return;
     }
-    announced_ = content_length;
-    if (received > content_length) {
-        overran_ = true;
-    }
     // A server that sends more than it announced must not push the bar past its end (nor the
     // figure past what an int holds).
     const int percent =

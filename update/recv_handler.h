@@ -31,12 +31,6 @@ public:
 
     void OnRecv(int received, int content_length, bool finished) override;
 
-    // Whether the body grew beyond the Content-Length the server announced: such a download
-    // is not the installer that was announced and counts as failed.
-    bool overran() const { return overran_; }
-    // The Content-Length the server announced; 0 when it announced none.
-    int announced() const { return announced_; }
-
     // The speed text of so many bytes a second: "%1.2f", the unit (B, KB or MB) and "/S".
     static std::string speed_text(float bytes_per_second);
 
@@ -47,6 +41,4 @@ private:
     tick_source ticks_;
     int last_received_ = 0;
     std::uint64_t last_tick_ = 0;
-    int announced_ = 0;
-    bool overran_ = false;
 };

@@ -154,12 +154,6 @@ void update_job::download_and_install() {
         offer_browser(command->download_address);
         return;
     }
-    if (handler.overran()) {
-        log_error("the download server sent " + std::to_string(request.get_body_length()) +
-                  " bytes, more than the " + std::to_string(handler.announced()) + " it announced");
-        offer_browser(command->download_address);
-        return;
-    }
     if (start_installer(command->installer_path, request.get_body(), request.get_body_length())) {
         close_dialog();
         return;

@@ -88,18 +88,14 @@ TEST_F(RecvHandlerTest, ALargeDownloadKeepsItsPercentages) {
     EXPECT_EQ(view.shown.back(), "已完成：99%，下载速度1024.00MB/S");
 }
 
-// A server whose Content-Length is far below its body: the bar stops at 100 and the download
-// is marked as longer than announced.
-TEST_F(RecvHandlerTest, ABodyLongerThanAnnouncedStopsAtAHundredAndIsMarked) {
+// A server whose Content-Length is far below its body (the transfer then fails): until it
+// does, the bar stops at 100.
+TEST_F(RecvHandlerTest, ABodyLongerThanAnnouncedStopsAtAHundred) {
     handler.OnRecv(0, 1, false);
-    EXPECT_FALSE(handler.overran());
     now += 1000;
     handler.OnRecv(1, 1, false);
-    EXPECT_FALSE(handler.overran());
     now += 1000;
     handler.OnRecv(2147483647, 1, false);
-    EXPECT_TRUE(handler.overran());
-    EXPECT_EQ(handler.announced(), 1);
     for (const std::string& shown : view.shown) {
         if (shown.rfind("pos ", 0) == 0) {
             const int pos = std::stoi(shown.substr(4));

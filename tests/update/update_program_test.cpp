@@ -99,7 +99,7 @@ TEST_F(UpdateProgram, EachRefusalSaysWhyOnStandardError) {
         {"/testctl/installer?variant=ca_no_usage", "may not certify code signing"},
         {"/testctl/installer?variant=tampered", "does not match the installer"},
         {"/no/such/installer", "could not be downloaded"},
-        {"/testctl/installer?length=short", "more than the 1 it announced"},
+        {"/testctl/installer?length=short", "could not be downloaded: HTTP"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);
