@@ -73,11 +73,14 @@ endif()
 # that crashes, shows in the output CTest prints for the program (run it with --gtest_filter
 # to repeat one case).
 # EACH_CASE: each case is a CTest test of its own, run in a process of its own.
+# SHARDS n: the cases are dealt into n CTest tests (name.1 ... name.n), each a process running
+# its share by GoogleTest's sharding: a long program then keeps within the time-out of one test
+# on a slow machine, and its shares run side by side where there are cores for them.
 # X_CLIENT: the program talks to an X server itself. The X keyboard library copies names
 # with strndup from buffers not ended where its length says, which the sanitizer's strict
 # string checks take for an overflow: they are off for it (the other checks stand).
 function(qrx_add_gtest name)
-  cmake_parse_arguments(ARG "X_CLIENT;EACH_CASE" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "X_CLIENT;EACH_CASE" "SHARDS" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
   # Linked at a fixed address, the program starts without relocating itself first.
@@ -99,6 +102,15 @@ function(qrx_add_gtest name)
       NO_PRETTY_VALUES
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
       PROPERTIES ${properties})
+  elseif(ARG_SHARDS)
+    math(EXPR last "${ARG_SHARDS} - 1")
+    foreach(index RANGE ${last})
+      math(EXPR shard "${index} + 1")
+      add_test(NAME ${name}.${shard} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+      set_tests_properties(${name}.${shard} PROPERTIES ${properties})
+      set_property(TEST ${name}.${shard} APPEND PROPERTY ENVIRONMENT
+        "GTEST_TOTAL_SHARDS=${ARG_SHARDS}" "GTEST_SHARD_INDEX=${index}")
+    endforeach()
   else()
     add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
     set_tests_properties(${name} PROPERTIES ${properties})
