@@ -32,39 +32,50 @@ namespace {
 
 bool combo_owner_drawn(const CWnd& w) { return (w.GetStyle() & CBS_OWNERDRAWFIXED) != 0; }
 
+// The combo box of a part of its widget: the window object of `combo`, its widget, which the
+// window's end takes away. The drop-down list may paint and lay out after the object has gone,
+// and then draws as a plain list.
+CComboBox* combo_of(const QWidget* combo) {
+    return static_cast<CComboBox*>(detail::owner_of(combo));
+}
+
 // The list items of an owner-drawn combo box go to its DrawItem; every list item is as high
 // as the combo box's item height.
 class combo_delegate final : public QStyledItemDelegate {
 public:
-    combo_delegate(CComboBox& combo, QObject* parent)
+    combo_delegate(const QWidget* combo, QObject* parent)
         : QStyledItemDelegate(parent), combo_(combo) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
-        if (!combo_owner_drawn(combo_)) {
+        const CComboBox* self = combo_of(combo_);
+        if (self == nullptr || !combo_owner_drawn(*self)) {
             QStyledItemDelegate::paint(painter, option, index);
         }
     }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.setHeight(combo_access::item_height(combo_));
+        if (CComboBox* self = combo_of(combo_)) {
+            size.setHeight(combo_access::item_height(*self));
+        }
         return size;
     }
 
 private:
-    CComboBox& combo_;
+    const QWidget* combo_;
 };
 
 // The drop-down list: owner-drawn items are drawn by the owner over the list's background.
 class combo_list_view final : public QListView {
 public:
-    combo_list_view(CComboBox& combo, QWidget* parent) : QListView(parent), combo_(combo) {}
+    explicit combo_list_view(QWidget* combo) : QListView(combo), combo_(combo) {}
 
 protected:
     void paintEvent(QPaintEvent* e) override {
         QListView::paintEvent(e);
-        if (!combo_owner_drawn(combo_) || model() == nullptr) {
+        CComboBox* self = combo_of(combo_);
+        if (self == nullptr || !combo_owner_drawn(*self) || model() == nullptr) {
             return;
         }
         QWidget* port = viewport();
@@ -78,22 +89,22 @@ protected:
                 }
                 DRAWITEMSTRUCT dis;
                 dis.CtlType = ODT_COMBOBOX;
-                dis.CtlID = static_cast<UINT>(combo_.GetDlgCtrlID());
+                dis.CtlID = static_cast<UINT>(self->GetDlgCtrlID());
                 dis.itemID = static_cast<UINT>(row);
                 dis.itemState = selectionModel() != nullptr && selectionModel()->isSelected(index)
                                     ? ODS_SELECTED
                                     : 0u;
-                dis.hwndItem = combo_.GetSafeHwnd();
+                dis.hwndItem = self->GetSafeHwnd();
                 dis.hDC = dc;
                 dis.rcItem = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
                 dis.itemData = index.data(Qt::UserRole).value<qulonglong>();
-                combo_.DrawItem(&dis);
+                self->DrawItem(&dis);
             }
         });
     }
 
 private:
-    CComboBox& combo_;
+    const QWidget* combo_;
 };
 
 class combo_widget final : public wnd_widget<QComboBox> {
@@ -150,13 +161,15 @@ QComboBox* box(const CWnd& w) { return static_cast<QComboBox*>(w.GetQWidget()); 
 
 }  // namespace
 
+CComboBox::~CComboBox() { DestroyInDestructor(); }
+
 QWidget* CComboBox::CreateWidget(QWidget* parent) {
     auto* combo = new combo_widget(this, parent);
     const DWORD kind = GetStyle() & 0x3u;
     combo->setEditable(kind == CBS_DROPDOWN);
     combo->setInsertPolicy(QComboBox::NoInsert);
-    combo->setView(new combo_list_view(*this, combo));
-    combo->setItemDelegate(new combo_delegate(*this, combo->view()));
+    combo->setView(new combo_list_view(combo));
+    combo->setItemDelegate(new combo_delegate(combo, combo->view()));
     QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [combo] {
         auto* self = static_cast<CComboBox*>(detail::owner_of(combo));
         if (self != nullptr && !combo_access::programmatic(*self)) {

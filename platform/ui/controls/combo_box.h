@@ -21,6 +21,11 @@ namespace ui {
 
 class CComboBox : public CWnd {
 public:
+    CComboBox() = default;
+    // Ends the window while the whole combo box is here: its list asks it while it is torn
+    // down.
+    ~CComboBox() override;
+
     // The new string's index; CB_ERR when the window is gone.
     int AddString(const std::string& text);
     int InsertString(int nIndex, const std::string& text);  // -1 appends

@@ -15,18 +15,19 @@ namespace ui {
 // Keeps what the user puts into the field within its byte limit. A change that inserts text
 // (typing, a paste, ReplaceSel) keeps as much of the inserted text as fits, in whole
 // characters, and is refused when none fits; a change that only removes text always passes.
-// Set texts do not come here (CEdit::SetWidgetText) and are not cut.
+// Set texts do not come here (CEdit::SetWidgetText) and are not cut. The limit is read from
+// the field's window object, which the window's end takes away; a field left without one
+// takes any text.
 class edit_limit final : public QValidator {
 public:
-    edit_limit(const CEdit& edit, QLineEdit* line)
-        : QValidator(line), edit_(edit), before_(line->text()) {
+    explicit edit_limit(QLineEdit* line) : QValidator(line), line_(line), before_(line->text()) {
         QObject::connect(line, &QLineEdit::textChanged, this,
                          [this, line] { before_ = line->text(); });
     }
     State validate(QString& input, int& pos) const override;
 
 private:
-    const CEdit& edit_;
+    const QLineEdit* line_;
     QString before_;  // the text before the change being validated
 };
 
@@ -55,7 +56,8 @@ qsizetype fitting_prefix(const QString& text, qsizetype room) {
 }  // namespace
 
 QValidator::State edit_limit::validate(QString& input, int& pos) const {
-    const UINT limit = edit_.m_limit;
+    const auto* edit = static_cast<const CEdit*>(detail::owner_of(line_));
+    const UINT limit = edit != nullptr ? edit->m_limit : 0;
     if (limit == 0 || gbk_size(input) <= static_cast<qsizetype>(limit)) {
         return Acceptable;
     }
@@ -120,7 +122,7 @@ QWidget* CEdit::CreateWidget(QWidget* parent) {
                             : (style & ES_CENTER) ? Qt::AlignHCenter
                                                   : Qt::AlignLeft;
     edit->setAlignment(h | Qt::AlignVCenter);
-    edit->setValidator(new edit_limit(*this, edit));
+    edit->setValidator(new edit_limit(edit));
     QObject::connect(edit, &QLineEdit::textChanged, edit, [edit] {
         if (CWnd* self = detail::owner_of(edit)) {
             notify_parent_command(*self, EN_CHANGE);

@@ -54,15 +54,18 @@ struct paint_pass {
 
 class list_view;
 
+// Reaches the list through its view's window object, which the window's end takes away: the
+// view may paint and lay out after the list object has gone, and then draws as a plain view.
 class list_delegate final : public QStyledItemDelegate {
 public:
-    list_delegate(CListCtrl& list, list_view* view);
+    explicit list_delegate(list_view* view);
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
-    CListCtrl& list_;
+    CListCtrl* list() const;
+
     list_view* view_;
 };
 
@@ -217,17 +220,23 @@ private:
     QTimer hover_;
 };
 
-list_delegate::list_delegate(CListCtrl& list, list_view* view)
-    : QStyledItemDelegate(view), list_(list), view_(view) {}
+list_delegate::list_delegate(list_view* view) : QStyledItemDelegate(view), view_(view) {}
+
+CListCtrl* list_delegate::list() const { return static_cast<CListCtrl*>(view_->owner()); }
 
 void list_delegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const {
+    CListCtrl* list = this->list();
+    if (list == nullptr) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
     QStyleOptionViewItem opt(option);
-    const DWORD ex = list_access::ex_style(list_);
+    const DWORD ex = list_access::ex_style(*list);
     if (!(ex & LVS_EX_FULLROWSELECT) && index.column() > 0) {
         opt.state &= ~QStyle::State_Selected;
     }
-    if ((ex & LVS_EX_UNDERLINEHOT) && index.row() == list_access::hot_row(list_)) {
+    if ((ex & LVS_EX_UNDERLINEHOT) && index.row() == list_access::hot_row(*list)) {
         opt.font.setUnderline(true);
     }
     paint_pass* pass = view_->pass();
@@ -253,8 +262,9 @@ void list_delegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
 
 QSize list_delegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
-    if (list_owner_drawn(list_)) {
-        size.setHeight(list_access::row_height(list_));
+    CListCtrl* list = this->list();
+    if (list != nullptr && list_owner_drawn(*list)) {
+        size.setHeight(list_access::row_height(*list));
     }
     return size;
 }
@@ -264,7 +274,9 @@ list_view* list_view_of(const CWnd& w) { return static_cast<list_view*>(w.GetQWi
 }  // namespace
 
 CListCtrl::CListCtrl() = default;
-CListCtrl::~CListCtrl() = default;
+// The window ends while the whole list is here: its view asks the list for row heights while
+// it is torn down, and the header member goes only after the view that shows it.
+CListCtrl::~CListCtrl() { DestroyInDestructor(); }
 
 QWidget* CListCtrl::CreateWidget(QWidget* parent) {
     auto* v = new list_view(this, parent);
@@ -283,7 +295,7 @@ QWidget* CListCtrl::CreateWidget(QWidget* parent) {
     v->setSelectionMode((GetStyle() & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
                                                      : QAbstractItemView::ExtendedSelection);
     v->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    v->setItemDelegate(new list_delegate(*this, v));
+    v->setItemDelegate(new list_delegate(v));
     v->viewport()->setMouseTracking(true);
     v->header()->setStretchLastSection(false);
     QObject::connect(v->selectionModel(), &QItemSelectionModel::selectionChanged, v,
@@ -308,7 +320,9 @@ QWidget* CListCtrl::CreateWidget(QWidget* parent) {
     return v;
 }
 
-list_model& CListCtrl::model() const { return *static_cast<list_model*>(list_view_of(*this)->model()); }
+list_model& CListCtrl::model() const {
+    return *static_cast<list_model*>(list_view_of(*this)->model());
+}
 
 void CListCtrl::ensure_header() {
     if (m_header && m_header->GetSafeHwnd() != 0) {
@@ -656,8 +670,8 @@ BOOL CListCtrl::EnsureVisible(int nItem, BOOL) {
 }
 
 int CListCtrl::GetTopIndex() const {
-    return OnUiThread([](CWnd& w) { return std::max(0, list_view_of(w)->indexAt(QPoint(1, 1)).row()); },
-                      0);
+    return OnUiThread(
+        [](CWnd& w) { return std::max(0, list_view_of(w)->indexAt(QPoint(1, 1)).row()); }, 0);
 }
 
 int CListCtrl::GetCountPerPage() const {
@@ -775,7 +789,8 @@ DWORD CListCtrl::SetExtendedStyle(DWORD dwNewStyle) {
             const DWORD before = self.m_ex_style;
             self.m_ex_style = dwNewStyle;
             self.model().set_check_boxes((dwNewStyle & LVS_EX_CHECKBOXES) != 0);
-            list_view_of(w)->header()->setSectionsMovable((dwNewStyle & LVS_EX_HEADERDRAGDROP) != 0);
+            list_view_of(w)->header()->setSectionsMovable((dwNewStyle & LVS_EX_HEADERDRAGDROP) !=
+                                                          0);
             list_view_of(w)->viewport()->update();
             return before;
         },

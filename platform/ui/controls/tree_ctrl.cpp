@@ -159,10 +159,11 @@ private:
 };
 
 // Rows as high as the tree's item height; images from the tree's image list in front of the text.
+// The tree is reached through its view's window object, which the window's end takes away: the
+// view may paint and lay out after the tree object has gone, and then draws as a plain view.
 class tree_delegate final : public QStyledItemDelegate {
 public:
-    tree_delegate(CTreeCtrl& tree, tree_view* view)
-        : QStyledItemDelegate(view), tree_(tree), view_(view) {}
+    explicit tree_delegate(tree_view* view) : QStyledItemDelegate(view), view_(view) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
@@ -170,7 +171,8 @@ public:
         QStyleOptionViewItem opt(option);
         opt.rect.setLeft(option.rect.left() + image);
         QStyledItemDelegate::paint(painter, opt, index);
-        CImageList* list = tree_access::images(tree_);
+        const CTreeCtrl* tree = this->tree();
+        CImageList* list = tree != nullptr ? tree_access::images(*tree) : nullptr;
         tree_node* n = view_->items().node_at(index);
         if (list == nullptr || n == nullptr) {
             return;
@@ -186,15 +188,17 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
-        if (tree_access::item_height(tree_) > 0) {
-            size.setHeight(tree_access::item_height(tree_));
+        const CTreeCtrl* tree = this->tree();
+        if (tree != nullptr && tree_access::item_height(*tree) > 0) {
+            size.setHeight(tree_access::item_height(*tree));
         }
         size.setWidth(size.width() + view_->image_width(index));
         return size;
     }
 
 private:
-    CTreeCtrl& tree_;
+    const CTreeCtrl* tree() const { return static_cast<const CTreeCtrl*>(view_->owner()); }
+
     tree_view* view_;
 };
 
@@ -214,6 +218,8 @@ HTREEITEM handle(const tree_node* n, const tree_model& m) {
 
 }  // namespace
 
+CTreeCtrl::~CTreeCtrl() { DestroyInDestructor(); }
+
 QWidget* CTreeCtrl::CreateWidget(QWidget* parent) {
     auto* v = new tree_view(this, parent);
     v->setModel(new tree_model(v));
@@ -222,7 +228,7 @@ QWidget* CTreeCtrl::CreateWidget(QWidget* parent) {
     v->setEditTriggers(QAbstractItemView::NoEditTriggers);
     v->setSelectionMode(QAbstractItemView::SingleSelection);
     v->setExpandsOnDoubleClick(true);
-    v->setItemDelegate(new tree_delegate(*this, v));
+    v->setItemDelegate(new tree_delegate(v));
     v->viewport()->setMouseTracking(true);
     apply_tree_style(v, GetStyle());
     QObject::connect(v, &QTreeView::expanded, v, [v](const QModelIndex& index) {
@@ -334,8 +340,8 @@ BOOL CTreeCtrl::DeleteChildItems(HTREEITEM hItem, const std::function<void(HTREE
 BOOL CTreeCtrl::DeleteAllItems() { return DeleteItem(TVI_ROOT); }
 
 UINT CTreeCtrl::GetCount() const {
-    return OnUiThread([](CWnd& w) { return static_cast<UINT>(tree_view_of(w)->items().item_count()); },
-                      0u);
+    return OnUiThread(
+        [](CWnd& w) { return static_cast<UINT>(tree_view_of(w)->items().item_count()); }, 0u);
 }
 
 std::string CTreeCtrl::GetItemText(HTREEITEM hItem) const {
@@ -660,7 +666,8 @@ int CTreeCtrl::GetItemHeight() const {
 }
 
 UINT CTreeCtrl::GetIndent() const {
-    return OnUiThread([](CWnd& w) { return static_cast<UINT>(tree_view_of(w)->indentation()); }, 0u);
+    return OnUiThread([](CWnd& w) { return static_cast<UINT>(tree_view_of(w)->indentation()); },
+                      0u);
 }
 
 BOOL CTreeCtrl::SetIndent(UINT nIndent) {

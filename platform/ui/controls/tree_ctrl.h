@@ -31,6 +31,10 @@ class CImageList;
 
 class CTreeCtrl : public CWnd {
 public:
+    CTreeCtrl() = default;
+    // Ends the window while the whole tree is here: its view asks it while it is torn down.
+    ~CTreeCtrl() override;
+
     HTREEITEM InsertItem(const std::string& text, HTREEITEM hParent = TVI_ROOT,
                          HTREEITEM hInsertAfter = TVI_LAST);
     HTREEITEM InsertItem(const std::string& text, int nImage, int nSelectedImage,
