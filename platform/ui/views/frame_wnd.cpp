@@ -128,6 +128,8 @@ void CFrameWnd::EnableDocking(DWORD dwDockStyle) {
         }
         auto* area = new docking_area;
         if (!area->Create("", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, side.id)) {
+            // The frame works on without the area; bars meant for that side cannot dock.
+            qWarning("The frame's docking area %u could not be created", side.id);
             delete area;
         }
     }
