@@ -61,6 +61,8 @@ TEST_F(LoginDialog, LoginFormIsExactAndSendsThePicturesCookie) {
     fill(" 8880001 ", first_password, first_comm, "1234", 1);
     const attempt_outcome outcome = attempt();
     EXPECT_TRUE(outcome.boxes.empty());
+    // The worker's message reaches the dialog on a later turn of the loop than its end.
+    ASSERT_TRUE(ui_test::serve_until([this] { return !dlg_->posted.empty(); }));
     ASSERT_EQ(dlg_->posted.size(), 1u);
     EXPECT_EQ(dlg_->posted[0].first, WM_WORKER_DONE);
 
