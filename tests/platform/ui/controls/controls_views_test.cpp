@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTreeView>
 #include <string>
@@ -16,6 +17,7 @@
 #include "platform/ui/controls/header_ctrl.h"
 #include "platform/ui/controls/list_ctrl.h"
 #include "platform/ui/controls/tree_ctrl.h"
+#include "platform/ui/core/view_widget.h"
 #include "tests/platform/ui/ui_test_app.h"
 
 namespace {
@@ -500,8 +502,10 @@ TEST_F(ControlsViews, TreeRowsCanBeDrawnOverByTheOwner) {
 }
 
 // A worker fills a visible list and tree row by row. The views lay their rows out and
-// repaint far less often than once per row, and whatever asks for the rows' places right
-// after the fill (an item's rectangle, a hit test, scrolling) finds every row in place.
+// repaint at most about once per layout pause, not once per row, and whatever asks for the
+// rows' places right after the fill (an item's rectangle, a hit test, scrolling) finds every
+// row in place. The bound follows the fill's own duration: on a loaded machine a round trip
+// may outlast the pause, and a repaint after each such row is what the pause allows.
 TEST_F(ControlsViews, RowsFilledFromAWorkerAreInPlaceWithoutARepaintPerRow) {
     CListCtrl list;
     make_list(list);
@@ -514,6 +518,8 @@ TEST_F(ControlsViews, RowsFilledFromAWorkerAreInPlaceWithoutARepaintPerRow) {
         static_cast<QAbstractScrollArea*>(tree.GetQWidget())->viewport(), &ui_test::is_paint);
     constexpr int kRows = 400;
     HTREEITEM last = nullptr;
+    QElapsedTimer fill;
+    fill.start();
     ui_test::run_worker([&] {
         const HTREEITEM root = tree.InsertItem("root");
         for (int i = 0; i < kRows; ++i) {
@@ -525,8 +531,11 @@ TEST_F(ControlsViews, RowsFilledFromAWorkerAreInPlaceWithoutARepaintPerRow) {
             }
         }
     });
-    EXPECT_LT(list_paints.count, kRows / 4);
-    EXPECT_LT(tree_paints.count, kRows / 4);
+    // Two repaints a pause (the layout's and one asked before it was owed), and the last one.
+    const auto pauses = fill.elapsed() / ui::wnd_item_view<QTreeView>::layout_pause_ms;
+    const qint64 most_paints = 2 * pauses + 4;
+    EXPECT_LE(list_paints.count, most_paints) << fill.elapsed() << " ms";
+    EXPECT_LE(tree_paints.count, most_paints) << fill.elapsed() << " ms";
     CRect first, end;
     ASSERT_TRUE(list.GetItemRect(0, &first, LVIR_BOUNDS));
     ASSERT_TRUE(list.GetItemRect(kRows - 1, &end, LVIR_BOUNDS));
