@@ -345,9 +345,9 @@ TEST_F(MainFrame, AFailedNoticePollTurnsTheTradeLampRedAndIsRetriedSoon) {
     o.notice_poll_ms = 60000;
     CMainFrame& frame = make_frame(std::move(o));
     ASSERT_TRUE(ui_test::serve_until([&] { return frame.is_quote_online(); }));
-    ui_test::serve_for(300);
+    EXPECT_TRUE(ui_test::serve_until(
+        [&] { return frame.status_bar().GetPaneText(1) == "交易网络：网络故障"; }));
     EXPECT_FALSE(frame.is_trade_online());
-    EXPECT_EQ(frame.status_bar().GetPaneText(1), "交易网络：网络故障");
     EXPECT_FALSE(lamp_green(frame, 1));
     server().faults().clear();
     EXPECT_TRUE(ui_test::serve_until([&] { return frame.is_trade_online(); }, 3000));

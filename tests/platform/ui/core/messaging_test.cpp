@@ -375,9 +375,9 @@ TEST(Messaging, InvalidateFromAWorkerMergesIntoOnePendingRepaint) {
     worker.join();  // nothing is served meanwhile: the requests wait in the queue
     ui_test::event_counter queued(
         qApp, [](QObject*, QEvent* e) { return dynamic_cast<queued_event*>(e) != nullptr; });
+    EXPECT_TRUE(ui_test::serve_until([&] { return paints.count >= 1; }));
     ui_test::serve_for(50);
     EXPECT_LE(queued.count, 1);
-    EXPECT_GE(paints.count, 1);
     wnd.DestroyWindow();
 }
 
