@@ -87,7 +87,8 @@ TEST_P(integration_faults, SeenThroughTheSenderOnceThenTheSessionGoesOn) {
         EXPECT_TRUE(reply.isNull());
     }
 
-    // The fault was spent; the session is still there.
+    // The fault was spent; the session is still there. The next reply has the usual time.
+    get_simple_txn_adapter().set_deadline(std::chrono::seconds(60));
     Json::Value next;
     ASSERT_TRUE(sender().query_system_notice(next)) << sender().get_last_txn_error().text;
     EXPECT_TRUE(judge(next).accepted);
