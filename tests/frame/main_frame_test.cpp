@@ -393,6 +393,11 @@ TEST_F(MainFrame, ANewerTradingDateGivesOneSessionCheckAndOneHoldingsTab) {
     const int today = get_cfg_mgr().values()->trading_date;
     server().push().set_date(std::to_string(today + 1));
     EXPECT_TRUE(ui_test::serve_until([&] { return bottom->current_tab() == 0; }));
+    EXPECT_TRUE(ui_test::serve_until([&] {
+        const std::vector<std::string> so_far = page_doubles::log().calls();
+        return std::find(so_far.begin(), so_far.end(), "orders price XAUCNY") != so_far.end();
+    }));
+    // Time for a second holdings request, were one made.
     ui_test::serve_for(300);
     // Quotes reach the pages all the while; the holdings are asked for once.
     const std::vector<std::string> calls = page_doubles::log().calls();
