@@ -59,6 +59,7 @@ txn_error core_txn_sender::get_last_txn_error() const {
         error.code = 0;
         error.text = REPLY_UNREADABLE_TEXT;
         error.outcome_unknown = true;
+        error.reply_unreadable = true;
     }
     return error;
 }

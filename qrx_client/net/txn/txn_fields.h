@@ -22,6 +22,9 @@ struct txn_error {
     // success that confirms nothing): the operation may have been carried out. False when nothing
     // reached the server.
     bool outcome_unknown = false;
+    // True when a reply came but could not be read (not JSON, no answer, or a success that
+    // confirms nothing); the outcome is unknown too.
+    bool reply_unreadable = false;
 };
 
 // The decimal text of value written through a string stream with the field width, fill

@@ -276,10 +276,10 @@ void list_page::load(int page) {
     bool ok = false;
     bool unreadable = false;
     if (!query(page, reply)) {
-        message = catalogue(m_setup.failure_code) +
-                  ui::html_escape(sender.get_last_txn_error().text) + "。";
+        const txn_error error = sender.get_last_txn_error();
+        unreadable = error.reply_unreadable;
+        message = catalogue(m_setup.failure_code) + ui::html_escape(error.text) + "。";
     } else if (!check_reply(reply, info)) {
-        unreadable = info == REPLY_UNREADABLE_TEXT;
         message = refused_text(reply, info);
     } else {
         // The paging figures belong to the rows: they show only once the rows were read.

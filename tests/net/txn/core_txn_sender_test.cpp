@@ -208,6 +208,7 @@ TEST_F(CoreTxnSender, ANonJsonReplyIsAFailureWithTheParseText) {
     EXPECT_EQ(error.text,
               std::string(
                   "\xca\xfd\xbe\xdd\xbd\xe2\xce\xf6\xd2\xec\xb3\xa3\xa3\xa1") /* 数据解析异常！ */);
+    EXPECT_TRUE(error.reply_unreadable);
 }
 
 // JSON that is no answer says nothing, not even a refusal: the operation may have been
@@ -226,6 +227,7 @@ TEST_F(CoreTxnSender, AReplyThatIsNoAnswerIsAFailureWithAnUnknownOutcome) {
         EXPECT_EQ(error.code, 0);
         EXPECT_EQ(error.text, REPLY_UNREADABLE_TEXT);
         EXPECT_TRUE(error.outcome_unknown);
+        EXPECT_TRUE(error.reply_unreadable);
     }
 }
 

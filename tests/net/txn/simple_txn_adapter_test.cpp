@@ -152,6 +152,7 @@ struct failure_case {
     int code;
     std::string text;
     bool outcome_unknown;  // the request reached the server
+    bool reply_unreadable = false;  // a reply came, not the transport's failure
 };
 
 TEST_F(SimpleTxnAdapter, FailuresGiveTheirTextsToTheCallerThatMetThem) {
@@ -201,7 +202,8 @@ TEST_F(SimpleTxnAdapter, FailuresGiveTheirTextsToTheCallerThatMetThem) {
          1,
          "失败，请检查网络！（连接在应答收完之前被服务器断开）",
          true},
-        {"not_json", answer("HTTP/1.1 200 OK\r\n\r\n<html>busy</html>"), 0, "数据解析异常！", true},
+        {"not_json", answer("HTTP/1.1 200 OK\r\n\r\n<html>busy</html>"), 0, "数据解析异常！", true,
+         true},
     };
     for (const failure_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -222,6 +224,7 @@ TEST_F(SimpleTxnAdapter, FailuresGiveTheirTextsToTheCallerThatMetThem) {
         EXPECT_EQ(error.code, c.code);
         EXPECT_EQ(error.text, c.text);
         EXPECT_EQ(error.outcome_unknown, c.outcome_unknown);
+        EXPECT_EQ(error.reply_unreadable, c.reply_unreadable);
     }
 }
 

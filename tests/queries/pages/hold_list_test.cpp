@@ -616,7 +616,8 @@ TEST_F(HoldPage, ARecordBlankOrMalformedWhereThePageNeedsItMakesTheReplyUnreadab
 }
 
 // The account panels as a person sees them after an account reply that cannot be read (a
-// negative leverage, one beyond a double) and after a holdings reply that cannot be read: no
+// negative leverage, one beyond a double) and after a holdings reply that cannot be read (a
+// record with no figure where one is computed with, or a reply that is no answer): no
 // figure they could not compute, no lamp, least of all a green 正常; a negative balance is the
 // bank's and is kept. A readable reply brings the figures back.
 TEST_F(HoldPage, PanelsShowNoFigureNorLampFromWhatCouldNotBeRead) {
@@ -631,6 +632,7 @@ TEST_F(HoldPage, PanelsShowNoFigureNorLampFromWhatCouldNotBeRead) {
         bool box;             // the holdings page says the reply is unreadable
         const char* balance;  // null: the balance as before
         int lamp;
+        const char* body = nullptr;  // when given, the whole reply instead of a spoiled member
     };
     const panel_case cases[] = {
         {"negative leverage",
@@ -646,6 +648,7 @@ TEST_F(HoldPage, PanelsShowNoFigureNorLampFromWhatCouldNotBeRead) {
          "--",
          4},
         {"unreadable holdings", "unQuery.do", {"", "HYJG", std::string("1e309")}, true, nullptr, 4},
+        {"holdings reply that is no answer", "unQuery.do", {}, true, nullptr, 4, "[]"},
         {"overdrawn",
          "queryAccountInfo.do",
          {"", "CYE", std::string("-5000.00")},
@@ -677,7 +680,12 @@ TEST_F(HoldPage, PanelsShowNoFigureNorLampFromWhatCouldNotBeRead) {
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const panel_case& c = cases[i];
         SCOPED_TRACE(c.name);
-        queries_test::spoil_member(server(), c.op, c.spoil);
+        if (c.body != nullptr) {
+            server().faults().set(
+                c.op, {qrx::testserver::fault_kind::replaced_body, c.body, {}, {}, 1});
+        } else {
+            queries_test::spoil_member(server(), c.op, c.spoil);
+        }
         EXPECT_EQ(refresh().size(), c.box ? 1u : 0u);
         EXPECT_EQ(panel_figure("CNY", CAccountDlg::IDC_BALANCE),
                   c.balance != nullptr ? c.balance : balance);
