@@ -56,7 +56,8 @@ bool is_record_figure(const std::string& text, figure_kind kind) {
         return false;
     }
     const double value = std::strtod(text.c_str(), nullptr);
-    return std::isfinite(value) && std::fabs(value) <= largest_figure;
+    return std::isfinite(value) && std::fabs(value) <= largest_figure &&
+           (kind != figure_kind::positive_rate || value > 0);
 }
 
 bool are_record_figures(std::initializer_list<std::pair<const std::string&, figure_kind>> figures) {

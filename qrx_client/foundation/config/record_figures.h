@@ -17,7 +17,8 @@ bool is_currency_code(const std::string& text);
 // blank, "nan" or "inf", or one beyond what a double keeps to the cent, is no figure, and
 // neither is a sign where the figure cannot be negative.
 enum class figure_kind {
-    rate,           // a price or a rate
+    rate,           // a price or a rate; "0" where a slot that does not apply travels as 0
+    positive_rate,  // a rate the client computes with (an open rate, an open trigger): above 0
     amount,         // money, a weight
     signed_amount,  // a balance, a profit or an interest: either sign
     count,          // lots, contracts, a leverage: a whole number of an int

@@ -16,6 +16,10 @@ TEST(RecordFigures, ArePlainDecimalsInsideADouble) {
     const std::vector<figure_case> cases{
         {"1.3030", figure_kind::rate, true},
         {"0", figure_kind::rate, true},
+        {"1.3030", figure_kind::positive_rate, true},
+        {"0", figure_kind::positive_rate, false},
+        {"0.00", figure_kind::positive_rate, false},
+        {"-1.5", figure_kind::positive_rate, false},
         {"452.00", figure_kind::amount, true},
         {"-160.00", figure_kind::signed_amount, true},
         {"90071992547409", figure_kind::amount, true},
