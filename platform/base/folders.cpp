@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <utility>
 
 #include "platform/base/ini_file.h"
 
@@ -35,18 +36,53 @@ std::string created(const fs::path& folder) {
     return with_slash(folder.string());
 }
 
-// Refuses a folder that another user could change under the client: `info` (of `folder`) must
-// be a folder of this user's own that grants the group and other users none of `shut_bits`.
+// The folder as one word of a shell command: the command the refusal gives can be pasted as it
+// stands, whatever the folder's name.
+std::string shell_word(const std::string& folder) {
+    std::string word = "'";
+    for (const char c : folder) {
+        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return word + "'";
+}
+
+[[noreturn]] void refuse(int error, const std::string& folder, const std::string& why,
+                         const std::string& fix) {
+    throw folder_refused(error, folder + " " + why + "; " + fix);
+}
+
+// Refuses a folder that another user could change under the client: `info` (lstat of
+// `folder`) must be a folder of this user's own, no link to one, that grants the group and
+// other users none of `shut_bits`.
 void require_own_folder(const std::string& folder, const struct stat& info, mode_t shut_bits) {
+    if (S_ISLNK(info.st_mode))
+        refuse(ELOOP, folder,
+               "is a symbolic link, and a link could lead the client's files anywhere",
+               "put the folder itself in place of the link, or remove the link and the client "
+               "makes a private folder there");
     if (!S_ISDIR(info.st_mode))
-        throw std::system_error(ENOTDIR, std::generic_category(), folder + " is not a folder");
+        refuse(ENOTDIR, folder, "is not a folder",
+               "move it out of the way and the client makes a private folder there");
     if (info.st_uid != getuid())
-        throw std::system_error(EPERM, std::generic_category(),
-                                folder + " belongs to another user, not to this one");
+        refuse(EPERM, folder, "belongs to another user, not to this one",
+               "the client keeps its files only in folders of the user's own: have that user "
+               "or the administrator remove it, and the client makes a private folder there");
     if ((info.st_mode & shut_bits) != 0)
-        throw std::system_error(
-            EPERM, std::generic_category(),
-            folder + " is open to other users (mode " + octal_mode(info.st_mode) + ")");
+        refuse(EPERM, folder,
+               "is open to other users (mode " + octal_mode(info.st_mode) +
+                   "), who could read or replace the client's files",
+               std::string("make it the user's alone with: chmod ") +
+                   ((shut_bits & 044) != 0 ? "go-rwx " : "go-w ") + shell_word(folder));
+}
+
+// The lstat of `folder`, the folder itself even when its name ends in "/".
+struct stat folder_status(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    struct stat info {};
+    if (lstat(folder.c_str(), &info) != 0)
+        throw std::system_error(errno, std::generic_category(), "cannot read " + folder);
+    return info;
 }
 
 // Creates `folder` 0700 whatever the umask (the umask may take bits of 0700 too): true when
@@ -101,13 +137,15 @@ std::string templates_entry(const fs::path& file, const std::string& home) {
 
 }  // namespace
 
+folder_refused::folder_refused(int error, std::string text)
+    : std::system_error(error, std::generic_category()), text_(std::move(text)) {}
+
+const char* folder_refused::what() const noexcept { return text_.c_str(); }
+
 void create_private_folder(const std::string& folder) {
     if (make_private_folder(folder))
         return;
-    struct stat info {};
-    if (stat(folder.c_str(), &info) != 0)
-        throw std::system_error(errno, std::generic_category(), "cannot read " + folder);
-    require_own_folder(folder, info, 022);
+    require_own_folder(folder, folder_status(folder), 022);
 }
 
 void create_private_folders(const std::string& path) {
@@ -182,10 +220,7 @@ std::string user_runtime_folder() {
     const std::string folder =
         (fs::temp_directory_path() / ("qrx-" + std::to_string(getuid()))).string();
     make_private_folder(folder);
-    struct stat info {};
-    if (lstat(folder.c_str(), &info) != 0)
-        throw std::system_error(errno, std::generic_category(), "cannot read " + folder);
-    require_own_folder(folder, info, 077);
+    require_own_folder(folder, folder_status(folder), 077);
     return with_slash(folder);
 }
 

@@ -1,18 +1,31 @@
 #pragma once
 
 #include <string>
+#include <system_error>
 
 // Where the client's files live. Every folder is returned with its trailing "/". Each
 // function throws std::system_error when its folder cannot be found or created. Every folder
 // the client creates is private to the user (0700), whatever the umask: its files list the
 // customers who used the machine. A client folder that is already there is taken only when it
-// is the user's own and no one else may write to it: another user could otherwise read the
-// client's files, or put a link where the client writes.
+// is the user's own, no link, and no one else may write to it: another user could otherwise
+// read the client's files, or put a link where the client writes.
 namespace platform {
 
+// A client folder that is there but is not taken. Its text names the folder, says why it was
+// refused and how to make it usable, for the user to read as it stands.
+class folder_refused : public std::system_error {
+public:
+    folder_refused(int error, std::string text);
+    const char* what() const noexcept override;
+
+private:
+    std::string text_;
+};
+
 // Creates the folder 0700 whatever the umask. One already there is taken when it is a folder
-// of the user's own that neither the group nor other users may write to. Throws
-// std::system_error saying why otherwise, or when the folder cannot be created.
+// of the user's own, not a symbolic link, that neither the group nor other users may write
+// to; otherwise throws folder_refused. Throws std::system_error when the folder cannot be
+// created or read.
 void create_private_folder(const std::string& folder);
 // The same for the last folder of path; every missing folder before it is made private too,
 // outermost first, and one already there is left as it is.
@@ -31,8 +44,8 @@ std::string user_config_folder();
 // $XDG_DATA_HOME/qrx/ (default ~/.local/share/qrx/), created when missing.
 std::string user_data_folder();
 // $XDG_RUNTIME_DIR/ when set, else a folder of the user's own under the temporary folder,
-// created private to the user and refused when someone else owns it or when it is open to
-// other users at all.
+// created private to the user and refused when it is a link, when someone else owns it or
+// when it is open to other users at all.
 std::string user_runtime_folder();
 // The user's templates folder ("XDG_TEMPLATES_DIR") with its trailing "/", as the environment
 // or else "user-dirs.dirs" in the XDG configuration folder names it, when that folder exists;

@@ -1,5 +1,6 @@
 // CLoginDlg's local settings database: the "proxy", "netsetting" and "usersinfo" tables.
 
+#include <QtGlobal>
 #include <exception>
 #include <functional>
 #include <string>
@@ -83,6 +84,9 @@ bool CLoginDlg::open_local_db() {
     try {
         path = platform::data_folder() + "qrx.db";
     } catch (const std::system_error& e) {
+        // The box says only that the data could not be set up, and the log may live in the
+        // very folder refused: the reason, and what fixes it, go to standard error too.
+        qCritical("The data folder could not be opened: %s", e.what());
         log_database_failure("open_local_db", e.what());
     }
     if (path.empty() || !db->open(path.c_str())) {

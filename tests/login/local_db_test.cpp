@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <memory>
 #include <optional>
@@ -33,7 +34,7 @@ const std::string two_byte_gbk = "caf\xA8\xA6-m\xA8\xB9nchen";
 class raw_file {
 public:
     explicit raw_file(const std::filesystem::path& path) {
-        std::filesystem::create_directories(path.parent_path());
+        create_private_directories(path.parent_path());
         EXPECT_EQ(sqlite3_open(path.c_str(), &db_), SQLITE_OK);
     }
     ~raw_file() { sqlite3_close(db_); }
@@ -279,13 +280,31 @@ TEST_F(LocalDb, ACustomerNumberWithAQuoteIsStoredAsTyped) {
 }
 
 TEST_F(LocalDb, AnUnopenableDatabaseGives0002) {
-    std::filesystem::create_directories(folders_.database());  // a folder where the file goes
+    create_private_directories(folders_.database());  // a folder where the file goes
     CLoginDlg dlg;
     std::vector<shown_box> boxes;
     EXPECT_FALSE(run([&] { return dlg.open_local_db(); }, &boxes));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, message_text("0002"));
     EXPECT_EQ(boxes[0].buttons, "确定");
+}
+
+// A data folder that others may write to is refused: the box says only that the data could not
+// be set up, and standard error names the folder, says why and gives the command that fixes it.
+TEST_F(LocalDb, ARefusedDataFolderGives0002AndSaysWhyAndTheFixOnStandardError) {
+    const std::string folder = folders_.data_folder().string();
+    create_private_directories(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), 0775), 0);
+    CLoginDlg dlg;
+    std::vector<shown_box> boxes;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(run([&] { return dlg.open_local_db(); }, &boxes));
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, message_text("0002"));
+    EXPECT_NE(said.find(folder + " is open to other users (mode 0775)"), std::string::npos) << said;
+    EXPECT_NE(said.find("chmod go-w '" + folder + "'"), std::string::npos) << said;
+    EXPECT_FALSE(std::filesystem::exists(folders_.database()));
 }
 
 TEST_F(LocalDb, ADatabaseExceptionGives2401WithItsTextAndLeavesTheRowsAsTheyWere) {

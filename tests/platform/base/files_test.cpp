@@ -202,34 +202,45 @@ std::string refusal_of(Make make) {
     return {};
 }
 
-// A client folder that someone else made first, or that others may write to, is refused with a
-// message that names it and says why: the client would keep its database and logs where
-// another user can read them or put links in place of its files.
+// A client folder that someone else made first, that others may write to, or that is a link
+// (which could lead the client's files anywhere) is refused with a message that names it, says
+// why and how to fix it: the client would keep its database and logs where another user can
+// read them or put links in place of its files.
 TEST(Folders, AnExistingClientFolderIsTakenOnlyWhenItIsTheUsersOwnAndNoOneElseMayWriteIt) {
     struct folder_case {
         const char* name;
         mode_t mode;
         bool another_users;
+        bool link;            // a link to a private folder of the user's
         std::string refusal;  // empty: taken
+        std::string fix;      // "FOLDER" stands for the folder
     };
     const bool can_give_away = ::getuid() == 0;
     for (const folder_case& c : {
-             folder_case{"the user's, private", 0700, false, ""},
-             folder_case{"the user's, readable by others", 0755, false, ""},
-             folder_case{"writable by the group", 0770, false,
-                         "is open to other users (mode 0770)"},
-             folder_case{"writable by everyone", 0777, false, "is open to other users (mode 0777)"},
-             folder_case{"another user's", 0700, true, "belongs to another user"},
+             folder_case{"the user's, private", 0700, false, false, "", ""},
+             folder_case{"the user's, readable by others", 0755, false, false, "", ""},
+             folder_case{"writable by the group", 0770, false, false,
+                         "is open to other users (mode 0770)", "chmod go-w 'FOLDER'"},
+             folder_case{"writable by everyone", 0777, false, false,
+                         "is open to other users (mode 0777)", "chmod go-w 'FOLDER'"},
+             folder_case{"another user's", 0700, true, false, "belongs to another user",
+                         "have that user or the administrator remove it"},
+             folder_case{"a link to the user's private folder", 0700, false, true,
+                         "is a symbolic link", "put the folder itself in place of the link"},
          }) {
         SCOPED_TRACE(c.name);
         if (c.another_users && !can_give_away)
             continue;  // only the superuser can give a folder to another user
         test_folder program, shared;
         const std::filesystem::path data = shared.path() / "data";
-        std::filesystem::create_directory(data);
-        ASSERT_EQ(::chmod(data.c_str(), c.mode), 0);
+        const std::filesystem::path real = c.link ? shared.path() / "private" : data;
+        std::filesystem::create_directory(real);
+        ASSERT_EQ(::chmod(real.c_str(), c.mode), 0);
         if (c.another_users) {
             ASSERT_EQ(::chown(data.c_str(), 65534, 65534), 0);
+        }
+        if (c.link) {
+            std::filesystem::create_directory_symlink(real, data);
         }
         write_file(program.path() / "data.ini", "[DataPath]\nDataPath=" + data.string() + "\n");
         std::string named;
@@ -240,6 +251,10 @@ TEST(Folders, AnExistingClientFolderIsTakenOnlyWhenItIsTheUsersOwnAndNoOneElseMa
             EXPECT_EQ(named, data.string() + "/");
         } else {
             EXPECT_NE(refusal.find(data.string() + " " + c.refusal), std::string::npos) << refusal;
+            std::string fix = c.fix;
+            if (const std::size_t at = fix.find("FOLDER"); at != std::string::npos)
+                fix.replace(at, 6, data.string());
+            EXPECT_NE(refusal.find(fix), std::string::npos) << refusal;
         }
     }
 }
@@ -250,7 +265,7 @@ TEST(Folders, TheUsersClientFoldersAreRefusedWhenOthersMayWriteThem) {
     scoped_env data_home("XDG_DATA_HOME", user.slash() + "data");
     scoped_env config_home("XDG_CONFIG_HOME", user.slash() + "config");
     for (const char* folder : {"data/qrx", "config/qrx/key"}) {
-        std::filesystem::create_directories(user.path() / folder);
+        create_private_directories(user.path() / folder);
         ASSERT_EQ(::chmod((user.path() / folder).c_str(), 0777), 0);
     }
     const std::string data = refusal_of([] { platform::user_data_folder(); });
@@ -265,6 +280,16 @@ TEST(Folders, TheUsersClientFoldersAreRefusedWhenOthersMayWriteThem) {
     write_file(user.path() / "data/qrx", "x");
     const std::string file = refusal_of([] { platform::user_data_folder(); });
     EXPECT_NE(file.find("data/qrx is not a folder"), std::string::npos) << file;
+    // A profile's folder named with its trailing "/" is refused as a link all the same.
+    std::filesystem::remove_all(user.path() / "config/qrx/key");
+    std::filesystem::create_directory(user.path() / "elsewhere");
+    ::chmod((user.path() / "elsewhere").c_str(), 0700);
+    std::filesystem::create_directory_symlink(user.path() / "elsewhere",
+                                              user.path() / "config/qrx/key");
+    const std::string link = refusal_of([] { platform::profile_settings("p", "key"); });
+    EXPECT_NE(link.find(user.slash() + "config/qrx/key/ is a symbolic link"), std::string::npos)
+        << link;
+    EXPECT_FALSE(std::filesystem::exists(user.path() / "elsewhere/p.ini"));
 }
 
 TEST(Folders, TemplatesFolderIsTheOneTheUserSettingsNameWhenItExists) {

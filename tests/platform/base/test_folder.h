@@ -28,6 +28,19 @@ private:
     std::filesystem::path path_;
 };
 
+// Creates `path` and every missing folder before it, each private to the user (0700) whatever
+// the umask, as the client makes its own folders: the client takes a folder a test made for it
+// under a umask that lets the group write. Folders already there are left as they are.
+inline void create_private_directories(const std::filesystem::path& path) {
+    std::filesystem::path folder;
+    for (const std::filesystem::path& part : path) {
+        folder /= part;
+        if (std::filesystem::create_directory(folder)) {
+            std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+        }
+    }
+}
+
 // Sets an environment variable for the life of the object.
 class scoped_env {
 public:
