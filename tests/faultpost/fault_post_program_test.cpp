@@ -26,7 +26,7 @@ protected:
 
 TEST_F(FaultPostProgram, FilesTheArchiveAndDeletesTheCrashFiles) {
     const fs::path& folder = crashes;
-    fs::create_directories(folder);
+    create_private_directories(folder);
     const fs::path dump = folder / "20130101-120000.dmp";
     const fs::path text = folder / "20130101-120000.txt";
     std::ofstream(dump, std::ios::binary) << std::string("MDMP\0\x07", 6);

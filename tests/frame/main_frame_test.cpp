@@ -134,7 +134,7 @@ protected:
     void SetUp() override {
         integration_session::SetUp();
         frame_test::load_plugins_once();
-        std::filesystem::create_directories(folders_.data_folder());
+        create_private_directories(folders_.data_folder());
         ASSERT_TRUE(acquire_local_db(db_));
         ASSERT_TRUE(db_->open(folders_.database().c_str()));
         get_cfg_mgr().update([](cfg_values& v) { v.trading_date = 0; });

@@ -356,7 +356,7 @@ TEST_F(LoginDialog, PersonalVaultSignsWithTheCustomersCertificate) {
     EXPECT_TRUE(requests_to(PATH_LOGIN).empty());
 
     const std::filesystem::path certs = folders_.root() / "config" / "qrx" / "certs";
-    std::filesystem::create_directories(certs);
+    create_private_directories(certs);
     for (const auto& [customer, file] : server().pki().customer_cert_files) {
         std::filesystem::copy_file(file, certs / file.filename());
     }

@@ -50,7 +50,7 @@ class SessionTables : public ::testing::Test {
 protected:
     void SetUp() override {
         frame_test::load_plugins_once();
-        std::filesystem::create_directories(folders_.data_folder());
+        create_private_directories(folders_.data_folder());
         ASSERT_TRUE(acquire_local_db(db_));
         ASSERT_TRUE(db_->open(folders_.database().c_str()));
         settings.load_product_codes("XAUCNY|XAGCNY|USDJPY");

@@ -45,7 +45,7 @@ protected:
     std::filesystem::path certs() const { return folders.root() / "config" / "qrx" / "certs"; }
 
     void install_certificates() {
-        std::filesystem::create_directories(certs());
+        create_private_directories(certs());
         for (const auto& [customer, file] : server->server().pki().customer_cert_files) {
             std::filesystem::copy_file(file, certs() / file.filename());
         }
@@ -95,7 +95,7 @@ TEST_F(SignWithCertificate, WithoutAReadableCertificateTheControlCannotBeMade) {
     EXPECT_EQ(none.thrown_int, 0);
     EXPECT_TRUE(none.seen.listed.empty());
 
-    std::filesystem::create_directories(certs());
+    create_private_directories(certs());
     std::ofstream(certs() / "8880001.p12") << "not a certificate";
     EXPECT_TRUE(sign("8880001", "", {}).threw_int);
 }

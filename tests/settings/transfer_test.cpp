@@ -316,7 +316,7 @@ TEST_F(Transfer, ACertificateCustomersTransferCarriesASignatureTheServerAccepts)
     get_session_account_info().verify_mode = "3";
     get_session_account_info().cert_selector = identity;
     const std::filesystem::path certs = folders_.root() / "config" / "qrx" / "certs";
-    std::filesystem::create_directories(certs);
+    create_private_directories(certs);
     for (const auto& [customer, file] : server().pki().customer_cert_files) {
         std::filesystem::copy_file(file, certs / file.filename());
     }

@@ -144,6 +144,7 @@ TEST_F(LogPlugin, AFolderOpenToOthersOrALinkAtTheFilesNameDisablesLogging) {
     fs::create_directory(dir_ / "open");
     fs::permissions(dir_ / "open", fs::perms::all);
     fs::create_directory(dir_ / "linked");
+    fs::permissions(dir_ / "linked", fs::perms::owner_all);  // refused for the link alone
     std::ofstream(dir_ / "theirs.txt") << "theirs";
     fs::create_symlink(dir_ / "theirs.txt", dir_ / "linked" / "qrx.log");
     struct refused_case {
