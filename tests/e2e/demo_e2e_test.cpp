@@ -1,8 +1,12 @@
 // The demo (scripts/demo) on a real X server of its own, its driver logging in: the server it
 // started ends a session, the client starts itself again and logs in anew while the demo keeps
-// that server, and the main window's picture shows the seeded products' price tiles.
+// that server, and the main window's picture shows the seeded products' price tiles. It runs
+// under a umask that lets the group write, as desktops with a group of each user's own set it.
+// A driven run whose client cannot start fails the demo.
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <QColor>
 #include <QImage>
@@ -10,13 +14,16 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "qrx_client/net/txn/simple_txn_adapter.h"
 #include "tests/app/probe_process.h"
 #include "tests/e2e/e2e_fixture.h"
+#include "tests/platform/base/test_folder.h"
 #include "tests/support/xvfb_display.h"
 #include "tools/testserver/testserver_support.h"
 
@@ -85,6 +92,8 @@ TEST(Demo, ASessionEndedByItsServerLogsInAgainThroughTheRestartedClientShowingPr
     const std::filesystem::path folder = ts::make_temp_dir("qrx-demo-test-");
     const xvfb::display screen(1366, 768);
     const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    // The demo and every program it starts inherit the umask.
+    const mode_t umask_before = ::umask(002);
     probe_process demo(
         "/bin/bash",
         {std::string(QRX_SOURCE_DIR) + "/scripts/demo", "--built", QRX_BIN_DIR, "--driven"},
@@ -98,6 +107,7 @@ TEST(Demo, ASessionEndedByItsServerLogsInAgainThroughTheRestartedClientShowingPr
          // idle test); the other checks stand.
          {"ASAN_OPTIONS",
           std::string(sanitizer != nullptr ? sanitizer : "") + ":strict_string_checks=0"}});
+    ::umask(umask_before);
     std::filesystem::path demo_folder;
     bool session_ended = false;
     while (auto line = demo.next_line(patience)) {
@@ -143,6 +153,61 @@ TEST(Demo, ASessionEndedByItsServerLogsInAgainThroughTheRestartedClientShowingPr
                                    std::filesystem::path(keep) / "demo_frame.png",
                                    std::filesystem::copy_options::overwrite_existing);
     }
+    std::filesystem::remove_all(folder);
+}
+
+// The built programs in `bin`, the driven client's own copy among them, so that a "data.ini"
+// beside it is the client's: the others are links to the build's.
+void lay_out_programs(const std::filesystem::path& bin) {
+    std::filesystem::create_directory(bin);
+    for (const auto& entry : std::filesystem::directory_iterator(QRX_BIN_DIR)) {
+        const std::filesystem::path name = entry.path().filename();
+        if (name == "e2e_client") {
+            std::error_code linked;
+            std::filesystem::create_hard_link(entry.path(), bin / name, linked);
+            if (linked) {
+                std::filesystem::copy_file(entry.path(), bin / name);
+            }
+        } else if (name != "data.ini" && name != "log") {
+            std::filesystem::create_symlink(entry.path(), bin / name);
+        }
+    }
+}
+
+// The client cannot start: the data folder its "data.ini" names is open to other users. The
+// demo says that the run failed and ends with a status other than 0, after the client's reason
+// and its fix, and names no pictures.
+TEST(Demo, ADrivenRunWhoseClientCannotStartFailsTheDemo) {
+    const std::filesystem::path folder = ts::make_temp_dir("qrx-demo-test-");
+    const std::filesystem::path bin = folder / "bin";
+    lay_out_programs(bin);
+    const std::filesystem::path data = folder / "shared";
+    std::filesystem::create_directory(data);
+    ASSERT_EQ(::chmod(data.c_str(), 0775), 0);
+    std::ofstream(bin / "data.ini") << "[DataPath]\nDataPath=" << data.string() << "\n";
+    const std::filesystem::path errors = folder / "stderr";
+    std::optional<probe_process> demo;
+    {
+        const stderr_to_file redirect(errors);
+        demo.emplace("/bin/bash",
+                     std::vector<std::string>{std::string(QRX_SOURCE_DIR) + "/scripts/demo",
+                                              "--built", bin.string()},
+                     std::map<std::string, std::string>{{"DISPLAY", ""},
+                                                        {"WAYLAND_DISPLAY", ""},
+                                                        {"TMPDIR", folder.string()},
+                                                        {"LC_ALL", "C.UTF-8"}});
+    }
+    while (demo->next_line(patience)) {
+    }
+    EXPECT_NE(demo->finish(patience), 0);
+    EXPECT_EQ(count_of(demo->lines(), "Pictures: "), 0) << ::testing::PrintToString(demo->lines());
+    const std::string said = read_file(errors);
+    EXPECT_NE(said.find(data.string() + " is open to other users (mode 0775)"), std::string::npos)
+        << said;
+    EXPECT_NE(said.find("chmod go-w '" + data.string() + "'"), std::string::npos) << said;
+    EXPECT_NE(said.find("demo: the client did not log in and save both pictures"),
+              std::string::npos)
+        << said;
     std::filesystem::remove_all(folder);
 }
 

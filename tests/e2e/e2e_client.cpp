@@ -27,13 +27,18 @@
 //   QRX_E2E_TRADE      once quotes are online, the first instance runs this trade script
 //                      (trade_driver.h), which answers its trade dialogs and receipts itself;
 //   QRX_E2E_IDLE       rests of the windows on screen (idle_rest.h).
+// The program ends with a status other than 0, and says why on standard error, when the client
+// did not log in, or did not save "login.png" and "frame.png" where QRX_E2E_PICTURES asks for
+// them, unless it started itself again for a new login: that client carries on.
 // The shipped client has none of this: only this program, built with the tests, drives it.
 
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
+#include <cstdio>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -61,10 +66,34 @@
 
 namespace {
 
-void save_picture(ui::CWnd& wnd, const char* name) {
+// What this run of the client came to, for its exit status.
+struct run_outcome {
+    bool logged_in = false;
+    bool restarted = false;  // a client was started again for a new login
+    std::set<std::string> pictures;
+
+    // Why the run failed; empty when it did not.
+    std::string failure() const {
+        if (restarted) {
+            return {};
+        }
+        if (!logged_in) {
+            return "the client did not log in";
+        }
+        const std::string folder = env_or("QRX_E2E_PICTURES", "");
+        if (!folder.empty() &&
+            (pictures.count("login.png") == 0 || pictures.count("frame.png") == 0)) {
+            return "login.png and frame.png were not both saved in " + folder;
+        }
+        return {};
+    }
+};
+
+void save_picture(ui::CWnd& wnd, const char* name, run_outcome& outcome) {
     const std::string folder = env_or("QRX_E2E_PICTURES", "");
-    if (!folder.empty()) {
-        wnd.GetQWidget()->grab().save(QString::fromStdString(folder + "/" + name));
+    if (!folder.empty() &&
+        wnd.GetQWidget()->grab().save(QString::fromStdString(folder + "/" + name))) {
+        outcome.pictures.insert(name);
     }
 }
 
@@ -108,7 +137,7 @@ private:
 
 class driver {
 public:
-    explicit driver(bool restarted) : restarted_(restarted) {
+    driver(bool restarted, run_outcome& outcome) : restarted_(restarted), outcome_(outcome) {
         if (const std::string script = env_or("QRX_E2E_TRADE", ""); !script.empty() && !restarted) {
             trade_ = std::make_unique<trade_driver>(script);
             trade_->install();
@@ -167,7 +196,7 @@ private:
                              static_cast<ui::LPARAM>(method->GetSafeHwnd()));
             text(CLoginDlg::IDC_COMM_PASSWORD, env_or("QRX_E2E_COMM_PASSWORD", "135790"));
             text(CLoginDlg::IDC_VERIFY_CODE, learn_code());
-            save_picture(*dlg, "login.png");
+            save_picture(*dlg, "login.png", outcome_);
             dlg->SendMessage(ui::WM_COMMAND, ui::MAKEWPARAM(CLoginDlg::IDC_LOGIN, ui::BN_CLICKED),
                              0);
             say("login submitted");
@@ -286,7 +315,7 @@ private:
             const bool log = env_or("QRX_E2E_LOG", "") == "1";
             QTimer::singleShot(1500, &timer_, [this, closing, command, log] {
                 if (auto* shown = dynamic_cast<CMainFrame*>(ui::AfxGetMainWnd())) {
-                    save_picture(*shown, "frame.png");
+                    save_picture(*shown, "frame.png", outcome_);
                     if (trade_ != nullptr) {
                         trade_->start();
                         return;
@@ -298,11 +327,11 @@ private:
                     }
                 }
                 // The log page laid out and painted before it is read.
-                QTimer::singleShot(log ? 200 : 0, [closing, command, log] {
+                QTimer::singleShot(log ? 200 : 0, &timer_, [this, closing, command, log] {
                     if (auto* shown = dynamic_cast<CMainFrame*>(ui::AfxGetMainWnd())) {
                         if (log) {
                             report_log();
-                            save_picture(*shown, "log.png");
+                            save_picture(*shown, "log.png", outcome_);
                         }
                         if (command != 0) {
                             shown->PostMessage(ui::WM_COMMAND, static_cast<ui::WPARAM>(command));
@@ -316,6 +345,7 @@ private:
     }
 
     const bool restarted_;
+    run_outcome& outcome_;
     first_paint_watch paint_watch_;
     QTimer timer_;
     std::set<ui::HWND> answered_;
@@ -340,28 +370,40 @@ public:
         return code;
     }
 
+    const run_outcome& outcome() const { return outcome_; }
+
 protected:
     // The driver needs the Qt application, which start-up has made by now.
     ui::INT_PTR run_login() override {
-        drive_ = std::make_unique<driver>(restarted_);
+        drive_ = std::make_unique<driver>(restarted_, outcome_);
         return Cqrx_clientApp::run_login();
     }
 
+    // Called once the login was accepted.
     std::unique_ptr<ui::CWnd> create_main_frame() override {
         main_frame_options options;
         if (const std::string ms = env_or("QRX_E2E_NOTICE_MS", ""); !ms.empty()) {
             options.notice_poll_ms = std::atoi(ms.c_str());
         }
+        options.start_process = [this, start = options.start_process](
+                                    const std::string& program,
+                                    const std::optional<std::string>& argument) {
+            const platform::start_result started = start(program, argument);
+            outcome_.restarted = outcome_.restarted || started.ok();
+            return started;
+        };
         auto frame = std::make_unique<CMainFrame>(options);
         if (!frame->LoadFrame(CMainFrame::IDR_MAINFRAME,
                               ui::WS_OVERLAPPEDWINDOW | ui::FWS_ADDTOTITLE)) {
             return nullptr;
         }
+        outcome_.logged_in = true;
         return frame;
     }
 
 private:
     const bool restarted_;
+    run_outcome outcome_;
     std::unique_ptr<driver> drive_;
 };
 
@@ -369,8 +411,11 @@ private:
 
 int main(int argc, char* argv[]) {
     driven_app app(argc, argv);
-    if (!app.InitInstance()) {
-        return app.ExitInstance();
+    const int code = app.InitInstance() ? app.Run() : app.ExitInstance();
+    const std::string failure = app.outcome().failure();
+    if (failure.empty()) {
+        return code;
     }
-    return app.Run();
+    std::fprintf(stderr, "e2e_client: %s\n", failure.c_str());
+    return code != 0 ? code : 1;
 }
