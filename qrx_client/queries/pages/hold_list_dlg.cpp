@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <utility>
 
 #include "platform/kits/html_drawer.h"
@@ -124,23 +125,42 @@ std::string two_decimals(double value) {
     return format_price(text, value, 2);
 }
 
-// A rate the row shows with the product's decimals and hands to the close order dialog, blank
-// for none.
+// A member the record may leave without a value: blank, or "null" as the server writes a
+// position's missing order number and stops; empty for none.
+bool read_optional_member(const Json::Value& record, const char* key, std::string& out) {
+    if (!json_member_text(record, key, out)) {
+        return false;
+    }
+    if (out == "null") {
+        out.clear();
+    }
+    return true;
+}
+
+// A stop-loss or take-profit rate the row shows with the product's decimals and hands to the
+// close order dialog, blank for none.
 bool read_shown_rate(const Json::Value& record, const char* key, std::string& rate) {
-    return json_member_text(record, key, rate) &&
+    return read_optional_member(record, key, rate) &&
            (rate.empty() || is_record_figure(rate, figure_kind::rate));
 }
 
 // The number of the position's stop-loss or take-profit order, which the close order dialog
-// sends back; none (empty) when the record has none or says "null".
+// sends back; none (empty) when the record has none.
 bool read_order_number(const Json::Value& record, std::string& order) {
-    if (!json_member_text(record, "GDLSH", order) || !is_gbk_text(order)) {
-        return false;
-    }
-    if (order == "null") {
-        order.clear();
-    }
-    return true;
+    return read_optional_member(record, "GDLSH", order) && is_gbk_text(order);
+}
+
+// The interest the position has run up, shown as received; a new position has none yet, and
+// the record may leave it blank, which the panels read as 0.
+bool read_interest(const Json::Value& record, std::string& interest) {
+    return json_member_text(record, "ZQLX", interest) &&
+           (interest.empty() || is_record_figure(interest, figure_kind::signed_amount));
+}
+
+// The side of the position: the profit, the instant close and the close-all read their
+// direction from it, so it is one of the two the client knows.
+bool read_side(const Json::Value& record, std::string& side) {
+    return read_key_member(record, "MMFX", side) && (side == LABEL_BUY || side == LABEL_SELL);
 }
 
 // Hands a row's figures to the panel of its account; a profit the row shows as no figure
@@ -265,16 +285,17 @@ bool CHoldListDlg::query(int, Json::Value& reply) {
 bool CHoldListDlg::make_row(const Json::Value& record, list_row& row, int& root) {
     // The contract and the side go to the trade dialogs; the open rate, the lots, the margin and
     // the interest make the figures of the panels. The time is only shown, and the stop-loss and
-    // take-profit rates and the order number are blank for a position without them.
+    // take-profit rates, the order number and the interest are blank for a position without
+    // them.
     std::string contract, pair, side, open_rate, lots, margin, interest, time, stop_loss,
         take_profit, order;
     if (!read_key_member(record, "HYH", contract) || !read_pair(record, pair) ||
-        !read_key_member(record, "MMFX", side) ||
-        !read_figure_member(record, "HYJG", figure_kind::rate, open_rate) ||
+        !read_side(record, side) ||
+        !read_figure_member(record, "HYJG", figure_kind::positive_rate, open_rate) ||
         !read_figure_member(record, "JYSS", figure_kind::count, lots) ||
         !read_figure_member(record, "ZYBZJ", figure_kind::amount, margin) ||
-        !read_figure_member(record, "ZQLX", figure_kind::signed_amount, interest) ||
-        !json_member_text(record, "CJSJ", time) || !read_shown_rate(record, "PPZSJG", stop_loss) ||
+        !read_interest(record, interest) || !json_member_text(record, "CJSJ", time) ||
+        !read_shown_rate(record, "PPZSJG", stop_loss) ||
         !read_shown_rate(record, "PPYLJG", take_profit) || !read_order_number(record, order)) {
         return false;
     }
@@ -306,6 +327,21 @@ bool CHoldListDlg::make_row(const Json::Value& record, list_row& row, int& root)
                  order};
     row.buttons = {rate_column, stop_loss_column, take_profit_column};
     root = is_cny_pair(pair) ? 0 : 1;
+    return true;
+}
+
+bool CHoldListDlg::rows_readable(const root_rows& rows) {
+    // A contract number names one position: the panels keep the figures of each number once,
+    // and a close sends the number. Two rows under one number would count as one position on
+    // the panels, and no close could tell which of them it ends.
+    std::set<std::string> contracts;
+    for (const std::vector<list_row>& root : rows) {
+        for (const list_row& row : root) {
+            if (!contracts.insert(row.cells[contract_cell]).second) {
+                return false;
+            }
+        }
+    }
     return true;
 }
 
