@@ -913,21 +913,25 @@ TEST_F(HoldPage, ClicksOnTheCellsOfARow) {
 
 // A row whose two rates both read zero opens a new take-profit / stop-loss order, without the
 // row's order number: the page leaves it out for cells reading exactly "0", the dialog for rates
-// of value 0 in the product's decimals.
+// of value 0 in the product's decimals. Rates left blank or "null" are none the row could show,
+// not zeros: the dialog opens the order the row names, which the server would not take again.
 TEST_F(HoldPage, ARowWhoseRatesBothReadZeroOpensANewCloseOrder) {
     quote("USDHKD", 7.0, 8.0, 0);
     make_page(std::make_unique<canned_hold_page>(std::vector<Json::Value>{
         position("Z1", "2026-12-14 09:00:00", "USDHKD", bought, "7", "1", "0", "0", "501"),
         position("Z2", "2026-12-14 09:00:01", "USDHKD", bought, "7", "1", "0", "9", "502"),
-        position("Z3", "2026-12-14 09:00:02", "EURUSD", bought, "1.09", "1", "0", "0", "503")}));
+        position("Z3", "2026-12-14 09:00:02", "EURUSD", bought, "1.09", "1", "0", "0", "503"),
+        position("Z4", "2026-12-14 09:00:03", "EURUSD", bought, "1.09", "1", "", "", "504"),
+        position("Z5", "2026-12-14 09:00:04", "EURUSD", sold, "1.09", "1", "null", "null", "505"),
+        position("Z6", "2026-12-14 09:00:05", "EURUSD", bought, "1.09", "1", "", "", "null")}));
     refresh();
     struct order_case {
         std::string contract, stop_loss, take_profit, order_no, ok_caption;
-    } cases[] = {{"Z1", "0", "0", "", "新增"},
-                 {"Z2", "0", "9", "502", "变更"},
-                 {"Z3", "0.0000", "0.0000", "", "新增"}};
+    } cases[] = {{"Z1", "0", "0", "", "新增"},           {"Z2", "0", "9", "502", "变更"},
+                 {"Z3", "0.0000", "0.0000", "", "新增"}, {"Z4", "", "", "504", "变更"},
+                 {"Z5", "", "", "505", "变更"},          {"Z6", "", "", "", "新增"}};
     const std::vector<ui::HTREEITEM> rows = items(1);
-    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows.size(), std::size(cases));
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const order_case& c = cases[i];
         cells presets;
