@@ -125,36 +125,35 @@ std::string two_decimals(double value) {
     return format_price(text, value, 2);
 }
 
-// A member the record may leave without a value: blank, or "null" as the server writes a
-// position's missing order number and stops; empty for none.
-bool read_optional_member(const Json::Value& record, const char* key, std::string& out) {
-    if (!json_member_text(record, key, out)) {
+// A member the server leaves without a value: blank, or "null" as it writes a position's
+// missing order number and stops.
+bool says_none(const std::string& text) { return trimmed(text).empty() || text == "null"; }
+
+// A figure the record may leave without a value: empty for none, otherwise read as the pages
+// read a figure they compute with.
+bool read_optional_figure(const Json::Value& record, const char* key, figure_kind kind,
+                          std::string& out) {
+    std::string text;
+    if (!json_member_text(record, key, text)) {
         return false;
     }
-    if (out == "null") {
+    if (says_none(text)) {
         out.clear();
+        return true;
     }
-    return true;
-}
-
-// A stop-loss or take-profit rate the row shows with the product's decimals and hands to the
-// close order dialog, blank for none.
-bool read_shown_rate(const Json::Value& record, const char* key, std::string& rate) {
-    return read_optional_member(record, key, rate) &&
-           (rate.empty() || is_record_figure(rate, figure_kind::rate));
+    return read_figure_member(record, key, kind, out);
 }
 
 // The number of the position's stop-loss or take-profit order, which the close order dialog
-// sends back; none (empty) when the record has none.
+// sends back; empty when the record names none.
 bool read_order_number(const Json::Value& record, std::string& order) {
-    return read_optional_member(record, "GDLSH", order) && is_gbk_text(order);
-}
-
-// The interest the position has run up, shown as received; a new position has none yet, and
-// the record may leave it blank, which the panels read as 0.
-bool read_interest(const Json::Value& record, std::string& interest) {
-    return json_member_text(record, "ZQLX", interest) &&
-           (interest.empty() || is_record_figure(interest, figure_kind::signed_amount));
+    if (!json_member_text(record, "GDLSH", order) || !is_gbk_text(order)) {
+        return false;
+    }
+    if (says_none(order)) {
+        order.clear();
+    }
+    return true;
 }
 
 // The side of the position: the profit, the instant close and the close-all read their
@@ -285,8 +284,8 @@ bool CHoldListDlg::query(int, Json::Value& reply) {
 bool CHoldListDlg::make_row(const Json::Value& record, list_row& row, int& root) {
     // The contract and the side go to the trade dialogs; the open rate, the lots, the margin and
     // the interest make the figures of the panels. The time is only shown, and the stop-loss and
-    // take-profit rates, the order number and the interest are blank for a position without
-    // them.
+    // take-profit rates, the order number and the interest (none yet on a new position, which
+    // the panels read as 0) are blank or "null" for a position without them.
     std::string contract, pair, side, open_rate, lots, margin, interest, time, stop_loss,
         take_profit, order;
     if (!read_key_member(record, "HYH", contract) || !read_pair(record, pair) ||
@@ -294,9 +293,11 @@ bool CHoldListDlg::make_row(const Json::Value& record, list_row& row, int& root)
         !read_figure_member(record, "HYJG", figure_kind::positive_rate, open_rate) ||
         !read_figure_member(record, "JYSS", figure_kind::count, lots) ||
         !read_figure_member(record, "ZYBZJ", figure_kind::amount, margin) ||
-        !read_interest(record, interest) || !json_member_text(record, "CJSJ", time) ||
-        !read_shown_rate(record, "PPZSJG", stop_loss) ||
-        !read_shown_rate(record, "PPYLJG", take_profit) || !read_order_number(record, order)) {
+        !json_member_text(record, "CJSJ", time) ||
+        !read_optional_figure(record, "ZQLX", figure_kind::signed_amount, interest) ||
+        !read_optional_figure(record, "PPZSJG", figure_kind::rate, stop_loss) ||
+        !read_optional_figure(record, "PPYLJG", figure_kind::rate, take_profit) ||
+        !read_order_number(record, order)) {
         return false;
     }
     std::string format;

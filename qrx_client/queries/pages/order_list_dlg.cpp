@@ -13,6 +13,7 @@
 #include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/foundation/texts/shared_constants.h"
+#include "qrx_client/foundation/util/string_util.h"
 #include "qrx_client/frame/main_frame.h"
 #include "qrx_client/net/txn/core_txn_sender.h"
 #include "qrx_client/orders/close_order_update_dlg.h"
@@ -37,10 +38,18 @@ const char* const EXPORT_HEADER =
 // Cells 0 to 8 are the order's; cell 9 holds 撤销 and is not exported.
 constexpr std::size_t order_cells = 9;
 
-// A rate the record may leave blank; a blank is no rate.
+// A rate the record may leave blank: empty for none, otherwise read as the pages read a rate
+// they compute with.
 bool read_optional_rate(const Json::Value& record, const char* key, std::string& rate) {
-    return json_member_text(record, key, rate) &&
-           (rate.empty() || is_record_figure(rate, figure_kind::rate));
+    std::string text;
+    if (!json_member_text(record, key, text)) {
+        return false;
+    }
+    if (trimmed(text).empty()) {
+        rate.clear();
+        return true;
+    }
+    return read_figure_member(record, key, figure_kind::rate, rate);
 }
 
 // The rate an order opens at: it waits either as a stop ("KPZSHL") or as a limit ("KPYLHL"),

@@ -543,9 +543,9 @@ std::vector<std::string> position_figures(const CAccountDlg& panel) {
 }
 
 // A record whose member the page only shows is blank, out, or in bytes GBK has no character
-// for: the record is listed with the cell as received, or empty. A stop given as "null" is
-// none, and an interest left blank, which a new position has not run up yet, counts as 0 on
-// the panel.
+// for: the record is listed with the cell as received, or empty. A stop or an order number
+// given as "null" or spaces is none, and an interest left blank, which a new position has not
+// run up yet, counts as 0 on the panel.
 TEST_F(HoldPage, ARecordIsListedWithWhatThePageOnlyShowsLeftBlank) {
     seed(1, "XAUCNY", "O");
     seed(1, "GBPUSD", "B");
@@ -556,7 +556,9 @@ TEST_F(HoldPage, ARecordIsListedWithWhatThePageOnlyShowsLeftBlank) {
         queries_test::left_blank({"CJSJ", "PPZSJG", "PPYLJG", "GDLSH", "ZQLX"});
     cases.insert(cases.end(), {queries_test::not_gbk("CJSJ"),
                                {"null", "PPZSJG", std::string("null")},
-                               {"null", "PPYLJG", std::string("null")}});
+                               {"null", "PPYLJG", std::string("null")},
+                               {"spaces", "PPYLJG", std::string("  ")},
+                               {"spaces", "GDLSH", std::string(" ")}});
     for (const queries_test::spoiled_member_case& c : cases) {
         SCOPED_TRACE(c.member + " " + c.name);
         queries_test::spoil_member(server(), "unQuery.do", c);
@@ -568,8 +570,9 @@ TEST_F(HoldPage, ARecordIsListedWithWhatThePageOnlyShowsLeftBlank) {
         const auto row = std::find_if(rows.begin(), rows.end(),
                                       [&](const cells& r) { return r[0] == contract; });
         ASSERT_NE(row, rows.end());
+        const bool none = c.value && (trimmed(*c.value).empty() || *c.value == "null");
         EXPECT_EQ((*row)[columns.at(c.member)],
-                  c.value == "null" ? std::string() : queries_test::shown_as(c.value));
+                  none ? std::string() : queries_test::shown_as(c.value));
         const std::string account = is_cny_pair((*row)[2]) ? "CNY" : "USD";
         EXPECT_NE(panel_figure(account, CAccountDlg::IDC_RATIO), no_figure_text);
         EXPECT_EQ(view->find_panel(account)->current_texts().rollover, "0.00");
