@@ -54,11 +54,14 @@ ui::BOOL CCloseOrderDlg::OnInitDialog() {
     // Without a record the pair has no decimals of its own, and no band to show.
     const std::optional<product_quote> quote = get_order_frame().quote_of(pair);
     const int decimals = quote ? quote->decimals : 4;
-    const bool no_order = tp == 0 && sl == 0;
-    if (no_order) {
+    const bool no_rates = tp == 0 && sl == 0;
+    // Two rates of 0 say the position has no close order. A blank is no rate of 0 but one the
+    // row could not show (none received, or no product to show it with): the order the row
+    // names stays, to be changed or cancelled, since the server takes no second one.
+    if (no_rates && !take_profit.empty() && !stop_loss.empty()) {
         order_no.clear();
     }
-    init_conditions(decimals, no_order ? close : sl, no_order ? close : tp,
+    init_conditions(decimals, no_rates ? close : sl, no_rates ? close : tp,
                     quote ? std::optional<double>(close) : std::nullopt);
     SetDlgItemText(ui::IDOK, order_no.empty() ? "新增" : "变更");
     set_busy(false);

@@ -3,9 +3,10 @@
 // CCloseOrderDlg: "平仓挂单" (dialog 154), the take-profit and stop-loss of one open position.
 // The holdings page fills the presets from the clicked row and runs DoModal. Without a close
 // order OK reads "新增" and places one ("/orClose.do"); with one it reads "变更" and modifies
-// it ("/updateOr.do", orderType "1"), and 撤销 cancels it after a question. Each takes the trade
-// road (trade_dlg.h) to its receipt; a session end ends the dialog with IDOK, as a success
-// does, so that the page refreshes.
+// it ("/updateOr.do", orderType "1"), and 撤销 cancels it after a question. The position has
+// none when it names none or both its rates read 0; blank rates leave the order it names.
+// Each takes the trade road (trade_dlg.h) to its receipt; a session end ends the dialog with
+// IDOK, as a success does, so that the page refreshes.
 //
 // Threads: as CCloseOrderFormDlg; the cancel question runs on the user-interface thread.
 

@@ -372,6 +372,48 @@ TEST_F(CloseOrder, WithACloseOrderItModifiesItsNumberAndCancelsAfterTheQuestion)
     EXPECT_FALSE(qrx::integration::find_row(orders, "GPLSH", order).has_value());
 }
 
+// Rates of 0 in both cells say the position has no close order, whatever number the row
+// shows. A blank cell is no rate of 0 but one the row could not show: the dialog opens the
+// order the row names, whose 撤销 the server takes, where 新增 would be refused for a contract
+// that has an order already.
+TEST_F(CloseOrder, BlankRatesOpenTheOrderTheRowNamesAndRatesOfZeroANewOne) {
+    const std::string contract = open("B");
+    Json::Value placed;
+    ASSERT_TRUE(sender().place_close_order("EURUSD", "O", contract, "1.3100", "1.2900", placed));
+    const std::string order = qrx::integration::text_of(placed, "GPLSH");
+    struct cells_case {
+        const char* stop_loss;
+        const char* take_profit;
+        bool opens_the_order;
+    } cases[] = {
+        {"0", "0", false}, {"0.0000", "0.0000", false}, {"", "0.0000", true}, {"", "1.2900", true},
+        {"", "", true},
+    };
+    for (const cells_case& c : cases) {
+        SCOPED_TRACE(std::string("[") + c.stop_loss + "] [" + c.take_profit + "]");
+        CCloseOrderDlg dlg;
+        preset(dlg, contract, "卖");
+        dlg.stop_loss = c.stop_loss;
+        dlg.take_profit = c.take_profit;
+        dlg.order_no = order;
+        dialog_runner run(dlg);
+        EXPECT_EQ(text(dlg, ui::IDOK), c.opens_the_order ? "变更" : "新增");
+        EXPECT_EQ(run.enabled(form::IDC_CANCEL_ORDER), c.opens_the_order);
+        EXPECT_EQ(dlg.order_no, c.opens_the_order ? order : std::string());
+        if (std::string(c.stop_loss).empty() && std::string(c.take_profit).empty()) {
+            // No rate to start from: both at the closing rate, as for a new order.
+            EXPECT_EQ(text(dlg, form::IDC_STOP_LOSS), "1.3010");
+            EXPECT_EQ(text(dlg, form::IDC_TAKE_PROFIT), "1.3010");
+            EXPECT_EQ(press(run, dlg, form::IDC_CANCEL_ORDER), "挂单撤销成功！");
+            EXPECT_EQ(run.result, ui::IDOK);
+            EXPECT_EQ(sent("updateOr.do").back(),
+                      "/kpaapp/updateOr.do?sequence=" + order + "&type=0");
+            EXPECT_EQ(row_of(contract)["GDLSH"].asString(), "null");
+        }
+    }
+    EXPECT_EQ(sent("orClose.do").size(), 1u) << "only the order placed here";
+}
+
 TEST_F(CloseOrder, ASessionEndEndsTheDialogWithOkAndHandsTheTextToTheFrameOnce) {
     for (const char* op : {"orClose.do", "updateOr.do"}) {
         server().faults().set(op, fault{fault_kind::session_9999, "会话已失效", {}, {}, 1});

@@ -296,7 +296,8 @@ void list_page::load(int page) {
             }
         };
         root_rows fresh;
-        if (!paging_readable || (reply.isMember("array") && !read_rows(reply["array"], fresh))) {
+        if (!paging_readable || (reply.isMember("array") &&
+                                 (!read_rows(reply["array"], fresh) || !rows_readable(fresh)))) {
             unreadable = true;
             message = catalogue(m_setup.failure_code) + REPLY_UNREADABLE_TEXT + "。";
         } else {

@@ -142,6 +142,9 @@ protected:
     // One row from a reply record and its root; false when the record cannot be read (its key
     // or a member the page computes with is missing or malformed).
     virtual bool make_row(const Json::Value& record, list_row& row, int& root) = 0;
+    // Whether the rows of a reply, each read by make_row, can be listed together; false makes
+    // the reply unreadable. On the load's worker.
+    virtual bool rows_readable(const root_rows&) { return true; }
     // Before a load's request, on its worker: false with the refusal's text (maybe empty) when
     // the load must not go ahead; the page shown stays.
     virtual bool ready_to_load(std::string& /*refusal*/) { return true; }

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <utility>
 
 #include "platform/kits/html_drawer.h"
@@ -124,23 +125,41 @@ std::string two_decimals(double value) {
     return format_price(text, value, 2);
 }
 
-// A rate the row shows with the product's decimals and hands to the close order dialog, blank
-// for none.
-bool read_shown_rate(const Json::Value& record, const char* key, std::string& rate) {
-    return json_member_text(record, key, rate) &&
-           (rate.empty() || is_record_figure(rate, figure_kind::rate));
+// A member the server leaves without a value: blank, or "null" as it writes a position's
+// missing order number and stops.
+bool says_none(const std::string& text) { return trimmed(text).empty() || text == "null"; }
+
+// A figure the record may leave without a value: empty for none, otherwise read as the pages
+// read a figure they compute with.
+bool read_optional_figure(const Json::Value& record, const char* key, figure_kind kind,
+                          std::string& out) {
+    std::string text;
+    if (!json_member_text(record, key, text)) {
+        return false;
+    }
+    if (says_none(text)) {
+        out.clear();
+        return true;
+    }
+    return read_figure_member(record, key, kind, out);
 }
 
 // The number of the position's stop-loss or take-profit order, which the close order dialog
-// sends back; none (empty) when the record has none or says "null".
+// sends back; empty when the record names none.
 bool read_order_number(const Json::Value& record, std::string& order) {
     if (!json_member_text(record, "GDLSH", order) || !is_gbk_text(order)) {
         return false;
     }
-    if (order == "null") {
+    if (says_none(order)) {
         order.clear();
     }
     return true;
+}
+
+// The side of the position: the profit, the instant close and the close-all read their
+// direction from it, so it is one of the two the client knows.
+bool read_side(const Json::Value& record, std::string& side) {
+    return read_key_member(record, "MMFX", side) && (side == LABEL_BUY || side == LABEL_SELL);
 }
 
 // Hands a row's figures to the panel of its account; a profit the row shows as no figure
@@ -265,17 +284,20 @@ bool CHoldListDlg::query(int, Json::Value& reply) {
 bool CHoldListDlg::make_row(const Json::Value& record, list_row& row, int& root) {
     // The contract and the side go to the trade dialogs; the open rate, the lots, the margin and
     // the interest make the figures of the panels. The time is only shown, and the stop-loss and
-    // take-profit rates and the order number are blank for a position without them.
+    // take-profit rates, the order number and the interest (none yet on a new position, which
+    // the panels read as 0) are blank or "null" for a position without them.
     std::string contract, pair, side, open_rate, lots, margin, interest, time, stop_loss,
         take_profit, order;
     if (!read_key_member(record, "HYH", contract) || !read_pair(record, pair) ||
-        !read_key_member(record, "MMFX", side) ||
-        !read_figure_member(record, "HYJG", figure_kind::rate, open_rate) ||
+        !read_side(record, side) ||
+        !read_figure_member(record, "HYJG", figure_kind::positive_rate, open_rate) ||
         !read_figure_member(record, "JYSS", figure_kind::count, lots) ||
         !read_figure_member(record, "ZYBZJ", figure_kind::amount, margin) ||
-        !read_figure_member(record, "ZQLX", figure_kind::signed_amount, interest) ||
-        !json_member_text(record, "CJSJ", time) || !read_shown_rate(record, "PPZSJG", stop_loss) ||
-        !read_shown_rate(record, "PPYLJG", take_profit) || !read_order_number(record, order)) {
+        !json_member_text(record, "CJSJ", time) ||
+        !read_optional_figure(record, "ZQLX", figure_kind::signed_amount, interest) ||
+        !read_optional_figure(record, "PPZSJG", figure_kind::rate, stop_loss) ||
+        !read_optional_figure(record, "PPYLJG", figure_kind::rate, take_profit) ||
+        !read_order_number(record, order)) {
         return false;
     }
     std::string format;
@@ -306,6 +328,21 @@ bool CHoldListDlg::make_row(const Json::Value& record, list_row& row, int& root)
                  order};
     row.buttons = {rate_column, stop_loss_column, take_profit_column};
     root = is_cny_pair(pair) ? 0 : 1;
+    return true;
+}
+
+bool CHoldListDlg::rows_readable(const root_rows& rows) {
+    // A contract number names one position: the panels keep the figures of each number once,
+    // and a close sends the number. Two rows under one number would count as one position on
+    // the panels, and no close could tell which of them it ends.
+    std::set<std::string> contracts;
+    for (const std::vector<list_row>& root : rows) {
+        for (const list_row& row : root) {
+            if (!contracts.insert(row.cells[contract_cell]).second) {
+                return false;
+            }
+        }
+    }
     return true;
 }
 

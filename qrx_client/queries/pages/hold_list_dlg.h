@@ -103,6 +103,7 @@ protected:
 
     bool query(int page, Json::Value& reply) override;
     bool make_row(const Json::Value& record, list_row& row, int& root) override;
+    bool rows_readable(const root_rows& rows) override;
     bool ready_to_load(std::string& refusal) override;
     void load_ended() override;
     void rows_replaced(const root_rows& rows) override;

@@ -543,16 +543,22 @@ std::vector<std::string> position_figures(const CAccountDlg& panel) {
 }
 
 // A record whose member the page only shows is blank, out, or in bytes GBK has no character
-// for: the record is listed with the cell as received, or empty.
+// for: the record is listed with the cell as received, or empty. A stop or an order number
+// given as "null" or spaces is none, and an interest left blank, which a new position has not
+// run up yet, counts as 0 on the panel.
 TEST_F(HoldPage, ARecordIsListedWithWhatThePageOnlyShowsLeftBlank) {
     seed(1, "XAUCNY", "O");
     seed(1, "GBPUSD", "B");
     const std::string contract = positions()[0]["HYH"].asString();
     const std::map<std::string, int> columns{
-        {"CJSJ", 1}, {"PPZSJG", 6}, {"PPYLJG", 7}, {"GDLSH", 12}};
+        {"CJSJ", 1}, {"PPZSJG", 6}, {"PPYLJG", 7}, {"ZQLX", 11}, {"GDLSH", 12}};
     std::vector<queries_test::spoiled_member_case> cases =
-        queries_test::left_blank({"CJSJ", "PPZSJG", "PPYLJG", "GDLSH"});
-    cases.push_back(queries_test::not_gbk("CJSJ"));
+        queries_test::left_blank({"CJSJ", "PPZSJG", "PPYLJG", "GDLSH", "ZQLX"});
+    cases.insert(cases.end(), {queries_test::not_gbk("CJSJ"),
+                               {"null", "PPZSJG", std::string("null")},
+                               {"null", "PPYLJG", std::string("null")},
+                               {"spaces", "PPYLJG", std::string("  ")},
+                               {"spaces", "GDLSH", std::string(" ")}});
     for (const queries_test::spoiled_member_case& c : cases) {
         SCOPED_TRACE(c.member + " " + c.name);
         queries_test::spoil_member(server(), "unQuery.do", c);
@@ -564,26 +570,35 @@ TEST_F(HoldPage, ARecordIsListedWithWhatThePageOnlyShowsLeftBlank) {
         const auto row = std::find_if(rows.begin(), rows.end(),
                                       [&](const cells& r) { return r[0] == contract; });
         ASSERT_NE(row, rows.end());
-        EXPECT_EQ((*row)[columns.at(c.member)], queries_test::shown_as(c.value));
-        EXPECT_NE(panel_figure(is_cny_pair((*row)[2]) ? "CNY" : "USD", CAccountDlg::IDC_RATIO),
-                  no_figure_text);
+        const bool none = c.value && (trimmed(*c.value).empty() || *c.value == "null");
+        EXPECT_EQ((*row)[columns.at(c.member)],
+                  none ? std::string() : queries_test::shown_as(c.value));
+        const std::string account = is_cny_pair((*row)[2]) ? "CNY" : "USD";
+        EXPECT_NE(panel_figure(account, CAccountDlg::IDC_RATIO), no_figure_text);
+        EXPECT_EQ(view->find_panel(account)->current_texts().rollover, "0.00");
     }
 }
 
 // A record whose key or computed figure is blank, out or malformed makes the reply unreadable:
 // the page says so and keeps the rows it showed, and the panels show no figure that depends on
-// the positions, which the server no longer lists as the rows do, until a load succeeds.
+// the positions, which the server no longer lists as the rows do, until a load succeeds. So
+// do two positions under one contract number, in one account or across both: the panels,
+// which keep each number's figures once, would count fewer positions than the page lists.
 TEST_F(HoldPage, ARecordBlankOrMalformedWhereThePageNeedsItMakesTheReplyUnreadable) {
-    seed(1, "XAUCNY", "O");
+    seed(2, "XAUCNY", "O");
     seed(1, "GBPUSD", "B");
     refresh();
     const std::vector<cells> cny = shown(0);
     const std::vector<cells> usd = shown(1);
-    ASSERT_EQ(cny.size() + usd.size(), 2u);
+    ASSERT_EQ(cny.size(), 2u);
+    ASSERT_EQ(usd.size(), 1u);
+    const std::vector<Json::Value> listed = positions();
+    ASSERT_EQ(listed.size(), 3u);
+    ASSERT_EQ(listed[0]["DYHB"].asString() + listed[1]["DYHB"].asString(), "XAUXAU");
     const std::vector<std::string> cny_figures = position_figures(*view->find_panel("CNY"));
     const std::string cny_balance = view->find_panel("CNY")->current_texts().balance;
     std::vector<queries_test::spoiled_member_case> cases =
-        queries_test::left_blank({"HYH", "DYHB", "DEHB", "MMFX", "HYJG", "JYSS", "ZYBZJ", "ZQLX"});
+        queries_test::left_blank({"HYH", "DYHB", "DEHB", "MMFX", "HYJG", "JYSS", "ZYBZJ"});
     for (const queries_test::spoiled_member_case& c :
          queries_test::malformed_records("HYH", "HYJG", "JYSS", "ZYBZJ")) {
         cases.push_back(c);
@@ -593,7 +608,14 @@ TEST_F(HoldPage, ARecordBlankOrMalformedWhereThePageNeedsItMakesTheReplyUnreadab
                                {"negative margin", "ZYBZJ", std::string("-5.00")},
                                {"lots beyond an int", "JYSS", std::string("99999999999")},
                                {"stop loss not a number", "PPZSJG", std::string("inf")},
-                               {"unknown pair", "DYHB", std::string("AB")}});
+                               {"unknown pair", "DYHB", std::string("AB")},
+                               {"interest not a number", "ZQLX", std::string("abc")},
+                               {"neither side", "MMFX", std::string("X")},
+                               {"a direction code for a side", "MMFX", std::string("B")},
+                               {"open rate 0", "HYJG", std::string("0")},
+                               {"open rate 0 in decimals", "HYJG", std::string("0.0000")},
+                               {"twice in one account", "HYH", listed[1]["HYH"].asString()},
+                               {"twice across accounts", "HYH", listed[2]["HYH"].asString()}});
     for (const queries_test::spoiled_member_case& c : cases) {
         SCOPED_TRACE(c.member + " " + c.name);
         queries_test::spoil_member(server(), "unQuery.do", c);
@@ -613,6 +635,23 @@ TEST_F(HoldPage, ARecordBlankOrMalformedWhereThePageNeedsItMakesTheReplyUnreadab
     EXPECT_TRUE(refresh().empty());
     EXPECT_EQ(position_figures(*view->find_panel("CNY")), cny_figures);
     EXPECT_EQ(view->find_panel("CNY")->current_texts().lamp, 0);
+}
+
+// A position whose side is neither 买 nor 卖 is not listed, so nothing is closed in a direction
+// read from it: the close-all of its account finds no row to send.
+TEST_F(HoldPage, APositionOfNeitherSideIsNotListedNorClosed) {
+    seed(1, "GBPUSD", "O");
+    for (const char* side : {"X", "O"}) {
+        SCOPED_TRACE(side);
+        queries_test::spoil_member(server(), "unQuery.do", {"side", "MMFX", std::string(side)});
+        const std::vector<frame_test::shown_box> boxes = refresh();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, wrap_message_text("KPA.1601:持仓管理刷新数据解析异常！。"));
+        EXPECT_TRUE(shown(1).empty());
+        EXPECT_TRUE(close_all_dollars().empty());
+        EXPECT_TRUE(requests_of("insClose.do").empty());
+    }
+    EXPECT_EQ(positions().size(), 1u);
 }
 
 // The account panels as a person sees them after an account reply that cannot be read (a
@@ -877,21 +916,25 @@ TEST_F(HoldPage, ClicksOnTheCellsOfARow) {
 
 // A row whose two rates both read zero opens a new take-profit / stop-loss order, without the
 // row's order number: the page leaves it out for cells reading exactly "0", the dialog for rates
-// of value 0 in the product's decimals.
+// of value 0 in the product's decimals. Rates left blank or "null" are none the row could show,
+// not zeros: the dialog opens the order the row names, which the server would not take again.
 TEST_F(HoldPage, ARowWhoseRatesBothReadZeroOpensANewCloseOrder) {
     quote("USDHKD", 7.0, 8.0, 0);
     make_page(std::make_unique<canned_hold_page>(std::vector<Json::Value>{
         position("Z1", "2026-12-14 09:00:00", "USDHKD", bought, "7", "1", "0", "0", "501"),
         position("Z2", "2026-12-14 09:00:01", "USDHKD", bought, "7", "1", "0", "9", "502"),
-        position("Z3", "2026-12-14 09:00:02", "EURUSD", bought, "1.09", "1", "0", "0", "503")}));
+        position("Z3", "2026-12-14 09:00:02", "EURUSD", bought, "1.09", "1", "0", "0", "503"),
+        position("Z4", "2026-12-14 09:00:03", "EURUSD", bought, "1.09", "1", "", "", "504"),
+        position("Z5", "2026-12-14 09:00:04", "EURUSD", sold, "1.09", "1", "null", "null", "505"),
+        position("Z6", "2026-12-14 09:00:05", "EURUSD", bought, "1.09", "1", "", "", "null")}));
     refresh();
     struct order_case {
         std::string contract, stop_loss, take_profit, order_no, ok_caption;
-    } cases[] = {{"Z1", "0", "0", "", "新增"},
-                 {"Z2", "0", "9", "502", "变更"},
-                 {"Z3", "0.0000", "0.0000", "", "新增"}};
+    } cases[] = {{"Z1", "0", "0", "", "新增"},           {"Z2", "0", "9", "502", "变更"},
+                 {"Z3", "0.0000", "0.0000", "", "新增"}, {"Z4", "", "", "504", "变更"},
+                 {"Z5", "", "", "505", "变更"},          {"Z6", "", "", "", "新增"}};
     const std::vector<ui::HTREEITEM> rows = items(1);
-    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows.size(), std::size(cases));
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const order_case& c = cases[i];
         cells presets;

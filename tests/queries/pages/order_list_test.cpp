@@ -407,6 +407,51 @@ TEST_F(OrderPage, OpenAndCombinedOrdersOpenTheirDialogsWithTheFocusOfTheClickedC
     }
 }
 
+// The rates an order was not given: a close or combined order lists the stop-loss or
+// take-profit it leaves blank, or sends as "0", as none. The rate an opening or combined order
+// opens at is listed and modified with, and must be above 0: a stop trigger left blank does
+// not fall back to a limit trigger of 0.
+TEST_F(OrderPage, RatesAnOrderWasNotGivenAreNoneButItsOpenRateIsAboveZero) {
+    struct rate_case {
+        const char* name;
+        Json::Value record;
+        std::string cells;  // cells 6, 7 and 8, "|"-joined; empty when the reply is unreadable
+    };
+    const rate_case cases[] = {
+        {"close without stop-loss", order_record("C1", "平仓挂单", "0", "0", "", "1.2345"),
+         "||1.2345"},
+        {"close without take-profit", order_record("C2", "平仓挂单", "0", "0", "1.1", ""),
+         "|1.1000|"},
+        {"close with slots of 0", order_record("C3", "平仓挂单", "", "", "0", "1.2"),
+         "|0.0000|1.2000"},
+        {"combined without stop-loss", order_record("M1", "组合挂单", "1.3", "0", "", "1.5"),
+         "1.3000||1.5000"},
+        {"combined without take-profit", order_record("M2", "组合挂单", "", "1.3", "1.1", ""),
+         "1.3000|1.1000|"},
+        {"open at a blank stop and a limit of 0",
+         order_record("O1", "开仓挂单", "", "0.00", "", ""), ""},
+        {"open at triggers of 0", order_record("O2", "开仓挂单", "0", "0", "0", "0"), ""},
+        {"combined at a blank stop and a limit of 0",
+         order_record("M3", "组合挂单", "", "0", "1.1", "1.5"), ""},
+    };
+    for (const rate_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        canned({c.record});
+        const std::vector<frame_test::shown_box> boxes = reload();
+        if (c.cells.empty()) {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].text,
+                      wrap_message_text("KPA.1701:开仓挂单管理刷新数据解析异常！。"));
+            EXPECT_TRUE(rows(1).empty());
+            continue;
+        }
+        EXPECT_TRUE(boxes.empty());
+        ASSERT_EQ(rows(1).size(), 1u);
+        const ui::HTREEITEM row = rows(1)[0];
+        EXPECT_EQ(cell(row, 6) + "|" + cell(row, 7) + "|" + cell(row, 8), c.cells);
+    }
+}
+
 // A pair the product table lacks shows empty rate cells, whose buttons still open the modify
 // dialogs with those empty texts.
 TEST_F(OrderPage, RateButtonsOfAPairWithoutAProductRecordStillOpenTheDialogs) {
@@ -820,7 +865,9 @@ TEST_F(OrderPage, AnOrderBlankOrMalformedWhereThePageNeedsItMakesTheReplyUnreada
         cases.push_back(c);
     }
     cases.insert(cases.end(), {queries_test::not_gbk("MMFX"),
-                               {"stop trigger not a number", "KPZSHL", std::string("abc")}});
+                               {"stop trigger not a number", "KPZSHL", std::string("abc")},
+                               {"neither direction", "MMFX", std::string("X")},
+                               {"limit trigger 0", "KPYLHL", std::string("0.0000")}});
     for (const queries_test::spoiled_member_case& c : cases) {
         SCOPED_TRACE(c.member + " " + c.name);
         queries_test::spoil_member(server(), "orQuery.do", c);
