@@ -271,9 +271,10 @@ int CLoginDlg::do_login(std::string& message) {
         case fund_reply::records: session.funds.replace(std::move(funds)); break;
         case fund_reply::no_array: break;
         case fund_reply::unreadable:
-            OnStnClickedVerifyImage();
-            message = ui::html_escape(REPLY_UNREADABLE_TEXT);
-            return 0;
+            // The funds are only shown and hinted with: the customer logs in, and the panels
+            // show them unknown until a refresh reads them, as after any refresh.
+            session.funds.set_unreadable();
+            break;
     }
     return 2;
 }

@@ -190,6 +190,56 @@ TEST_F(LoginDialog, FailureTable) {
     }
 }
 
+// The account reply of a bank that pads its figures, leads them with "+", keeps a leverage of
+// 0 or lists an account without a currency code: the customer logs in with the figures as
+// they read. Funds that cannot be read never end a login either: it goes on with the funds
+// unknown, which the panels show as "--".
+TEST_F(LoginDialog, FundRecordsNeverEndALogin) {
+    struct fund_row {
+        const char* name;
+        const char* account_reply;
+        bool unknown;
+    };
+    const fund_row rows[] = {
+        {"as a bank writes them",
+         R"({"jsontype":"1","jsoninfo":"","array":[
+             {"BZ":"01","CYE":"abc","BL":"-1"},
+             {"BZ":"CNY","CYE":" 0.00","KZCYE":"+1500.25","HYE":"12.50 ","BL":"+5"},
+             {"BZ":"USD","CYE":"300.00","BL":"0"}]})",
+         false},
+        {"negative leverage", R"({"jsontype":"1","array":[{"BZ":"CNY","CYE":"1","BL":"-5"}]})",
+         true},
+        {"no number", R"({"jsontype":"1","array":[{"BZ":"USD","CYE":"1e309"}]})", true},
+    };
+    for (const fund_row& row : rows) {
+        SCOPED_TRACE(row.name);
+        get_session_account_info().funds.replace({{"EUR", {}}});
+        ASSERT_TRUE(open());
+        server().faults().set("queryAccountInfo.do",
+                              {ts::fault_kind::replaced_body, row.account_reply, {}, {}, 1});
+        fill(first_customer, first_password, first_comm, "1234", 1);
+        const attempt_outcome outcome = attempt();
+        EXPECT_TRUE(outcome.boxes.empty());
+        ASSERT_TRUE(ui_test::serve_until([this] { return !dlg_->posted.empty(); }));
+        EXPECT_EQ(dlg_->posted[0].first, WM_WORKER_DONE);
+        const fund_book& funds = get_session_account_info().funds;
+        EXPECT_EQ(funds.is_unreadable(), row.unknown);
+        if (row.unknown) {
+            EXPECT_TRUE(funds.snapshot().empty());
+            continue;
+        }
+        const fund_record_map records = funds.snapshot();
+        ASSERT_EQ(records.size(), 2u);
+        const account_fund_record& cny = records.at("CNY");
+        EXPECT_EQ(cny.cash_balance, 0);
+        EXPECT_EQ(cny.cash_transferable, 1500.25);
+        EXPECT_EQ(cny.exchange_balance, 12.5);
+        EXPECT_EQ(cny.leverage, 5);
+        EXPECT_EQ(records.at("USD").cash_balance, 300);
+        EXPECT_EQ(records.at("USD").leverage, 0);
+    }
+}
+
 struct change_row {
     const char* must_change;
     const char* verify_mode;

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <utility>
+
+#include "qrx_client/foundation/util/string_util.h"
 
 namespace {
 
@@ -43,21 +46,39 @@ bool is_currency_code(const std::string& text) {
            });
 }
 
-bool is_record_figure(const std::string& text, figure_kind kind) {
+bool read_record_figure(const std::string& text, figure_kind kind, std::string& plain) {
+    std::string figure = trimmed(text);
+    // A "+" stands before the digits only: "+-5" is no figure, nor is "+ 5".
+    const bool plus_sign = !figure.empty() && figure[0] == '+';
+    if (plus_sign) {
+        figure.erase(0, 1);
+    }
     if (kind == figure_kind::count) {
-        if (text.empty() || !std::all_of(text.begin(), text.end(), is_digit)) {
+        if (figure.empty() || !std::all_of(figure.begin(), figure.end(), is_digit)) {
             return false;
         }
         errno = 0;
-        const long long value = std::strtoll(text.c_str(), nullptr, 10);
-        return errno == 0 && value <= std::numeric_limits<int>::max();
+        const long long value = std::strtoll(figure.c_str(), nullptr, 10);
+        if (errno != 0 || value > std::numeric_limits<int>::max()) {
+            return false;
+        }
+    } else {
+        if (!is_plain_decimal(figure, !plus_sign && kind == figure_kind::signed_amount)) {
+            return false;
+        }
+        const double value = std::strtod(figure.c_str(), nullptr);
+        if (!std::isfinite(value) || std::fabs(value) > largest_figure ||
+            (kind == figure_kind::positive_rate && value <= 0)) {
+            return false;
+        }
     }
-    if (!is_plain_decimal(text, kind == figure_kind::signed_amount)) {
-        return false;
-    }
-    const double value = std::strtod(text.c_str(), nullptr);
-    return std::isfinite(value) && std::fabs(value) <= largest_figure &&
-           (kind != figure_kind::positive_rate || value > 0);
+    plain = std::move(figure);
+    return true;
+}
+
+bool is_record_figure(const std::string& text, figure_kind kind) {
+    std::string plain;
+    return read_record_figure(text, kind, plain);
 }
 
 bool are_record_figures(std::initializer_list<std::pair<const std::string&, figure_kind>> figures) {

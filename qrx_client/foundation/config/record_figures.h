@@ -13,9 +13,10 @@
 // A currency of a pair ("DYHB", "DEHB") or of an account ("BZ"): three ASCII letters.
 bool is_currency_code(const std::string& text);
 
-// What a figure of a record stands for, and so which texts are one. A text with an exponent, a
-// blank, "nan" or "inf", or one beyond what a double keeps to the cent, is no figure, and
-// neither is a sign where the figure cannot be negative.
+// What a figure of a record stands for, and so which texts are one. A figure is a plain decimal
+// that banks may pad with spaces or lead with "+"; a text with an exponent, a blank, "nan" or
+// "inf", or one beyond what a double keeps to the cent, is no figure, and neither is a "-"
+// where the figure cannot be negative.
 enum class figure_kind {
     rate,           // a price or a rate; "0" where a slot that does not apply travels as 0
     positive_rate,  // a rate the client computes with (an open rate, an open trigger): above 0
@@ -23,6 +24,12 @@ enum class figure_kind {
     signed_amount,  // a balance, a profit or an interest: either sign
     count,          // lots, contracts, a leverage: a whole number of an int
 };
+// The figure `text` stands for as its plain decimal into `plain`, without the padding and the
+// "+" ("+5" gives "5", " 0.00 " gives "0.00"), so that what a record shows and what it computes
+// with are the same number; false, leaving `plain` alone, when `text` is no figure of `kind`.
+// `plain` may be `text` itself.
+bool read_record_figure(const std::string& text, figure_kind kind, std::string& plain);
+// Whether `text` is a figure of `kind` (read_record_figure).
 bool is_record_figure(const std::string& text, figure_kind kind);
 // Whether every text is a figure of its kind.
 bool are_record_figures(std::initializer_list<std::pair<const std::string&, figure_kind>> figures);

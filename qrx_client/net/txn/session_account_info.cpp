@@ -1,5 +1,7 @@
 #include "qrx_client/net/txn/session_account_info.h"
 
+#include <type_traits>
+
 #include "qrx_client/foundation/config/code_labels.h"
 #include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/foundation/config/price_text.h"
@@ -10,48 +12,51 @@
 namespace {
 
 // A figure of a fund record as the panels and dialogs compute with it: 0 when the record leaves
-// it blank or out, as a new record starts; otherwise a plain decimal inside a double, of
-// either sign (a balance may be overdrawn). False for any other text.
-bool read_fund_figure(const Json::Value& element, const char* key, double& out) {
+// it blank or out, as a new record starts; otherwise a figure of `kind` (a balance may be
+// overdrawn, a leverage is a whole number). False for any other text.
+template <class Number>
+bool read_fund_figure(const Json::Value& element, const char* key, figure_kind kind, Number& out) {
     std::string text;
-    if (!json_member_text(element, key, text) ||
-        (!text.empty() && !is_record_figure(text, figure_kind::signed_amount))) {
+    if (!json_member_text(element, key, text)) {
         return false;
     }
-    out = text.empty() ? 0 : to_double(text);
+    if (trimmed(text).empty()) {
+        out = 0;
+        return true;
+    }
+    if (!read_record_figure(text, kind, text)) {
+        return false;
+    }
+    if constexpr (std::is_same_v<Number, int>) {
+        out = to_int(text);
+    } else {
+        out = to_double(text);
+    }
     return true;
 }
 
-// One element of the fund array; false when it cannot be read: its currency is no currency
-// code, a member is no text, a figure no figure, or the leverage, which the instant-open
-// dialog multiplies the funds by, is not a positive whole number (a record without one keeps
-// 0).
-bool read_fund_record(const Json::Value& element, std::string& currency,
-                      account_fund_record& record) {
-    std::string cash_status, exchange_status, level, leverage;
-    if (!json_member_text(element, "BZ", currency) || !is_currency_code(currency) ||
-        !read_fund_figure(element, "CYE", record.cash_balance) ||
-        !read_fund_figure(element, "KZCYE", record.cash_transferable) ||
-        !read_fund_figure(element, "HYE", record.exchange_balance) ||
-        !read_fund_figure(element, "KZHYE", record.exchange_transferable) ||
-        !read_fund_figure(element, "WRZZQLI", record.unposted_interest) ||
-        !read_fund_figure(element, "QKJE", record.debt_amount) ||
+// One element of the fund array, whose currency is a currency code; false when it cannot be
+// read: a member is no text or a figure no figure.
+bool read_fund_record(const Json::Value& element, account_fund_record& record) {
+    std::string cash_status, exchange_status, level;
+    if (!read_fund_figure(element, "CYE", figure_kind::signed_amount, record.cash_balance) ||
+        !read_fund_figure(element, "KZCYE", figure_kind::signed_amount, record.cash_transferable) ||
+        !read_fund_figure(element, "HYE", figure_kind::signed_amount, record.exchange_balance) ||
+        !read_fund_figure(element, "KZHYE", figure_kind::signed_amount,
+                          record.exchange_transferable) ||
+        !read_fund_figure(element, "WRZZQLI", figure_kind::signed_amount,
+                          record.unposted_interest) ||
+        !read_fund_figure(element, "QKJE", figure_kind::signed_amount, record.debt_amount) ||
+        !read_fund_figure(element, "BL", figure_kind::count, record.leverage) ||
         !json_member_text(element, "CHZT", cash_status) ||
         !json_member_text(element, "HHZT", exchange_status) ||
         !json_member_text(element, "KHJB", level) ||
-        !json_member_text(element, "KHSQJF", record.previous_points) ||
-        !json_member_text(element, "BL", leverage)) {
+        !json_member_text(element, "KHSQJF", record.previous_points)) {
         return false;
     }
     record.cash_status = account_status_label(cash_status, true);
     record.exchange_status = account_status_label(exchange_status, true);
     record.customer_level = customer_level_label(level, true);
-    if (!leverage.empty()) {
-        if (!is_record_figure(leverage, figure_kind::count) || to_int(leverage) <= 0) {
-            return false;
-        }
-        record.leverage = to_int(leverage);
-    }
     return true;
 }
 
@@ -73,9 +78,17 @@ fund_reply fund_records_from_reply(const Json::Value& reply, fund_record_map& ou
         return fund_reply::unreadable;
     }
     for (const Json::Value& element : array) {
+        if (!element.isObject()) {
+            out.clear();
+            return fund_reply::unreadable;
+        }
+        // An account the client cannot name is none it could show or transfer from.
         std::string currency;
+        if (!json_member_text(element, "BZ", currency) || !is_currency_code(currency)) {
+            continue;
+        }
         account_fund_record record;
-        if (!element.isObject() || !read_fund_record(element, currency, record)) {
+        if (!read_fund_record(element, record)) {
             out.clear();
             return fund_reply::unreadable;
         }

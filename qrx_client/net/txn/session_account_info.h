@@ -25,7 +25,7 @@ struct account_fund_record {
     double debt_amount = 0;            // "QKJE"
     std::string customer_level;        // "KHJB", as its label
     std::string previous_points;       // "KHSQJF", as received
-    int leverage = 0;                  // "BL"; 0 when the reply has none
+    int leverage = 0;                  // "BL"; 0 when the reply has none or says 0
     double available_funds = 0;        // computed by the account panel, never from a reply
 };
 
@@ -39,9 +39,10 @@ enum class fund_reply {
 };
 
 // The records of the "array" of a "/queryAccountInfo.do" reply, keyed by their currency "BZ";
-// a currency that repeats keeps its first record. A figure left blank or out reads as 0; one
-// that is no plain decimal, or a leverage that is not a positive whole number, makes the reply
-// unreadable. `out` is emptied first and filled only for `records`.
+// a currency that repeats keeps its first record, and an element whose "BZ" is no currency code
+// is left out. A figure left blank or out reads as 0, and one padded or led by "+" as its
+// number (read_record_figure); one that is no figure, or a leverage that is not a whole number
+// of an int, makes the reply unreadable. `out` is emptied first and filled only for `records`.
 fund_reply fund_records_from_reply(const Json::Value& reply, fund_record_map& out);
 
 // The per-currency fund records ("CNY", "USD"), safe to use from any thread.

@@ -16,6 +16,7 @@
 #include "qrx_client/foundation/component/log_handle.h"
 #include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/foundation/texts/error_message.h"
+#include "qrx_client/foundation/util/string_util.h"
 #include "qrx_client/foundation/util/text_codec.h"
 #include "qrx_client/foundation/util/thread_util.h"
 #include "qrx_client/frame/bottom_view.h"
@@ -76,7 +77,7 @@ std::string list_row_text(const list_row& row) {
 }
 
 bool read_key_member(const Json::Value& record, const char* key, std::string& out) {
-    return record.isMember(key) && json_member_text(record, key, out) && !out.empty() &&
+    return record.isMember(key) && json_member_text(record, key, out) && !trimmed(out).empty() &&
            is_gbk_text(out);
 }
 
@@ -93,7 +94,7 @@ bool read_pair(const Json::Value& record, std::string& pair) {
 
 bool read_figure_member(const Json::Value& record, const char* key, figure_kind kind,
                         std::string& out) {
-    return json_member_text(record, key, out) && is_record_figure(out, kind);
+    return json_member_text(record, key, out) && read_record_figure(out, kind, out);
 }
 
 platform::thread_handle start_page_thread(std::function<void()> body) {

@@ -94,12 +94,13 @@ bool pass_query_gate(std::string& readiness);
 // does); only a member that is no text spoils the record.
 //
 // A key: a contract or order number or a side, which a click hands on to a dialog or a request.
-// It must be there, not blank, and GBK throughout, since the tree hands back only the text it
-// could convert.
+// It must be there, not blank once its spaces are trimmed, and GBK throughout, since the tree
+// hands back only the text it could convert. It is kept as received: the server knows it so.
 bool read_key_member(const Json::Value& record, const char* key, std::string& out);
 // The currency pair "DYHB" + "DEHB" into `pair`: both currency codes.
 bool read_pair(const Json::Value& record, std::string& pair);
-// A figure the page computes with: there and a figure of `kind` (a blank is none).
+// A figure the page computes with: there and a figure of `kind` (a blank is none), into `out`
+// as its plain decimal (read_record_figure), which the row shows and computes with.
 bool read_figure_member(const Json::Value& record, const char* key, figure_kind kind,
                         std::string& out);
 

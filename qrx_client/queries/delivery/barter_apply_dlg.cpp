@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <limits>
+#include <utility>
 
 #include "platform/kits/balloon_msg.h"
 #include "platform/kits/html_drawer.h"
@@ -16,6 +18,7 @@
 #include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/foundation/config/price_text.h"
 #include "qrx_client/foundation/texts/error_message.h"
+#include "qrx_client/foundation/texts/shared_constants.h"
 #include "qrx_client/foundation/util/string_util.h"
 #include "qrx_client/foundation/util/thread_util.h"
 #include "qrx_client/frame/bottom_view.h"
@@ -120,6 +123,19 @@ const Json::Value* reply_array(const Json::Value& reply) {
     return &reply["array"];
 }
 
+// One record of the contract list; false when it cannot be listed.
+bool read_deliverable_contract(const Json::Value& record, deliverable_contract& contract) {
+    return record.isObject() && json_member_text(record, "CJSJ", contract.time) &&
+           read_key_member(record, "HYH", contract.number) &&
+           read_figure_member(record, "HYZL", figure_kind::count, contract.weight) &&
+           read_figure_member(record, "JYSL", figure_kind::count, contract.lots) &&
+           read_figure_member(record, "HYJG", figure_kind::positive_rate, contract.open_rate) &&
+           read_figure_member(record, "ZYBZJ", figure_kind::amount, contract.margin) &&
+           json_member_text(record, "GYLX", contract.interest) &&
+           read_pair(record, contract.pair) && read_key_member(record, "MMFX", contract.side) &&
+           (contract.side == LABEL_BUY || contract.side == LABEL_SELL);
+}
+
 void add_log_line(int kind, const std::string& text) {
     if (CBottomView* bottom = g_bottom_view.load()) {
         bottom->add_log(kind, text.c_str());
@@ -127,6 +143,33 @@ void add_log_line(int kind, const std::string& text) {
 }
 
 }  // namespace
+
+bool read_deliverable_contracts(const Json::Value& reply, std::vector<deliverable_contract>& out) {
+    out.clear();
+    if (!reply.isObject() || !reply.isMember("array")) {
+        return true;
+    }
+    const Json::Value& array = reply["array"];
+    if (!array.isArray()) {
+        return false;
+    }
+    long long total_weight = 0;
+    for (const Json::Value& record : array) {
+        deliverable_contract contract;
+        if (!read_deliverable_contract(record, contract)) {
+            out.clear();
+            return false;
+        }
+        // Every row ticked at once must still add up in the totals line's int.
+        total_weight += std::atoi(contract.weight.c_str());
+        if (total_weight > std::numeric_limits<int>::max()) {
+            out.clear();
+            return false;
+        }
+        out.push_back(std::move(contract));
+    }
+    return true;
+}
 
 IMPLEMENT_DYNAMIC(CBarterApplyDlg, ui::CDialog)
 
@@ -191,10 +234,12 @@ ui::BOOL CBarterApplyDlg::OnInitDialog() {
         m_expectedFunds = m_baseFunds;
     }
 
+    // The creator refuses a reply whose contracts cannot be read: such a reply lists none.
+    std::vector<deliverable_contract> contracts;
+    read_deliverable_contracts(contracts_reply, contracts);
     // The contract list: S shares what the fixed columns leave; column 8 takes the rest, less
     // the scroll bar's room when the rows will not fit.
-    const Json::Value* contracts = reply_array(contracts_reply);
-    const int records = contracts != nullptr ? static_cast<int>(contracts->size()) : 0;
+    const int records = static_cast<int>(contracts.size());
     ui::CRect list;
     m_contractList.GetWindowRect(&list);
     const int width = list.Width();
@@ -243,37 +288,32 @@ ui::BOOL CBarterApplyDlg::OnInitDialog() {
     m_quantityEdit.SetRange(0, 9999.99);
     m_quantityColumn = QUANTITY_COLUMN;
 
-    if (contracts != nullptr) {
-        int row = 0;
-        for (const Json::Value& record : *contracts) {
-            const std::string pair = reply_text(record, "DYHB") + reply_text(record, "DEHB");
-            const std::string lots = reply_text(record, "JYSL");
-            const std::string side = reply_text(record, "MMFX");
-            const std::string open = reply_text(record, "HYJG");
-            const int at = m_contractList.InsertItem(row, "");
-            if (at < 0) {
-                continue;
-            }
-            const std::string cells[] = {
-                "",
-                reply_text(record, "CJSJ"),
-                reply_text(record, "HYH"),
-                reply_text(record, "HYZL"),
-                lots,
-                open,
-                reply_text(record, "ZYBZJ"),
-                reply_text(record, "GYLX"),
-                format_money(calc_floating_pl(pair, std::strtod(open.c_str(), nullptr),
-                                       std::atoi(lots.c_str()), side)),
-                pair,
-                lots,
-                side,
-            };
-            for (int column = 1; column < static_cast<int>(std::size(cells)); ++column) {
-                m_contractList.SetItemText(at, column, cells[column]);
-            }
-            ++row;
+    int row = 0;
+    for (const deliverable_contract& contract : contracts) {
+        const int at = m_contractList.InsertItem(row, "");
+        if (at < 0) {
+            continue;
         }
+        const std::string cells[] = {
+            "",
+            contract.time,
+            contract.number,
+            contract.weight,
+            contract.lots,
+            contract.open_rate,
+            contract.margin,
+            contract.interest,
+            format_money(calc_floating_pl(contract.pair,
+                                          std::strtod(contract.open_rate.c_str(), nullptr),
+                                          std::atoi(contract.lots.c_str()), contract.side)),
+            contract.pair,
+            contract.lots,
+            contract.side,
+        };
+        for (int column = 1; column < static_cast<int>(std::size(cells)); ++column) {
+            m_contractList.SetItemText(at, column, cells[column]);
+        }
+        ++row;
     }
 
     m_pickerName = reply_text(base_info_reply, "THRXM");

@@ -38,6 +38,26 @@
 
 class pl_price_source;
 
+// A deliverable contract of a "/ctrQuery.do" reply as the application lists and computes with
+// it, read as the list pages read their records: the texts as their cells show them.
+struct deliverable_contract {
+    std::string time;       // "CJSJ", only shown
+    std::string number;     // "HYH", the key the application sends back in "conList"
+    std::string weight;     // "HYZL", grams as a whole number
+    std::string lots;       // "JYSL"
+    std::string open_rate;  // "HYJG", above 0: the floating profit is computed from it
+    std::string margin;     // "ZYBZJ", added to the expected funds
+    std::string interest;   // "GYLX", only shown
+    std::string pair;       // "DYHB" + "DEHB"
+    std::string side;       // "MMFX": 买 or 卖
+};
+
+// The contracts of the reply's "array", none without one. False, with `out` emptied, when a
+// record cannot be read (its key or a figure the dialog computes with is missing or malformed,
+// list_page.h), or when the weights together leave the int the totals line adds them up in:
+// the reply is then refused whole, as a list page refuses one.
+bool read_deliverable_contracts(const Json::Value& reply, std::vector<deliverable_contract>& out);
+
 // A product as the picker hands it over: "CPBH", "CPMC", "CPGG", "JCJJ", "JGF", "SHUL",
 // "SWJFY", "ZJGF", "ZJE" and "JJZL" to their cell texts.
 using product_map = std::map<std::string, std::string>;

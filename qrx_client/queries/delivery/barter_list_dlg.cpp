@@ -243,6 +243,12 @@ void CBarterListDlg::run_apply() {
             none = true;
             break;
         }
+        // Contracts that cannot be read are never offered for delivery.
+        std::vector<deliverable_contract> contracts;
+        if (i == 0 && !read_deliverable_contracts(replies[0], contracts)) {
+            message = error_text("2622") + REPLY_UNREADABLE_TEXT + "。";
+            break;
+        }
         passed = i == 2;
     }
     end_wait();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -89,38 +90,84 @@ INSTANTIATE_TEST_SUITE_P(
     case_name());
 
 // A record the panels and the instant-open dialog compute with must hold figures: one that
-// does not makes the whole reply unreadable; a blank or absent figure reads as 0, and a
-// negative balance, debt or interest is kept.
+// does not makes the whole reply unreadable; a blank or absent figure reads as 0, padding and a
+// leading "+" are read past, and a negative balance, debt or interest is kept. An element
+// whose currency is no currency code is left out, and the others stay.
 TEST(FundRecords, AFigureThatIsNoFigureMakesTheReplyUnreadable) {
+    constexpr int unreadable = -1;
     struct member_case {
         const char* member;
         const char* value;
-        bool readable;
+        int records;  // or unreadable
     };
     const member_case cases[] = {
-        {"BL", "-20", false},      {"BL", "0", false},       {"BL", "1e309", false},
-        {"BL", "1.5", false},      {"BL", "abc", false},     {"BL", "2147483648", false},
-        {"BL", "", true},          {"BL", "100", true},      {"CYE", "1e309", false},
-        {"CYE", "nan", false},     {"CYE", "abc", false},    {"HYE", "inf", false},
-        {"KZCYE", "1e3", false},   {"WRZZQLI", " 1", false}, {"QKJE", "0x10", false},
-        {"CYE", "-5000.00", true}, {"QKJE", "-1.5", true},   {"WRZZQLI", "", true},
-        {"BZ", "", false},         {"BZ", "C", false},       {"KHSQJF", "", true},
+        {"BL", "-20", unreadable},
+        {"BL", "-0", unreadable},
+        {"BL", "1e309", unreadable},
+        {"BL", "1.5", unreadable},
+        {"BL", "abc", unreadable},
+        {"BL", "2147483648", unreadable},
+        {"BL", "+-5", unreadable},
+        {"BL", "0", 2},
+        {"BL", "", 2},
+        {"BL", "100", 2},
+        {"BL", "+5", 2},
+        {"BL", " 7 ", 2},
+        {"CYE", "1e309", unreadable},
+        {"CYE", "nan", unreadable},
+        {"CYE", "abc", unreadable},
+        {"HYE", "inf", unreadable},
+        {"KZCYE", "1e3", unreadable},
+        {"QKJE", "0x10", unreadable},
+        {"CYE", " 0.00", 2},
+        {"WRZZQLI", " 1", 2},
+        {"KZHYE", "+12.5 ", 2},
+        {"HYE", "   ", 2},
+        {"CYE", "-5000.00", 2},
+        {"QKJE", "-1.5", 2},
+        {"WRZZQLI", "", 2},
+        {"KHSQJF", "", 2},
+        {"BZ", "", 1},
+        {"BZ", "C", 1},
+        {"BZ", "01", 1},
+        {"BZ", " CNY", 1},
     };
     for (const member_case& c : cases) {
-        SCOPED_TRACE(std::string(c.member) + "=" + c.value);
+        SCOPED_TRACE(std::string(c.member) + "=\"" + c.value + "\"");
         Json::Value reply = json(R"({"array":[{"BZ":"CNY","CYE":"100","HYE":"0","BL":"10"},
                                               {"BZ":"USD","CYE":"5"}]})");
         reply["array"][0][c.member] = c.value;
         fund_record_map records;
         EXPECT_EQ(fund_records_from_reply(reply, records),
-                  c.readable ? fund_reply::records : fund_reply::unreadable);
-        EXPECT_EQ(records.size(), c.readable ? 2u : 0u);
+                  c.records == unreadable ? fund_reply::unreadable : fund_reply::records);
+        EXPECT_EQ(records.size(), static_cast<std::size_t>(std::max(c.records, 0)));
+        if (c.records == 1) {
+            EXPECT_EQ(records.count("USD"), 1u);  // the element left out takes no other along
+        }
     }
     Json::Value overdrawn = json(R"({"array":[{"BZ":"CNY","CYE":"-5000.00","BL":"10"}]})");
     fund_record_map records;
     ASSERT_EQ(fund_records_from_reply(overdrawn, records), fund_reply::records);
     EXPECT_EQ(records.at("CNY").cash_balance, -5000);
     EXPECT_EQ(records.at("CNY").leverage, 10);
+}
+
+// The numbers the padded, "+"-led and zero texts stand for.
+TEST(FundRecords, PaddedAndSignedFiguresReadAsTheirNumbers) {
+    fund_record_map records;
+    ASSERT_EQ(fund_records_from_reply(json(R"({"array":[
+            {"BZ":"01","CYE":"abc","BL":"-1"},
+            {"BZ":"CNY","CYE":" 0.00","KZCYE":"+1500.25","HYE":" -3.5 ","BL":"+5"},
+            {"BZ":"USD","CYE":"300","BL":"0"}]})"),
+                                      records),
+              fund_reply::records);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records.at("CNY").cash_balance, 0);
+    EXPECT_EQ(records.at("CNY").cash_transferable, 1500.25);
+    EXPECT_EQ(records.at("CNY").exchange_balance, -3.5);
+    EXPECT_EQ(records.at("CNY").leverage, 5);
+    EXPECT_EQ(records.at("USD").cash_balance, 300);
+    EXPECT_EQ(records.at("USD").leverage, 0);
 }
 
 TEST(FundBook, HandsOutCopiesAndKeepsThePanelFigure) {

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -283,6 +284,76 @@ TEST_F(BarterApplyRoad, EachFailureOfTheRoadShowsItsText) {
             EXPECT_EQ(unwrapped(boxes[0].text).rfind(r.shown_prefix, 0), 0u) << boxes[0].text;
         }
     }
+}
+
+// The deliverable contracts are read as the list pages read their records: a contract whose
+// number is blank, a figure the dialog computes with that is no figure of its kind, or weights
+// that together leave the totals line's int make the reply unreadable, and the dialog never
+// opens to offer or add them up. Padding and a leading "+" read as the number they wrap, and a
+// member only shown is shown as received.
+TEST_F(BarterApplyRoad, ContractsTheDialogCannotReadAreNeverOffered) {
+    buy_gold(2);
+    struct contract_row {
+        const char* member;
+        std::optional<std::string> value;
+        const char* cell;  // what column `column` of the spoiled row shows; null: refused
+        int column;
+    };
+    const contract_row rows[] = {
+        {"HYH", std::string(" "), nullptr, 0},
+        {"HYH", std::string(" \t "), nullptr, 0},
+        {"HYH", std::string(), nullptr, 0},
+        {"HYH", std::nullopt, nullptr, 0},
+        {"HYZL", std::string("1e309"), nullptr, 0},
+        {"HYZL", std::string("-5"), nullptr, 0},
+        {"HYZL", std::string("0x10"), nullptr, 0},
+        {"HYZL", std::string("1000.5"), nullptr, 0},
+        {"HYZL", std::string(), nullptr, 0},
+        {"HYZL", std::string("2147483647"), nullptr, 0},  // with the other's 1000: beyond an int
+        {"JYSL", std::string("-1"), nullptr, 0},
+        {"JYSL", std::string("abc"), nullptr, 0},
+        {"HYJG", std::string("0"), nullptr, 0},
+        {"HYJG", std::string("nan"), nullptr, 0},
+        {"ZYBZJ", std::string("-5.00"), nullptr, 0},
+        {"ZYBZJ", std::string("inf"), nullptr, 0},
+        {"MMFX", std::string("X"), nullptr, 0},
+        {"DYHB", std::string("AB"), nullptr, 0},
+        {"HYZL", std::string(" 1000 "), "1000", 3},
+        {"HYZL", std::string("2147482647"), "2147482647", 3},
+        {"JYSL", std::string("+1"), "1", 4},
+        {"ZYBZJ", std::string("+50.00"), "50.00", 6},
+        {"GYLX", std::string("abc"), "abc", 7},
+    };
+    for (const contract_row& r : rows) {
+        SCOPED_TRACE(std::string(r.member) + "=" + (r.value ? "\"" + *r.value + "\"" : "out"));
+        qrx::testserver::fault f;
+        f.kind = qrx::testserver::fault_kind::spoiled_member;
+        f.count = 1;
+        f.member = r.member;
+        f.value = r.value;
+        server().faults().set("ctrQuery.do", f);
+        const std::size_t asked_before = requests_of("baseInfoQue.do").size();
+        std::string shown;
+        bool opened = false;
+        const auto boxes = apply([&](A& dlg) {
+            opened = true;
+            if (r.cell != nullptr) {
+                shown = dlg.contract_list().GetItemText(0, r.column);
+            }
+            dlg.EndDialog(ui::IDCANCEL);
+        });
+        if (r.cell == nullptr) {
+            EXPECT_FALSE(opened);
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(unwrapped(boxes[0].text), "KPA.2622:实物交割申请查询数据解析异常！。");
+            EXPECT_EQ(requests_of("baseInfoQue.do").size(), asked_before);
+        } else {
+            EXPECT_TRUE(opened);
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_EQ(shown, r.cell);
+        }
+    }
+    EXPECT_TRUE(requests_of("phyDev.do").empty());
 }
 
 TEST_F(BarterApplyRoad, PricesAndRecomputationsReachTheDialogOnlyWhileItRuns) {

@@ -211,6 +211,27 @@ TEST_F(BarterApply, TickedContractsAddTheirWeightAndMarginToTheExpectedFunds) {
     });
 }
 
+// Figures the bank pads or leads with "+" show as the numbers they are and add up as such; a
+// reply with a contract that cannot be read, which the delivery page refuses, lists none.
+TEST_F(BarterApply, ContractsShowTheNumbersTheirFiguresReadAs) {
+    run({{"C1", " 1000 ", "+100.5", "XAUCNY", " 450.00", "+2"}, {"C2", "500", "50"}}, [&](A& dlg) {
+        CSortListCtrl& list = dlg.contract_list();
+        EXPECT_EQ(list.GetItemText(0, 3), "1000");
+        EXPECT_EQ(list.GetItemText(0, 4), "2");
+        EXPECT_EQ(list.GetItemText(0, 5), "450.00");
+        EXPECT_EQ(list.GetItemText(0, 6), "100.5");
+        EXPECT_EQ(list.GetItemText(0, A::PL_COLUMN), "4.00");
+        EXPECT_EQ(list.GetItemText(0, 10), "2");
+        tick(dlg, 0, true);
+        tick(dlg, 1, true);
+        EXPECT_EQ(text(dlg, A::IDC_CONTRACT_TOTALS), "合约重量：1500克  预期可用资金：5150.50元");
+    });
+    run({{"C1", "1000", "100"}, {" ", "1000", "100"}}, [&](A& dlg) {
+        EXPECT_EQ(dlg.contract_list().GetItemCount(), 0);
+        EXPECT_EQ(text(dlg, A::IDC_CONTRACT_TOTALS), "合约重量：0克  预期可用资金：5000.00元");
+    });
+}
+
 TEST_F(BarterApply, WithoutTransferableFundsTheExpectedFundsStartFromThePanelsFigure) {
     struct row {
         bool has_cny;

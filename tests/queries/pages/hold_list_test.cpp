@@ -1199,6 +1199,23 @@ TEST_F(HoldPage, CloseAllSendsTheBestFirstAndLogsEachOutcome) {
     EXPECT_EQ(positions().size(), 1u) << "the renminbi position stays";
 }
 
+// A contract number of spaces names no contract: the record is refused as a blank one is, so
+// no row offers it and the close-all of its account sends nothing ("contractId=%20").
+TEST_F(HoldPage, AContractNumberOfSpacesIsRefusedAndNeverSent) {
+    seed(1, "GBPUSD", "O");
+    for (const char* spaces : {" ", "   ", " \t "}) {
+        SCOPED_TRACE(std::string("\"") + spaces + "\"");
+        queries_test::spoil_member(server(), "unQuery.do", {"spaces", "HYH", std::string(spaces)});
+        const std::vector<frame_test::shown_box> boxes = refresh();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, wrap_message_text("KPA.1601:持仓管理刷新数据解析异常！。"));
+        EXPECT_TRUE(shown(1).empty());
+        EXPECT_TRUE(close_all_dollars().empty());
+    }
+    EXPECT_TRUE(requests_of("insClose.do").empty());
+    EXPECT_EQ(positions().size(), 1u);
+}
+
 TEST_F(HoldPage, ATransportFailureOnTheSecondContractStillSendsTheThird) {
     seed(3, "GBPUSD", "O");
     refresh();
