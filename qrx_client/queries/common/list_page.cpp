@@ -16,6 +16,7 @@
 #include "qrx_client/foundation/component/log_handle.h"
 #include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/foundation/texts/error_message.h"
+#include "qrx_client/foundation/texts/shared_constants.h"
 #include "qrx_client/foundation/util/string_util.h"
 #include "qrx_client/foundation/util/text_codec.h"
 #include "qrx_client/foundation/util/thread_util.h"
@@ -95,6 +96,25 @@ bool read_pair(const Json::Value& record, std::string& pair) {
 bool read_figure_member(const Json::Value& record, const char* key, figure_kind kind,
                         std::string& out) {
     return json_member_text(record, key, out) && read_record_figure(out, kind, out);
+}
+
+bool reads_as_none(const std::string& text) { return trimmed(text).empty() || text == "null"; }
+
+bool read_optional_figure_member(const Json::Value& record, const char* key, figure_kind kind,
+                                 std::string& out) {
+    std::string text;
+    if (!json_member_text(record, key, text)) {
+        return false;
+    }
+    if (reads_as_none(text)) {
+        out.clear();
+        return true;
+    }
+    return read_figure_member(record, key, kind, out);
+}
+
+bool read_side_member(const Json::Value& record, const char* key, std::string& side) {
+    return read_key_member(record, key, side) && (side == LABEL_BUY || side == LABEL_SELL);
 }
 
 platform::thread_handle start_page_thread(std::function<void()> body) {

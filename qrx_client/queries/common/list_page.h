@@ -103,6 +103,16 @@ bool read_pair(const Json::Value& record, std::string& pair);
 // as its plain decimal (read_record_figure), which the row shows and computes with.
 bool read_figure_member(const Json::Value& record, const char* key, figure_kind kind,
                         std::string& out);
+// Whether a member says it has no value: blank, spaces alone, or "null" as the server writes a
+// position's missing order number and stops.
+bool reads_as_none(const std::string& text);
+// A figure the record may leave without a value (reads_as_none): empty for none, otherwise as
+// read_figure_member.
+bool read_optional_figure_member(const Json::Value& record, const char* key, figure_kind kind,
+                                 std::string& out);
+// The side of a position or an order, which decides the direction a close, a close-all or a
+// change sends: a key that is "买" or "卖".
+bool read_side_member(const Json::Value& record, const char* key, std::string& side);
 
 // What a page shows for a refused reply with the server's text `info`: nothing for a session
 // end, which goes to the frame; otherwise the text, escaped.

@@ -18,7 +18,6 @@
 #include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/foundation/config/price_text.h"
 #include "qrx_client/foundation/texts/error_message.h"
-#include "qrx_client/foundation/texts/shared_constants.h"
 #include "qrx_client/foundation/util/string_util.h"
 #include "qrx_client/foundation/util/thread_util.h"
 #include "qrx_client/frame/bottom_view.h"
@@ -132,8 +131,7 @@ bool read_deliverable_contract(const Json::Value& record, deliverable_contract& 
            read_figure_member(record, "HYJG", figure_kind::positive_rate, contract.open_rate) &&
            read_figure_member(record, "ZYBZJ", figure_kind::amount, contract.margin) &&
            json_member_text(record, "GYLX", contract.interest) &&
-           read_pair(record, contract.pair) && read_key_member(record, "MMFX", contract.side) &&
-           (contract.side == LABEL_BUY || contract.side == LABEL_SELL);
+           read_pair(record, contract.pair) && read_side_member(record, "MMFX", contract.side);
 }
 
 void add_log_line(int kind, const std::string& text) {

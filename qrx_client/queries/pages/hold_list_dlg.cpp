@@ -125,41 +125,16 @@ std::string two_decimals(double value) {
     return format_price(text, value, 2);
 }
 
-// A member the server leaves without a value: blank, or "null" as it writes a position's
-// missing order number and stops.
-bool says_none(const std::string& text) { return trimmed(text).empty() || text == "null"; }
-
-// A figure the record may leave without a value: empty for none, otherwise read as the pages
-// read a figure they compute with.
-bool read_optional_figure(const Json::Value& record, const char* key, figure_kind kind,
-                          std::string& out) {
-    std::string text;
-    if (!json_member_text(record, key, text)) {
-        return false;
-    }
-    if (says_none(text)) {
-        out.clear();
-        return true;
-    }
-    return read_figure_member(record, key, kind, out);
-}
-
 // The number of the position's stop-loss or take-profit order, which the close order dialog
 // sends back; empty when the record names none.
 bool read_order_number(const Json::Value& record, std::string& order) {
     if (!json_member_text(record, "GDLSH", order) || !is_gbk_text(order)) {
         return false;
     }
-    if (says_none(order)) {
+    if (reads_as_none(order)) {
         order.clear();
     }
     return true;
-}
-
-// The side of the position: the profit, the instant close and the close-all read their
-// direction from it, so it is one of the two the client knows.
-bool read_side(const Json::Value& record, std::string& side) {
-    return read_key_member(record, "MMFX", side) && (side == LABEL_BUY || side == LABEL_SELL);
 }
 
 // Hands a row's figures to the panel of its account; a profit the row shows as no figure
@@ -289,14 +264,14 @@ bool CHoldListDlg::make_row(const Json::Value& record, list_row& row, int& root)
     std::string contract, pair, side, open_rate, lots, margin, interest, time, stop_loss,
         take_profit, order;
     if (!read_key_member(record, "HYH", contract) || !read_pair(record, pair) ||
-        !read_side(record, side) ||
+        !read_side_member(record, "MMFX", side) ||
         !read_figure_member(record, "HYJG", figure_kind::positive_rate, open_rate) ||
         !read_figure_member(record, "JYSS", figure_kind::count, lots) ||
         !read_figure_member(record, "ZYBZJ", figure_kind::amount, margin) ||
         !json_member_text(record, "CJSJ", time) ||
-        !read_optional_figure(record, "ZQLX", figure_kind::signed_amount, interest) ||
-        !read_optional_figure(record, "PPZSJG", figure_kind::rate, stop_loss) ||
-        !read_optional_figure(record, "PPYLJG", figure_kind::rate, take_profit) ||
+        !read_optional_figure_member(record, "ZQLX", figure_kind::signed_amount, interest) ||
+        !read_optional_figure_member(record, "PPZSJG", figure_kind::rate, stop_loss) ||
+        !read_optional_figure_member(record, "PPYLJG", figure_kind::rate, take_profit) ||
         !read_order_number(record, order)) {
         return false;
     }

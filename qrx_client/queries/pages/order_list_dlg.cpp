@@ -12,8 +12,6 @@
 #include "qrx_client/controls/dialogs/wait_indicator.h"
 #include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/foundation/texts/error_message.h"
-#include "qrx_client/foundation/texts/shared_constants.h"
-#include "qrx_client/foundation/util/string_util.h"
 #include "qrx_client/frame/main_frame.h"
 #include "qrx_client/net/txn/core_txn_sender.h"
 #include "qrx_client/orders/close_order_update_dlg.h"
@@ -38,26 +36,12 @@ const char* const EXPORT_HEADER =
 // Cells 0 to 8 are the order's; cell 9 holds 撤销 and is not exported.
 constexpr std::size_t order_cells = 9;
 
-// A rate the record may leave blank: empty for none, otherwise read as the pages read a rate
-// they compute with.
-bool read_optional_rate(const Json::Value& record, const char* key, std::string& rate) {
-    std::string text;
-    if (!json_member_text(record, key, text)) {
-        return false;
-    }
-    if (trimmed(text).empty()) {
-        rate.clear();
-        return true;
-    }
-    return read_figure_member(record, key, figure_kind::rate, rate);
-}
-
 // The rate an order opens at: it waits either as a stop ("KPZSHL") or as a limit ("KPYLHL"),
 // and the other one is zero or left blank. `kind` of the limit: an opening or combined order is
 // listed and modified with its rate, which is above 0 then.
 bool read_open_rate(const Json::Value& record, figure_kind kind, std::string& rate) {
     std::string stop;
-    if (!read_optional_rate(record, "KPZSHL", stop)) {
+    if (!read_optional_figure_member(record, "KPZSHL", figure_kind::rate, stop)) {
         return false;
     }
     if (!stop.empty() && std::strtod(stop.c_str(), nullptr) != 0) {
@@ -65,12 +49,6 @@ bool read_open_rate(const Json::Value& record, figure_kind kind, std::string& ra
         return true;
     }
     return read_figure_member(record, "KPYLHL", kind, rate);
-}
-
-// The direction of an order, which its modify dialog sends: one of the two the client knows.
-bool read_direction(const Json::Value& record, std::string& direction) {
-    return read_key_member(record, "MMFX", direction) &&
-           (direction == LABEL_BUY || direction == LABEL_SELL);
 }
 
 list_page_setup order_setup() {
@@ -221,7 +199,7 @@ bool COrderListDlg::make_row(const Json::Value& record, list_row& row, int& root
     // a kind that has none is emptied, so the record may leave it blank.
     std::string number, pair, direction, lots, time, kind;
     if (!read_key_member(record, "GPLSH", number) || !read_pair(record, pair) ||
-        !read_direction(record, direction) ||
+        !read_side_member(record, "MMFX", direction) ||
         !read_figure_member(record, "JYSL", figure_kind::count, lots) ||
         !json_member_text(record, "GPSJ", time) || !json_member_text(record, "GPFS", kind)) {
         return false;
@@ -234,8 +212,9 @@ bool COrderListDlg::make_row(const Json::Value& record, list_row& row, int& root
     const figure_kind open_kind =
         kind == OPEN_ORDER || kind == COMBO_ORDER ? figure_kind::positive_rate : figure_kind::rate;
     if ((has_open_rate && !read_open_rate(record, open_kind, open_rate)) ||
-        (has_close_rates && (!read_optional_rate(record, "ZSHL", stop_loss) ||
-                             !read_optional_rate(record, "YLHL", take_profit)))) {
+        (has_close_rates &&
+         (!read_optional_figure_member(record, "ZSHL", figure_kind::rate, stop_loss) ||
+          !read_optional_figure_member(record, "YLHL", figure_kind::rate, take_profit)))) {
         return false;
     }
     const std::optional<product_quote> quote = get_order_frame().quote_of(pair);
