@@ -72,7 +72,6 @@ namespace {
 // Waits without a limit: a worker still inside its receipt or message uses this object.
 constexpr int until_returned = -1;
 
-
 // The fields of a success line joined by "，". A field from the reply that ended in a lead byte
 // alone would take the first byte of the "，" or the line's closing bracket after it.
 std::string joined(const std::vector<std::string>& fields) {

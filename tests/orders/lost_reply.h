@@ -63,10 +63,8 @@ inline std::vector<lost_reply> lost_replies() {
          answered(R"({"jsontype":"0","jsoninfo":"x"} )" + success), unreadable},
         {"a success with a comment", answered(success + " // done"), unreadable},
         {"a status named twice",
-         answered(R"({"jsontype":"0","jsoninfo":"x","jsontype":"1",)" + numbers + "}"),
-         unreadable},
-        {"a success beyond the bound of a money reply", answered(success + padding),
-         "内存异常"},
+         answered(R"({"jsontype":"0","jsoninfo":"x","jsontype":"1",)" + numbers + "}"), unreadable},
+        {"a success beyond the bound of a money reply", answered(success + padding), "内存异常"},
     };
 }
 

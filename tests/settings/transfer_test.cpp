@@ -339,9 +339,9 @@ TEST_F(Transfer, ASuccessWhoseInfoIsNoTextStandsAndARefusalWithoutReasonSaysSo) 
         page_doubles::log().clear();
         server().faults().set("fundTransform.do", c.reply);
         dialog_run run;
-        EXPECT_EQ(run.transfer(dlg_transfer::IDC_TRANSFER_IN, "1", "246810"),
-                  (std::vector<std::string>{boxed(prefixed_text_with("1905", "1.00")),
-                                            boxed(c.box)}))
+        EXPECT_EQ(
+            run.transfer(dlg_transfer::IDC_TRANSFER_IN, "1", "246810"),
+            (std::vector<std::string>{boxed(prefixed_text_with("1905", "1.00")), boxed(c.box)}))
             << c.name;
         EXPECT_EQ(log_lines(), std::vector<std::string>{c.line}) << c.name;
         EXPECT_FALSE(run.ended) << c.name;

@@ -39,8 +39,7 @@ bool exchange(const std::string& path, const txn_fields& fields, int body_limit,
 
 }  // namespace
 
-bool core_txn_sender::call(const std::string& path, const txn_fields& fields,
-                           Json::Value& reply) {
+bool core_txn_sender::call(const std::string& path, const txn_fields& fields, Json::Value& reply) {
     Json::Value parsed;
     if (!exchange(path, fields, body_buffer::MAX_LENGTH, parsed) || !is_answer(parsed)) {
         return false;
@@ -120,13 +119,13 @@ bool core_txn_sender::transfer_funds(const std::string& accountIdE, const std::s
                                      const std::string& PWD, const std::string& type,
                                      Json::Value& reply) {
     return call_money(PATH_FUND_TRANSFORM,
-                account_form({{"accountIdE", accountIdE},
-                              {"currency", currency},
-                              {"flag", flag},
-                              {"amount", amount},
-                              {"PWD", PWD},
-                              {"type", type}}),
-                reply);
+                      account_form({{"accountIdE", accountIdE},
+                                    {"currency", currency},
+                                    {"flag", flag},
+                                    {"amount", amount},
+                                    {"PWD", PWD},
+                                    {"type", type}}),
+                      reply);
 }
 
 bool core_txn_sender::query_transfer_history(const std::string& beginDate,
@@ -146,12 +145,12 @@ bool core_txn_sender::instant_open(const std::string& currency, const std::strin
                                    const std::string& rate, const std::string& point,
                                    const std::string& tradeAmount, Json::Value& reply) {
     return call_money(PATH_INS_OPEN,
-                account_form({{"currency", currency},
-                              {"direct", direct},
-                              {"openRate", rate_for(currency, rate)},
-                              {"point", point},
-                              {"tradeAmount", tradeAmount}}),
-                reply, CONTRACT_NO);
+                      account_form({{"currency", currency},
+                                    {"direct", direct},
+                                    {"openRate", rate_for(currency, rate)},
+                                    {"point", point},
+                                    {"tradeAmount", tradeAmount}}),
+                      reply, CONTRACT_NO);
 }
 
 bool core_txn_sender::instant_close(const std::string& currency, const std::string& direct,
@@ -159,14 +158,14 @@ bool core_txn_sender::instant_close(const std::string& currency, const std::stri
                                     const std::string& point, const std::string& rate,
                                     Json::Value& reply) {
     return call_money(PATH_INS_CLOSE,
-                account_form({{"closeAllFlag", "1"},
-                              {"contractId", contractId},
-                              {"currency", currency},
-                              {"direct", direct},
-                              {"point", point},
-                              {"rate", rate_for(currency, rate)},
-                              {"tradeAmount", tradeAmount}}),
-                reply, CONTRACT_NO);
+                      account_form({{"closeAllFlag", "1"},
+                                    {"contractId", contractId},
+                                    {"currency", currency},
+                                    {"direct", direct},
+                                    {"point", point},
+                                    {"rate", rate_for(currency, rate)},
+                                    {"tradeAmount", tradeAmount}}),
+                      reply, CONTRACT_NO);
 }
 
 bool core_txn_sender::close_all_contract(const std::string& direct, const std::string& contractId,
@@ -182,12 +181,12 @@ bool core_txn_sender::place_open_order(const std::string& currency, const std::s
                                        const std::string& payOffRate, const std::string& loseRate,
                                        Json::Value& reply) {
     return call_money(PATH_OR_OPEN,
-                account_form({{"currency", currency},
-                              {"direct", direct},
-                              {"loseRate", loseRate},
-                              {"payOffRate", payOffRate},
-                              {"tradeAmount", tradeAmount}}),
-                reply, ORDER_NO);
+                      account_form({{"currency", currency},
+                                    {"direct", direct},
+                                    {"loseRate", loseRate},
+                                    {"payOffRate", payOffRate},
+                                    {"tradeAmount", tradeAmount}}),
+                      reply, ORDER_NO);
 }
 
 bool core_txn_sender::place_combo_order(const std::string& currency, const std::string& direct,
@@ -195,26 +194,26 @@ bool core_txn_sender::place_combo_order(const std::string& currency, const std::
                                         const std::string& loseRate, const std::string& tradeAmount,
                                         const std::string& kind, Json::Value& reply) {
     return call_money(PATH_ORC_OPEN,
-                account_form({{"currency", currency},
-                              {"direct", direct},
-                              {"kind", kind},
-                              {"loseRate", loseRate},
-                              {"openRate", openRate},
-                              {"payOffRate", payOffRate},
-                              {"tradeAmount", tradeAmount}}),
-                reply, ORDER_NO);
+                      account_form({{"currency", currency},
+                                    {"direct", direct},
+                                    {"kind", kind},
+                                    {"loseRate", loseRate},
+                                    {"openRate", openRate},
+                                    {"payOffRate", payOffRate},
+                                    {"tradeAmount", tradeAmount}}),
+                      reply, ORDER_NO);
 }
 
 bool core_txn_sender::place_close_order(const std::string& currency, const std::string& direct,
                                         const std::string& contractId, const std::string& loseRate,
                                         const std::string& payOffRate, Json::Value& reply) {
     return call_money(PATH_OR_CLOSE,
-                account_form({{"contractId", contractId},
-                              {"currency", currency},
-                              {"direct", direct},
-                              {"loseRate", loseRate},
-                              {"payOffRate", payOffRate}}),
-                reply, ORDER_NO);
+                      account_form({{"contractId", contractId},
+                                    {"currency", currency},
+                                    {"direct", direct},
+                                    {"loseRate", loseRate},
+                                    {"payOffRate", payOffRate}}),
+                      reply, ORDER_NO);
 }
 
 bool core_txn_sender::modify_order(const std::string& sequence, const std::string& loseRate1,
@@ -256,7 +255,8 @@ bool core_txn_sender::modify_order_form(const std::string& sequence, const std::
 }
 
 bool core_txn_sender::cancel_order(const std::string& sequence, Json::Value& reply) {
-    return call_money(PATH_UPDATE_OR, {{"sequence", sequence}, {"type", "0"}}, reply, CANCELLED_ORDER_NO);
+    return call_money(PATH_UPDATE_OR, {{"sequence", sequence}, {"type", "0"}}, reply,
+                      CANCELLED_ORDER_NO);
 }
 
 bool core_txn_sender::query_positions(Json::Value& reply) {
@@ -323,16 +323,16 @@ bool core_txn_sender::transfer_funds_by_operator(
     const std::string& checkId, const std::string& checkPWD, const std::string& type,
     Json::Value& reply) {
     return call_money(PATH_FUND_TRANSFORM,
-                account_form({{"accountIdE", accountIdE},
-                              {"amount", amount},
-                              {"checkId", checkId},
-                              {"checkPWD", checkPWD},
-                              {"currency", currency},
-                              {"flag", flag},
-                              {"operId", operId},
-                              {"operPWD", operPWD},
-                              {"type", type}}),
-                reply);
+                      account_form({{"accountIdE", accountIdE},
+                                    {"amount", amount},
+                                    {"checkId", checkId},
+                                    {"checkPWD", checkPWD},
+                                    {"currency", currency},
+                                    {"flag", flag},
+                                    {"operId", operId},
+                                    {"operPWD", operPWD},
+                                    {"type", type}}),
+                      reply);
 }
 
 bool core_txn_sender::upload_error_message(const std::string& errorInfo, Json::Value& reply) {

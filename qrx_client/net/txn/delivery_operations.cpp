@@ -78,13 +78,13 @@ bool core_txn_sender::apply_delivery(const std::string& conList, const std::stri
                                      const std::string& contact, const std::string& addressNo,
                                      Json::Value& reply) {
     return call_money(PATH_PHY_DEV,
-                account_form({{"addressNo", addressNo},
-                              {"basePrice", basePrice},
-                              {"conList", conList},
-                              {"contact", contact},
-                              {"invoiceName", invoiceName},
-                              {"pickerName", pickerName},
-                              {"prodList", prodList},
-                              {"provideInvoice", provideInvoice}}),
-                reply, DELIVERY_NO);
+                      account_form({{"addressNo", addressNo},
+                                    {"basePrice", basePrice},
+                                    {"conList", conList},
+                                    {"contact", contact},
+                                    {"invoiceName", invoiceName},
+                                    {"pickerName", pickerName},
+                                    {"prodList", prodList},
+                                    {"provideInvoice", provideInvoice}}),
+                      reply, DELIVERY_NO);
 }

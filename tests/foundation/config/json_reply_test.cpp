@@ -239,9 +239,9 @@ TEST(ReplyToMap, EmptyObjectAndNullGiveAnEmptyMap) {
 }
 
 TEST(ReplyToMap, RefusesNonObjectsAndMembersThatAreNoTexts) {
-    for (const char* text : {R"({"a":"1","b":2})", R"({"a":"1","b":[]})", R"({"a":{"c":"1"}})",
-                             R"(["a"])", R"("a")", "3", "not json", "", R"({"a":"1"} {"a":"2"})",
-                             R"({"a":"1"} // x)"}) {
+    for (const char* text :
+         {R"({"a":"1","b":2})", R"({"a":"1","b":[]})", R"({"a":{"c":"1"}})", R"(["a"])", R"("a")",
+          "3", "not json", "", R"({"a":"1"} {"a":"2"})", R"({"a":"1"} // x)"}) {
         std::map<std::string, std::string> members{{"stale", "x"}};
         bool ok = true;
         EXPECT_NO_THROW(ok = reply_to_map(text, members)) << text;

@@ -244,8 +244,8 @@ TEST_F(CoreTxnSender, AMoneyReplyIsBoundedAndAListIsNot) {
         return head + std::string(length - head.size() - 2, 'x') + "\"}";
     };
     const std::size_t bound = core_txn_sender::MONEY_REPLY_LIMIT;
-    for (const auto& [length, taken] :
-         {std::pair<std::size_t, bool>{bound, true}, std::pair<std::size_t, bool>{bound + 1, false}}) {
+    for (const auto& [length, taken] : {std::pair<std::size_t, bool>{bound, true},
+                                        std::pair<std::size_t, bool>{bound + 1, false}}) {
         SCOPED_TRACE(length);
         scripted_server server(answer("HTTP/1.1 200 OK\r\n\r\n" + success_of_length(length)),
                                server_cert());
