@@ -4,6 +4,7 @@
 #include <exception>
 #include <system_error>
 
+#include "platform/base/text_convert.h"
 #include "platform/kits/html_drawer.h"
 #include "platform/kits/num_spin_ctrl.h"
 #include "platform/ui/controls/button.h"
@@ -71,11 +72,12 @@ namespace {
 // Waits without a limit: a worker still inside its receipt or message uses this object.
 constexpr int until_returned = -1;
 
-
+// The fields of a success line joined by "，". A field from the reply that ended in a lead byte
+// alone would take the first byte of the "，" or the line's closing bracket after it.
 std::string joined(const std::vector<std::string>& fields) {
     std::string line;
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        line += (i == 0 ? "" : "，") + fields[i];
+        line += (i == 0 ? "" : "，") + platform::with_lone_lead_byte_closed(fields[i]);
     }
     return line;
 }

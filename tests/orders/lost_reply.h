@@ -1,8 +1,9 @@
 #pragma once
 
 // A reply lost after the server carried the operation out: held back past the client's
-// deadline, its connection cut without a byte, or answered with a body that is JSON but no
-// answer (not an object, a status or info that is no text) or a success that names nothing.
+// deadline, its connection cut without a byte, answered with a body that is no answer (not an
+// object, a status or a refusal's info that is no text, a status that is not a text, more than
+// one reading), a success that names nothing, or a body larger than a money reply may be.
 // Each trade dialog's test presses 确定 (or its button) as often as the user can through such
 // a loss, and checks that the dialog ends cancelled after the transport message, asks for the
 // page where the order would show, and sent the operation once; the close-all, the
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "qrx_client/net/txn/core_txn_sender.h"
 #include "qrx_client/net/txn/simple_txn_adapter.h"
 #include "tests/orders/dialog_runner.h"
 #include "tools/testserver/faults.h"
@@ -23,18 +25,23 @@ struct lost_reply {
     const char* name;
     qrx::testserver::fault fault;
     std::string error;  // the transport's text the user reads
-    // An empty object: a success that names nothing, lost only for an operation whose
-    // success names what was done (the transfer's names nothing, so it stands as a success).
+    // A success whose numbers are no texts: it names nothing, so it is lost only for an
+    // operation whose success names what was done (the transfer's names nothing, so it stands
+    // as a success).
     bool names_nothing = false;
 };
 
 inline std::vector<lost_reply> lost_replies() {
     using qrx::testserver::fault;
     using qrx::testserver::fault_kind;
-    const auto answered = [](const char* body) {
+    const auto answered = [](const std::string& body) {
         return fault{fault_kind::replaced_body, body, {}, {}, 1};
     };
     const std::string unreadable = "数据解析异常！";
+    // What every money operation's success names.
+    const std::string numbers = R"("HYH":"7","GPLSH":"7","GDLSH":"7","JGBH":"7")";
+    const std::string success = R"({"jsontype":"1",)" + numbers + "}";
+    const std::string padding(core_txn_sender::MONEY_REPLY_LIMIT, ' ');
     return {
         {"held past the deadline", fault{fault_kind::delay, "", std::chrono::seconds(3), {}, 1},
          "网络连接超时"},
@@ -46,7 +53,18 @@ inline std::vector<lost_reply> lost_replies() {
         {"a status that is a number", answered(R"({"jsontype":1})"), unreadable},
         {"a refusal whose info is a number", answered(R"({"jsontype":"0","jsoninfo":5})"),
          unreadable},
-        {"an empty object", answered("{}"), unreadable, true},
+        {"an empty object", answered("{}"), unreadable},
+        {"a status that is null", answered(R"({"jsontype":null,)" + numbers + "}"), unreadable},
+        {"a status that is true", answered(R"({"jsontype":true,)" + numbers + "}"), unreadable},
+        {"numbers that are true",
+         answered(R"({"jsontype":"1","HYH":true,"GPLSH":true,"GDLSH":true,"JGBH":true})"),
+         unreadable, true},
+        {"a refusal followed by a success",
+         answered(R"({"jsontype":"0","jsoninfo":"x"} )" + success), unreadable},
+        {"a success with a comment", answered(success + " // done"), unreadable},
+        {"a status named twice",
+         answered(R"({"jsontype":"0","jsoninfo":"x","jsontype":"1",)" + numbers + "}"), unreadable},
+        {"a success beyond the bound of a money reply", answered(success + padding), "内存异常"},
     };
 }
 

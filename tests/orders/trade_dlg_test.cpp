@@ -214,6 +214,44 @@ TEST_F(TradeRoad, ARefusalIsLoggedAndShownLiterallyAndTheDialogStaysOpenAndEnabl
     EXPECT_TRUE(frame.tabs().empty());
 }
 
+// A field that ends in a lead byte alone keeps it to itself: the separator and the closing
+// bracket after it stay whole.
+TEST_F(TradeRoad, ASuccessLinesFieldsEndingInALoneLeadByteLeaveTheLineWhole) {
+    road_dlg dlg;
+    dlg.operation = [](Json::Value& reply) {
+        reply = reply_of({{"HYH", "C1\x81"}, {"JYSL", "2\xFE"}});
+        return true;
+    };
+    dialog_runner run(dlg);
+    run.click(ui::IDOK);
+    EXPECT_EQ(run.wait_end(), ui::IDOK);
+    EXPECT_EQ(frame.logs(), (log_lines{{1, "即时开仓（C1?，2?）"}}));
+}
+
+// A refusal that names no reason is shown and logged in the client's own words.
+TEST_F(TradeRoad, ARefusalWithoutReasonShowsTheClientsOwnText) {
+    const std::string no_reason = "服务器未说明原因！";
+    const char* const infos[] = {"", nullptr};
+    for (const char* info : infos) {
+        scripted_frame own;
+        own.set_quote("EURUSD", {true, 1.2502, 1.2500, 4});
+        road_dlg dlg(trade_roads::instant_close);
+        dlg.operation = [info](Json::Value& reply) {
+            reply = reply_of({{"jsontype", "0"}});
+            if (info != nullptr) {
+                reply["jsoninfo"] = info;
+            }
+            return true;
+        };
+        dialog_runner run(dlg);
+        run.click(ui::IDOK);
+        ASSERT_TRUE(run.serve_until([&] { return !run.boxes.texts.empty() && !dlg.is_working(); }));
+        EXPECT_EQ(run.boxes.texts, std::vector<std::string>{boxed(no_reason)});
+        EXPECT_EQ(own.logs(), (log_lines{{0, "即时平仓（" + no_reason + "）"}}));
+        EXPECT_TRUE(run.shown());
+    }
+}
+
 TEST_F(TradeRoad, ASessionEndShowsNoBoxEndsTheDialogCancelledAndHandsTheTextToTheFrame) {
     for (const char* kind : {"9999", "9998"}) {
         scripted_frame own;

@@ -309,6 +309,45 @@ TEST_F(Transfer, RefusalsAndTransportFailuresAreShown) {
     EXPECT_TRUE(lines[1].ends_with("，请稍后查询！")) << lines[1];
 }
 
+// A success's info is never read, whatever it is; a refusal that names no reason says so in
+// the client's own words instead of showing an empty box.
+TEST_F(Transfer, ASuccessWhoseInfoIsNoTextStandsAndARefusalWithoutReasonSaysSo) {
+    using qrx::testserver::fault;
+    using qrx::testserver::fault_kind;
+    struct reply_case {
+        const char* name;
+        fault reply;
+        std::string box;
+        std::string line;
+    };
+    const std::string no_reason = "服务器未说明原因！";
+    const reply_case cases[] = {
+        {"a success whose info is a number",
+         fault{fault_kind::replaced_body, R"({"jsontype":"1","jsoninfo":5})", {}, {}, 1},
+         error_text("1910"), "log 1 人民币产品转入1.00元成功！"},
+        {"a success whose info is an object",
+         fault{fault_kind::replaced_body, R"({"jsontype":"1","jsoninfo":{"a":"b"}})", {}, {}, 1},
+         error_text("1910"), "log 1 人民币产品转入1.00元成功！"},
+        {"a refusal with an empty reason",
+         fault{fault_kind::replaced_body, R"({"jsontype":"0","jsoninfo":""})", {}, {}, 1},
+         no_reason, "log 0 人民币产品转入1.00元(" + no_reason + "请稍后查询)"},
+        {"a refusal without a reason",
+         fault{fault_kind::replaced_body, R"({"jsontype":"0"})", {}, {}, 1}, no_reason,
+         "log 0 人民币产品转入1.00元(" + no_reason + "请稍后查询)"},
+    };
+    for (const reply_case& c : cases) {
+        page_doubles::log().clear();
+        server().faults().set("fundTransform.do", c.reply);
+        dialog_run run;
+        EXPECT_EQ(
+            run.transfer(dlg_transfer::IDC_TRANSFER_IN, "1", "246810"),
+            (std::vector<std::string>{boxed(prefixed_text_with("1905", "1.00")), boxed(c.box)}))
+            << c.name;
+        EXPECT_EQ(log_lines(), std::vector<std::string>{c.line}) << c.name;
+        EXPECT_FALSE(run.ended) << c.name;
+    }
+}
+
 TEST_F(Transfer, ACertificateCustomersTransferCarriesASignatureTheServerAccepts) {
     // The fixture customer as one who signs, with the certificates in the user's folder.
     const std::string identity = "CN=8880001,O=qrx test customers";

@@ -16,11 +16,49 @@ bool is_failure_status(const std::string& status) {
            status == JSONTYPE_SESSION_9998;
 }
 
+// Whether member key of a reply object is a JSON text that is not empty.
+bool has_text_member(const Json::Value& reply, const std::string& key) {
+    const Json::Value* member = reply.find(key.data(), key.data() + key.size());
+    return member != nullptr && member->isString() && !member->asString().empty();
+}
+
+// Whether the text has a "/" outside its strings: the start of a comment, as a JSON value has
+// none there. The reader skips a comment between an object's members even with comments
+// refused, so the text is looked at first. A backslash in a string escapes the next byte, as
+// the reader takes it.
+bool has_slash_outside_strings(const std::string& text) {
+    bool in_string = false;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (in_string) {
+            if (c == '\\') {
+                ++at;
+            } else if (c == '"') {
+                in_string = false;
+            }
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '/') {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 bool parse_reply(const std::string& reply_text, Json::Value& out) {
-    // The builder's defaults keep comments and read the way replies have always been read.
-    const Json::CharReaderBuilder builder;
+    // One JSON value and nothing else. A second value after the first (a refusal followed by a
+    // success) or a member named twice in one object gives a reply two readings, and whichever
+    // the client took, the server may have meant the other; a comment is no JSON, and what it
+    // hides one reader may see and another not.
+    if (has_slash_outside_strings(reply_text)) {
+        return false;
+    }
+    Json::CharReaderBuilder builder;
+    builder["allowComments"] = false;
+    builder["failIfExtra"] = true;
+    builder["rejectDupKeys"] = true;
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value parsed;
     try {
@@ -68,9 +106,19 @@ std::string reply_text(const Json::Value& reply, const char* key) {
 }
 
 bool is_answer(const Json::Value& reply) {
-    std::string text;
-    return reply.isObject() && json_member_text(reply, JSON_KEY_TYPE, text) &&
-           json_member_text(reply, JSON_KEY_INFO, text);
+    std::string status;
+    std::string info;
+    return reply.isObject() && json_member_text(reply, JSON_KEY_TYPE, status) &&
+           (!is_failure_status(status) || json_member_text(reply, JSON_KEY_INFO, info));
+}
+
+bool is_money_answer(const Json::Value& reply, const char* confirmation) {
+    if (!is_answer(reply) || !has_text_member(reply, JSON_KEY_TYPE)) {
+        return false;
+    }
+    std::string message;
+    return confirmation == nullptr || !check_reply(reply, message) ||
+           has_text_member(reply, confirmation);
 }
 
 bool check_reply(const Json::Value& reply, std::string& message) {
@@ -83,11 +131,16 @@ bool check_reply(const Json::Value& reply, std::string& message) {
         return true;
     }
     std::string info;
-    // The text goes into log lines and messages between other texts: a lead byte left alone
-    // at its end would take the next text's first byte with it.
-    message = json_member_text(reply, JSON_KEY_INFO, info)
-                  ? platform::with_lone_lead_byte_closed(std::move(info))
-                  : REPLY_UNREADABLE_TEXT;
+    if (!json_member_text(reply, JSON_KEY_INFO, info)) {
+        message = REPLY_UNREADABLE_TEXT;
+    } else if (info.empty()) {
+        // An empty message box would tell the user nothing, not even that nothing was done.
+        message = NO_REASON_GIVEN_TEXT;
+    } else {
+        // The text goes into log lines and messages between other texts: a lead byte left
+        // alone at its end would take the next text's first byte with it.
+        message = platform::with_lone_lead_byte_closed(std::move(info));
+    }
     return false;
 }
 

@@ -3,7 +3,9 @@
 // Reading the server's JSON replies. Every member of a reply is a text; anything else is a
 // reply the client cannot read, and is refused here rather than thrown past a worker or a
 // timer. Read reply members only through json_value_text / json_member_text: the JSON library
-// quietly prints numbers as text, which would let a malformed reply through.
+// quietly prints numbers as text, which would let a malformed reply through. Where money moves
+// the reading is stricter (is_money_answer): a reply that says nothing for certain may stand
+// for an operation that was carried out.
 //
 // Stateless; any thread may call them.
 
@@ -15,8 +17,13 @@
 // The text shown for a reply that arrived but cannot be read.
 inline const std::string REPLY_UNREADABLE_TEXT = "数据解析异常！";
 
-// Parses reply_text, comments allowed, into out. False (out untouched) when the text is not
-// JSON, or nests too deep to be read.
+// The text shown for a refusal or session end whose reply names no reason.
+inline const std::string NO_REASON_GIVEN_TEXT = "服务器未说明原因！";
+
+// Parses reply_text into out when it is exactly one JSON value, with nothing but blanks
+// around it. False (out untouched) when the text is not JSON, has a comment or anything after
+// the value, names a member of one object twice, or nests too deep to be read: such a text
+// has more than one reading (a refusal followed by a success), so it is no answer.
 bool parse_reply(const std::string& reply_text, Json::Value& out);
 
 // A value as text: a text is itself, null is empty, a boolean is "true" or "false". Numbers,
@@ -32,19 +39,27 @@ bool json_member_text(const Json::Value& reply, const std::string& key, std::str
 // the empty text where that fails.
 std::string reply_text(const Json::Value& reply, const char* key);
 
-// Whether a parsed reply has the shape of an answer: an object whose status and info, where
-// present, read as texts (json_member_text). Anything else (an array, a bare text, null, a
-// status that is a number) is no answer, not even a refusal: the operation it replies to may
-// have been carried out.
+// Whether a parsed reply has the shape of an answer: an object whose status, where present,
+// reads as a text (json_member_text), and whose info does too where that status is a failure
+// (check_reply); a success's info is never read. Anything else (an array, a bare text, null, a
+// status that is a number, a refusal whose reason is a number) is no answer, not even a
+// refusal: the operation it replies to may have been carried out.
 bool is_answer(const Json::Value& reply);
+
+// Whether a parsed reply answers an operation that moves money: an answer (is_answer) whose
+// status is a JSON text that is not empty, and, for a success where `confirmation` names a
+// member (what the receipt shows was done), that member as a JSON text that is not empty too.
+// A missing, null or boolean status, or a confirmation that is true, says nothing for certain.
+bool is_money_answer(const Json::Value& reply, const char* confirmation);
 
 // The one test of a reply's status. "jsontype" "0" (refused), "9999" and "9998" (session
 // ended) are failures: message := "jsoninfo" (a lone lead byte at its end closed, as
-// platform::with_lone_lead_byte_closed says), false. Any other status, no status at all, and
-// the null value of a reply never parsed are success: true, message untouched. A reply that
-// cannot be read (not an object, or a status or info that is no text) is a failure with
-// message := REPLY_UNREADABLE_TEXT. Callers that must tell a session end from a refusal read
-// "jsontype" again with json_member_text.
+// platform::with_lone_lead_byte_closed says; NO_REASON_GIVEN_TEXT where it is empty or
+// missing), false. Any other status, no status at all, and the null value of a reply never
+// parsed are success: true, message untouched. A reply that cannot be read (not an object, or
+// a status or a failure's info that is no text) is a failure with message :=
+// REPLY_UNREADABLE_TEXT. Callers that must tell a session end from a refusal read "jsontype"
+// again with json_member_text.
 bool check_reply(const Json::Value& reply, std::string& message);
 
 // The members of the JSON object in object_text, each as text, by name. True with the map in

@@ -4,6 +4,7 @@
 #include "qrx_client/foundation/config/price_text.h"
 #include "qrx_client/foundation/texts/shared_constants.h"
 #include "qrx_client/foundation/util/url_encode.h"
+#include "qrx_client/net/http/body_buffer.h"
 #include "qrx_client/net/txn/server_address.h"
 #include "qrx_client/net/txn/session_account_info.h"
 #include "qrx_client/net/txn/simple_txn_adapter.h"
@@ -25,26 +26,33 @@ constexpr const char* CONTRACT_NO = "HYH";
 constexpr const char* ORDER_NO = "GPLSH";
 constexpr const char* CANCELLED_ORDER_NO = "GDLSH";
 
-// Whether the reply confirms what it answers: a refusal needs nothing more, a success needs
-// the member `confirmation` names, as a text that is not empty.
-bool confirms(const Json::Value& reply, const char* confirmation) {
-    std::string text;
-    if (confirmation == nullptr || !check_reply(reply, text)) {
-        return true;
-    }
-    return json_member_text(reply, confirmation, text) && !text.empty();
+// Sends the form to the trade server's path and parses a reply of at most body_limit bytes into
+// parsed; false when the exchange failed or the reply is not JSON.
+bool exchange(const std::string& path, const txn_fields& fields, int body_limit,
+              Json::Value& parsed) {
+    const server_address address = get_server_address();
+    std::string reply_text;
+    return get_simple_txn_adapter().send(SERVER_SCHEME, address.trade_host, address.trade_port,
+                                         path, fields, reply_text, body_limit) &&
+           parse_reply(reply_text, parsed);
 }
 
 }  // namespace
 
-bool core_txn_sender::call(const std::string& path, const txn_fields& fields, Json::Value& reply,
-                           const char* confirmation) {
-    const server_address address = get_server_address();
-    std::string reply_text;
+bool core_txn_sender::call(const std::string& path, const txn_fields& fields, Json::Value& reply) {
     Json::Value parsed;
-    if (!get_simple_txn_adapter().send(SERVER_SCHEME, address.trade_host, address.trade_port, path,
-                                       fields, reply_text) ||
-        !parse_reply(reply_text, parsed) || !is_answer(parsed) || !confirms(parsed, confirmation)) {
+    if (!exchange(path, fields, body_buffer::MAX_LENGTH, parsed) || !is_answer(parsed)) {
+        return false;
+    }
+    reply.swap(parsed);
+    return true;
+}
+
+bool core_txn_sender::call_money(const std::string& path, const txn_fields& fields,
+                                 Json::Value& reply, const char* confirmation) {
+    Json::Value parsed;
+    if (!exchange(path, fields, MONEY_REPLY_LIMIT, parsed) ||
+        !is_money_answer(parsed, confirmation)) {
         return false;
     }
     reply.swap(parsed);
@@ -110,14 +118,14 @@ bool core_txn_sender::transfer_funds(const std::string& accountIdE, const std::s
                                      const std::string& flag, const std::string& amount,
                                      const std::string& PWD, const std::string& type,
                                      Json::Value& reply) {
-    return call(PATH_FUND_TRANSFORM,
-                account_form({{"accountIdE", accountIdE},
-                              {"currency", currency},
-                              {"flag", flag},
-                              {"amount", amount},
-                              {"PWD", PWD},
-                              {"type", type}}),
-                reply);
+    return call_money(PATH_FUND_TRANSFORM,
+                      account_form({{"accountIdE", accountIdE},
+                                    {"currency", currency},
+                                    {"flag", flag},
+                                    {"amount", amount},
+                                    {"PWD", PWD},
+                                    {"type", type}}),
+                      reply);
 }
 
 bool core_txn_sender::query_transfer_history(const std::string& beginDate,
@@ -136,33 +144,33 @@ bool core_txn_sender::query_transfer_history(const std::string& beginDate,
 bool core_txn_sender::instant_open(const std::string& currency, const std::string& direct,
                                    const std::string& rate, const std::string& point,
                                    const std::string& tradeAmount, Json::Value& reply) {
-    return call(PATH_INS_OPEN,
-                account_form({{"currency", currency},
-                              {"direct", direct},
-                              {"openRate", rate_for(currency, rate)},
-                              {"point", point},
-                              {"tradeAmount", tradeAmount}}),
-                reply, CONTRACT_NO);
+    return call_money(PATH_INS_OPEN,
+                      account_form({{"currency", currency},
+                                    {"direct", direct},
+                                    {"openRate", rate_for(currency, rate)},
+                                    {"point", point},
+                                    {"tradeAmount", tradeAmount}}),
+                      reply, CONTRACT_NO);
 }
 
 bool core_txn_sender::instant_close(const std::string& currency, const std::string& direct,
                                     const std::string& contractId, const std::string& tradeAmount,
                                     const std::string& point, const std::string& rate,
                                     Json::Value& reply) {
-    return call(PATH_INS_CLOSE,
-                account_form({{"closeAllFlag", "1"},
-                              {"contractId", contractId},
-                              {"currency", currency},
-                              {"direct", direct},
-                              {"point", point},
-                              {"rate", rate_for(currency, rate)},
-                              {"tradeAmount", tradeAmount}}),
-                reply, CONTRACT_NO);
+    return call_money(PATH_INS_CLOSE,
+                      account_form({{"closeAllFlag", "1"},
+                                    {"contractId", contractId},
+                                    {"currency", currency},
+                                    {"direct", direct},
+                                    {"point", point},
+                                    {"rate", rate_for(currency, rate)},
+                                    {"tradeAmount", tradeAmount}}),
+                      reply, CONTRACT_NO);
 }
 
 bool core_txn_sender::close_all_contract(const std::string& direct, const std::string& contractId,
                                          Json::Value& reply) {
-    return call(
+    return call_money(
         PATH_INS_CLOSE,
         account_form({{"closeAllFlag", "0"}, {"contractId", contractId}, {"direct", direct}}),
         reply, CONTRACT_NO);
@@ -172,40 +180,40 @@ bool core_txn_sender::place_open_order(const std::string& currency, const std::s
                                        const std::string& tradeAmount,
                                        const std::string& payOffRate, const std::string& loseRate,
                                        Json::Value& reply) {
-    return call(PATH_OR_OPEN,
-                account_form({{"currency", currency},
-                              {"direct", direct},
-                              {"loseRate", loseRate},
-                              {"payOffRate", payOffRate},
-                              {"tradeAmount", tradeAmount}}),
-                reply, ORDER_NO);
+    return call_money(PATH_OR_OPEN,
+                      account_form({{"currency", currency},
+                                    {"direct", direct},
+                                    {"loseRate", loseRate},
+                                    {"payOffRate", payOffRate},
+                                    {"tradeAmount", tradeAmount}}),
+                      reply, ORDER_NO);
 }
 
 bool core_txn_sender::place_combo_order(const std::string& currency, const std::string& direct,
                                         const std::string& openRate, const std::string& payOffRate,
                                         const std::string& loseRate, const std::string& tradeAmount,
                                         const std::string& kind, Json::Value& reply) {
-    return call(PATH_ORC_OPEN,
-                account_form({{"currency", currency},
-                              {"direct", direct},
-                              {"kind", kind},
-                              {"loseRate", loseRate},
-                              {"openRate", openRate},
-                              {"payOffRate", payOffRate},
-                              {"tradeAmount", tradeAmount}}),
-                reply, ORDER_NO);
+    return call_money(PATH_ORC_OPEN,
+                      account_form({{"currency", currency},
+                                    {"direct", direct},
+                                    {"kind", kind},
+                                    {"loseRate", loseRate},
+                                    {"openRate", openRate},
+                                    {"payOffRate", payOffRate},
+                                    {"tradeAmount", tradeAmount}}),
+                      reply, ORDER_NO);
 }
 
 bool core_txn_sender::place_close_order(const std::string& currency, const std::string& direct,
                                         const std::string& contractId, const std::string& loseRate,
                                         const std::string& payOffRate, Json::Value& reply) {
-    return call(PATH_OR_CLOSE,
-                account_form({{"contractId", contractId},
-                              {"currency", currency},
-                              {"direct", direct},
-                              {"loseRate", loseRate},
-                              {"payOffRate", payOffRate}}),
-                reply, ORDER_NO);
+    return call_money(PATH_OR_CLOSE,
+                      account_form({{"contractId", contractId},
+                                    {"currency", currency},
+                                    {"direct", direct},
+                                    {"loseRate", loseRate},
+                                    {"payOffRate", payOffRate}}),
+                      reply, ORDER_NO);
 }
 
 bool core_txn_sender::modify_order(const std::string& sequence, const std::string& loseRate1,
@@ -243,11 +251,12 @@ bool core_txn_sender::modify_order_form(const std::string& sequence, const std::
                             {"sequence", sequence},
                             {"timeLimit", "20090501"},
                             {"type", "1"}};
-    return call(PATH_UPDATE_OR, fields, reply, ORDER_NO);
+    return call_money(PATH_UPDATE_OR, fields, reply, ORDER_NO);
 }
 
 bool core_txn_sender::cancel_order(const std::string& sequence, Json::Value& reply) {
-    return call(PATH_UPDATE_OR, {{"sequence", sequence}, {"type", "0"}}, reply, CANCELLED_ORDER_NO);
+    return call_money(PATH_UPDATE_OR, {{"sequence", sequence}, {"type", "0"}}, reply,
+                      CANCELLED_ORDER_NO);
 }
 
 bool core_txn_sender::query_positions(Json::Value& reply) {
@@ -313,17 +322,17 @@ bool core_txn_sender::transfer_funds_by_operator(
     const std::string& amount, const std::string& operId, const std::string& operPWD,
     const std::string& checkId, const std::string& checkPWD, const std::string& type,
     Json::Value& reply) {
-    return call(PATH_FUND_TRANSFORM,
-                account_form({{"accountIdE", accountIdE},
-                              {"amount", amount},
-                              {"checkId", checkId},
-                              {"checkPWD", checkPWD},
-                              {"currency", currency},
-                              {"flag", flag},
-                              {"operId", operId},
-                              {"operPWD", operPWD},
-                              {"type", type}}),
-                reply);
+    return call_money(PATH_FUND_TRANSFORM,
+                      account_form({{"accountIdE", accountIdE},
+                                    {"amount", amount},
+                                    {"checkId", checkId},
+                                    {"checkPWD", checkPWD},
+                                    {"currency", currency},
+                                    {"flag", flag},
+                                    {"operId", operId},
+                                    {"operPWD", operPWD},
+                                    {"type", type}}),
+                      reply);
 }
 
 bool core_txn_sender::upload_error_message(const std::string& errorInfo, Json::Value& reply) {

@@ -4,12 +4,15 @@
 // builds its form, sends it with the request adapter over TLS to the trade server under
 // "/kpaapp", and parses the reply into the caller's JSON value. A method returns true only
 // when the server answered with status 200 and the reply parsed as an answer (is_answer);
-// whether the server accepted the operation is the caller's test (check_reply). A success of
-// an operation whose receipt names what was done (the contract, order or delivery number)
-// counts only when it carries that number; a success without it confirms nothing. After
-// false, get_last_txn_error gives a code and a text for the user; a reply that came but was
-// no answer or no confirmation leaves the outcome unknown, as a lost one does, so no caller
-// takes it for a refusal. Nothing is shown or logged here.
+// whether the server accepted the operation is the caller's test (check_reply). An operation
+// that moves money (the trades, the orders and their changes and cancels, the delivery
+// application, the transfers) reads its reply more strictly: it takes at most
+// MONEY_REPLY_LIMIT bytes and must carry its status as a text (is_money_answer), and a success
+// of an operation whose receipt names what was done (the contract, order or delivery number)
+// counts only when it carries that number as a text; a success without it confirms nothing.
+// After false, get_last_txn_error gives a code and a text for the user; a reply that came but
+// was too large, no answer or no confirmation leaves the outcome unknown, as a lost one does,
+// so no caller takes it for a refusal. Nothing is shown or logged here.
 //
 // "accountId" is the session's customer number; int parameters travel as plain decimals. The
 // fields travel sorted by the bytes of their names. Every method runs on the calling thread;
@@ -23,6 +26,11 @@
 
 class core_txn_sender {
 public:
+    // The most bytes the reply of an operation that moves money may have: such a reply is a
+    // handful of members, and a larger one is nothing the client can take for an answer. Lists
+    // keep the adapter's larger bound.
+    static constexpr int MONEY_REPLY_LIMIT = 1024 * 1024;
+
     core_txn_sender() = default;
     core_txn_sender(const core_txn_sender&) = delete;
     core_txn_sender& operator=(const core_txn_sender&) = delete;
@@ -136,10 +144,13 @@ private:
     // The rate with the decimals the server takes for the pair.
     static std::string rate_for(const std::string& pair, const std::string& rate);
     // Sends the form to the trade server's path and parses the reply into reply when it is an
-    // answer and, where `confirmation` names a member, a refusal or a success that carries that
-    // member as a text that is not empty; otherwise false with reply untouched.
-    static bool call(const std::string& path, const txn_fields& fields, Json::Value& reply,
-                     const char* confirmation = nullptr);
+    // answer (is_answer); otherwise false with reply untouched.
+    static bool call(const std::string& path, const txn_fields& fields, Json::Value& reply);
+    // As call, for an operation that moves money: the reply is taken only up to
+    // MONEY_REPLY_LIMIT bytes and only when it is a money answer (is_money_answer) with the
+    // member `confirmation` names, where it names one.
+    static bool call_money(const std::string& path, const txn_fields& fields, Json::Value& reply,
+                           const char* confirmation = nullptr);
     // The modification of a pending order of any kind ("/updateOr.do" with type "1").
     static bool modify_order_form(const std::string& sequence, const std::string& loseRate1,
                                   const std::string& payOffRate1, const std::string& loseRate2,

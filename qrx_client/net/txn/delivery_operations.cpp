@@ -77,14 +77,14 @@ bool core_txn_sender::apply_delivery(const std::string& conList, const std::stri
                                      const std::string& invoiceName, const std::string& pickerName,
                                      const std::string& contact, const std::string& addressNo,
                                      Json::Value& reply) {
-    return call(PATH_PHY_DEV,
-                account_form({{"addressNo", addressNo},
-                              {"basePrice", basePrice},
-                              {"conList", conList},
-                              {"contact", contact},
-                              {"invoiceName", invoiceName},
-                              {"pickerName", pickerName},
-                              {"prodList", prodList},
-                              {"provideInvoice", provideInvoice}}),
-                reply, DELIVERY_NO);
+    return call_money(PATH_PHY_DEV,
+                      account_form({{"addressNo", addressNo},
+                                    {"basePrice", basePrice},
+                                    {"conList", conList},
+                                    {"contact", contact},
+                                    {"invoiceName", invoiceName},
+                                    {"pickerName", pickerName},
+                                    {"prodList", prodList},
+                                    {"provideInvoice", provideInvoice}}),
+                      reply, DELIVERY_NO);
 }

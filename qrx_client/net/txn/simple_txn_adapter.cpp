@@ -79,10 +79,11 @@ bool simple_txn_adapter::execute_recorded(http_request& request, const txn_field
 
 bool simple_txn_adapter::send(const std::string& scheme, const std::string& host,
                               const std::string& port, const std::string& path,
-                              const txn_fields& fields, std::string& reply_text) {
+                              const txn_fields& fields, std::string& reply_text, int body_limit) {
     reset_error();
     http_request request;
     prepare(request, scheme, host, port, path, true);
+    request.set_body_limit(body_limit);
     if (!execute_recorded(request, fields)) {
         return false;
     }

@@ -14,6 +14,7 @@
 // The session cookie belongs to the trade server: it is sent only over TLS to the trade host
 // and port of server_address, never to the download server or any other address.
 
+#include "qrx_client/net/http/body_buffer.h"
 #include "qrx_client/net/txn/txn_fields.h"
 
 #include <chrono>
@@ -37,10 +38,12 @@ public:
     void load_proxy_settings();
 
     // An operation with form fields and a text reply. Resets the calling thread's last error;
-    // true when the server answered with status 200 (reply_text := the reply), otherwise the
-    // failure is recorded. Sends the session cookie, never changes it.
+    // true when the server answered with status 200 with a reply of at most body_limit bytes
+    // (reply_text := the reply), otherwise the failure is recorded (a larger reply as the
+    // transport's failure, its outcome unknown). Sends the session cookie, never changes it.
     bool send(const std::string& scheme, const std::string& host, const std::string& port,
-              const std::string& path, const txn_fields& fields, std::string& reply_text);
+              const std::string& path, const txn_fields& fields, std::string& reply_text,
+              int body_limit = body_buffer::MAX_LENGTH);
 
     // A request whose reply is bytes; it starts a new session: the cookie is emptied first (so
     // none is sent) and the reply's cookie (empty when it set none) is kept. Resets and

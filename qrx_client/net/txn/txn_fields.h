@@ -18,9 +18,9 @@ struct txn_error {
     // The text for the user; empty when nothing is recorded.
     std::string text;
     // True when the request may have reached the server but no readable reply came back
-    // (time-out, reset, cut connection or reply, a reply that is not JSON or no answer, a
-    // success that confirms nothing): the operation may have been carried out. False when nothing
-    // reached the server.
+    // (time-out, reset, cut connection or reply, a reply larger than its bound, a reply that is
+    // not JSON or no answer, a success that confirms nothing): the operation may have been
+    // carried out. False when nothing reached the server.
     bool outcome_unknown = false;
     // True when a reply came but could not be read (not JSON, no answer, or a success that
     // confirms nothing); the outcome is unknown too.

@@ -7,9 +7,11 @@
 
 namespace {
 
-// 拒绝 and 数据解析异常！ in GBK.
+// 拒绝, 数据解析异常！ and 服务器未说明原因！ in GBK.
 constexpr char refused[] = "\xBE\xDC\xBE\xF8";
 constexpr char unreadable[] = "\xCA\xFD\xBE\xDD\xBD\xE2\xCE\xF6\xD2\xEC\xB3\xA3\xA3\xA1";
+constexpr char no_reason[] =
+    "\xB7\xFE\xCE\xF1\xC6\xF7\xCE\xB4\xCB\xB5\xC3\xF7\xD4\xAD\xD2\xF2\xA3\xA1";
 
 Json::Value parsed(const std::string& text) {
     Json::Value value;
@@ -17,11 +19,40 @@ Json::Value parsed(const std::string& text) {
     return value;
 }
 
-TEST(ParseReply, ReadsObjectsWithCommentsAndServerBytes) {
+TEST(ParseReply, ReadsOneValueWithBlanksAroundAndServerBytes) {
     Json::Value value;
-    ASSERT_TRUE(
-        parse_reply(std::string("// reply\n{\"jsoninfo\": /* why */ \"") + refused + "\"}", value));
+    ASSERT_TRUE(parse_reply(std::string(" \r\n{\"jsoninfo\": \"") + refused + "\"}\n\t ", value));
     EXPECT_EQ(value["jsoninfo"].asString(), refused);
+    // A slash inside a text, escaped quotes and backslashes before it, is no comment.
+    ASSERT_TRUE(parse_reply(R"({"a":"x\"//y","b":"\\","c":"/*\/*/"})", value));
+    EXPECT_EQ(value["a"].asString(), "x\"//y");
+    EXPECT_EQ(value["b"].asString(), "\\");
+    EXPECT_EQ(value["c"].asString(), "/*/*/");
+}
+
+// A text with more than one reading is no reply: whichever reading the client took, the server
+// may have meant the other (a refusal followed by the success of the same operation).
+TEST(ParseReply, RefusesAnythingButExactlyOneValue) {
+    const std::string success = R"({"jsontype":"1","HYH":"7"})";
+    const std::string cases[] = {
+        R"({"jsontype":"0","jsoninfo":"x"} )" + success,
+        success + R"({"jsontype":"0","jsoninfo":"x"})",
+        success + "x",
+        R"("ok" "ok")",
+        "// reply\n" + success,
+        success + " // done",
+        success + "/* done */",
+        R"({"jsontype":"1", /* why */ "HYH":"7"})",
+        R"({/* why */"jsontype":"1"})",
+        R"({"jsontype":"0","jsoninfo":"x" /* ,"jsontype":"1" */})",
+        R"({"jsontype":"0","jsoninfo":"x","jsontype":"1","HYH":"7"})",
+        R"({"array":[{"HYH":"1","HYH":"2"}]})",
+    };
+    for (const std::string& text : cases) {
+        Json::Value value("kept");
+        EXPECT_FALSE(parse_reply(text, value)) << text;
+        EXPECT_EQ(value.asString(), "kept") << text;
+    }
 }
 
 TEST(ParseReply, RefusesTextThatIsNoJsonAndNestingTooDeepWithoutThrowing) {
@@ -77,11 +108,15 @@ TEST(CheckReply, RefusalsAndSessionEndsFailWithTheServerText) {
         {R"({"jsontype":"0",)" + info + "}", false, refused},
         {R"({"jsontype":"9999",)" + info + "}", false, refused},
         {R"({"jsontype":"9998",)" + info + "}", false, refused},
-        {R"({"jsontype":"0"})", false, ""},
+        // A refusal that names no reason says so in the client's own words.
+        {R"({"jsontype":"0"})", false, no_reason},
+        {R"({"jsontype":"0","jsoninfo":""})", false, no_reason},
+        {R"({"jsontype":"9999","jsoninfo":null})", false, no_reason},
         // A lead byte alone at the end would take the next byte of the line it goes into.
         {refusal + "\x81\"}", false, "refused?"},
         {refusal + "\x81\x81\"}", false, "refused\x81\x81"},
         {R"({"jsontype":"1",)" + info + "}", true, "untouched"},
+        {R"({"jsontype":"1","jsoninfo":5})", true, "untouched"},
         {R"({"jsontype":"00"})", true, "untouched"},
         {R"({"jsontype":"9998 "})", true, "untouched"},
         {"{" + info + "}", true, "untouched"},
@@ -103,6 +138,7 @@ TEST(CheckReply, ANullReplyPasses) {
 
 TEST(CheckReply, RepliesThatCannotBeReadFailWithTheUnreadableText) {
     ASSERT_EQ(REPLY_UNREADABLE_TEXT, unreadable);
+    ASSERT_EQ(NO_REASON_GIVEN_TEXT, no_reason);
     const std::string cases[] = {
         R"(["jsontype","0"])",
         R"("0")",
@@ -123,22 +159,66 @@ TEST(CheckReply, RepliesThatCannotBeReadFailWithTheUnreadableText) {
     }
 }
 
-TEST(IsAnswer, OnlyObjectsWhoseStatusAndInfoAreTextsAreAnswers) {
+// A success's info is never read, so whatever it is leaves the success standing; a failure's
+// info is the text the user reads, so it must be one.
+TEST(IsAnswer, OnlyObjectsWhoseStatusAndAFailuresInfoAreTextsAreAnswers) {
     const std::pair<const char*, bool> cases[] = {
         {"{}", true},
         {R"({"jsontype":"1","HYH":"C1"})", true},
         {R"({"jsontype":"0","jsoninfo":"x"})", true},
         {R"({"jsoninfo":null,"array":[1]})", true},
+        {R"({"jsontype":"1","jsoninfo":5})", true},
+        {R"({"jsontype":"1","jsoninfo":["x"]})", true},
+        {R"({"jsoninfo":{"a":"b"}})", true},
         {"[]", false},
         {R"("ok")", false},
         {"null", false},
         {"7", false},
         {R"({"jsontype":1})", false},
         {R"({"jsontype":"0","jsoninfo":5})", false},
-        {R"({"jsontype":"1","jsoninfo":["x"]})", false},
+        {R"({"jsontype":"9999","jsoninfo":["x"]})", false},
+        {R"({"jsontype":"9998","jsoninfo":{"a":"b"}})", false},
     };
     for (const auto& [reply, answer] : cases) {
         EXPECT_EQ(is_answer(parsed(reply)), answer) << reply;
+    }
+}
+
+struct money_case {
+    const char* reply;
+    const char* confirmation;
+    bool answer;
+};
+
+// Where money moves the status must be a text, and a success must name what was done by a
+// text: anything else says nothing for certain.
+TEST(IsMoneyAnswer, TheStatusAndTheConfirmationMustBeTextsThatAreNotEmpty) {
+    const money_case cases[] = {
+        {R"({"jsontype":"1","HYH":"7"})", "HYH", true},
+        {R"({"jsontype":"1","jsoninfo":5,"HYH":"7"})", "HYH", true},
+        {R"({"jsontype":"0","jsoninfo":"x"})", "HYH", true},
+        {R"({"jsontype":"0"})", "HYH", true},
+        {R"({"jsontype":"9999","jsoninfo":"x"})", "GPLSH", true},
+        {R"({"jsontype":"1"})", nullptr, true},
+        {R"({"jsontype":"1","jsoninfo":5})", nullptr, true},
+        {R"({"jsontype":"1","HYH":true})", "HYH", false},
+        {R"({"jsontype":"1","HYH":7})", "HYH", false},
+        {R"({"jsontype":"1","HYH":""})", "HYH", false},
+        {R"({"jsontype":"1","HYH":null})", "HYH", false},
+        {R"({"jsontype":"1"})", "HYH", false},
+        {R"({"HYH":"7"})", "HYH", false},
+        {"{}", nullptr, false},
+        {R"({"jsontype":null})", nullptr, false},
+        {R"({"jsontype":true})", nullptr, false},
+        {R"({"jsontype":false})", nullptr, false},
+        {R"({"jsontype":""})", nullptr, false},
+        {R"({"jsontype":"0","jsoninfo":5})", nullptr, false},
+        {"[]", nullptr, false},
+        {"null", nullptr, false},
+    };
+    for (const money_case& c : cases) {
+        EXPECT_EQ(is_money_answer(parsed(c.reply), c.confirmation), c.answer)
+            << c.reply << " " << (c.confirmation != nullptr ? c.confirmation : "-");
     }
 }
 
@@ -159,8 +239,9 @@ TEST(ReplyToMap, EmptyObjectAndNullGiveAnEmptyMap) {
 }
 
 TEST(ReplyToMap, RefusesNonObjectsAndMembersThatAreNoTexts) {
-    for (const char* text : {R"({"a":"1","b":2})", R"({"a":"1","b":[]})", R"({"a":{"c":"1"}})",
-                             R"(["a"])", R"("a")", "3", "not json", ""}) {
+    for (const char* text :
+         {R"({"a":"1","b":2})", R"({"a":"1","b":[]})", R"({"a":{"c":"1"}})", R"(["a"])", R"("a")",
+          "3", "not json", "", R"({"a":"1"} {"a":"2"})", R"({"a":"1"} // x)"}) {
         std::map<std::string, std::string> members{{"stale", "x"}};
         bool ok = true;
         EXPECT_NO_THROW(ok = reply_to_map(text, members)) << text;

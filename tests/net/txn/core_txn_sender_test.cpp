@@ -212,13 +212,18 @@ TEST_F(CoreTxnSender, ANonJsonReplyIsAFailureWithTheParseText) {
 }
 
 // JSON that is no answer says nothing, not even a refusal: the operation may have been
-// carried out, as after a reply that is not JSON.
+// carried out, as after a reply that is not JSON. Nor does a text with more than one reading:
+// a refusal followed by a success, a comment, a status named twice.
 TEST_F(CoreTxnSender, AReplyThatIsNoAnswerIsAFailureWithAnUnknownOutcome) {
-    for (const char* body :
-         {"[]", R"("ok")", "null", R"({"jsontype":1})", R"({"jsontype":"0","jsoninfo":5})"}) {
+    const std::string success = R"({"jsontype":"1","HYH":"C1"})";
+    for (const std::string& body :
+         {std::string("[]"), std::string(R"("ok")"), std::string("null"),
+          std::string(R"({"jsontype":1})"), std::string(R"({"jsontype":"0","jsoninfo":5})"),
+          R"({"jsontype":"0","jsoninfo":"x"} )" + success, success + " // done",
+          "/* done */" + success, std::string(R"({"jsontype":"0","jsoninfo":"x","jsontype":"1"})"),
+          std::string(R"({"jsontype":"0","jsoninfo":"x"}{"jsontype":"1"})")}) {
         SCOPED_TRACE(body);
-        scripted_server server(answer(std::string("HTTP/1.1 200 OK\r\n\r\n") + body),
-                               server_cert());
+        scripted_server server(answer("HTTP/1.1 200 OK\r\n\r\n" + body), server_cert());
         use_trade_server(server.port());
         Json::Value reply("untouched");
         EXPECT_FALSE(get_core_txn_sender().instant_open("EURUSD", "O", "1.1", "5", "1", reply));
@@ -231,10 +236,44 @@ TEST_F(CoreTxnSender, AReplyThatIsNoAnswerIsAFailureWithAnUnknownOutcome) {
     }
 }
 
-// A success must name what was done where the operation's receipt or success line shows it:
-// without that number it confirms nothing. A refusal needs no number, and an operation whose
-// success names nothing (the transfer, a query) takes an empty object as it comes.
-TEST_F(CoreTxnSender, ASuccessWithoutTheNumberItNamesConfirmsNothing) {
+// A reply of an operation that moves money is a handful of members: one larger than the bound
+// is not taken (the outcome is unknown), while a list may be larger.
+TEST_F(CoreTxnSender, AMoneyReplyIsBoundedAndAListIsNot) {
+    const auto success_of_length = [](std::size_t length) {
+        const std::string head = R"({"jsontype":"1","HYH":"C1","pad":")";
+        return head + std::string(length - head.size() - 2, 'x') + "\"}";
+    };
+    const std::size_t bound = core_txn_sender::MONEY_REPLY_LIMIT;
+    for (const auto& [length, taken] : {std::pair<std::size_t, bool>{bound, true},
+                                        std::pair<std::size_t, bool>{bound + 1, false}}) {
+        SCOPED_TRACE(length);
+        scripted_server server(answer("HTTP/1.1 200 OK\r\n\r\n" + success_of_length(length)),
+                               server_cert());
+        use_trade_server(server.port());
+        Json::Value reply;
+        EXPECT_EQ(get_core_txn_sender().instant_open("EURUSD", "O", "1.1", "5", "1", reply), taken);
+        EXPECT_EQ(get_core_txn_sender().transfer_funds("", "CNY", "C", "1.00", "F0", "1", reply),
+                  taken);
+        if (!taken) {
+            EXPECT_TRUE(get_core_txn_sender().get_last_txn_error().outcome_unknown);
+        }
+        reply = Json::Value();
+        EXPECT_TRUE(get_core_txn_sender().query_positions(reply));
+        EXPECT_EQ(reply["HYH"].asString(), "C1");
+    }
+}
+
+struct money_reply_case {
+    std::string body;
+    bool confirms;     // an operation whose success names what was done takes it
+    bool transferred;  // the transfers, whose success names nothing, take it
+};
+
+// Where money moves a reply must carry its status as a text, and a success must name what was
+// done where the operation's receipt or success line shows it: without that number as a text
+// it confirms nothing. A refusal needs no number, and a success's info is never read. A query
+// takes any answer as the status reads (no status at all is a success).
+TEST_F(CoreTxnSender, AMoneyReplyWithoutAStatusTextOrTheNumberItNamesConfirmsNothing) {
     using s = core_txn_sender;
     using v = Json::Value;
     const std::vector<std::pair<const char*, std::function<bool(s&, v&)>>> confirming{
@@ -263,30 +302,57 @@ TEST_F(CoreTxnSender, ASuccessWithoutTheNumberItNamesConfirmsNothing) {
              return x.apply_delivery("H1", "P1,1", "398.50", "0", "", "A", "1", "A7", r);
          }},
     };
-    for (const char* body : {"{}", R"({"jsontype":"1","jsoninfo":"ok"})",
-                             R"({"HYH":"","GPLSH":"","GDLSH":"","JGBH":""})"}) {
-        scripted_server server(answer(std::string("HTTP/1.1 200 OK\r\n\r\n") + body),
-                               server_cert());
+    const std::vector<std::pair<const char*, std::function<bool(s&, v&)>>> transfers{
+        {"transfer_funds",
+         [](s& x, v& r) { return x.transfer_funds("", "CNY", "C", "1.00", "F0", "1", r); }},
+        {"transfer_funds_by_operator",
+         [](s& x, v& r) {
+             return x.transfer_funds_by_operator("", "CNY", "C", "1.00", "O", "P", "C", "Q", "1",
+                                                 r);
+         }},
+    };
+    const std::string numbers = R"("HYH":"C1","GPLSH":"G1","GDLSH":"G1","JGBH":"J1")";
+    const money_reply_case cases[] = {
+        {R"({"jsontype":"1",)" + numbers + "}", true, true},
+        {R"({"jsontype":"1","jsoninfo":5,)" + numbers + "}", true, true},
+        {R"({"jsontype":"1","jsoninfo":{"a":"b"},)" + numbers + "}", true, true},
+        {R"({"jsontype":"1","jsoninfo":"ok"})", false, true},
+        {R"({"jsontype":"1","HYH":"","GPLSH":"","GDLSH":"","JGBH":""})", false, true},
+        {R"({"jsontype":"1","HYH":true,"GPLSH":true,"GDLSH":true,"JGBH":true})", false, true},
+        {R"({"jsontype":"1","HYH":7,"GPLSH":7,"GDLSH":7,"JGBH":7})", false, true},
+        {"{}", false, false},
+        {"{" + numbers + "}", false, false},
+        {R"({"jsontype":null,)" + numbers + "}", false, false},
+        {R"({"jsontype":true,)" + numbers + "}", false, false},
+        {R"({"jsontype":"",)" + numbers + "}", false, false},
+    };
+    for (const money_reply_case& c : cases) {
+        scripted_server server(answer("HTTP/1.1 200 OK\r\n\r\n" + c.body), server_cert());
         use_trade_server(server.port());
-        for (const auto& [name, call] : confirming) {
-            SCOPED_TRACE(std::string(name) + " " + body);
-            Json::Value reply;
-            EXPECT_FALSE(call(get_core_txn_sender(), reply));
-            EXPECT_TRUE(get_core_txn_sender().get_last_txn_error().outcome_unknown);
+        for (const auto& [operations, taken] :
+             {std::pair{&confirming, c.confirms}, std::pair{&transfers, c.transferred}}) {
+            for (const auto& [name, call] : *operations) {
+                SCOPED_TRACE(std::string(name) + " " + c.body);
+                Json::Value reply;
+                EXPECT_EQ(call(get_core_txn_sender(), reply), taken);
+                if (!taken) {
+                    EXPECT_TRUE(get_core_txn_sender().get_last_txn_error().outcome_unknown);
+                }
+            }
         }
         Json::Value reply;
-        EXPECT_TRUE(get_core_txn_sender().transfer_funds("", "CNY", "C", "1.00", "F0", "1", reply))
-            << body;
-        EXPECT_TRUE(get_core_txn_sender().query_positions(reply)) << body;
+        EXPECT_TRUE(get_core_txn_sender().query_positions(reply)) << c.body;
     }
     scripted_server refusing(answer("HTTP/1.1 200 OK\r\n\r\n"
                                     R"({"jsontype":"0","jsoninfo":"no"})"),
                              server_cert());
     use_trade_server(refusing.port());
-    for (const auto& [name, call] : confirming) {
-        Json::Value reply;
-        EXPECT_TRUE(call(get_core_txn_sender(), reply)) << name;
-        EXPECT_EQ(reply["jsoninfo"].asString(), "no") << name;
+    for (const auto& operations : {&confirming, &transfers}) {
+        for (const auto& [name, call] : *operations) {
+            Json::Value reply;
+            EXPECT_TRUE(call(get_core_txn_sender(), reply)) << name;
+            EXPECT_EQ(reply["jsoninfo"].asString(), "no") << name;
+        }
     }
 }
 
