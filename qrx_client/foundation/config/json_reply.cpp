@@ -102,7 +102,9 @@ bool json_member_text(const Json::Value& reply, const std::string& key, std::str
 std::string reply_text(const Json::Value& reply, const char* key) {
     std::string text;
     json_member_text(reply, key, text);
-    return text;
+    // A lead byte left alone at the end would take the first byte of whatever follows: the
+    // "，" or closing bracket of a log line, the next member of a receipt's pair.
+    return platform::with_lone_lead_byte_closed(std::move(text));
 }
 
 bool is_answer(const Json::Value& reply) {

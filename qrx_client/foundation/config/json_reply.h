@@ -36,7 +36,8 @@ bool json_value_text(const Json::Value& value, std::string& out);
 bool json_member_text(const Json::Value& reply, const std::string& key, std::string& out);
 
 // The text of member key for a log line, a receipt or a form: json_member_text's text, or
-// the empty text where that fails.
+// the empty text where that fails; a lead byte that ends it alone is closed
+// (platform::with_lone_lead_byte_closed), since such texts stand between others.
 std::string reply_text(const Json::Value& reply, const char* key);
 
 // Whether a parsed reply has the shape of an answer: an object whose status, where present,

@@ -95,6 +95,25 @@ TEST(JsonMemberText, OnlyTextsNullsAndBooleansAreTexts) {
     }
 }
 
+// The text a log line, a receipt or a form takes from a reply: a lead byte that ends it alone
+// is closed, so the separator or bracket after it stays whole; a whole character stays.
+TEST(ReplyText, ClosesALoneLeadByteAtTheEnd) {
+    const struct {
+        std::string reply;
+        std::string text;
+    } cases[] = {
+        {"{\"k\":\"C1\x81\"}", "C1?"},
+        {"{\"k\":\"\xFE\"}", "?"},
+        {"{\"k\":\"C1\xBE\xDC\"}", "C1\xBE\xDC"},
+        {"{\"k\":\"C1\"}", "C1"},
+        {"{\"k\":5}", ""},
+        {"{}", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(reply_text(parsed(c.reply), "k"), c.text) << c.reply;
+    }
+}
+
 struct check_case {
     std::string reply;
     bool success;

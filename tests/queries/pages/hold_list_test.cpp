@@ -1216,6 +1216,23 @@ TEST_F(HoldPage, AContractNumberOfSpacesIsRefusedAndNeverSent) {
     EXPECT_EQ(positions().size(), 1u);
 }
 
+// The success line of a close-all takes the rate and the contract number from the reply: one
+// that ends in a lead byte alone keeps it to itself, and the line keeps its "，" and bracket.
+TEST_F(HoldPage, ACloseAllSuccessLineKeepsItsBracketAfterALoneLeadByte) {
+    seed(1, "GBPUSD", "O");
+    refresh();
+    server().faults().set(
+        "insClose.do",
+        {qrx::testserver::fault_kind::replaced_body,
+         "{\"jsontype\":\"1\",\"YHDC\":\"1.5\x81\",\"HYH\":\"C7\xFE\"}", {}, {}, 1});
+    const std::vector<std::pair<std::string, std::string>> results = close_all_dollars();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].second, "平仓成功");
+    const std::vector<std::pair<int, std::string>> logs = frame.logs();
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0], std::make_pair(1, "全部平仓（GBPUSD，" + sold + "，1.5?，C7?）"));
+}
+
 TEST_F(HoldPage, ATransportFailureOnTheSecondContractStillSendsTheThird) {
     seed(3, "GBPUSD", "O");
     refresh();
