@@ -637,23 +637,6 @@ TEST_F(HoldPage, ARecordBlankOrMalformedWhereThePageNeedsItMakesTheReplyUnreadab
     EXPECT_EQ(view->find_panel("CNY")->current_texts().lamp, 0);
 }
 
-// A position whose side is neither 买 nor 卖 is not listed, so nothing is closed in a direction
-// read from it: the close-all of its account finds no row to send.
-TEST_F(HoldPage, APositionOfNeitherSideIsNotListedNorClosed) {
-    seed(1, "GBPUSD", "O");
-    for (const char* side : {"X", "O"}) {
-        SCOPED_TRACE(side);
-        queries_test::spoil_member(server(), "unQuery.do", {"side", "MMFX", std::string(side)});
-        const std::vector<frame_test::shown_box> boxes = refresh();
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].text, wrap_message_text("KPA.1601:持仓管理刷新数据解析异常！。"));
-        EXPECT_TRUE(shown(1).empty());
-        EXPECT_TRUE(close_all_dollars().empty());
-        EXPECT_TRUE(requests_of("insClose.do").empty());
-    }
-    EXPECT_EQ(positions().size(), 1u);
-}
-
 // The account panels as a person sees them after an account reply that cannot be read (a
 // negative leverage, one beyond a double) and after a holdings reply that cannot be read (a
 // record with no figure where one is computed with, or a reply that is no answer): no
@@ -1199,13 +1182,18 @@ TEST_F(HoldPage, CloseAllSendsTheBestFirstAndLogsEachOutcome) {
     EXPECT_EQ(positions().size(), 1u) << "the renminbi position stays";
 }
 
-// A contract number of spaces names no contract: the record is refused as a blank one is, so
-// no row offers it and the close-all of its account sends nothing ("contractId=%20").
-TEST_F(HoldPage, AContractNumberOfSpacesIsRefusedAndNeverSent) {
+// A record whose contract number or side the page could not hand on (a number of spaces, a side
+// neither 买 nor 卖) is refused: no row offers it, so the close-all of its account sends
+// nothing, neither "contractId=%20" nor a direction read from an unknown side.
+TEST_F(HoldPage, AContractOrSideThePageCannotHandOnIsRefusedAndNeverSent) {
     seed(1, "GBPUSD", "O");
-    for (const char* spaces : {" ", "   ", " \t "}) {
-        SCOPED_TRACE(std::string("\"") + spaces + "\"");
-        queries_test::spoil_member(server(), "unQuery.do", {"spaces", "HYH", std::string(spaces)});
+    const queries_test::spoiled_member_case cases[] = {
+        {"a space", "HYH", " "}, {"spaces", "HYH", "   "}, {"a tab", "HYH", " \t "},
+        {"side X", "MMFX", "X"}, {"side O", "MMFX", "O"},
+    };
+    for (const queries_test::spoiled_member_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        queries_test::spoil_member(server(), "unQuery.do", c);
         const std::vector<frame_test::shown_box> boxes = refresh();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text, wrap_message_text("KPA.1601:持仓管理刷新数据解析异常！。"));
@@ -1221,10 +1209,11 @@ TEST_F(HoldPage, AContractNumberOfSpacesIsRefusedAndNeverSent) {
 TEST_F(HoldPage, ACloseAllSuccessLineKeepsItsBracketAfterALoneLeadByte) {
     seed(1, "GBPUSD", "O");
     refresh();
-    server().faults().set(
-        "insClose.do",
-        {qrx::testserver::fault_kind::replaced_body,
-         "{\"jsontype\":\"1\",\"YHDC\":\"1.5\x81\",\"HYH\":\"C7\xFE\"}", {}, {}, 1});
+    qrx::testserver::fault reply_of_lone_bytes;
+    reply_of_lone_bytes.kind = qrx::testserver::fault_kind::replaced_body;
+    reply_of_lone_bytes.text = "{\"jsontype\":\"1\",\"YHDC\":\"1.5\x81\",\"HYH\":\"C7\xFE\"}";
+    reply_of_lone_bytes.count = 1;
+    server().faults().set("insClose.do", reply_of_lone_bytes);
     const std::vector<std::pair<std::string, std::string>> results = close_all_dollars();
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].second, "平仓成功");
