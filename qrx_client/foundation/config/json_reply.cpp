@@ -47,18 +47,18 @@ bool has_slash_outside_strings(const std::string& text) {
 
 }  // namespace
 
-bool parse_reply(const std::string& reply_text, Json::Value& out) {
+bool parse_reply(const std::string& reply_text, Json::Value& out, repeated_members repeated) {
     // One JSON value and nothing else. A second value after the first (a refusal followed by a
-    // success) or a member named twice in one object gives a reply two readings, and whichever
-    // the client took, the server may have meant the other; a comment is no JSON, and what it
-    // hides one reader may see and another not.
-    if (has_slash_outside_strings(reply_text)) {
+    // success) gives a reply two readings, and whichever the client took, the server may have
+    // meant the other; a comment is no JSON, and what it hides one reader may see and another
+    // not. The reader ends the text at a NUL byte, so one would hide whatever follows it.
+    if (reply_text.find('\0') != std::string::npos || has_slash_outside_strings(reply_text)) {
         return false;
     }
     Json::CharReaderBuilder builder;
     builder["allowComments"] = false;
     builder["failIfExtra"] = true;
-    builder["rejectDupKeys"] = true;
+    builder["rejectDupKeys"] = repeated == repeated_members::refused;
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value parsed;
     try {

@@ -20,11 +20,19 @@ inline const std::string REPLY_UNREADABLE_TEXT = "数据解析异常！";
 // The text shown for a refusal or session end whose reply names no reason.
 inline const std::string NO_REASON_GIVEN_TEXT = "服务器未说明原因！";
 
+// What a member named twice in one object makes of a reply. The JSON library keeps the last
+// naming, which does no harm where a reply is only shown or listed; where money moves the two
+// namings are two readings (a refusal and a success), and the reply is no answer.
+enum class repeated_members { last_counts, refused };
+
 // Parses reply_text into out when it is exactly one JSON value, with nothing but blanks
-// around it. False (out untouched) when the text is not JSON, has a comment or anything after
-// the value, names a member of one object twice, or nests too deep to be read: such a text
-// has more than one reading (a refusal followed by a success), so it is no answer.
-bool parse_reply(const std::string& reply_text, Json::Value& out);
+// around it. False (out untouched) when the text is not JSON, holds a NUL byte, has a comment
+// or anything after the value, names a member of one object twice where `repeated` refuses
+// that, or nests too deep to be read: such a text has more than one reading (a refusal
+// followed by a success), so it is no answer. A comma before an object's or array's closing
+// bracket is read past, as the library does: it leaves one reading.
+bool parse_reply(const std::string& reply_text, Json::Value& out,
+                 repeated_members repeated = repeated_members::last_counts);
 
 // A value as text: a text is itself, null is empty, a boolean is "true" or "false". Numbers,
 // arrays and objects are no texts: false, out untouched.

@@ -27,21 +27,23 @@ constexpr const char* ORDER_NO = "GPLSH";
 constexpr const char* CANCELLED_ORDER_NO = "GDLSH";
 
 // Sends the form to the trade server's path and parses a reply of at most body_limit bytes into
-// parsed; false when the exchange failed or the reply is not JSON.
+// parsed, `repeated` saying what a member named twice makes of it; false when the exchange
+// failed or the reply is not JSON.
 bool exchange(const std::string& path, const txn_fields& fields, int body_limit,
-              Json::Value& parsed) {
+              repeated_members repeated, Json::Value& parsed) {
     const server_address address = get_server_address();
     std::string reply_text;
     return get_simple_txn_adapter().send(SERVER_SCHEME, address.trade_host, address.trade_port,
                                          path, fields, reply_text, body_limit) &&
-           parse_reply(reply_text, parsed);
+           parse_reply(reply_text, parsed, repeated);
 }
 
 }  // namespace
 
 bool core_txn_sender::call(const std::string& path, const txn_fields& fields, Json::Value& reply) {
     Json::Value parsed;
-    if (!exchange(path, fields, body_buffer::MAX_LENGTH, parsed) || !is_answer(parsed)) {
+    if (!exchange(path, fields, body_buffer::MAX_LENGTH, repeated_members::last_counts, parsed) ||
+        !is_answer(parsed)) {
         return false;
     }
     reply.swap(parsed);
@@ -51,7 +53,7 @@ bool core_txn_sender::call(const std::string& path, const txn_fields& fields, Js
 bool core_txn_sender::call_money(const std::string& path, const txn_fields& fields,
                                  Json::Value& reply, const char* confirmation) {
     Json::Value parsed;
-    if (!exchange(path, fields, MONEY_REPLY_LIMIT, parsed) ||
+    if (!exchange(path, fields, MONEY_REPLY_LIMIT, repeated_members::refused, parsed) ||
         !is_money_answer(parsed, confirmation)) {
         return false;
     }

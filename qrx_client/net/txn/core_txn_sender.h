@@ -147,8 +147,8 @@ private:
     // answer (is_answer); otherwise false with reply untouched.
     static bool call(const std::string& path, const txn_fields& fields, Json::Value& reply);
     // As call, for an operation that moves money: the reply is taken only up to
-    // MONEY_REPLY_LIMIT bytes and only when it is a money answer (is_money_answer) with the
-    // member `confirmation` names, where it names one.
+    // MONEY_REPLY_LIMIT bytes, with no member named twice in one object, and only when it is a
+    // money answer (is_money_answer) with the member `confirmation` names, where it names one.
     static bool call_money(const std::string& path, const txn_fields& fields, Json::Value& reply,
                            const char* confirmation = nullptr);
     // The modification of a pending order of any kind ("/updateOr.do" with type "1").

@@ -1,5 +1,6 @@
 #include "qrx_client/net/txn/session_account_info.h"
 
+#include <limits>
 #include <type_traits>
 
 #include "qrx_client/foundation/config/code_labels.h"
@@ -13,7 +14,8 @@ namespace {
 
 // A figure of a fund record as the panels and dialogs compute with it: 0 when the record leaves
 // it blank or out, as a new record starts; otherwise a figure of `kind` (a balance may be
-// overdrawn, a leverage is a whole number). False for any other text.
+// overdrawn). A leverage is read as the whole number it starts with ("10.00" is 10, as the
+// bank's leverage has always been read), and must fit an int. False for any other text.
 template <class Number>
 bool read_fund_figure(const Json::Value& element, const char* key, figure_kind kind, Number& out) {
     std::string text;
@@ -28,7 +30,11 @@ bool read_fund_figure(const Json::Value& element, const char* key, figure_kind k
         return false;
     }
     if constexpr (std::is_same_v<Number, int>) {
-        out = to_int(text);
+        const double value = to_double(text);
+        if (value >= static_cast<double>(std::numeric_limits<int>::max()) + 1) {
+            return false;
+        }
+        out = static_cast<int>(value);
     } else {
         out = to_double(text);
     }
@@ -47,7 +53,7 @@ bool read_fund_record(const Json::Value& element, account_fund_record& record) {
         !read_fund_figure(element, "WRZZQLI", figure_kind::signed_amount,
                           record.unposted_interest) ||
         !read_fund_figure(element, "QKJE", figure_kind::signed_amount, record.debt_amount) ||
-        !read_fund_figure(element, "BL", figure_kind::count, record.leverage) ||
+        !read_fund_figure(element, "BL", figure_kind::amount, record.leverage) ||
         !json_member_text(element, "CHZT", cash_status) ||
         !json_member_text(element, "HHZT", exchange_status) ||
         !json_member_text(element, "KHJB", level) ||

@@ -41,8 +41,9 @@ enum class fund_reply {
 // The records of the "array" of a "/queryAccountInfo.do" reply, keyed by their currency "BZ";
 // a currency that repeats keeps its first record, and an element whose "BZ" is no currency code
 // is left out. A figure left blank or out reads as 0, and one padded or led by "+" as its
-// number (read_record_figure); one that is no figure, or a leverage that is not a whole number
-// of an int, makes the reply unreadable. `out` is emptied first and filled only for `records`.
+// number (read_record_figure), a leverage as the whole number it starts with; one that is no
+// figure, a negative leverage or one beyond an int makes the reply unreadable. `out` is
+// emptied first and filled only for `records`.
 fund_reply fund_records_from_reply(const Json::Value& reply, fund_record_map& out);
 
 // The per-currency fund records ("CNY", "USD"), safe to use from any thread.

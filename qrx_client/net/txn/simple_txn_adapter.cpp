@@ -87,7 +87,9 @@ bool simple_txn_adapter::send(const std::string& scheme, const std::string& host
     if (!execute_recorded(request, fields)) {
         return false;
     }
-    reply_text = request.get_body_text();
+    // Every byte of the body: its text stops each piece at a NUL byte, and what follows one (the
+    // real reply after a refusal) must not go unseen by the reading of the reply.
+    reply_text.assign(request.get_body(), static_cast<std::size_t>(request.get_body_length()));
     return true;
 }
 

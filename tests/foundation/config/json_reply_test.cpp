@@ -45,14 +45,32 @@ TEST(ParseReply, RefusesAnythingButExactlyOneValue) {
         R"({"jsontype":"1", /* why */ "HYH":"7"})",
         R"({/* why */"jsontype":"1"})",
         R"({"jsontype":"0","jsoninfo":"x" /* ,"jsontype":"1" */})",
-        R"({"jsontype":"0","jsoninfo":"x","jsontype":"1","HYH":"7"})",
-        R"({"array":[{"HYH":"1","HYH":"2"}]})",
+        R"({"jsontype":"0","jsoninfo":"x"})" + std::string(1, '\0') + success,
+        success + std::string(1, '\0'),
     };
     for (const std::string& text : cases) {
-        Json::Value value("kept");
-        EXPECT_FALSE(parse_reply(text, value)) << text;
-        EXPECT_EQ(value.asString(), "kept") << text;
+        for (const repeated_members repeated :
+             {repeated_members::last_counts, repeated_members::refused}) {
+            Json::Value value("kept");
+            EXPECT_FALSE(parse_reply(text, value, repeated)) << text;
+            EXPECT_EQ(value.asString(), "kept") << text;
+        }
     }
+}
+
+// A member named twice keeps its last naming where the reply is only shown or listed, and makes
+// the reply no answer where money moves: the first naming may be what the server meant.
+TEST(ParseReply, AMemberNamedTwiceIsRefusedOnlyWhereAsked) {
+    const std::string twice = R"({"jsontype":"0","jsoninfo":"x","jsontype":"1","HYH":"7"})";
+    Json::Value value("kept");
+    EXPECT_FALSE(parse_reply(twice, value, repeated_members::refused));
+    EXPECT_EQ(value.asString(), "kept");
+    ASSERT_TRUE(parse_reply(twice, value));
+    EXPECT_EQ(value["jsontype"].asString(), "1");
+    const std::string in_a_record = R"({"array":[{"HYH":"1","HYH":"7"}]})";
+    EXPECT_FALSE(parse_reply(in_a_record, value, repeated_members::refused));
+    ASSERT_TRUE(parse_reply(in_a_record, value));
+    EXPECT_EQ(value["array"][0]["HYH"].asString(), "7");
 }
 
 TEST(ParseReply, RefusesTextThatIsNoJsonAndNestingTooDeepWithoutThrowing) {

@@ -213,7 +213,7 @@ TEST_F(CoreTxnSender, ANonJsonReplyIsAFailureWithTheParseText) {
 
 // JSON that is no answer says nothing, not even a refusal: the operation may have been
 // carried out, as after a reply that is not JSON. Nor does a text with more than one reading:
-// a refusal followed by a success, a comment, a status named twice.
+// a refusal followed by a success, bare or behind a NUL byte, a comment, a status named twice.
 TEST_F(CoreTxnSender, AReplyThatIsNoAnswerIsAFailureWithAnUnknownOutcome) {
     const std::string success = R"({"jsontype":"1","HYH":"C1"})";
     for (const std::string& body :
@@ -221,7 +221,8 @@ TEST_F(CoreTxnSender, AReplyThatIsNoAnswerIsAFailureWithAnUnknownOutcome) {
           std::string(R"({"jsontype":1})"), std::string(R"({"jsontype":"0","jsoninfo":5})"),
           R"({"jsontype":"0","jsoninfo":"x"} )" + success, success + " // done",
           "/* done */" + success, std::string(R"({"jsontype":"0","jsoninfo":"x","jsontype":"1"})"),
-          std::string(R"({"jsontype":"0","jsoninfo":"x"}{"jsontype":"1"})")}) {
+          std::string(R"({"jsontype":"0","jsoninfo":"x"}{"jsontype":"1"})"),
+          R"({"jsontype":"0","jsoninfo":"x"})" + std::string(1, '\0') + success}) {
         SCOPED_TRACE(body);
         scripted_server server(answer("HTTP/1.1 200 OK\r\n\r\n" + body), server_cert());
         use_trade_server(server.port());

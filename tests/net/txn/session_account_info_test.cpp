@@ -104,7 +104,6 @@ TEST(FundRecords, AFigureThatIsNoFigureMakesTheReplyUnreadable) {
         {"BL", "-20", unreadable},
         {"BL", "-0", unreadable},
         {"BL", "1e309", unreadable},
-        {"BL", "1.5", unreadable},
         {"BL", "abc", unreadable},
         {"BL", "2147483648", unreadable},
         {"BL", "+-5", unreadable},
@@ -113,6 +112,9 @@ TEST(FundRecords, AFigureThatIsNoFigureMakesTheReplyUnreadable) {
         {"BL", "100", 2},
         {"BL", "+5", 2},
         {"BL", " 7 ", 2},
+        {"BL", "10.00", 2},
+        {"BL", " 0.00", 2},
+        {"BL", "2147483647.9", 2},
         {"CYE", "1e309", unreadable},
         {"CYE", "nan", unreadable},
         {"CYE", "abc", unreadable},
@@ -150,6 +152,22 @@ TEST(FundRecords, AFigureThatIsNoFigureMakesTheReplyUnreadable) {
     ASSERT_EQ(fund_records_from_reply(overdrawn, records), fund_reply::records);
     EXPECT_EQ(records.at("CNY").cash_balance, -5000);
     EXPECT_EQ(records.at("CNY").leverage, 10);
+}
+
+// A leverage is the whole number its text starts with: a bank that writes it with decimals
+// keeps its leverage, and one written "0.00" is none.
+TEST(FundRecords, ALeverageReadsAsTheWholeNumberItStartsWith) {
+    const std::pair<const char*, int> cases[] = {
+        {"10.00", 10}, {" 0.00", 0}, {"1.5", 1}, {"+5", 5}, {"0", 0}, {"2147483647", 2147483647},
+    };
+    for (const auto& [text, leverage] : cases) {
+        SCOPED_TRACE(text);
+        Json::Value reply = json(R"({"array":[{"BZ":"CNY","CYE":"100"}]})");
+        reply["array"][0]["BL"] = text;
+        fund_record_map records;
+        ASSERT_EQ(fund_records_from_reply(reply, records), fund_reply::records);
+        EXPECT_EQ(records.at("CNY").leverage, leverage);
+    }
 }
 
 // The numbers the padded, "+"-led and zero texts stand for.
