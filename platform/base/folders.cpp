@@ -75,8 +75,10 @@ void require_own_folder(const std::string& folder, const struct stat& info, mode
                    ((shut_bits & 044) != 0 ? "go-rwx " : "go-w ") + shell_word(folder));
 }
 
-// The lstat of `folder`, the folder itself even when its name ends in "/".
-struct stat folder_status(std::string folder) {
+// The lstat of `name`, the folder itself even when its name ends in "/" or "/.", which lstat
+// would follow through a link.
+struct stat folder_status(const std::string& name) {
+    std::string folder = std::filesystem::path(name).lexically_normal().string();
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
     struct stat info {};

@@ -257,6 +257,18 @@ TEST(Folders, AnExistingClientFolderIsTakenOnlyWhenItIsTheUsersOwnAndNoOneElseMa
             EXPECT_NE(refusal.find(fix), std::string::npos) << refusal;
         }
     }
+    // A link named with "." after it is the link all the same.
+    test_folder program, shared;
+    std::filesystem::create_directory(shared.path() / "private");
+    ASSERT_EQ(::chmod((shared.path() / "private").c_str(), 0700), 0);
+    std::filesystem::create_directory_symlink(shared.path() / "private", shared.path() / "data");
+    for (const char* dot : {"/.", "/./", "//."}) {
+        SCOPED_TRACE(dot);
+        write_file(program.path() / "data.ini",
+                   "[DataPath]\nDataPath=" + (shared.path() / "data").string() + dot + "\n");
+        const std::string refusal = refusal_of([&] { platform::data_folder(program.slash()); });
+        EXPECT_NE(refusal.find("is a symbolic link"), std::string::npos) << refusal;
+    }
 }
 
 // The user's own client folders and a profile's folder follow the same rule.
