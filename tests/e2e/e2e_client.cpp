@@ -29,7 +29,9 @@
 //   QRX_E2E_IDLE       rests of the windows on screen (idle_rest.h).
 // The program ends with a status other than 0, and says why on standard error, when the client
 // did not log in, or did not save "login.png" and "frame.png" where QRX_E2E_PICTURES asks for
-// them, unless it started itself again for a new login: that client carries on.
+// them, unless it started itself again for a new login: that client carries on. A login dialog
+// that shows the same message twice before a login could be tried (its server cannot be
+// reached) is closed, as a user would close it, and the run fails.
 // The shipped client has none of this: only this program, built with the tests, drives it.
 
 #include <QApplication>
@@ -70,12 +72,17 @@ namespace {
 struct run_outcome {
     bool logged_in = false;
     bool restarted = false;  // a client was started again for a new login
+    bool login_given_up = false;  // the login dialog could not get ready and was closed
     std::set<std::string> pictures;
 
     // Why the run failed; empty when it did not.
     std::string failure() const {
         if (restarted) {
             return {};
+        }
+        if (login_given_up) {
+            return "the client did not log in: its login dialog showed the same message again "
+                   "before a login could be tried (its lines above say which), and was closed";
         }
         if (!logged_in) {
             return "the client did not log in";
@@ -161,8 +168,28 @@ private:
             auto* box = dynamic_cast<CMsgDlg*>(ui::detail::owner_of(widget));
             if (box != nullptr && widget->isVisible() &&
                 answered_.insert(box->GetSafeHwnd()).second) {
-                say("message " + box->GetDlgItem(CMsgDlg::IDC_MESSAGE)->GetWindowText());
+                const std::string text = box->GetDlgItem(CMsgDlg::IDC_MESSAGE)->GetWindowText();
+                say("message " + text);
                 box->EndDialog(ui::IDOK);
+                // Before a login is tried, a message says the dialog could not get ready (no
+                // connection, no verification picture), and the dialog tries again: the same
+                // message twice means it never will, so the run ends as a user would end it.
+                if (submitted_.empty() && !before_login_.insert(text).second) {
+                    give_up_login();
+                }
+            }
+        }
+    }
+
+    void give_up_login() {
+        if (outcome_.login_given_up) {
+            return;
+        }
+        outcome_.login_given_up = true;
+        say("login given up");
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* dlg = dynamic_cast<CLoginDlg*>(ui::detail::owner_of(widget))) {
+                dlg->PostMessage(ui::WM_COMMAND, ui::MAKEWPARAM(ui::IDCANCEL, ui::BN_CLICKED), 0);
             }
         }
     }
@@ -350,6 +377,7 @@ private:
     QTimer timer_;
     std::set<ui::HWND> answered_;
     std::set<ui::HWND> submitted_;
+    std::set<std::string> before_login_;  // the messages shown before any login was tried
     bool login_rested_ = false;
     bool maximised_ = false;
     bool online_ = false;

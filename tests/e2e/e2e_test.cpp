@@ -33,6 +33,19 @@ TEST_F(EndToEnd, LogInSeeQuotesAndCloseTheSession) {
     EXPECT_TRUE(requested(PATH_LOG_OUT));
 }
 
+// A client that cannot reach its trade server shows the same message each time its login dialog
+// tries again: the driver closes the dialog as a user would, and the run fails, saying why.
+TEST_F(EndToEnd, ADrivenClientThatCannotReachItsServerGivesUpAndFails) {
+    probe_process client(QRX_E2E_CLIENT, {}, env({{"QRX_TRADE_SERVER_PORT", "1"}}));
+    while (client.next_line(patience)) {
+    }
+    EXPECT_NE(client.finish(patience), 0);
+    const std::vector<std::string> lines = client.lines();
+    EXPECT_TRUE(in_order(lines, {"message", "message", "login given up", "exit"}))
+        << ::testing::PrintToString(lines);
+    EXPECT_EQ(count_of(lines, "login submitted"), 0);
+}
+
 TEST_F(EndToEnd, TheMenusCommandsOpenTheProgramsDialogsOverTheFrame) {
     const struct {
         int command;
