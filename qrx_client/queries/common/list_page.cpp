@@ -110,7 +110,7 @@ bool read_optional_figure_member(const Json::Value& record, const char* key, fig
         out.clear();
         return true;
     }
-    return read_figure_member(record, key, kind, out);
+    return read_record_figure(text, kind, out);
 }
 
 bool read_side_member(const Json::Value& record, const char* key, std::string& side) {
