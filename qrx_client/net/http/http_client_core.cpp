@@ -427,7 +427,7 @@ template <class Stream>
 void http_client_core<Stream>::end_body(bool timed_out, const error_code& error) {
     const bool orderly_end =
         error == asio::error::eof || error == asio::ssl::error::stream_truncated;
-    if (chunked_ || has_content_length_ ? !body_complete() : !orderly_end) {
+    if ((chunked_ || has_content_length_) ? !body_complete() : !orderly_end) {
         status_ = 0;
     } else if (orderly_end) {
         report_progress(true);
