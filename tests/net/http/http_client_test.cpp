@@ -417,6 +417,24 @@ TEST(HttpClient, DecodesAChunkedBodyThatArrivesOneByteAtATime) {
     EXPECT_EQ(x.client.get_body_text(), "hello world");
 }
 
+// As a servlet container sends a reply that outgrows its output buffer: 8 KiB chunks, here
+// over many reads.
+TEST(HttpClient, DecodesALongChunkedBodyOfManyChunks) {
+    std::string body;
+    std::string framing;
+    for (int i = 0; body.size() < 200000; ++i) {
+        const std::string data(8192, static_cast<char>('a' + i % 26));
+        body += data;
+        framing += "2000\r\n" + data + "\r\n";
+    }
+    scripted_server server(
+        {server_step::read_request(), server_step::send(CHUNKED_HEAD + framing + "0\r\n\r\n")});
+    plain_exchange x(server.port());
+    x.run();
+    ASSERT_EQ(x.client.get_status(), 200);
+    EXPECT_EQ(x.client.get_body_text(), body);
+}
+
 TEST(HttpClient, KeepsTheBytesAndTextOfAChunkedBodyAsOfTheSameBodySentAsItIs) {
     const std::string body("ab\0cd\0\0ef", 9);
     scripted_server plain(
