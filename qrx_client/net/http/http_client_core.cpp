@@ -123,22 +123,75 @@ void http_client_core<Stream>::refuse_oversized_reply() {
     fail(0, MEMORY_ERROR);
 }
 
+// A body that is no reply the server could mean, whatever its status line said.
 template <class Stream>
-void http_client_core<Stream>::report_progress(bool finished) {
-    if (recv_handler_) {
-        recv_handler_->OnRecv(body_.length(), content_length_, finished);
-    }
+void http_client_core<Stream>::refuse_malformed_body() {
+    status_ = 0;
+    fail(0, HTTP_ERROR);
 }
 
 template <class Stream>
+void http_client_core<Stream>::report_progress(bool finished) {
+    if (recv_handler_) {
+        recv_handler_->OnRecv(body_.length(), chunked_ ? 0 : content_length_, finished);
+    }
+}
+
+// Moves the bytes received into the body; false when they fail the exchange (then stopped).
+template <class Stream>
 bool http_client_core<Stream>::take_received_bytes() {
+    if (chunked_) {
+        return take_chunked_bytes();
+    }
     for (const auto& piece : received_.data()) {
         if (!body_.append(static_cast<const char*>(piece.data()), piece.size())) {
+            refuse_oversized_reply();
             return false;
         }
     }
     received_.consume(received_.size());
+    if (has_content_length_ && body_.length() > content_length_) {
+        // More bytes than the reply announced: what it holds is not the reply it claims to be.
+        refuse_malformed_body();
+        return false;
+    }
     return true;
+}
+
+// The data decoded from one read is appended at once, as the bytes of one read of a body sent
+// as it is, so that its text is cut at NUL bytes the same way.
+template <class Stream>
+bool http_client_core<Stream>::take_chunked_bytes() {
+    if (received_.size() == 0) {
+        return true;
+    }
+    if (chunked_->get_state() == chunked_body::state::complete) {
+        refuse_malformed_body();  // bytes after the last chunk
+        return false;
+    }
+    const asio::const_buffer raw = received_.data();
+    std::string decoded;
+    received_.consume(chunked_->decode(static_cast<const char*>(raw.data()), raw.size(), decoded));
+    if (!body_.append(decoded.data(), decoded.size()) ||
+        chunked_->get_state() == chunked_body::state::over_limit) {
+        refuse_oversized_reply();
+        return false;
+    }
+    if (chunked_->get_state() == chunked_body::state::malformed ||
+        (chunked_->get_state() == chunked_body::state::complete && received_.size() > 0)) {
+        refuse_malformed_body();
+        return false;
+    }
+    return true;
+}
+
+// Whether the body holds all the reply announced: its length, or the last chunk.
+template <class Stream>
+bool http_client_core<Stream>::body_complete() const {
+    if (chunked_) {
+        return chunked_->get_state() == chunked_body::state::complete;
+    }
+    return body_.length() == content_length_;
 }
 
 template <class Stream>
@@ -310,17 +363,34 @@ void http_client_core<Stream>::handle_header_line(const error_code& error) {
         return;
     }
 
-    if (!read_set_cookie(line, received_cookie_) && read_content_length(line, content_length_)) {
+    if (!read_set_cookie(line, received_cookie_) &&
+        !read_transfer_encoding(line, transfer_coding_) &&
+        read_content_length(line, content_length_)) {
         has_content_length_ = true;
     }
     rearm_deadline();
-    if (is_header_end(line)) {
+    if (!is_header_end(line)) {
+        read_line();
+        return;
+    }
+    if (begin_body()) {
         status_ = 200;
         report_progress(false);
         read_body();
-    } else {
-        read_line();
     }
+}
+
+// At the end of the header lines: how the body is to be read. False when it cannot be (the
+// exchange failed).
+template <class Stream>
+bool http_client_core<Stream>::begin_body() {
+    switch (transfer_coding_) {
+        case transfer_coding::none: return true;
+        case transfer_coding::chunked: chunked_.emplace(body_.limit()); return true;
+        case transfer_coding::other: break;
+    }
+    refuse_malformed_body();
+    return false;
 }
 
 template <class Stream>
@@ -338,33 +408,26 @@ void http_client_core<Stream>::handle_body(const error_code& error) {
     // the header lines included.
     const bool timed_out = !tcp_socket().is_open();
     if (!take_received_bytes()) {
-        refuse_oversized_reply();
-        return;
-    }
-    if (has_content_length_ && body_.length() > content_length_) {
-        // More bytes than the reply announced: what it holds is not the reply it claims to be.
-        status_ = 0;
-        fail(0, HTTP_ERROR);
         return;
     }
     if (timed_out || error) {
         end_body(timed_out, error);
         return;
     }
-    report_progress(body_.length() == content_length_);
+    report_progress(body_complete());
     rearm_deadline();
     read_body();
 }
 
 // The body is read until the connection ends. The stream's end is an orderly one; a TLS peer
 // that closes without close_notify has still ended its reply. A body short of its
-// Content-Length is cut however the connection ended, and one without a length is whole only
-// after an orderly end: a reset or the deadline may have cut it anywhere.
+// Content-Length or before its last chunk is cut however the connection ended, and one without
+// either is whole only after an orderly end: a reset or the deadline may have cut it anywhere.
 template <class Stream>
 void http_client_core<Stream>::end_body(bool timed_out, const error_code& error) {
     const bool orderly_end =
         error == asio::error::eof || error == asio::ssl::error::stream_truncated;
-    if (has_content_length_ ? body_.length() < content_length_ : !orderly_end) {
+    if ((chunked_ || has_content_length_) ? !body_complete() : !orderly_end) {
         status_ = 0;
     } else if (orderly_end) {
         report_progress(true);

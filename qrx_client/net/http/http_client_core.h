@@ -13,10 +13,22 @@
 // length. A body without a length ends only where the stream ends in order (for TLS with
 // close_notify, or without it as many servers close); a reset or the deadline may have cut it
 // anywhere, so they fail the exchange with their own text.
+//
+// A body sent chunked ("Transfer-Encoding: chunked", see read_transfer_encoding) is decoded
+// (see chunked_body): the body is the chunks' data, and the body limit holds for it. A
+// "Content-Length:" line beside it is not heeded: the transfer coding decides the length, as
+// HTTP says, and a length a server may have added by mistake cannot cut the body; the framing
+// is checked to its end whatever it says. The body is whole at its last chunk. One that ends
+// before, whatever the stream's end, is cut like a body short of its length; bytes after the
+// last chunk and a malformed framing fail the exchange like bytes beyond the length. Any other
+// transfer coding fails it too: the client never offers one, and bytes it cannot undo are no
+// body. The progress reports name a content length of 0 for such a body.
 
 #include "qrx_client/net/http/body_buffer.h"
+#include "qrx_client/net/http/chunked_body.h"
 #include "qrx_client/net/http/connection_route.h"
 #include "qrx_client/net/http/http_recv_handler.h"
+#include "qrx_client/net/http/reply_parse.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -25,6 +37,7 @@
 #include <boost/system/error_code.hpp>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -99,9 +112,13 @@ private:
     void fail(const error_code& error, const std::string& text);
     void fail(int code, const std::string& text);
     void refuse_oversized_reply();
+    void refuse_malformed_body();
+    bool begin_body();
     void end_body(bool timed_out, const error_code& error);
+    bool body_complete() const;
     void report_progress(bool finished);
     bool take_received_bytes();
+    bool take_chunked_bytes();
 
     void check_deadline();
     void rearm_deadline();
@@ -140,6 +157,8 @@ private:
     CHttpRecvHandler* recv_handler_ = nullptr;
     int content_length_ = 0;
     bool has_content_length_ = false;
+    transfer_coding transfer_coding_ = transfer_coding::none;
+    std::optional<chunked_body> chunked_;  // from the end of the header lines of a chunked body
     bool request_sent_ = false;
     bool foreign_error_ = false;
     boost::asio::steady_timer deadline_;

@@ -6,7 +6,8 @@ class CHttpRecvHandler {
 public:
     virtual ~CHttpRecvHandler() = default;
 
-    // received: body bytes held so far; content_length: the reply's "Content-Length:" value
-    // (0 when it had none); finished: the body is complete as far as the client can tell.
+    // received: body bytes held so far (for a chunked body, the data decoded so far);
+    // content_length: the reply's "Content-Length:" value (0 when it had none or its body came
+    // chunked); finished: the body is complete as far as the client can tell.
     virtual void OnRecv(int received, int content_length, bool finished) = 0;
 };

@@ -1,7 +1,9 @@
 #include "qrx_client/net/http/reply_parse.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
+#include <string_view>
 
 namespace {
 
@@ -10,6 +12,15 @@ bool is_space(char c) {
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// True when `text` is `lower` written in any case (ASCII letters only).
+bool equals_in_any_case(std::string_view text, std::string_view lower) {
+    return text.size() == lower.size() &&
+           std::equal(text.begin(), text.end(), lower.begin(),
+                      [](char a, char b) { return ascii_lower(a) == b; });
+}
 
 }  // namespace
 
@@ -72,6 +83,29 @@ bool read_content_length(const std::string& line, int& length) {
         ++pos;
     }
     length = static_cast<int>(number);
+    return true;
+}
+
+bool read_transfer_encoding(const std::string& line, transfer_coding& coding) {
+    static const std::string_view name = "transfer-encoding:";
+    if (line.size() < name.size() ||
+        !equals_in_any_case(std::string_view(line).substr(0, name.size()), name)) {
+        return false;
+    }
+    std::string_view rest = std::string_view(line).substr(name.size());
+    while (!rest.empty()) {
+        const std::size_t comma = rest.find(',');
+        std::string_view element = rest.substr(0, comma);
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+        const std::size_t begin = element.find_first_not_of(" \t\r");
+        if (begin == std::string_view::npos) {
+            continue;
+        }
+        element = element.substr(begin, element.find_last_not_of(" \t\r") + 1 - begin);
+        coding = coding == transfer_coding::none && equals_in_any_case(element, "chunked")
+                     ? transfer_coding::chunked
+                     : transfer_coding::other;
+    }
     return true;
 }
 

@@ -18,5 +18,17 @@ bool read_set_cookie(const std::string& line, std::string& cookie);
 // skipped, reading stops at the first non-digit, 0 when there is none). False for any other line.
 bool read_content_length(const std::string& line, int& length);
 
+// What the "Transfer-Encoding:" lines of a reply ask of its body: nothing (no such line), the
+// chunked coding alone, or anything else (another coding, or chunked more than once).
+enum class transfer_coding { none, chunked, other };
+
+// Reads a "Transfer-Encoding:" line into `coding`, which holds what the lines before it named:
+// the codings of every such line form one list, as if written on one line. Unlike the other
+// names read here, this one is matched in any case, as HTTP field names are meant to be (a
+// server may write "transfer-encoding:"): a chunked body missed would be read as its framing.
+// Codings are matched in any case too; blank list elements are skipped. False for any other
+// line.
+bool read_transfer_encoding(const std::string& line, transfer_coding& coding);
+
 // True when the line holds nothing but blanks and "\r": the end of the header lines.
 bool is_header_end(const std::string& line);

@@ -39,8 +39,9 @@ public:
 
     // An operation with form fields and a text reply. Resets the calling thread's last error;
     // true when the server answered with status 200 with a reply of at most body_limit bytes
-    // (reply_text := every byte of the reply, NUL bytes included), otherwise the failure is recorded (a larger reply as the
-    // transport's failure, its outcome unknown). Sends the session cookie, never changes it.
+    // (reply_text := every byte of the reply, NUL bytes included), otherwise the failure is
+    // recorded (a larger reply as the transport's failure, its outcome unknown). Sends the
+    // session cookie, never changes it.
     bool send(const std::string& scheme, const std::string& host, const std::string& port,
               const std::string& path, const txn_fields& fields, std::string& reply_text,
               int body_limit = body_buffer::MAX_LENGTH);

@@ -317,6 +317,142 @@ INSTANTIATE_TEST_SUITE_P(
             "\xcd\xf8\xc2\xe7\xc1\xac\xbd\xd3\xb3\xac\xca\xb1" /* 网络连接超时 */}),
     case_name());
 
+const std::string CHUNKED_HEAD = OK_HEAD + "Transfer-Encoding: chunked\r\n\r\n";
+// "hello world" in two chunks, with an extension and a trailer field.
+const std::string CHUNKED_BODY = "5;n=v\r\nhello\r\n6\r\n world\r\n0\r\nX-Sum: 1\r\n\r\n";
+const std::string HTTP_ERROR = "HTTP\xb4\xed\xce\xf3"; /* HTTP错误 */
+
+struct chunked_case {
+    const char* name;
+    std::string head;  // from the status line to the blank line
+    std::string body;
+    server_step ending;
+    int status;
+    std::string text;  // when the status is 200
+    int result;        // when it is not
+    std::string message;
+    int body_limit = body_buffer::MAX_LENGTH;
+};
+
+class ChunkedReply : public testing::TestWithParam<chunked_case> {};
+
+// A chunked body is whole at its last chunk and nowhere else; whatever is not a whole framing
+// fails the exchange as a cut reply or one with bytes beyond its length does.
+TEST_P(ChunkedReply, IsDecodedOrFailsTheExchange) {
+    const chunked_case& c = GetParam();
+    scripted_server server({server_step::read_request(), server_step::send(c.head + c.body),
+                            server_step::pause(std::chrono::milliseconds(30)), c.ending});
+    plain_exchange x(server.port());
+    x.client.set_deadline(SHORT_DEADLINE);
+    x.client.set_body_limit(c.body_limit);
+    x.run();
+    ASSERT_EQ(x.client.get_status(), c.status);
+    if (c.status == 200) {
+        EXPECT_EQ(x.client.get_body_text(), c.text);
+        EXPECT_EQ(std::string(x.client.get_body(), x.client.get_body_length()), c.text);
+    } else {
+        EXPECT_EQ(x.client.result, c.result);
+        EXPECT_EQ(x.client.message, c.message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Http, ChunkedReply,
+    testing::Values(
+        chunked_case{"whole", CHUNKED_HEAD, CHUNKED_BODY, server_step::close_abruptly(), 200,
+                     "hello world", 0, ""},
+        // Field names are matched in any case, as HTTP means them; so are codings.
+        chunked_case{"lower_case_header", OK_HEAD + "transfer-encoding: Chunked\r\n\r\n",
+                     CHUNKED_BODY, server_step::close_abruptly(), 200, "hello world", 0, ""},
+        // The transfer coding decides the length, not a length line beside it.
+        chunked_case{"beside_a_shorter_content_length",
+                     OK_HEAD + "Content-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n",
+                     CHUNKED_BODY, server_step::close_abruptly(), 200, "hello world", 0, ""},
+        chunked_case{"beside_a_longer_content_length",
+                     OK_HEAD + "Transfer-Encoding: chunked\r\nContent-Length: 500\r\n\r\n",
+                     CHUNKED_BODY, server_step::close_abruptly(), 200, "hello world", 0, ""},
+        // Like a body of its whole length: the last chunk came, the stream's end does not matter.
+        chunked_case{"whole_then_reset", CHUNKED_HEAD, CHUNKED_BODY, server_step::reset(), 200,
+                     "hello world", 0, ""},
+        chunked_case{"cut_before_the_last_chunk", CHUNKED_HEAD, "5\r\nhello\r\n",
+                     server_step::close_abruptly(), 0, "", boost::asio::error::eof, END_OF_FILE},
+        chunked_case{"cut_in_a_size_line", CHUNKED_HEAD, "5\r\nhello\r\n6",
+                     server_step::close_abruptly(), 0, "", boost::asio::error::eof, END_OF_FILE},
+        chunked_case{"cut_before_the_final_crlf", CHUNKED_HEAD, "5\r\nhello\r\n0\r\n",
+                     server_step::close_abruptly(), 0, "", boost::asio::error::eof, END_OF_FILE},
+        chunked_case{"cut_in_the_data_by_a_reset", CHUNKED_HEAD, "5\r\nhel", server_step::reset(),
+                     0, "", ECONNRESET, "连接被服务器重置"},
+        chunked_case{"cut_in_the_data_by_the_deadline", CHUNKED_HEAD, "5\r\nhel",
+                     server_step::silence(), 0, "", 0, "网络连接超时"},
+        chunked_case{"malformed_size", CHUNKED_HEAD, "5x\r\nhello\r\n0\r\n\r\n",
+                     server_step::close_abruptly(), 0, "", 0, HTTP_ERROR},
+        chunked_case{"no_crlf_after_the_data", CHUNKED_HEAD, "5\r\nhelloX0\r\n\r\n",
+                     server_step::close_abruptly(), 0, "", 0, HTTP_ERROR},
+        chunked_case{"bytes_after_the_last_chunk", CHUNKED_HEAD, CHUNKED_BODY + "{}",
+                     server_step::close_abruptly(), 0, "", 0, HTTP_ERROR},
+        chunked_case{"another_transfer_coding",
+                     OK_HEAD + "Transfer-Encoding: gzip, chunked\r\n\r\n", CHUNKED_BODY,
+                     server_step::close_abruptly(), 0, "", 0, HTTP_ERROR},
+        chunked_case{"size_beyond_the_limit", CHUNKED_HEAD, "1000001\r\nabc",
+                     server_step::silence(), 0, "", 0, "内存异常"},
+        chunked_case{"size_beyond_64_bits", CHUNKED_HEAD, "10000000000000000\r\nabc",
+                     server_step::silence(), 0, "", 0, HTTP_ERROR},
+        // The limit holds for the decoded body, not for the bytes that carry it.
+        chunked_case{"decoded_body_of_the_limit", CHUNKED_HEAD, CHUNKED_BODY,
+                     server_step::close_abruptly(), 200, "hello world", 0, "", 11},
+        chunked_case{"decoded_body_over_the_limit", CHUNKED_HEAD, CHUNKED_BODY,
+                     server_step::close_abruptly(), 0, "", 0, "内存异常", 10}),
+    case_name());
+
+TEST(HttpClient, DecodesAChunkedBodyThatArrivesOneByteAtATime) {
+    std::vector<server_step> script{server_step::read_request(), server_step::send(CHUNKED_HEAD)};
+    for (const char byte : CHUNKED_BODY) {
+        script.push_back(server_step::pause(std::chrono::milliseconds(2)));
+        script.push_back(server_step::send(std::string(1, byte)));
+    }
+    scripted_server server(script);
+    plain_exchange x(server.port());
+    x.run();
+    EXPECT_EQ(x.client.get_status(), 200);
+    EXPECT_EQ(x.client.get_body_text(), "hello world");
+}
+
+// As a servlet container sends a reply that outgrows its output buffer: 8 KiB chunks, here
+// over many reads.
+TEST(HttpClient, DecodesALongChunkedBodyOfManyChunks) {
+    std::string body;
+    std::string framing;
+    for (int i = 0; body.size() < 200000; ++i) {
+        const std::string data(8192, static_cast<char>('a' + i % 26));
+        body += data;
+        framing += "2000\r\n" + data + "\r\n";
+    }
+    scripted_server server(
+        {server_step::read_request(), server_step::send(CHUNKED_HEAD + framing + "0\r\n\r\n")});
+    plain_exchange x(server.port());
+    x.run();
+    ASSERT_EQ(x.client.get_status(), 200);
+    EXPECT_EQ(x.client.get_body_text(), body);
+}
+
+TEST(HttpClient, KeepsTheBytesAndTextOfAChunkedBodyAsOfTheSameBodySentAsItIs) {
+    const std::string body("ab\0cd\0\0ef", 9);
+    scripted_server plain(
+        {server_step::read_request(), server_step::send(OK_HEAD + "\r\n" + body)});
+    scripted_server chunked({server_step::read_request(),
+                             server_step::send(CHUNKED_HEAD + "4\r\n" + body.substr(0, 4) +
+                                               "\r\n5\r\n" + body.substr(4) + "\r\n0\r\n\r\n")});
+    plain_exchange as_it_is(plain.port());
+    as_it_is.run();
+    plain_exchange decoded(chunked.port());
+    decoded.run();
+    ASSERT_EQ(decoded.client.get_status(), 200);
+    ASSERT_EQ(decoded.client.get_body_length(), 9);
+    EXPECT_EQ(std::string(decoded.client.get_body(), 9), body);
+    EXPECT_EQ(decoded.client.get_body_text(), as_it_is.client.get_body_text());
+    EXPECT_EQ(decoded.client.get_body_text(), "ab");
+}
+
 TEST(HttpClient, RefusesABodyLargerThanTheLimit) {
     const std::string body(body_buffer::MAX_LENGTH + 1, 'b');
     scripted_server server(
@@ -436,6 +572,38 @@ TEST(HttpClient, ReportsProgressAtTheHeadersEndAfterEachReadAndAtTheEnd) {
     x.run();
     using call = recorded_progress::call;
     EXPECT_EQ(progress.calls, (std::vector<call>{{0, 5, false}, {5, 5, true}, {5, 5, true}}));
+}
+
+TEST(HttpClient, ReportsTheDecodedBytesOfAChunkedBodyWithALengthOfZero) {
+    scripted_server server(
+        {server_step::read_request(),
+         server_step::send(OK_HEAD + "Content-Length: 99\r\nTransfer-Encoding: chunked\r\n\r\n"),
+         server_step::pause(std::chrono::milliseconds(50)), server_step::send("5\r\nhel"),
+         server_step::pause(std::chrono::milliseconds(50)), server_step::send("lo\r\n6\r\n wo"),
+         server_step::pause(std::chrono::milliseconds(50)), server_step::send("rld\r\n0\r\n\r\n"),
+         server_step::pause(std::chrono::milliseconds(50))});
+    recorded_progress progress;
+    plain_exchange x(server.port());
+    x.client.set_recv_handler(&progress);
+    x.run();
+    using call = recorded_progress::call;
+    EXPECT_EQ(progress.calls,
+              (std::vector<call>{
+                  {0, 0, false}, {3, 0, false}, {8, 0, false}, {11, 0, true}, {11, 0, true}}));
+}
+
+TEST(HttpClient, ReportsNoEndOfAChunkedBodyCutBeforeItsLastChunk) {
+    scripted_server server({server_step::read_request(), server_step::send(CHUNKED_HEAD),
+                            server_step::pause(std::chrono::milliseconds(50)),
+                            server_step::send("5\r\nhello\r\n"),
+                            server_step::pause(std::chrono::milliseconds(50))});
+    recorded_progress progress;
+    plain_exchange x(server.port());
+    x.client.set_recv_handler(&progress);
+    x.run();
+    EXPECT_EQ(x.client.get_status(), 0);
+    using call = recorded_progress::call;
+    EXPECT_EQ(progress.calls, (std::vector<call>{{0, 0, false}, {5, 0, false}}));
 }
 
 }  // namespace

@@ -64,6 +64,20 @@ TEST(HttpRequest, KeepsTheCookieTextAndBytesOfASuccessfulReply) {
     EXPECT_EQ(request.message, "");
 }
 
+TEST(HttpRequest, ReadsAChunkedReplyOverTls) {
+    using namespace std::string_literals;
+    scripted_server server(answer("HTTP/1.1 200 OK\r\nSet-Cookie: SID=c\r\n"
+                                  "Transfer-Encoding: chunked\r\n\r\n"
+                                  "3\r\n{\"a\r\n5\r\n\":1}\0\r\n0\r\n\r\n"s),
+                           trusted_test_pki().localhost());
+    http_request request = make_request("https", server.port());
+    ASSERT_TRUE(request.execute());
+    EXPECT_EQ(request.get_cookie(), " SID=c");
+    EXPECT_EQ(request.get_body_text(), "{\"a\":1}");
+    ASSERT_EQ(request.get_body_length(), 8);
+    EXPECT_EQ(std::string(request.get_body(), 8), std::string("{\"a\":1}\0", 8));
+}
+
 TEST(HttpRequest, TakesTheBodyLimitItIsGiven) {
     const std::string large(body_buffer::MAX_LENGTH + 1, 'b');
     {

@@ -150,6 +150,72 @@ TEST(HttpsClient, FailsABodyLongerThanItsLength) {
     EXPECT_EQ(x.client.message, "HTTP错误");
 }
 
+const std::string TLS_CHUNKED_HEAD = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+// {"jsontype":"1"} in two chunks, the second with an extension, and a trailer field.
+const std::string TLS_CHUNKED_BODY =
+    "b\r\n{\"jsontype\"\r\n5;x=y\r\n:\"1\"}\r\n0\r\nX-Sum: 1\r\n\r\n";
+
+struct tls_chunked_case {
+    const char* name;
+    std::string body;
+    server_step ending;
+    std::string failure;  // the message; empty when the body ends whole
+};
+
+class TlsChunkedReply : public testing::TestWithParam<tls_chunked_case> {};
+
+TEST_P(TlsChunkedReply, IsDecodedOrFailsTheExchange) {
+    const tls_chunked_case& c = GetParam();
+    scripted_server server(
+        {server_step::read_request(), server_step::send(TLS_CHUNKED_HEAD),
+         server_step::pause(std::chrono::milliseconds(30)), server_step::send(c.body),
+         server_step::pause(std::chrono::milliseconds(30)), c.ending},
+        trusted_test_pki().localhost());
+    tls_exchange x("localhost", server.port());
+    x.client.set_deadline(SHORT_DEADLINE);
+    x.run();
+    if (c.failure.empty()) {
+        EXPECT_EQ(x.client.get_status(), 200);
+        EXPECT_EQ(x.client.get_body_text(), "{\"jsontype\":\"1\"}");
+    } else {
+        EXPECT_EQ(x.client.get_status(), 0);
+        EXPECT_EQ(x.client.message, c.failure);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tls, TlsChunkedReply,
+    testing::Values(
+        tls_chunked_case{"whole_with_close_notify", TLS_CHUNKED_BODY, CLOSE_NOTIFY, ""},
+        tls_chunked_case{"whole_without_close_notify", TLS_CHUNKED_BODY,
+                         server_step::close_abruptly(), ""},
+        tls_chunked_case{"whole_then_stalled", TLS_CHUNKED_BODY, server_step::silence(), ""},
+        tls_chunked_case{"cut_before_the_last_chunk_with_close_notify", "b\r\n{\"jsontype\"\r\n",
+                         CLOSE_NOTIFY, "连接在应答收完之前被服务器断开"},
+        tls_chunked_case{"cut_in_the_data_without_close_notify", "b\r\n{\"json",
+                         server_step::close_abruptly(), "连接在应答收完之前被服务器断开"},
+        tls_chunked_case{"cut_before_the_final_crlf_stalled", "b\r\n{\"jsontype\"\r\n0\r\n",
+                         server_step::silence(), "网络连接超时"},
+        tls_chunked_case{"malformed_size", "b!\r\n{\"jsontype\"\r\n0\r\n\r\n", CLOSE_NOTIFY,
+                         "HTTP错误"},
+        tls_chunked_case{"bytes_after_the_last_chunk", TLS_CHUNKED_BODY + "0\r\n\r\n", CLOSE_NOTIFY,
+                         "HTTP错误"}),
+    case_name());
+
+TEST(HttpsClient, DecodesAChunkedBodyThatArrivesOneByteARecordAtATime) {
+    std::vector<server_step> script{server_step::read_request(),
+                                    server_step::send(TLS_CHUNKED_HEAD)};
+    for (const char byte : TLS_CHUNKED_BODY) {
+        script.push_back(server_step::pause(std::chrono::milliseconds(2)));
+        script.push_back(server_step::send(std::string(1, byte)));
+    }
+    scripted_server server(script, trusted_test_pki().localhost());
+    tls_exchange x("localhost", server.port());
+    x.run();
+    EXPECT_EQ(x.client.get_status(), 200);
+    EXPECT_EQ(x.client.get_body_text(), "{\"jsontype\":\"1\"}");
+}
+
 struct untrusted_case {
     const char* name;
     const test_cert& (test_pki::*cert)() const;

@@ -202,6 +202,19 @@ TEST_F(SimpleTxnAdapter, FailuresGiveTheirTextsToTheCallerThatMetThem) {
          1,
          "失败，请检查网络！（连接在应答收完之前被服务器断开）",
          true},
+        // A chunked body cut before its last chunk, or followed by more bytes, is no reply.
+        {"chunked_cut_before_its_last_chunk",
+         {server_step::read_request(),
+          server_step::send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                            "10\r\n{\"jsontype\":\"1\"}\r\n"),
+          server_step::close_abruptly()},
+         1,
+         "失败，请检查网络！（连接在应答收完之前被服务器断开）",
+         true},
+        {"chunked_followed_by_more_bytes",
+         answer("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                "10\r\n{\"jsontype\":\"1\"}\r\n0\r\n\r\n{}"),
+         0, "HTTP错误", true},
         {"not_json", answer("HTTP/1.1 200 OK\r\n\r\n<html>busy</html>"), 0, "数据解析异常！", true,
          true},
     };
