@@ -150,8 +150,14 @@ std::vector<shaped_case> cases_of(const bank_shape& shape, const road& r) {
     };
     switch (shape.kind) {
         case shape_kind::zero_fraction: around(r.counts, "", ".00"); break;
-        case shape_kind::padded: around(r.figures, "  ", " "); break;
-        case shape_kind::plus: around(r.figures, "+", ""); break;
+        case shape_kind::padded:
+            around(r.counts, "  ", " ");
+            around(r.figures, "  ", " ");
+            break;
+        case shape_kind::plus:
+            around(r.counts, "+", "");
+            around(r.figures, "+", "");
+            break;
         case shape_kind::blank:
             for (const member_at& at : r.blanks) {
                 ts::fault f = member_fault(at);
