@@ -17,7 +17,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ui/core/window_registry.h"
 #include "qrx_client/foundation/texts/shared_constants.h"
 #include "qrx_client/foundation/util/string_util.h"
 #include "qrx_client/foundation/util/text_codec.h"
@@ -54,10 +53,10 @@ using view = std::vector<std::string>;
 
 enum class shape_kind {
     zero_fraction,  // a count written "2.00", "1000.00"
-    padded,         // a figure between blanks
-    plus,           // a figure led by "+"
+    padded,         // a figure or a count between blanks
+    plus,           // a figure or a count led by "+"
     blank,          // a member the road shows, left blank
-    null_stop,      // a stop written "null": no stop, as "0" says
+    null_stop,      // a stop written "null": there is none
     newline,        // "\n" after the JSON body
     nul,            // a NUL after the JSON body, as a C string's end counted in its length
     gbk_name,       // a text ending in a GBK character whose second byte is 0x5C, unescaped
@@ -235,12 +234,13 @@ std::string listed(const view& v) {
     return out;
 }
 
-// The shaped reply's road shows what the other's shows; a blank member, or a stop that says
-// there is none, may show blank or 0 where the other shows its value, and a name must show.
+// Shapes that say a member has no value.
 bool no_value(const bank_shape& shape) {
     return shape.kind == shape_kind::blank || shape.kind == shape_kind::null_stop;
 }
 
+// The shaped reply's road shows what the other's shows; a member without a value may show
+// blank or 0 where the other shows its value, and a name must show.
 void expect_read_alike(const view& like, const view& shaped, const bank_shape& shape,
                        const shaped_case& c) {
     ASSERT_EQ(shaped.size(), like.size())

@@ -94,7 +94,8 @@ void shape_reply(reply& r, const fault& f) {
     r.body += f.tail;
     r.delivery.chunk = f.chunk;
     r.delivery.chunk_extras = f.chunk_extras;
-    // Each chunk in a write of its own, so that the client reads them apart.
+    // The chunked body written that many bytes at a time: the client reads it in pieces that
+    // cut across the chunks' sizes and ends.
     if (f.chunk > 0)
         r.delivery.piece = f.chunk;
 }
