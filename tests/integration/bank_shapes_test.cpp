@@ -2,7 +2,8 @@
 // road that reads a server's reply: the login, the list pages (holdings, pending orders, closed
 // history, fund flow, delivery records), the delivery application, the instant open and the
 // fund transfer. Each shape must be read, and the road must show what it shows for the plain
-// reply: the same cells, panel figures, receipt and messages, figures compared as numbers.
+// reply: the same cells, panel figures, receipt and messages, figures compared as numbers
+// (with the unit a label writes after them).
 //
 // When a later change makes a reading stricter, this table is what it must still read.
 
@@ -26,6 +27,7 @@
 #include "qrx_client/orders/instant_open_dlg.h"
 #include "qrx_client/orders/order_receipt_dlg.h"
 #include "qrx_client/queries/delivery/barter_apply_dlg.h"
+#include "qrx_client/queries/delivery/barter_detail_dlg.h"
 #include "qrx_client/queries/delivery/barter_list_dlg.h"
 #include "qrx_client/queries/pages/account_query_dlg.h"
 #include "qrx_client/queries/pages/history_list_dlg.h"
@@ -41,6 +43,7 @@
 #include "tests/orders/scripted_frame.h"
 #include "tests/platform/ui/ui_test_app.h"
 #include "tests/queries/server_page_test.h"
+#include "tests/queries/tree_click.h"
 #include "tests/settings/transfer_fixture.h"
 #include "tools/testserver/faults.h"
 
@@ -202,18 +205,28 @@ std::string trimmed(const std::string& s) {
     return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
-// The number a shown text is, when it is one whole.
-std::optional<double> figure_of(const std::string& shown) {
+// A shown figure: its number, and the unit written after it ("克", "元"), if any.
+struct shown_figure {
+    double number;
+    std::string unit;
+};
+
+std::optional<shown_figure> figure_of(const std::string& shown) {
     const std::string text = trimmed(shown);
     if (text.empty()) {
         return std::nullopt;
     }
     char* end = nullptr;
     const double value = std::strtod(text.c_str(), &end);
-    if (*end != '\0') {
+    if (end == text.c_str()) {
         return std::nullopt;
     }
-    return value;
+    return shown_figure{value, trimmed(end)};
+}
+
+bool is_zero(const std::string& shown) {
+    const auto figure = figure_of(shown);
+    return figure && figure->number == 0 && figure->unit.empty();
 }
 
 bool same_shown(const std::string& a, const std::string& b) {
@@ -222,7 +235,7 @@ bool same_shown(const std::string& a, const std::string& b) {
     }
     const auto x = figure_of(a);
     const auto y = figure_of(b);
-    return x && y && *x == *y;
+    return x && y && x->number == y->number && x->unit == y->unit;
 }
 
 // What a road showed, in UTF-8 for the failure's message.
@@ -250,7 +263,7 @@ void expect_read_alike(const view& like, const view& shaped, const bank_shape& s
         if (same_shown(like[i], shaped[i])) {
             continue;
         }
-        if (no_value(shape) && (trimmed(shaped[i]).empty() || figure_of(shaped[i]) == 0.0)) {
+        if (no_value(shape) && (trimmed(shaped[i]).empty() || is_zero(shaped[i]))) {
             ++blanked;
             continue;
         }
@@ -493,6 +506,61 @@ TEST_F(DeliveryShapes, TheDeliveryRecordsReadEveryShape) {
     drive(server(), deliveries, [this] {
         return load([this] { frame_test::click(*page, CBarterListDlg::IDC_QUERY); },
                     {CBarterListDlg::IDC_PAGE_COUNT});
+    });
+}
+
+// The detail of a delivery from its row's 查看明细: the dialog opens over the delivery's
+// contracts, its products and its pick-up details, and shows them.
+TEST_F(DeliveryShapes, TheDeliveryDetailReadsEveryShape) {
+    seed("deliveries", 3);
+    load([this] { frame_test::click(*page, CBarterListDlg::IDC_QUERY); });
+    const ui::HTREEITEM first = page->tree().GetTreeCtrl().GetRootItem();
+    ASSERT_NE(first, nullptr);
+    const road detail{
+        .counts = {{"ctrInfo.do", "HYZL"},
+                   {"ctrInfo.do", "HYHJZL", true},
+                   {"prdInfo.do", "CPGG"},
+                   {"prdInfo.do", "JYSL"},
+                   {"prdInfo.do", "JGZL"},
+                   {"prdInfo.do", "HJZL", true}},
+        .figures = {{"ctrInfo.do", "KCJG"},
+                    {"ctrInfo.do", "HYJQKCJ", true},
+                    {"prdInfo.do", "ZJE"},
+                    {"prdInfo.do", "HJJE", true}},
+        .names = {{"devInfo.do", "THRXM", true}, {"prdInfo.do", "CPMC"}},
+        .blanks = {{"devInfo.do", "THRLXFS", true}},
+        .stops = {},
+        .replies = {"ctrInfo.do", "prdInfo.do", "devInfo.do"},
+    };
+    drive(server(), detail, [&] {
+        view shown;
+        frame_test::dialog_script script;
+        script.on_next<CBarterDetailDlg>([&](CBarterDetailDlg& dlg) {
+            for (CSortListCtrl* list : {&dlg.contract_list(), &dlg.product_list()}) {
+                shown.push_back("rows " + std::to_string(list->GetItemCount()));
+                for (int row = 0; row < list->GetItemCount(); ++row) {
+                    for (int column = 0; column < 12; ++column) {
+                        shown.push_back(list->GetItemText(row, column));
+                    }
+                }
+            }
+            for (int id = CBarterDetailDlg::IDC_CONTRACT_WEIGHT;
+                 id <= CBarterDetailDlg::IDC_TOTAL_AMOUNT; ++id) {
+                if (ui::CWnd* item = dlg.GetDlgItem(id); item != nullptr && id != dlg.IDC_PRINT) {
+                    shown.push_back(item->GetWindowText());
+                }
+            }
+            dlg.EndDialog(ui::IDCANCEL);
+        });
+        append(shown, box_texts(frame_test::run_answering_here([&] {
+                   queries_test::click_tree_cell(page->tree(), first,
+                                                 CBarterListDlg::detail_column);
+                   QTest::qWait(5);
+                   EXPECT_TRUE(
+                       ui_test::serve_until([&] { return !page->is_showing_detail(); }, 20000));
+               })));
+        append(shown, session_errors);
+        return shown;
     });
 }
 
