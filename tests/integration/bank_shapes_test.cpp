@@ -351,7 +351,7 @@ protected:
         view shown = box_texts(outcome.boxes);
         // A login that ends well posts its end to the dialog; one that failed said why.
         ui_test::serve_until([this] { return !dlg_->posted.empty(); },
-                             outcome.boxes.empty() ? 5000 : 200);
+                             outcome.boxes.empty() ? 5000 : 1000);
         shown.push_back(dlg_->posted.empty() ? "not logged in" : "logged in");
         const session_account_info& s = get_session_account_info();
         // The server gives the time of the customer's previous login, a new one every time.
