@@ -62,6 +62,17 @@ reply test_server::control(const request_head& request) {
             f.member = *m;
         if (const std::string* spoiled = field(*fields, "value"))
             f.value = *spoiled;
+        const std::string* before = field(*fields, "before");
+        const std::string* after = field(*fields, "after");
+        if (before || after)
+            f.around = std::pair{before ? *before : std::string(), after ? *after : std::string()};
+        if (const std::string* t = field(*fields, "tail"))
+            f.tail = *t;
+        if (const std::string* n = field(*fields, "chunk"))
+            f.chunk = static_cast<std::size_t>(std::clamp(std::atol(n->c_str()), 0L, 1L << 20));
+        f.of_reply = field(*fields, "of_reply") != nullptr;
+        f.chunk_extras = field(*fields, "extras") != nullptr;
+        f.gbk_characters = field(*fields, "characters") != nullptr;
         faults_.set(*name, f);
     } else if (op == "clear") {
         faults_.clear();

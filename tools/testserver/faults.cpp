@@ -17,6 +17,7 @@ std::optional<fault_kind> parse_fault_kind(const std::string& name) {
         {"spoiled", fault_kind::spoiled_member},
         {"cut", fault_kind::cut},
         {"body", fault_kind::replaced_body},
+        {"normal", fault_kind::normal},
     };
     const auto it = kinds.find(name);
     if (it == kinds.end())
@@ -80,12 +81,23 @@ reply fault_reply(const fault& f) {
         case fault_kind::delay:
         case fault_kind::non_text:
         case fault_kind::cut:
-        case fault_kind::replaced_body: break;
+        case fault_kind::replaced_body:
+        case fault_kind::normal: break;
         case fault_kind::spoiled_member: break;
     }
     reply r;
     r.delay = f.delay;
     return r;
+}
+
+void shape_reply(reply& r, const fault& f) {
+    r.body += f.tail;
+    r.delivery.chunk = f.chunk;
+    r.delivery.chunk_extras = f.chunk_extras;
+    // The chunked body written that many bytes at a time: the client reads it in pieces that
+    // cut across the chunks' sizes and ends.
+    if (f.chunk > 0)
+        r.delivery.piece = f.chunk;
 }
 
 }  // namespace qrx::testserver
@@ -106,15 +118,31 @@ Json::Value numbered_records(Json::Value reply) {
     return reply;
 }
 
+namespace {
+
+void spoil_member(Json::Value& holder, const fault& f) {
+    if (f.around) {
+        if (holder.isMember(f.member) && holder[f.member].isString())
+            holder[f.member] = f.around->first + holder[f.member].asString() + f.around->second;
+    } else if (f.value) {
+        holder[f.member] = *f.value;
+    } else {
+        holder.removeMember(f.member);
+    }
+}
+
+}  // namespace
+
 Json::Value spoiled_first_record(Json::Value reply, const fault& f) {
+    if (f.of_reply) {
+        if (reply.isObject())
+            spoil_member(reply, f);
+        return reply;
+    }
     if (!reply.isMember("array") || !reply["array"].isArray() || reply["array"].empty() ||
         !reply["array"][0].isObject())
         return reply;
-    Json::Value& record = reply["array"][0];
-    if (f.value)
-        record[f.member] = *f.value;
-    else
-        record.removeMember(f.member);
+    spoil_member(reply["array"][0], f);
     return reply;
 }
 

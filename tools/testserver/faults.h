@@ -1,8 +1,10 @@
 // Fault switches for tests: per operation, instead of the normal reply, a refusal ("0" with a
 // text), a session end ("9999" / "9998"), a body that is not JSON, an acceptance without
 // "array", the normal reply with its records' members as numbers or with one member of its
-// first record spoiled, a delay, or a reset; or the operation carried out and its connection
-// then cut without a reply byte, or its reply replaced by a body of the test's own.
+// first record (or of the reply itself) spoiled, a delay, or a reset; or the operation carried
+// out and its connection then cut without a reply byte, or its reply replaced by a body of the
+// test's own, or left as it is. Whatever reply a fault gives may travel in the shapes a bank's
+// server may give it: bytes after the body, a chunked body, GBK texts written as characters.
 #pragma once
 
 #include "tools/testserver/wire.h"
@@ -12,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace qrx::testserver {
 
@@ -26,7 +29,8 @@ enum class fault_kind {
     delay,
     reset,
     cut,
-    replaced_body
+    replaced_body,
+    normal  // the normal reply, in the shape the fields below give it
 };
 
 struct fault {
@@ -39,6 +43,16 @@ struct fault {
                                          // spoiled one (after=1: the second call fails)
     std::string member{};                // spoiled_member: the member of the first record,
     std::optional<std::string> value{};  // removed, or given this text (any bytes)
+    bool of_reply = false;               // spoiled_member: the member of the reply itself
+    // spoiled_member, instead of value: the member's own text kept, these bytes before and
+    // after it (a member that is no text stays as it is).
+    std::optional<std::pair<std::string, std::string>> around{};
+    std::string tail{};         // bytes sent after the body, within its length
+    std::size_t chunk = 0;      // > 0: the body sent chunked, this many bytes a chunk
+    bool chunk_extras = false;  // and each size with an extension, a trailer at the end
+    // Texts written as a bank writes them: as characters, encoded to GBK afterwards, so that a
+    // trail byte 0x5C (a backslash on its own) is never escaped.
+    bool gbk_characters = false;
 };
 
 std::optional<fault_kind> parse_fault_kind(const std::string& name);
@@ -61,10 +75,14 @@ private:
 // non_text spoils the normal reply instead (numbered_records).
 reply fault_reply(const fault& f);
 
+// Gives the reply the tail and the chunking the fault asks for.
+void shape_reply(reply& r, const fault& f);
+
 // The reply with every member of the records in its "array" turned into a number.
 Json::Value numbered_records(Json::Value reply);
 
-// The reply with the fault's member of the first record in its "array" removed or replaced.
+// The reply with the fault's member of the first record in its "array" (or, of_reply, of the
+// reply itself) removed or replaced.
 Json::Value spoiled_first_record(Json::Value reply, const fault& f);
 
 }  // namespace qrx::testserver

@@ -101,13 +101,14 @@ private:
         if (r.action == reply::kind::cut)
             return drop();
         const body_delivery& how = r.delivery;
+        const std::string body = how.chunk > 0 ? chunked_body(r.body, how) : r.body;
         if (how.end == body_delivery::ending::complete && how.piece == 0) {
-            out_ = render_reply_head(r) + r.body;
+            out_ = render_reply_head(r) + body;
             write_then([](connection& c) { c.finish(); });
             return;
         }
         out_ = render_reply_head(r);
-        body_ = r.body;
+        body_ = body;
         delivery_ = how;
         write_then([](connection& c) {
             switch (c.delivery_.end) {

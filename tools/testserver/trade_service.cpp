@@ -151,12 +151,15 @@ reply trade_service::handle(const request_head& request) {
     const bool carried_out =
         !spoiled || spoiled->kind == fault_kind::delay || spoiled->kind == fault_kind::non_text ||
         spoiled->kind == fault_kind::cut || spoiled->kind == fault_kind::spoiled_member ||
-        spoiled->kind == fault_kind::replaced_body;
+        spoiled->kind == fault_kind::replaced_body || spoiled->kind == fault_kind::normal;
     if (!carried_out) {
         reply r = fault_reply(*spoiled);
         r.delay = spoiled->hold;
+        shape_reply(r, *spoiled);
         return r;
     }
+    const json_texts texts =
+        spoiled && spoiled->gbk_characters ? json_texts::gbk_characters : json_texts::bytes;
     reply r;
     if (op == "AddInYard/AddInImage") {
         r = picture(request);
@@ -192,9 +195,9 @@ reply trade_service::handle(const request_head& request) {
                     if (spoiled && spoiled->kind == fault_kind::non_text)
                         r = json_reply_keeping_numbers(numbered_records(std::move(v)));
                     else if (spoiled && spoiled->kind == fault_kind::spoiled_member)
-                        r = json_reply(spoiled_first_record(std::move(v), *spoiled));
+                        r = json_reply(spoiled_first_record(std::move(v), *spoiled), texts);
                     else
-                        r = json_reply(v);
+                        r = json_reply(v, texts);
                 } catch (const refusal& e) {
                     r = json_reply(refused(e.text));
                 }
@@ -207,6 +210,7 @@ reply trade_service::handle(const request_head& request) {
             r.action = reply::kind::cut;
         else if (spoiled->kind == fault_kind::replaced_body)
             r.body = spoiled->text;
+        shape_reply(r, *spoiled);
     }
     return r;
 }

@@ -45,7 +45,8 @@ std::optional<std::string> percent_decode(const std::string& s) {
     return out;
 }
 
-void write_json(const Json::Value& v, std::string& out, bool keep_numbers = false) {
+void write_json(const Json::Value& v, std::string& out, bool keep_numbers = false,
+                json_texts texts = json_texts::bytes) {
     switch (v.type()) {
         case Json::objectValue: {
             out += '{';
@@ -54,9 +55,9 @@ void write_json(const Json::Value& v, std::string& out, bool keep_numbers = fals
                 if (!first)
                     out += ',';
                 first = false;
-                write_json(Json::Value(name), out, keep_numbers);
+                write_json(Json::Value(name), out, keep_numbers, texts);
                 out += ':';
-                write_json(v[name], out, keep_numbers);
+                write_json(v[name], out, keep_numbers, texts);
             }
             out += '}';
             break;
@@ -66,7 +67,7 @@ void write_json(const Json::Value& v, std::string& out, bool keep_numbers = fals
             for (Json::ArrayIndex i = 0; i < v.size(); ++i) {
                 if (i)
                     out += ',';
-                write_json(v[i], out, keep_numbers);
+                write_json(v[i], out, keep_numbers, texts);
             }
             out += ']';
             break;
@@ -83,8 +84,14 @@ void write_json(const Json::Value& v, std::string& out, bool keep_numbers = fals
         default: {
             // Every scalar travels as a text, as the client reads them.
             out += '"';
-            for (unsigned char c : v.asString()) {
-                if (c == '"' || c == '\\') {
+            const std::string text = v.asString();
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                const auto c = static_cast<unsigned char>(text[i]);
+                if (texts == json_texts::gbk_characters && c >= 0x81 && c <= 0xFE &&
+                    i + 1 < text.size()) {
+                    out += text.substr(i, 2);
+                    ++i;
+                } else if (c == '"' || c == '\\') {
                     out += '\\';
                     out += static_cast<char>(c);
                 } else if (c < 0x20) {
@@ -194,15 +201,15 @@ std::string session_id_from_cookie(const std::string& cookie_value, const std::s
     return {};
 }
 
-std::string to_gbk_json(const Json::Value& value) {
+std::string to_gbk_json(const Json::Value& value, json_texts texts) {
     std::string out;
-    write_json(value, out);
+    write_json(value, out, false, texts);
     return out;
 }
 
-reply json_reply(const Json::Value& value) {
+reply json_reply(const Json::Value& value, json_texts texts) {
     reply r;
-    r.body = to_gbk_json(value);
+    r.body = to_gbk_json(value, texts);
     return r;
 }
 
@@ -223,13 +230,30 @@ reply status_reply(int status, const std::string& reason) {
 std::string render_reply_head(const reply& r) {
     std::string head = "HTTP/1.1 " + std::to_string(r.status) + " " + r.reason + "\r\n";
     head += "Content-Type: " + r.content_type + "\r\n";
-    if (r.delivery.content_length)
+    if (r.delivery.chunk > 0)
+        head += "Transfer-Encoding: chunked\r\n";
+    else if (r.delivery.content_length)
         head += "Content-Length: " +
                 std::to_string(r.delivery.short_length ? std::size_t{1} : r.body.size()) + "\r\n";
     if (!r.set_cookie.empty())
         head += "Set-Cookie: " + r.set_cookie + "\r\n";
     head += "Connection: close\r\n\r\n";
     return head;
+}
+
+std::string chunked_body(const std::string& body, const body_delivery& how) {
+    std::string out;
+    for (std::size_t at = 0; at < body.size(); at += how.chunk) {
+        const std::string part = body.substr(at, how.chunk);
+        char size[32];
+        std::snprintf(size, sizeof size, "%zx", part.size());
+        out += size;
+        if (how.chunk_extras)
+            out += ";piece=" + std::to_string(at / how.chunk + 1);
+        out += "\r\n" + part + "\r\n";
+    }
+    out += how.chunk_extras ? "0\r\nX-Checksum: none\r\n\r\n" : "0\r\n\r\n";
+    return out;
 }
 
 }  // namespace qrx::testserver

@@ -40,9 +40,14 @@ bool is_valid_gbk(const std::string& bytes);
 // "Set-Cookie:" text, attributes included, so the first name=value pair is the one.
 std::string session_id_from_cookie(const std::string& cookie_value, const std::string& name);
 
+// How the texts of a JSON reply are written: byte by byte, the backslash escaped wherever it
+// stands; or as a bank writes them, character by character, a GBK character's two bytes as
+// they are even when the second is a backslash.
+enum class json_texts { bytes, gbk_characters };
+
 // Writes a value whose scalars are texts as JSON, copying the GBK bytes unchanged (only the
 // quote, the backslash and control bytes are escaped).
-std::string to_gbk_json(const Json::Value& value);
+std::string to_gbk_json(const Json::Value& value, json_texts texts = json_texts::bytes);
 
 // How a reply's body travels: as the client's server sends it (whole, its length named), or in
 // the forms a download test asks for.
@@ -57,7 +62,14 @@ struct body_delivery {
     std::size_t piece = 0;              // bytes per write; 0: the whole body in one
     std::chrono::milliseconds pace{0};  // the pause before each piece but the first
     ending end = ending::complete;
+    // > 0: sent with "Transfer-Encoding: chunked" (and no length), this many bytes a chunk;
+    // the pieces are then pieces of the chunked body.
+    std::size_t chunk = 0;
+    bool chunk_extras = false;  // each chunk's size with an extension, a trailer after the last
 };
+
+// The body in chunks of the delivery's size, ended by the last chunk.
+std::string chunked_body(const std::string& body, const body_delivery& how);
 
 // What the front does with a request once its reply is decided.
 struct reply {
@@ -74,7 +86,7 @@ struct reply {
     body_delivery delivery;
 };
 
-reply json_reply(const Json::Value& value);
+reply json_reply(const Json::Value& value, json_texts texts = json_texts::bytes);
 // Numbers travel as JSON numbers, not as texts (replies a client must refuse).
 reply json_reply_keeping_numbers(const Json::Value& value);
 reply status_reply(int status, const std::string& reason);

@@ -134,7 +134,8 @@ raw_reply raw_client::exchange(const std::string& request) {
     if (data.compare(0, 5, "HTTP/") != 0 || head_end == std::string::npos)
         return r;
     r.answered = true;
-    std::istringstream head(data.substr(0, head_end));
+    r.head = data.substr(0, head_end + 2);
+    std::istringstream head(r.head);
     std::string version, line;
     head >> version >> r.status;
     std::getline(head, line);

@@ -19,6 +19,7 @@ struct raw_reply {
     bool answered = false;  // a status line arrived
     int status = 0;
     std::string set_cookie;  // value after "Set-Cookie:" (leading blank kept)
+    std::string head;        // the status line and header lines, up to the blank line
     std::string body;
     Json::Value json;  // parsed body when it is JSON
     bool is_json = false;

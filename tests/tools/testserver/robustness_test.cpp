@@ -113,6 +113,70 @@ TEST_F(server_test, FaultSwitches) {
     EXPECT_EQ(call("sys.do", {}, cookie).text("jsontype"), "1");
 }
 
+TEST_F(server_test, ShapedRepliesCarryTheNormalReplyInTheirShape) {
+    const std::string cookie = log_in();
+    const std::string normal = call("sys.do", {}, cookie).body;
+    ASSERT_EQ(normal.front(), '{');
+
+    ASSERT_EQ(client_->get("/testctl/fault?op=sys.do&kind=normal&tail=%0A%00&count=1").status, 200);
+    raw_reply r = call("sys.do", {}, cookie);
+    EXPECT_NE(r.head.find("Content-Length: " + std::to_string(normal.size() + 2) + "\r\n"),
+              std::string::npos)
+        << r.head;
+    EXPECT_EQ(r.body, normal + std::string("\n\0", 2));
+
+    // Chunks of 7 bytes, the last one shorter, then the last chunk; each size with an
+    // extension and a trailer after the last chunk when asked.
+    const auto chunked = [&](bool extras) {
+        std::string out;
+        std::size_t n = 0;
+        for (std::size_t at = 0; at < normal.size(); at += 7) {
+            const std::string part = normal.substr(at, 7);
+            out += std::to_string(part.size()) +
+                   (extras ? ";piece=" + std::to_string(++n) : std::string()) + "\r\n" + part +
+                   "\r\n";
+        }
+        return out + (extras ? "0\r\nX-Checksum: none\r\n\r\n" : "0\r\n\r\n");
+    };
+    for (const bool extras : {false, true}) {
+        ASSERT_EQ(client_
+                      ->get(std::string("/testctl/fault?op=sys.do&kind=normal&chunk=7&count=1") +
+                            (extras ? "&extras=1" : ""))
+                      .status,
+                  200);
+        r = call("sys.do", {}, cookie);
+        EXPECT_NE(r.head.find("Transfer-Encoding: chunked\r\n"), std::string::npos) << r.head;
+        EXPECT_EQ(r.head.find("Content-Length"), std::string::npos) << r.head;
+        EXPECT_EQ(r.body, chunked(extras)) << extras;
+    }
+
+    // A member of the reply itself; 0x5C after a GBK lead byte is escaped byte by byte, and
+    // left as it is when texts are written as characters.
+    const std::string name = "\xCD\xF5\x95\x5C";  // 王昞
+    for (const bool characters : {false, true}) {
+        ASSERT_EQ(client_
+                      ->get(std::string("/testctl/fault?op=sys.do&kind=spoiled&member=XTGG&"
+                                        "value=%CD%F5%95%5C&of_reply=1&count=1") +
+                            (characters ? "&characters=1" : ""))
+                      .status,
+                  200);
+        r = call("sys.do", {}, cookie);
+        const std::string written = characters ? name : name + "\\";
+        EXPECT_NE(r.body.find("\"XTGG\":\"" + written + "\""), std::string::npos) << r.body;
+    }
+    EXPECT_EQ(call("sys.do", {}, cookie).body, normal);
+
+    // The member's own text kept, between the bytes given.
+    ASSERT_EQ(client_->get("/testctl/notice?xtgg=12").status, 200);
+    ASSERT_EQ(client_
+                  ->get("/testctl/fault?op=sys.do&kind=spoiled&member=XTGG&of_reply=1&before=%2B"
+                        "&after=.00&count=1")
+                  .status,
+              200);
+    EXPECT_EQ(call("sys.do", {}, cookie).text("XTGG"), "+12.00");
+    EXPECT_EQ(call("sys.do", {}, cookie).text("XTGG"), "12");
+}
+
 TEST_F(server_test, AFaultWithAfterLetsThatManyCallsPassFirst) {
     const std::string cookie = log_in();
     ASSERT_EQ(client_->get("/testctl/fault?op=sys.do&kind=refuse&after=2&count=1").status, 200);
@@ -152,8 +216,9 @@ TEST_F(server_test, SeededPositionsAreListedWithTheirCloseOrders) {
     const raw_reply orders = call("orQuery.do", page, cookie);
     EXPECT_EQ(orders.json["array"].size(), 4u) << orders.body;
 
-    ASSERT_EQ(client_->get("/testctl/seed?customer=" + customer_no +
-                           "&kind=positions&count=3&product=EURUSD&side=B")
+    ASSERT_EQ(client_
+                  ->get("/testctl/seed?customer=" + customer_no +
+                        "&kind=positions&count=3&product=EURUSD&side=B")
                   .status,
               200);
     const raw_reply more = call("unQuery.do", page, cookie);
@@ -164,10 +229,10 @@ TEST_F(server_test, SeededPositionsAreListedWithTheirCloseOrders) {
         EXPECT_EQ(r["MMFX"].asString(), "\xC2\xF4");  // 卖
     }
     for (const char* bad : {"&product=XXXYYY", "&side=S"}) {
-        EXPECT_EQ(client_->get("/testctl/seed?customer=" + customer_no +
-                               "&kind=positions&count=1" + bad)
-                      .status,
-                  400)
+        EXPECT_EQ(
+            client_->get("/testctl/seed?customer=" + customer_no + "&kind=positions&count=1" + bad)
+                .status,
+            400)
             << bad;
     }
 }
