@@ -48,7 +48,7 @@ account_panel::account_panel(std::string key, const std::string& currency_label,
       funds_(funds) {}
 
 void account_panel::refresh_fund_record() {
-    const bool funds_unknown = funds_.is_unreadable();
+    const bool funds_unknown = funds_.is_unknown(account_key);
     const std::optional<account_fund_record> record = funds_.find(account_key);
     std::lock_guard guard(lock);
     active = record.has_value();

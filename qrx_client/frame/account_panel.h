@@ -63,7 +63,7 @@ public:
     // Recalculates nothing.
     void refresh_fund_record();
     // Stores or replaces the contract's figures; an inactive panel ignores it, unless the
-    // funds are only unknown (the account reply could not be read).
+    // account's funds are only unknown (the account reply, or its element, could not be read).
     void update_position(const std::string& contract, double floating_profit,
                          double rollover_interest, double margin);
     // Forgets every contract's figures before a new set of them (ignored as update_position

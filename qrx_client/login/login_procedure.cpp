@@ -267,8 +267,11 @@ int CLoginDlg::do_login(std::string& message) {
         return 0;
     }
     fund_record_map funds;
-    switch (fund_records_from_reply(account, funds)) {
-        case fund_reply::records: session.funds.replace(std::move(funds)); break;
+    unknown_accounts unknown;
+    switch (fund_records_from_reply(account, funds, unknown)) {
+        case fund_reply::records:
+            session.funds.replace(std::move(funds), std::move(unknown));
+            break;
         case fund_reply::no_array: break;
         case fund_reply::unreadable:
             // The funds are only shown and hinted with: the customer logs in, and the panels

@@ -12,8 +12,11 @@ bool refresh_account_funds(const std::function<bool(Json::Value&)>& query, fund_
     if (!check_reply(reply, refusal))
         return false;
     fund_record_map records;
-    switch (fund_records_from_reply(reply, records)) {
-        case fund_reply::records: funds.replace(std::move(records)); return true;
+    unknown_accounts unknown;
+    switch (fund_records_from_reply(reply, records, unknown)) {
+        case fund_reply::records:
+            funds.replace(std::move(records), std::move(unknown));
+            return true;
         case fund_reply::no_array: return false;
         case fund_reply::unreadable:
             // Figures the client cannot read are not shown, nor kept from an earlier reply.

@@ -340,4 +340,36 @@ TEST_F(AccountPanel, UnreadableFundsShowDashesAndKeepFollowingThePositions) {
     EXPECT_EQ(panel.current_texts().lamp, 0);
 }
 
+// One account whose record could not be read shows "--" and follows its positions; the other
+// account shows its figures, and drops positions only an inactive panel gets.
+TEST_F(AccountPanel, AnUnknownAccountShowsDashesAndTheOtherItsFigures) {
+    funds.replace({{"USD", record(300)}}, {"CNY"});
+    recording_panel cny("CNY", funds);
+    recording_panel usd("USD", funds);
+    recording_panel eur("EUR", funds);
+    for (account_panel* panel : {&cny, &usd, &eur}) {
+        panel->refresh_fund_record();
+        panel->clear_positions();
+        panel->update_position("C1", 100, 0, 50);
+        panel->recalc();
+    }
+    account_panel_texts t = cny.current_texts();
+    for (const std::string* text : {&t.balance, &t.net_value, &t.ratio, &t.leverage, &t.debt}) {
+        EXPECT_EQ(*text, "--");
+    }
+    EXPECT_EQ(t.lamp, 4);
+    t = usd.current_texts();
+    EXPECT_EQ(t.balance, "300.00");
+    EXPECT_EQ(t.net_value, "400.00");
+    EXPECT_EQ(t.leverage, "20");
+
+    funds.replace({{"CNY", record(1000)}, {"EUR", record(1000)}});
+    for (account_panel* panel : {&cny, &eur}) {
+        panel->refresh_fund_record();
+        panel->recalc();
+    }
+    EXPECT_EQ(cny.current_texts().net_value, "1100.00") << "the position followed meanwhile";
+    EXPECT_EQ(eur.current_texts().net_value, "1000.00") << "an absent account followed none";
+}
+
 }  // namespace

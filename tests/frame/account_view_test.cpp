@@ -15,8 +15,10 @@
 
 #include "platform/ui/views/view.h"
 #include "qrx_client/controls/drawing/skin_pictures.h"
+#include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/frame/account_view.h"
 #include "qrx_client/net/txn/session_account_info.h"
+#include "qrx_client/session/account_funds_refresh.h"
 #include "tests/frame/dialog_script.h"
 #include "tests/frame/frame_test_support.h"
 #include "tests/platform/ui/ui_test_app.h"
@@ -136,6 +138,30 @@ TEST_F(AccountView, ActivePanelShowsItsFiguresAndTheInactiveOneDashes) {
         << "a grey lamp";
     EXPECT_TRUE(any_pixel(image, usd_lamp, [](QRgb p) { return qGray(p) < 150; }))
         << "showing \"--\"";
+}
+
+// A refresh whose reply holds one account that cannot be read: that panel shows "--", the
+// other its figures.
+TEST_F(AccountView, AnUnreadableAccountDashesOnlyItsOwnPanel) {
+    ASSERT_TRUE(refresh_account_funds(
+        [](Json::Value& reply) {
+            return parse_reply(R"({"jsontype":"1","array":[
+                {"BZ":"CNY","CYE":"1000.00","BL":"10"},
+                {"BZ":"USD","CYE":"300.00","HYE":"1e309","BL":"10"}]})",
+                               reply);
+        },
+        get_session_account_info().funds));
+    view->refresh_panels();
+    view->update_position("CNY", "C1", 100, 0, 50);
+    view->update_position("USD", "C2", 100, 0, 50);
+    view->recalc("");
+    EXPECT_EQ(figure("CNY", CAccountDlg::IDC_BALANCE), "1000.00");
+    EXPECT_EQ(figure("CNY", CAccountDlg::IDC_NET_VALUE), "1100.00");
+    EXPECT_EQ(figure("CNY", CAccountDlg::IDC_LEVERAGE), "10");
+    for (int id : {CAccountDlg::IDC_BALANCE, CAccountDlg::IDC_NET_VALUE, CAccountDlg::IDC_AVAILABLE,
+                   CAccountDlg::IDC_DEBT, CAccountDlg::IDC_RATIO, CAccountDlg::IDC_LEVERAGE}) {
+        EXPECT_EQ(figure("USD", id), "--") << id;
+    }
 }
 
 TEST_F(AccountView, DebtIsBlackAtZeroAndRedOtherwise) {

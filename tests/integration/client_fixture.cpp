@@ -193,7 +193,9 @@ void integration_session::log_in(const customer_login& who) {
     ASSERT_TRUE(sender().query_account_info(account)) << sender().get_last_txn_error().text;
     ASSERT_TRUE(judge(account).accepted);
     fund_record_map funds;
-    ASSERT_EQ(fund_records_from_reply(account, funds), fund_reply::records);
+    unknown_accounts unknown;
+    ASSERT_EQ(fund_records_from_reply(account, funds, unknown), fund_reply::records);
+    ASSERT_TRUE(unknown.empty());
     s.funds.replace(std::move(funds));
 }
 

@@ -180,7 +180,9 @@ TEST_F(integration_trading, FundTransferWithItsPasswordAndTheFundFlow) {
     Json::Value account;
     ASSERT_TRUE(accepted(sender().query_account_info(account), account));
     fund_record_map funds;
-    ASSERT_EQ(fund_records_from_reply(account, funds), fund_reply::records);
+    unknown_accounts unknown;
+    ASSERT_EQ(fund_records_from_reply(account, funds, unknown), fund_reply::records);
+    ASSERT_TRUE(unknown.empty());
     get_session_account_info().funds.replace(funds);
     EXPECT_DOUBLE_EQ(get_session_account_info().funds.find("USD")->exchange_balance, 49900.00);
 

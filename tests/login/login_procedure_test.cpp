@@ -192,13 +192,14 @@ TEST_F(LoginDialog, FailureTable) {
 
 // The account reply of a bank that pads its figures, leads them with "+", keeps a leverage of
 // 0 or lists an account without a currency code: the customer logs in with the figures as
-// they read. Funds that cannot be read never end a login either: it goes on with the funds
-// unknown, which the panels show as "--".
+// they read. Funds that cannot be read never end a login either: it goes on with that
+// account's funds unknown, which its panel shows as "--", and the other account's figures.
 TEST_F(LoginDialog, FundRecordsNeverEndALogin) {
     struct fund_row {
         const char* name;
         const char* account_reply;
-        bool unknown;
+        const char* unknown;  // the account whose funds are unknown; null for none
+        std::size_t records;
     };
     const fund_row rows[] = {
         {"as a bank writes them",
@@ -206,10 +207,15 @@ TEST_F(LoginDialog, FundRecordsNeverEndALogin) {
              {"BZ":"01","CYE":"abc","BL":"-1"},
              {"BZ":"CNY","CYE":" 0.00","KZCYE":"+1500.25","HYE":"12.50 ","BL":"+5"},
              {"BZ":"USD","CYE":"300.00","BL":"0"}]})",
-         false},
+         nullptr, 2},
         {"negative leverage", R"({"jsontype":"1","array":[{"BZ":"CNY","CYE":"1","BL":"-5"}]})",
-         true},
-        {"no number", R"({"jsontype":"1","array":[{"BZ":"USD","CYE":"1e309"}]})", true},
+         "CNY", 0},
+        {"no number", R"({"jsontype":"1","array":[{"BZ":"USD","CYE":"1e309"}]})", "USD", 0},
+        {"one account of two unreadable",
+         R"({"jsontype":"1","array":[
+             {"BZ":"CNY","CYE":" 0.00","KZCYE":"+1500.25","HYE":"12.50 ","BL":"+5"},
+             {"BZ":"USD","CYE":"300.00","HYE":"1e309"}]})",
+         "USD", 1},
     };
     for (const fund_row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -223,20 +229,23 @@ TEST_F(LoginDialog, FundRecordsNeverEndALogin) {
         ASSERT_TRUE(ui_test::serve_until([this] { return !dlg_->posted.empty(); }));
         EXPECT_EQ(dlg_->posted[0].first, WM_WORKER_DONE);
         const fund_book& funds = get_session_account_info().funds;
-        EXPECT_EQ(funds.is_unreadable(), row.unknown);
-        if (row.unknown) {
-            EXPECT_TRUE(funds.snapshot().empty());
-            continue;
+        for (const std::string currency : {"CNY", "USD"}) {
+            EXPECT_EQ(funds.is_unknown(currency), row.unknown != nullptr && currency == row.unknown)
+                << currency;
         }
         const fund_record_map records = funds.snapshot();
-        ASSERT_EQ(records.size(), 2u);
-        const account_fund_record& cny = records.at("CNY");
-        EXPECT_EQ(cny.cash_balance, 0);
-        EXPECT_EQ(cny.cash_transferable, 1500.25);
-        EXPECT_EQ(cny.exchange_balance, 12.5);
-        EXPECT_EQ(cny.leverage, 5);
-        EXPECT_EQ(records.at("USD").cash_balance, 300);
-        EXPECT_EQ(records.at("USD").leverage, 0);
+        ASSERT_EQ(records.size(), row.records);
+        if (records.count("CNY") != 0) {
+            const account_fund_record& cny = records.at("CNY");
+            EXPECT_EQ(cny.cash_balance, 0);
+            EXPECT_EQ(cny.cash_transferable, 1500.25);
+            EXPECT_EQ(cny.exchange_balance, 12.5);
+            EXPECT_EQ(cny.leverage, 5);
+        }
+        if (records.count("USD") != 0) {
+            EXPECT_EQ(records.at("USD").cash_balance, 300);
+            EXPECT_EQ(records.at("USD").leverage, 0);
+        }
     }
 }
 

@@ -194,26 +194,41 @@ TEST(AccountFunds, AcceptedReplyReplacesTheRecordsAndAFailureKeepsThem) {
     EXPECT_FALSE(refresh_account_funds([](Json::Value&) { return false; }, funds));
     EXPECT_FALSE(refresh_account_funds(answer(R"({"jsontype":"1"})"), funds));
     EXPECT_EQ(funds.snapshot().size(), 2u);
-    EXPECT_FALSE(funds.is_unreadable());
+    EXPECT_FALSE(funds.is_unknown("CNY"));
+    EXPECT_FALSE(funds.is_unknown("USD"));
 }
 
-// Records that cannot be read take the earlier ones away: the funds are unknown, not absent,
-// until a readable reply replaces them.
-TEST(AccountFunds, AnUnreadableRecordLeavesTheFundsUnknown) {
+// An account whose record cannot be read loses its earlier figures: they are unknown, not
+// absent, until a readable reply replaces them; the other accounts are read. A reply whose
+// array cannot be read at all takes every account's figures away.
+TEST(AccountFunds, AnUnreadableRecordLeavesOnlyItsAccountUnknown) {
     fund_book funds;
-    funds.replace({{"CNY", {}}, {"USD", {}}});
+    account_fund_record earlier;
+    earlier.cash_balance = 50;
+    funds.replace({{"CNY", earlier}, {"USD", earlier}});
     const auto answer = [](const char* text) {
         return [text](Json::Value& reply) {
             reply = json(text);
             return true;
         };
     };
+    EXPECT_TRUE(refresh_account_funds(
+        answer(R"({"jsontype":"1","array":[{"BZ":"CNY","BL":"-20"},{"BZ":"USD","CYE":"7"}]})"),
+        funds));
+    EXPECT_TRUE(funds.is_unknown("CNY"));
+    EXPECT_FALSE(funds.find("CNY").has_value());
+    EXPECT_FALSE(funds.is_unknown("USD"));
+    ASSERT_TRUE(funds.find("USD").has_value());
+    EXPECT_DOUBLE_EQ(funds.find("USD")->cash_balance, 7);
+
     EXPECT_FALSE(refresh_account_funds(
-        answer(R"({"jsontype":"1","array":[{"BZ":"CNY","BL":"-20"},{"BZ":"USD"}]})"), funds));
-    EXPECT_TRUE(funds.is_unreadable());
+        answer(R"({"jsontype":"1","array":[{"BZ":"USD","CYE":"7"},"CNY"]})"), funds));
+    EXPECT_TRUE(funds.is_unknown("USD"));
     EXPECT_TRUE(funds.snapshot().empty());
+
     EXPECT_TRUE(refresh_account_funds(answer(R"({"jsontype":"1","array":[{"BZ":"USD"}]})"), funds));
-    EXPECT_FALSE(funds.is_unreadable());
+    EXPECT_FALSE(funds.is_unknown("CNY"));
+    EXPECT_FALSE(funds.is_unknown("USD"));
     EXPECT_TRUE(funds.find("USD").has_value());
 }
 

@@ -54,6 +54,15 @@ bool read_record_figure(const std::string& text, figure_kind kind, std::string& 
         figure.erase(0, 1);
     }
     if (kind == figure_kind::count) {
+        // A count written as a decimal is its whole number when the fraction holds only zeros;
+        // any other fraction would be part of a lot or a gram.
+        if (const std::size_t point = figure.find('.'); point != std::string::npos) {
+            if (!is_plain_decimal(figure, false) ||
+                figure.find_first_not_of('0', point + 1) != std::string::npos) {
+                return false;
+            }
+            figure.erase(point);
+        }
         if (figure.empty() || !std::all_of(figure.begin(), figure.end(), is_digit)) {
             return false;
         }
@@ -79,10 +88,4 @@ bool read_record_figure(const std::string& text, figure_kind kind, std::string& 
 bool is_record_figure(const std::string& text, figure_kind kind) {
     std::string plain;
     return read_record_figure(text, kind, plain);
-}
-
-bool are_record_figures(std::initializer_list<std::pair<const std::string&, figure_kind>> figures) {
-    return std::all_of(figures.begin(), figures.end(), [](const auto& figure) {
-        return is_record_figure(figure.first, figure.second);
-    });
 }

@@ -6,9 +6,7 @@
 //
 // Stateless; any thread may call them.
 
-#include <initializer_list>
 #include <string>
-#include <utility>
 
 // A currency of a pair ("DYHB", "DEHB") or of an account ("BZ"): three ASCII letters.
 bool is_currency_code(const std::string& text);
@@ -22,14 +20,14 @@ enum class figure_kind {
     positive_rate,  // a rate the client computes with (an open rate, an open trigger): above 0
     amount,         // money, a weight
     signed_amount,  // a balance, a profit or an interest: either sign
-    count,          // lots, contracts, a leverage: a whole number of an int
+    count,          // lots, a weight in grams, a number of records: a whole number of an int,
+                    // which a bank may write with a fraction of zeros ("2.00", "1000.0")
 };
 // The figure `text` stands for as its plain decimal into `plain`, without the padding and the
-// "+" ("+5" gives "5", " 0.00 " gives "0.00"), so that what a record shows and what it computes
-// with are the same number; false, leaving `plain` alone, when `text` is no figure of `kind`.
-// `plain` may be `text` itself.
+// "+" ("+5" gives "5", " 0.00 " gives "0.00"), and a count without its fraction of zeros
+// ("2.00" gives "2"), so that what a record shows and what it computes with are the same
+// number; false, leaving `plain` alone, when `text` is no figure of `kind`. `plain` may be
+// `text` itself.
 bool read_record_figure(const std::string& text, figure_kind kind, std::string& plain);
 // Whether `text` is a figure of `kind` (read_record_figure).
 bool is_record_figure(const std::string& text, figure_kind kind);
-// Whether every text is a figure of its kind.
-bool are_record_figures(std::initializer_list<std::pair<const std::string&, figure_kind>> figures);

@@ -68,8 +68,10 @@ bool read_fund_record(const Json::Value& element, account_fund_record& record) {
 
 }  // namespace
 
-fund_reply fund_records_from_reply(const Json::Value& reply, fund_record_map& out) {
+fund_reply fund_records_from_reply(const Json::Value& reply, fund_record_map& out,
+                                   unknown_accounts& unknown) {
     out.clear();
+    unknown.clear();
     if (!reply.isObject() && !reply.isNull()) {
         return fund_reply::unreadable;
     }
@@ -86,6 +88,7 @@ fund_reply fund_records_from_reply(const Json::Value& reply, fund_record_map& ou
     for (const Json::Value& element : array) {
         if (!element.isObject()) {
             out.clear();
+            unknown.clear();
             return fund_reply::unreadable;
         }
         // An account the client cannot name is none it could show or transfer from.
@@ -93,31 +96,36 @@ fund_reply fund_records_from_reply(const Json::Value& reply, fund_record_map& ou
         if (!json_member_text(element, "BZ", currency) || !is_currency_code(currency)) {
             continue;
         }
-        account_fund_record record;
-        if (!read_fund_record(element, record)) {
-            out.clear();
-            return fund_reply::unreadable;
+        if (out.count(currency) != 0 || unknown.count(currency) != 0) {
+            continue;  // the first element of a currency stands
         }
-        out.emplace(currency, record);
+        account_fund_record record;
+        if (read_fund_record(element, record)) {
+            out.emplace(currency, record);
+        } else {
+            unknown.insert(currency);
+        }
     }
     return fund_reply::records;
 }
 
-void fund_book::replace(fund_record_map records) {
+void fund_book::replace(fund_record_map records, unknown_accounts unknown) {
     std::lock_guard lock(mutex_);
     records_.swap(records);
+    unknown_.swap(unknown);
     unreadable_ = false;
 }
 
 void fund_book::set_unreadable() {
     std::lock_guard lock(mutex_);
     records_.clear();
+    unknown_.clear();
     unreadable_ = true;
 }
 
-bool fund_book::is_unreadable() const {
+bool fund_book::is_unknown(const std::string& currency) const {
     std::lock_guard lock(mutex_);
-    return unreadable_;
+    return unreadable_ || unknown_.count(currency) != 0;
 }
 
 std::optional<account_fund_record> fund_book::find(const std::string& currency) const {

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
 #include <json/value.h>
@@ -31,31 +32,39 @@ struct account_fund_record {
 
 using fund_record_map = std::map<std::string, account_fund_record>;
 
+// Currencies whose account the last reply named but whose figures could not be read.
+using unknown_accounts = std::set<std::string>;
+
 // What a "/queryAccountInfo.do" reply says about the funds.
 enum class fund_reply {
     records,     // the reply's "array", possibly empty: the new set of records
     no_array,    // no "array": the funds the session holds stay as they are
-    unreadable,  // the array is not a list, or an element cannot be read (read_fund_record)
+    unreadable,  // the array is not a list, or an element is no object
 };
 
 // The records of the "array" of a "/queryAccountInfo.do" reply, keyed by their currency "BZ";
-// a currency that repeats keeps its first record, and an element whose "BZ" is no currency code
-// is left out. A figure left blank or out reads as 0, and one padded or led by "+" as its
-// number (read_record_figure), a leverage as the whole number it starts with; one that is no
-// figure, a negative leverage or one beyond an int makes the reply unreadable. `out` is
-// emptied first and filled only for `records`.
-fund_reply fund_records_from_reply(const Json::Value& reply, fund_record_map& out);
+// a currency that repeats keeps its first element, and an element whose "BZ" is no currency
+// code is left out. A figure left blank or out reads as 0, and one padded or led by "+" as its
+// number (read_record_figure), a leverage as the whole number it starts with. An element with
+// a member that is no text, a figure that is no figure, a negative leverage or one beyond an
+// int leaves its account's figures unknown: its currency goes to `unknown`, and the other
+// accounts are read all the same. `out` and `unknown` are emptied first and filled only for
+// `records`.
+fund_reply fund_records_from_reply(const Json::Value& reply, fund_record_map& out,
+                                   unknown_accounts& unknown);
 
 // The per-currency fund records ("CNY", "USD"), safe to use from any thread.
 class fund_book {
 public:
-    // Replaces every record at once; readers see the old set or the new one, never a mix.
-    void replace(fund_record_map records);
-    // After an account reply that could not be read: no record stands, and the funds are
-    // unknown rather than absent, until the next replace().
+    // Replaces every record at once, with the accounts whose figures are unknown; readers see
+    // the old set or the new one, never a mix.
+    void replace(fund_record_map records, unknown_accounts unknown = {});
+    // After an account reply that could not be read: no record stands, and every account's
+    // funds are unknown rather than absent, until the next replace().
     void set_unreadable();
-    // Whether the last account reply could not be read.
-    bool is_unreadable() const;
+    // Whether the currency's funds are unknown: the last account reply could not be read, or
+    // its element for that currency could not.
+    bool is_unknown(const std::string& currency) const;
     // A copy of the currency's record; none when the session has no such account.
     std::optional<account_fund_record> find(const std::string& currency) const;
     // Stores the account panel's figure in the currency's record; false without that record.
@@ -66,6 +75,7 @@ public:
 private:
     mutable std::mutex mutex_;
     fund_record_map records_;
+    unknown_accounts unknown_;
     bool unreadable_ = false;
 };
 

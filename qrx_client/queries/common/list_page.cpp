@@ -79,7 +79,22 @@ std::string list_row_text(const list_row& row) {
 
 bool read_key_member(const Json::Value& record, const char* key, std::string& out) {
     return record.isMember(key) && json_member_text(record, key, out) && !trimmed(out).empty() &&
-           is_gbk_text(out);
+           is_key_text(out);
+}
+
+bool is_key_text(const std::string& text) {
+    // No GBK trail byte is a control byte, so a byte-wise look finds only real ones.
+    return is_gbk_text(text) && std::none_of(text.begin(), text.end(), [](char c) {
+               const auto byte = static_cast<unsigned char>(c);
+               return byte < 0x20 || byte == 0x7F;
+           });
+}
+
+std::string member_as_sent(const Json::Value& record, const char* key) {
+    std::string text;
+    // A member that is no text leaves `text` empty: the request carries none, as without it.
+    json_member_text(record, key, text);
+    return text;
 }
 
 bool read_pair(const Json::Value& record, std::string& pair) {

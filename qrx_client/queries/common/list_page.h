@@ -94,9 +94,17 @@ bool pass_query_gate(std::string& readiness);
 // does); only a member that is no text spoils the record.
 //
 // A key: a contract or order number or a side, which a click hands on to a dialog or a request.
-// It must be there, not blank once its spaces are trimmed, and GBK throughout, since the tree
-// hands back only the text it could convert. It is kept as received: the server knows it so.
+// It must be there, not blank once its spaces are trimmed, and a key text (is_key_text). It is
+// kept as received: the server knows it so.
 bool read_key_member(const Json::Value& record, const char* key, std::string& out);
+// Whether `text` can stand for a key the client hands back: GBK throughout, since the tree
+// hands back only the text it could convert, and without a control byte (below 0x20, or 0x7F),
+// which the tree shows as nothing while a request would carry it.
+bool is_key_text(const std::string& text);
+// A member the client sends back to the server (a pick-up name, an address number, a base
+// price): exactly as the server sent it, empty when it is missing or no text. Not reply_text:
+// its closing of a lone lead byte is for texts shown or logged between others.
+std::string member_as_sent(const Json::Value& record, const char* key);
 // The currency pair "DYHB" + "DEHB" into `pair`: both currency codes.
 bool read_pair(const Json::Value& record, std::string& pair);
 // A figure the page computes with: there and a figure of `kind` (a blank is none), into `out`

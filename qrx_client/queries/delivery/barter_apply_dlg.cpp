@@ -17,6 +17,7 @@
 #include "qrx_client/controls/lists/control_messages.h"
 #include "qrx_client/foundation/config/json_reply.h"
 #include "qrx_client/foundation/config/price_text.h"
+#include "qrx_client/foundation/config/record_figures.h"
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/foundation/util/string_util.h"
 #include "qrx_client/foundation/util/thread_util.h"
@@ -122,14 +123,35 @@ const Json::Value* reply_array(const Json::Value& reply) {
     return &reply["array"];
 }
 
+// A contract number the application can send back: "conList" joins the numbers with "#", and
+// the products' list uses ",".
+bool read_contract_number(const Json::Value& record, std::string& number) {
+    return read_key_member(record, "HYH", number) &&
+           number.find_first_of("#,") == std::string::npos;
+}
+
+// A figure of the list that the bank may leave blank or out, which reads 0; otherwise as
+// read_figure_member.
+bool read_figure_or_zero(const Json::Value& record, const char* key, figure_kind kind,
+                         std::string& out) {
+    if (!json_member_text(record, key, out)) {
+        return false;
+    }
+    if (trimmed(out).empty()) {
+        out = "0";
+        return true;
+    }
+    return read_record_figure(out, kind, out);
+}
+
 // One record of the contract list; false when it cannot be listed.
 bool read_deliverable_contract(const Json::Value& record, deliverable_contract& contract) {
     return record.isObject() && json_member_text(record, "CJSJ", contract.time) &&
-           read_key_member(record, "HYH", contract.number) &&
-           read_figure_member(record, "HYZL", figure_kind::count, contract.weight) &&
+           read_contract_number(record, contract.number) &&
+           read_figure_or_zero(record, "HYZL", figure_kind::count, contract.weight) &&
            read_figure_member(record, "JYSL", figure_kind::count, contract.lots) &&
            read_figure_member(record, "HYJG", figure_kind::positive_rate, contract.open_rate) &&
-           read_figure_member(record, "ZYBZJ", figure_kind::amount, contract.margin) &&
+           read_figure_or_zero(record, "ZYBZJ", figure_kind::amount, contract.margin) &&
            json_member_text(record, "GYLX", contract.interest) &&
            read_pair(record, contract.pair) && read_side_member(record, "MMFX", contract.side);
 }
@@ -315,6 +337,7 @@ ui::BOOL CBarterApplyDlg::OnInitDialog() {
     }
 
     m_pickerName = reply_text(base_info_reply, "THRXM");
+    m_pickerNameAsSent = member_as_sent(base_info_reply, "THRXM");
     m_contact = reply_text(base_info_reply, "SJH");
     m_idType = reply_text(base_info_reply, "ZJLX");
     m_idNumber = reply_text(base_info_reply, "ZJH");
@@ -522,7 +545,7 @@ void CBarterApplyDlg::submit() {
     std::string contact;
     GetDlgItemText(IDC_CONTACT, contact);
     const Json::Value* outlet = find_outlet(m_outletBox.GetWindowText());
-    const std::string address_number = outlet != nullptr ? reply_text(*outlet, "DZBH") : "";
+    const std::string address_number = outlet != nullptr ? member_as_sent(*outlet, "DZBH") : "";
 
     contact = trimmed(contact);
     if (contact.empty()) {
@@ -565,7 +588,7 @@ void CBarterApplyDlg::submit() {
     Json::Value reply;
     begin_wait(this);
     const bool sent = sender.apply_delivery(contracts, products, base_price(), "0", "",
-                                            m_pickerName, contact, address_number, reply);
+                                            m_pickerNameAsSent, contact, address_number, reply);
     end_wait();
     if (!sent) {
         const txn_error error = sender.get_last_txn_error();

@@ -43,19 +43,20 @@ class pl_price_source;
 struct deliverable_contract {
     std::string time;       // "CJSJ", only shown
     std::string number;     // "HYH", the key the application sends back in "conList"
-    std::string weight;     // "HYZL", grams as a whole number
+    std::string weight;     // "HYZL", grams as a whole number; "0" when left blank
     std::string lots;       // "JYSL"
     std::string open_rate;  // "HYJG", above 0: the floating profit is computed from it
-    std::string margin;     // "ZYBZJ", added to the expected funds
+    std::string margin;     // "ZYBZJ", added to the expected funds; "0" when left blank
     std::string interest;   // "GYLX", only shown
     std::string pair;       // "DYHB" + "DEHB"
     std::string side;       // "MMFX": 买 or 卖
 };
 
-// The contracts of the reply's "array", none without one. False, with `out` emptied, when a
-// record cannot be read (its key or a figure the dialog computes with is missing or malformed,
-// list_page.h), or when the weights together leave the int the totals line adds them up in:
-// the reply is then refused whole, as a list page refuses one.
+// The contracts of the reply's "array", none without one. A weight or a margin left blank or
+// out reads 0. False, with `out` emptied, when a record cannot be read (its key or a figure the
+// dialog computes with is missing or malformed, list_page.h, or its number holds "#" or ",",
+// which the application's lists join with), or when the weights together leave the int the
+// totals line adds them up in: the reply is then refused whole, as a list page refuses one.
 bool read_deliverable_contracts(const Json::Value& reply, std::vector<deliverable_contract>& out);
 
 // A product as the picker hands it over: "CPBH", "CPMC", "CPGG", "JCJJ", "JGF", "SHUL",
@@ -171,7 +172,8 @@ private:
     platform::thread_handle m_worker;  // the submit worker last started
     CSortListCtrl m_contractList;
     CLinkListCtrl m_productGrid;
-    std::string m_pickerName;
+    std::string m_pickerName;        // shown: a lone lead byte at its end closed
+    std::string m_pickerNameAsSent;  // sent back as "pickerName", as the server sent it
     std::string m_contact;
     std::string m_idType;
     std::string m_idNumber;

@@ -267,7 +267,7 @@ void CPdpDlg::fill_products(const Json::Value& reply) {
         m_pageBox.SetCurSel(m_currentPage);
     }
     const std::string base_price = reply_text(reply, "JCJJ");
-    m_parent->set_base_price(base_price);
+    m_parent->set_base_price(member_as_sent(reply, "JCJJ"));
     if (m_currentPage == 0) {
         enable(*this, IDC_FIRST, false);
         enable(*this, IDC_PREVIOUS, false);

@@ -23,7 +23,6 @@
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/foundation/texts/shared_constants.h"
 #include "qrx_client/foundation/util/string_util.h"
-#include "qrx_client/foundation/util/text_codec.h"
 #include "qrx_client/foundation/util/thread_util.h"
 #include "qrx_client/frame/account_view.h"
 #include "qrx_client/frame/bottom_pages.h"
@@ -128,7 +127,7 @@ std::string two_decimals(double value) {
 // The number of the position's stop-loss or take-profit order, which the close order dialog
 // sends back; empty when the record names none.
 bool read_order_number(const Json::Value& record, std::string& order) {
-    if (!json_member_text(record, "GDLSH", order) || !is_gbk_text(order)) {
+    if (!json_member_text(record, "GDLSH", order) || !is_key_text(order)) {
         return false;
     }
     if (reads_as_none(order)) {

@@ -64,8 +64,28 @@ TEST(RecordFigures, ArePlainDecimalsInsideADouble) {
         {"2147483647", figure_kind::count, "2147483647"},
         {"2147483648", figure_kind::count, nullptr},
         {"-1", figure_kind::count, nullptr},
-        {"1.0", figure_kind::count, nullptr},
         {std::string(400, '9'), figure_kind::count, nullptr},
+        // A count written with a fraction of zeros is its whole number; any other fraction, a
+        // sign, an exponent or hex is no count.
+        {"1.0", figure_kind::count, "1"},
+        {"2.00", figure_kind::count, "2"},
+        {"1000.00", figure_kind::count, "1000"},
+        {" +3.0 ", figure_kind::count, "3"},
+        {"0.00", figure_kind::count, "0"},
+        {"2147483647.00", figure_kind::count, "2147483647"},
+        {"2147483648.00", figure_kind::count, nullptr},
+        {"1.50", figure_kind::count, nullptr},
+        {"1.05", figure_kind::count, nullptr},
+        {"1000.001", figure_kind::count, nullptr},
+        {"1.", figure_kind::count, nullptr},
+        {".0", figure_kind::count, nullptr},
+        {"1.0.0", figure_kind::count, nullptr},
+        {"-1.00", figure_kind::count, nullptr},
+        {"-0.00", figure_kind::count, nullptr},
+        {"1e3", figure_kind::count, nullptr},
+        {"1.0e2", figure_kind::count, nullptr},
+        {"0x10", figure_kind::count, nullptr},
+        {"1. 0", figure_kind::count, nullptr},
     };
     for (const figure_case& c : cases) {
         SCOPED_TRACE("\"" + c.text + "\" as " + std::to_string(static_cast<int>(c.kind)));

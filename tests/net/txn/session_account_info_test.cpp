@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -23,14 +22,16 @@ Json::Value json(const std::string& text) {
 
 TEST(FundRecords, ReadEveryKeyOfTheAccountReply) {
     fund_record_map records;
+    unknown_accounts unknown;
     ASSERT_EQ(fund_records_from_reply(json(R"({"jsontype":"1","array":[
             {"BZ":"CNY","CYE":"1000.5","KZCYE":"800","HYE":"20","KZHYE":"10","WRZZQLI":"-1.25",
              "CHZT":"D","HHZT":"X","QKJE":"3","KHJB":"B","KHSQJF":"77","BL":"50"},
             {"BZ":"USD","CYE":"","HYE":"-12.5","CHZT":"N","KHJB":"Z"},
             {"BZ":"CNY","CYE":"1"}]})"),
-                                      records),
+                                      records, unknown),
               fund_reply::records);
     ASSERT_EQ(records.size(), 2u);
+    EXPECT_TRUE(unknown.empty());
     const account_fund_record& cny = records.at("CNY");
     EXPECT_EQ(cny.cash_balance, 1000.5);  // the first record of a currency stays
     EXPECT_EQ(cny.cash_transferable, 800);
@@ -59,6 +60,7 @@ struct reply_case {
     const char* reply;
     fund_reply expected;
     std::size_t records;
+    std::size_t unknown = 0;
 };
 
 class FundReplyKinds : public testing::TestWithParam<reply_case> {};
@@ -68,8 +70,10 @@ class FundReplyKinds : public testing::TestWithParam<reply_case> {};
 TEST_P(FundReplyKinds, TellsAnEmptyArrayFromNoArrayAndFromAnUnreadableOne) {
     const reply_case& c = GetParam();
     fund_record_map records{{"CNY", {}}, {"USD", {}}, {"EUR", {}}};
-    EXPECT_EQ(fund_records_from_reply(json(c.reply), records), c.expected);
+    unknown_accounts unknown{"GBP"};
+    EXPECT_EQ(fund_records_from_reply(json(c.reply), records, unknown), c.expected);
     EXPECT_EQ(records.size(), c.records);
+    EXPECT_EQ(unknown.size(), c.unknown);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -80,59 +84,62 @@ INSTANTIATE_TEST_SUITE_P(
         reply_case{"EmptyArray", R"({"jsontype":"1","array":[]})", fund_reply::records, 0},
         reply_case{"NullArray", R"({"array":null})", fund_reply::records, 0},
         reply_case{"OneRecord", R"({"array":[{"BZ":"USD"}]})", fund_reply::records, 1},
-        reply_case{"NumberMember", R"({"array":[{"BZ":"CNY","CYE":12.5}]})", fund_reply::unreadable,
-                   0},
+        reply_case{"NumberMember", R"({"array":[{"BZ":"CNY","CYE":12.5}]})", fund_reply::records, 0,
+                   1},
         reply_case{"TextElement", R"({"array":["CNY"]})", fund_reply::unreadable, 0},
+        reply_case{"TextElementAfterAnUnknownOne", R"({"array":[{"BZ":"CNY","CYE":1},"USD"]})",
+                   fund_reply::unreadable, 0},
         reply_case{"ObjectForArray", R"({"array":{"BZ":"CNY"}})", fund_reply::unreadable, 0},
-        reply_case{"NumberLeverage", R"({"array":[{"BZ":"CNY","BL":5}]})", fund_reply::unreadable,
-                   0},
+        reply_case{"NumberLeverage", R"({"array":[{"BZ":"CNY","BL":5},{"BZ":"USD"}]})",
+                   fund_reply::records, 1, 1},
         reply_case{"ListReply", R"([{"BZ":"CNY"}])", fund_reply::unreadable, 0}),
     case_name());
 
-// A record the panels and the instant-open dialog compute with must hold figures: one that
-// does not makes the whole reply unreadable; a blank or absent figure reads as 0, padding and a
-// leading "+" are read past, and a negative balance, debt or interest is kept. An element
-// whose currency is no currency code is left out, and the others stay.
-TEST(FundRecords, AFigureThatIsNoFigureMakesTheReplyUnreadable) {
-    constexpr int unreadable = -1;
+// A record the panels and the instant-open dialog compute with must hold figures: an element
+// that does not leaves its account's figures unknown, and the other accounts are read; a blank
+// or absent figure reads as 0, padding and a leading "+" are read past, and a negative balance,
+// debt or interest is kept. An element whose currency is no currency code is left out, and the
+// others stay.
+TEST(FundRecords, AFigureThatIsNoFigureLeavesOnlyItsAccountUnknown) {
+    enum cny_reads { as_record, as_unknown, left_out };
     struct member_case {
         const char* member;
         const char* value;
-        int records;  // or unreadable
+        cny_reads cny;
     };
     const member_case cases[] = {
-        {"BL", "-20", unreadable},
-        {"BL", "-0", unreadable},
-        {"BL", "1e309", unreadable},
-        {"BL", "abc", unreadable},
-        {"BL", "2147483648", unreadable},
-        {"BL", "+-5", unreadable},
-        {"BL", "0", 2},
-        {"BL", "", 2},
-        {"BL", "100", 2},
-        {"BL", "+5", 2},
-        {"BL", " 7 ", 2},
-        {"BL", "10.00", 2},
-        {"BL", " 0.00", 2},
-        {"BL", "2147483647.9", 2},
-        {"CYE", "1e309", unreadable},
-        {"CYE", "nan", unreadable},
-        {"CYE", "abc", unreadable},
-        {"HYE", "inf", unreadable},
-        {"KZCYE", "1e3", unreadable},
-        {"QKJE", "0x10", unreadable},
-        {"CYE", " 0.00", 2},
-        {"WRZZQLI", " 1", 2},
-        {"KZHYE", "+12.5 ", 2},
-        {"HYE", "   ", 2},
-        {"CYE", "-5000.00", 2},
-        {"QKJE", "-1.5", 2},
-        {"WRZZQLI", "", 2},
-        {"KHSQJF", "", 2},
-        {"BZ", "", 1},
-        {"BZ", "C", 1},
-        {"BZ", "01", 1},
-        {"BZ", " CNY", 1},
+        {"BL", "-20", as_unknown},
+        {"BL", "-0", as_unknown},
+        {"BL", "1e309", as_unknown},
+        {"BL", "abc", as_unknown},
+        {"BL", "2147483648", as_unknown},
+        {"BL", "+-5", as_unknown},
+        {"BL", "0", as_record},
+        {"BL", "", as_record},
+        {"BL", "100", as_record},
+        {"BL", "+5", as_record},
+        {"BL", " 7 ", as_record},
+        {"BL", "10.00", as_record},
+        {"BL", " 0.00", as_record},
+        {"BL", "2147483647.9", as_record},
+        {"CYE", "1e309", as_unknown},
+        {"CYE", "nan", as_unknown},
+        {"CYE", "abc", as_unknown},
+        {"HYE", "inf", as_unknown},
+        {"KZCYE", "1e3", as_unknown},
+        {"QKJE", "0x10", as_unknown},
+        {"CYE", " 0.00", as_record},
+        {"WRZZQLI", " 1", as_record},
+        {"KZHYE", "+12.5 ", as_record},
+        {"HYE", "   ", as_record},
+        {"CYE", "-5000.00", as_record},
+        {"QKJE", "-1.5", as_record},
+        {"WRZZQLI", "", as_record},
+        {"KHSQJF", "", as_record},
+        {"BZ", "", left_out},
+        {"BZ", "C", left_out},
+        {"BZ", "01", left_out},
+        {"BZ", " CNY", left_out},
     };
     for (const member_case& c : cases) {
         SCOPED_TRACE(std::string(c.member) + "=\"" + c.value + "\"");
@@ -140,16 +147,18 @@ TEST(FundRecords, AFigureThatIsNoFigureMakesTheReplyUnreadable) {
                                               {"BZ":"USD","CYE":"5"}]})");
         reply["array"][0][c.member] = c.value;
         fund_record_map records;
-        EXPECT_EQ(fund_records_from_reply(reply, records),
-                  c.records == unreadable ? fund_reply::unreadable : fund_reply::records);
-        EXPECT_EQ(records.size(), static_cast<std::size_t>(std::max(c.records, 0)));
-        if (c.records == 1) {
-            EXPECT_EQ(records.count("USD"), 1u);  // the element left out takes no other along
-        }
+        unknown_accounts unknown;
+        EXPECT_EQ(fund_records_from_reply(reply, records, unknown), fund_reply::records);
+        EXPECT_EQ(records.count("CNY"), c.cny == as_record ? 1u : 0u);
+        EXPECT_EQ(unknown, c.cny == as_unknown ? unknown_accounts{"CNY"} : unknown_accounts{});
+        // The element unknown or left out takes no other along.
+        ASSERT_EQ(records.count("USD"), 1u);
+        EXPECT_EQ(records.at("USD").cash_balance, 5);
     }
     Json::Value overdrawn = json(R"({"array":[{"BZ":"CNY","CYE":"-5000.00","BL":"10"}]})");
     fund_record_map records;
-    ASSERT_EQ(fund_records_from_reply(overdrawn, records), fund_reply::records);
+    unknown_accounts unknown;
+    ASSERT_EQ(fund_records_from_reply(overdrawn, records, unknown), fund_reply::records);
     EXPECT_EQ(records.at("CNY").cash_balance, -5000);
     EXPECT_EQ(records.at("CNY").leverage, 10);
 }
@@ -165,7 +174,8 @@ TEST(FundRecords, ALeverageReadsAsTheWholeNumberItStartsWith) {
         Json::Value reply = json(R"({"array":[{"BZ":"CNY","CYE":"100"}]})");
         reply["array"][0]["BL"] = text;
         fund_record_map records;
-        ASSERT_EQ(fund_records_from_reply(reply, records), fund_reply::records);
+        unknown_accounts unknown;
+        ASSERT_EQ(fund_records_from_reply(reply, records, unknown), fund_reply::records);
         EXPECT_EQ(records.at("CNY").leverage, leverage);
     }
 }
@@ -173,11 +183,12 @@ TEST(FundRecords, ALeverageReadsAsTheWholeNumberItStartsWith) {
 // The numbers the padded, "+"-led and zero texts stand for.
 TEST(FundRecords, PaddedAndSignedFiguresReadAsTheirNumbers) {
     fund_record_map records;
+    unknown_accounts unknown;
     ASSERT_EQ(fund_records_from_reply(json(R"({"array":[
             {"BZ":"01","CYE":"abc","BL":"-1"},
             {"BZ":"CNY","CYE":" 0.00","KZCYE":"+1500.25","HYE":" -3.5 ","BL":"+5"},
             {"BZ":"USD","CYE":"300","BL":"0"}]})"),
-                                      records),
+                                      records, unknown),
               fund_reply::records);
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records.at("CNY").cash_balance, 0);
@@ -186,6 +197,23 @@ TEST(FundRecords, PaddedAndSignedFiguresReadAsTheirNumbers) {
     EXPECT_EQ(records.at("CNY").leverage, 5);
     EXPECT_EQ(records.at("USD").cash_balance, 300);
     EXPECT_EQ(records.at("USD").leverage, 0);
+}
+
+// The first element of a currency stands, whether it can be read or not: a later one of the
+// same currency neither replaces the record nor makes its figures known.
+TEST(FundRecords, TheFirstElementOfACurrencyStandsReadOrUnknown) {
+    fund_record_map records;
+    unknown_accounts unknown;
+    ASSERT_EQ(fund_records_from_reply(json(R"({"array":[
+            {"BZ":"USD","CYE":"abc"},
+            {"BZ":"CNY","CYE":"10"},
+            {"BZ":"USD","CYE":"300"},
+            {"BZ":"CNY","CYE":"1e309"}]})"),
+                                      records, unknown),
+              fund_reply::records);
+    EXPECT_EQ(unknown, unknown_accounts{"USD"});
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records.at("CNY").cash_balance, 10);
 }
 
 TEST(FundBook, HandsOutCopiesAndKeepsThePanelFigure) {
@@ -203,6 +231,24 @@ TEST(FundBook, HandsOutCopiesAndKeepsThePanelFigure) {
     book.replace({{"USD", {}}});
     EXPECT_FALSE(book.find("CNY"));
     EXPECT_EQ(book.snapshot().size(), 1u);
+}
+
+// An account whose element could not be read is unknown, not absent, until the next set of
+// records; a reply that could not be read at all leaves every account unknown.
+TEST(FundBook, TellsUnknownAccountsFromAbsentOnes) {
+    fund_book book;
+    book.replace({{"CNY", {}}}, {"USD"});
+    EXPECT_FALSE(book.is_unknown("CNY"));
+    EXPECT_TRUE(book.is_unknown("USD"));
+    EXPECT_FALSE(book.find("USD"));
+    EXPECT_FALSE(book.is_unknown("EUR"));
+    book.set_unreadable();
+    EXPECT_TRUE(book.is_unknown("CNY"));
+    EXPECT_TRUE(book.is_unknown("EUR"));
+    EXPECT_TRUE(book.snapshot().empty());
+    book.replace({{"USD", {}}});
+    EXPECT_FALSE(book.is_unknown("CNY"));
+    EXPECT_FALSE(book.is_unknown("USD"));
 }
 
 // Readers on several threads while one thread replaces the records and another writes the

@@ -435,7 +435,10 @@ TEST_F(ListPage, AnUnreadableReplyPublishesNoPagingFigures) {
     for (const Json::Value& reply :
          {spoiled_row, accepted({order("3", "EURUSD", "2", "1.5")}, std::string(400, '9')),
           accepted({order("4", "EURUSD", "2", "1.5")}, "-50"),
-          accepted({order("5", "EURUSD", "2", "1.5")}, "1e3")}) {
+          accepted({order("5", "EURUSD", "2", "1.5")}, "1e3"),
+          accepted({order("6", "EURUSD", "2", "1.5")}, "101.50"),
+          accepted({order("7", "EURUSD", "2", "1.5")}, "0x10"),
+          accepted({order("8", "EURUSD", "2.50", "1.5")}, "7")}) {
         SCOPED_TRACE(reply.toStyledString());
         const auto boxes = load(reply, 1);
         ASSERT_EQ(boxes.size(), 1u);
@@ -444,6 +447,59 @@ TEST_F(ListPage, AnUnreadableReplyPublishesNoPagingFigures) {
         EXPECT_EQ(page->last_page(), 2);
         EXPECT_EQ(page->current_page(), 0);
         EXPECT_EQ(shown(1), std::vector<std::string>{"1"});
+    }
+}
+
+// A bank may write a count with a fraction of zeros: the total and the lots read as their whole
+// numbers, which the page shows, sorts and pages by.
+TEST_F(ListPage, CountsWithAFractionOfZerosReadAsTheirWholeNumbers) {
+    make_page(50);
+    EXPECT_TRUE(
+        load(accepted({order("1", "EURUSD", "2.00", "1.5"), order("2", "EURUSD", " +10.0 ", "1.5")},
+                      "101.00"),
+             1)
+            .empty());
+    ASSERT_EQ(page->pagings.size(), 1u);
+    EXPECT_EQ(page->pagings[0].last_page, 2);
+    EXPECT_EQ(page->pagings[0].count_text, "共3页");
+    EXPECT_EQ(page->current_page(), 1);
+    const root_rows rows = page->rows();
+    ASSERT_EQ(rows[1].size(), 2u);
+    EXPECT_EQ(rows[1][0].cells[3], "2");
+    EXPECT_EQ(rows[1][1].cells[3], "10");
+    click_header(3);  // descending
+    EXPECT_EQ(shown(1), (std::vector<std::string>{"2", "1"}));
+}
+
+// A key with a control byte anywhere is refused as a blank one is: the tree would show it
+// without the byte, while a request would carry it. Keys in GBK, with spaces inside, stay.
+TEST_F(ListPage, AKeyWithAControlByteSpoilsItsRecord) {
+    const std::string refused[] = {
+        std::string("1004\0X", 6),
+        "1004\x01X",
+        "\x1f"
+        "1004",
+        "1004\x7f",
+        "10\t04",
+        "1004\r\n",
+    };
+    for (const std::string& key : refused) {
+        SCOPED_TRACE(testing::PrintToString(key));
+        Json::Value record = order("3", "EURUSD", "2", "1.5");
+        record["GPLSH"] = key;
+        const auto boxes = load(accepted({record}));
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, wrap_message_text("KPA.1701:开仓挂单管理刷新数据解析异常！。"));
+        EXPECT_TRUE(shown(1).empty());
+    }
+    for (const std::string key : {"合约 1004",
+                                  "\x81\x40"
+                                  "1"}) {
+        SCOPED_TRACE(testing::PrintToString(key));
+        Json::Value record = order("3", "EURUSD", "2", "1.5");
+        record["GPLSH"] = key;
+        EXPECT_TRUE(load(accepted({record})).empty());
+        EXPECT_EQ(shown(1), std::vector<std::string>{key});
     }
 }
 

@@ -287,10 +287,11 @@ TEST_F(BarterApplyRoad, EachFailureOfTheRoadShowsItsText) {
 }
 
 // The deliverable contracts are read as the list pages read their records: a contract whose
-// number is blank, a figure the dialog computes with that is no figure of its kind, or weights
-// that together leave the totals line's int make the reply unreadable, and the dialog never
-// opens to offer or add them up. Padding and a leading "+" read as the number they wrap, and a
-// member only shown is shown as received.
+// number is blank, holds a control byte or the "#" or "," the application's lists join with, a
+// figure the dialog computes with that is no figure of its kind, or weights that together leave
+// the totals line's int make the reply unreadable, and the dialog never opens to offer or add
+// them up. Padding, a leading "+" and a count's fraction of zeros read as the number they wrap;
+// a weight or margin left blank or out reads 0; a member only shown is shown as received.
 TEST_F(BarterApplyRoad, ContractsTheDialogCannotReadAreNeverOffered) {
     buy_gold(2);
     struct contract_row {
@@ -308,10 +309,20 @@ TEST_F(BarterApplyRoad, ContractsTheDialogCannotReadAreNeverOffered) {
         {"HYZL", std::string("-5"), nullptr, 0},
         {"HYZL", std::string("0x10"), nullptr, 0},
         {"HYZL", std::string("1000.5"), nullptr, 0},
-        {"HYZL", std::string(), nullptr, 0},
+        {"HYZL", std::string("1000.50"), nullptr, 0},
+        {"HYZL", std::string("1e3"), nullptr, 0},
+        {"HYZL", std::string("-0.00"), nullptr, 0},
         {"HYZL", std::string("2147483647"), nullptr, 0},  // with the other's 1000: beyond an int
+        {"HYZL", std::string("2147483648.00"), nullptr, 0},
         {"JYSL", std::string("-1"), nullptr, 0},
         {"JYSL", std::string("abc"), nullptr, 0},
+        {"JYSL", std::string("1.50"), nullptr, 0},
+        {"JYSL", std::string(), nullptr, 0},
+        {"HYH", std::string("C1#C2"), nullptr, 0},
+        {"HYH", std::string("C1,2"), nullptr, 0},
+        {"HYH", std::string("1003\0X", 6), nullptr, 0},
+        {"HYH", std::string("1003\x01X"), nullptr, 0},
+        {"HYH", std::string("1003\x7f"), nullptr, 0},
         {"HYJG", std::string("0"), nullptr, 0},
         {"HYJG", std::string("nan"), nullptr, 0},
         {"ZYBZJ", std::string("-5.00"), nullptr, 0},
@@ -319,6 +330,15 @@ TEST_F(BarterApplyRoad, ContractsTheDialogCannotReadAreNeverOffered) {
         {"MMFX", std::string("X"), nullptr, 0},
         {"DYHB", std::string("AB"), nullptr, 0},
         {"HYZL", std::string(" 1000 "), "1000", 3},
+        {"HYZL", std::string("1000.00"), "1000", 3},
+        {"HYZL", std::string("+1000.0"), "1000", 3},
+        {"HYZL", std::string(), "0", 3},
+        {"HYZL", std::string("  "), "0", 3},
+        {"HYZL", std::nullopt, "0", 3},
+        {"JYSL", std::string("1.00"), "1", 4},
+        {"ZYBZJ", std::string(), "0", 6},
+        {"ZYBZJ", std::string(" "), "0", 6},
+        {"ZYBZJ", std::nullopt, "0", 6},
         {"HYZL", std::string("2147482647"), "2147482647", 3},
         {"JYSL", std::string("+1"), "1", 4},
         {"ZYBZJ", std::string("+50.00"), "50.00", 6},
@@ -354,6 +374,80 @@ TEST_F(BarterApplyRoad, ContractsTheDialogCannotReadAreNeverOffered) {
         }
     }
     EXPECT_TRUE(requests_of("phyDev.do").empty());
+}
+
+// A bank that writes its weights with a fraction of zeros and leaves a margin blank: the
+// dialog opens, the ticked contracts add up to their whole grams and margins, and the
+// application sends them.
+TEST_F(BarterApplyRoad, WeightsWithAFractionOfZerosAreAppliedFor) {
+    const auto contracts = buy_gold(2);
+    qrx::testserver::fault weights;
+    weights.kind = qrx::testserver::fault_kind::spoiled_member;
+    weights.count = 1;
+    weights.member = "HYZL";
+    weights.value = "1000.00";
+    server().faults().set("ctrQuery.do", weights);
+    std::string totals;
+    extra_steps.push_back([&](frame_test::dialog_script& script) {
+        script.on_next<CBarterApplyRetDlg>(
+            [&](CBarterApplyRetDlg& shown) { frame_test::click(shown, ui::IDOK); });
+    });
+    const auto boxes = apply([&](A& dlg) {
+        ASSERT_EQ(dlg.contract_list().GetItemCount(), 2);
+        EXPECT_EQ(dlg.contract_list().GetItemText(0, 3), "1000");
+        dlg.contract_list().SetCheck(0, ui::TRUE);
+        dlg.contract_list().SetCheck(1, ui::TRUE);
+        dlg.GetDlgItemText(A::IDC_CONTRACT_TOTALS, totals);
+        dlg.set_base_price("452.00");
+        dlg.add_products({{{"CPBH", "P010"}, {"CPGG", "10"}, {"SHUL", "1"}}});
+        dlg.set_product_quantity(1, 0);
+        submit(dlg);
+    });
+    EXPECT_EQ(totals.rfind("合约重量：2000克", 0), 0u) << totals;
+    ASSERT_EQ(boxes.size(), 1u) << "the confirmation alone";
+    const auto sent = requests_of("phyDev.do");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].find("&conList=" + contracts[0] + "%23" + contracts[1] + "&"),
+              std::string::npos)
+        << sent[0];
+    EXPECT_NE(sent[0].find("&prodList=P010%2C1&"), std::string::npos) << sent[0];
+}
+
+// The pick-up name and the address number go back to the server byte for byte as it sent
+// them, also where one ends in a lead byte alone, which the dialog shows closed.
+TEST_F(BarterApplyRoad, ThePickUpNameAndAddressNumberGoBackAsTheServerSentThem) {
+    buy_gold(1);
+    qrx::testserver::fault base;
+    base.kind = qrx::testserver::fault_kind::replaced_body;
+    base.count = 1;
+    base.text =
+        "{\"jsontype\":\"1\",\"jsoninfo\":\"\",\"THRXM\":\"张\x81\","
+        "\"SJH\":\"13800000001\",\"ZJLX\":\"1\",\"ZJH\":\"110\"}";
+    server().faults().set("baseInfoQue.do", base);
+    qrx::testserver::fault outlets;
+    outlets.kind = qrx::testserver::fault_kind::replaced_body;
+    outlets.count = 1;
+    outlets.text =
+        "{\"jsontype\":\"1\",\"jsoninfo\":\"\",\"array\":[{\"THJGMC\":\"网点\","
+        "\"THDZ\":\"路\",\"ZXDH\":\"010\",\"DZBH\":\"A00\x81\"}]}";
+    server().faults().set("pdadrQuery.do", outlets);
+    std::string shown_name;
+    const auto boxes = apply(
+        [&](A& dlg) {
+            dlg.GetDlgItemText(A::IDC_PICKER_NAME, shown_name);
+            dlg.contract_list().SetCheck(0, ui::TRUE);
+            dlg.set_base_price("452.00");
+            dlg.add_products({{{"CPBH", "P010"}, {"CPGG", "10"}, {"SHUL", "1"}}});
+            dlg.set_product_quantity(1, 0);
+            submit(dlg);
+        },
+        [&](A& dlg) { return !requests_of("phyDev.do").empty() && !dlg.is_submitting(); });
+    EXPECT_EQ(shown_name, "张?");
+    const auto sent = requests_of("phyDev.do");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].find("addressNo=A00%81&"), std::string::npos) << sent[0];
+    EXPECT_NE(sent[0].find("&pickerName=%D5%C5%81&"), std::string::npos) << sent[0];
+    ASSERT_EQ(boxes.size(), 2u) << "the confirmation and the server's refusal";
 }
 
 TEST_F(BarterApplyRoad, PricesAndRecomputationsReachTheDialogOnlyWhileItRuns) {

@@ -232,6 +232,23 @@ TEST_F(BarterApply, ContractsShowTheNumbersTheirFiguresReadAs) {
     });
 }
 
+// A weight written with a fraction of zeros is its whole grams; a weight or a margin left blank
+// is 0, and the totals add up what the cells show.
+TEST_F(BarterApply, BlankAndZeroFractionFiguresAddUpAsTheirNumbers) {
+    run({{"C1", "1000.00", ""}, {"C2", "", "200"}, {"C3", " 500.0 ", "  "}}, [&](A& dlg) {
+        CSortListCtrl& list = dlg.contract_list();
+        EXPECT_EQ(list.GetItemText(0, 3), "1000");
+        EXPECT_EQ(list.GetItemText(0, 6), "0");
+        EXPECT_EQ(list.GetItemText(1, 3), "0");
+        EXPECT_EQ(list.GetItemText(2, 3), "500");
+        EXPECT_EQ(list.GetItemText(2, 6), "0");
+        for (int row = 0; row < 3; ++row) {
+            tick(dlg, row, true);
+        }
+        EXPECT_EQ(text(dlg, A::IDC_CONTRACT_TOTALS), "合约重量：1500克  预期可用资金：5200.00元");
+    });
+}
+
 TEST_F(BarterApply, WithoutTransferableFundsTheExpectedFundsStartFromThePanelsFigure) {
     struct row {
         bool has_cny;

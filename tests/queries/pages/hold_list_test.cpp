@@ -579,6 +579,22 @@ TEST_F(HoldPage, ARecordIsListedWithWhatThePageOnlyShowsLeftBlank) {
     }
 }
 
+// Lots a bank writes with a fraction of zeros are the whole number: the row shows it, and the
+// panels compute with it.
+TEST_F(HoldPage, LotsWithAFractionOfZerosAreListedAsTheirWholeNumber) {
+    seed(1, "GBPUSD", "O");
+    for (const char* lots : {"1.00", " +1.0 "}) {
+        SCOPED_TRACE(lots);
+        queries_test::spoil_member(server(), "unQuery.do", {"zeros", "JYSS", std::string(lots)});
+        EXPECT_TRUE(refresh().empty());
+        const std::vector<cells> usd = shown(1);
+        ASSERT_EQ(usd.size(), 1u);
+        EXPECT_EQ(usd[0][9], "1");
+        EXPECT_NE(usd[0][8], std::string());
+        EXPECT_NE(panel_figure("USD", CAccountDlg::IDC_RATIO), no_figure_text);
+    }
+}
+
 // A record whose key or computed figure is blank, out or malformed makes the reply unreadable:
 // the page says so and keeps the rows it showed, and the panels show no figure that depends on
 // the positions, which the server no longer lists as the rows do, until a load succeeds. So
@@ -607,6 +623,9 @@ TEST_F(HoldPage, ARecordBlankOrMalformedWhereThePageNeedsItMakesTheReplyUnreadab
                                queries_test::not_gbk("GDLSH"),
                                {"negative margin", "ZYBZJ", std::string("-5.00")},
                                {"lots beyond an int", "JYSS", std::string("99999999999")},
+                               {"lots with a fraction", "JYSS", std::string("1.50")},
+                               {"lots in hex", "JYSS", std::string("0x1")},
+                               {"a control byte", "GDLSH", std::string("G1\x02")},
                                {"stop loss not a number", "PPZSJG", std::string("inf")},
                                {"unknown pair", "DYHB", std::string("AB")},
                                {"interest not a number", "ZQLX", std::string("abc")},
@@ -1188,8 +1207,14 @@ TEST_F(HoldPage, CloseAllSendsTheBestFirstAndLogsEachOutcome) {
 TEST_F(HoldPage, AContractOrSideThePageCannotHandOnIsRefusedAndNeverSent) {
     seed(1, "GBPUSD", "O");
     const queries_test::spoiled_member_case cases[] = {
-        {"a space", "HYH", " "}, {"spaces", "HYH", "   "}, {"a tab", "HYH", " \t "},
-        {"side X", "MMFX", "X"}, {"side O", "MMFX", "O"},
+        {"a space", "HYH", " "},
+        {"spaces", "HYH", "   "},
+        {"a tab", "HYH", " \t "},
+        {"side X", "MMFX", "X"},
+        {"side O", "MMFX", "O"},
+        {"a NUL inside", "HYH", std::string("1003\0X", 6)},
+        {"a control byte inside", "HYH", "1003\x01X"},
+        {"a DEL at the end", "HYH", "1003\x7f"},
     };
     for (const queries_test::spoiled_member_case& c : cases) {
         SCOPED_TRACE(c.name);

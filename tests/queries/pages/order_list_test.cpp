@@ -407,6 +407,28 @@ TEST_F(OrderPage, OpenAndCombinedOrdersOpenTheirDialogsWithTheFocusOfTheClickedC
     }
 }
 
+// Lots a bank writes with a fraction of zeros are listed as the whole number, and the modify
+// dialog changes the order with that number.
+TEST_F(OrderPage, LotsWithAFractionOfZerosAreListedAndModifiedAsTheirWholeNumber) {
+    canned({order_record("O1", "开仓挂单", "0", "1.2", "0", "0", "2.00")});
+    reload();
+    const std::vector<ui::HTREEITEM> usd = rows(1);
+    ASSERT_EQ(usd.size(), 1u);
+    EXPECT_EQ(page->tree().GetItemText(usd[0], 5), "2");
+    bool opened = false;
+    frame_test::dialog_script script;
+    script.on_next<CUpdateOpenOrderDlg>([&](CUpdateOpenOrderDlg& dlg) {
+        opened = true;
+        EXPECT_EQ(dlg.lots, "2");
+        dlg.EndDialog(ui::IDCANCEL);
+    });
+    frame_test::run_answering_here([&] {
+        click_cell(usd[0], COrderListDlg::open_rate_column);
+        QTest::qWait(5);
+    });
+    EXPECT_TRUE(opened);
+}
+
 // The rates an order was not given: a close or combined order lists the stop-loss or
 // take-profit it leaves blank, or sends as "0", as none. The rate an opening or combined order
 // opens at is listed and modified with, and must be above 0: a stop trigger left blank does
@@ -867,7 +889,9 @@ TEST_F(OrderPage, AnOrderBlankOrMalformedWhereThePageNeedsItMakesTheReplyUnreada
     cases.insert(cases.end(), {queries_test::not_gbk("MMFX"),
                                {"stop trigger not a number", "KPZSHL", std::string("abc")},
                                {"neither direction", "MMFX", std::string("X")},
-                               {"limit trigger 0", "KPYLHL", std::string("0.0000")}});
+                               {"limit trigger 0", "KPYLHL", std::string("0.0000")},
+                               {"lots with a fraction", "JYSL", std::string("1.50")},
+                               {"a number with a control byte", "GPLSH", std::string("O1\x01")}});
     for (const queries_test::spoiled_member_case& c : cases) {
         SCOPED_TRACE(c.member + " " + c.name);
         queries_test::spoil_member(server(), "orQuery.do", c);
