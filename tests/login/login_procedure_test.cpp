@@ -245,20 +245,19 @@ TEST_F(LoginDialog, FundRecordsNeverEndALogin) {
 // logs in, and the texts read as sent.
 TEST_F(LoginDialog, RepliesEndingInANulWithTrailBytesThatAreBackslashesLogIn) {
     const std::string nul(1, '\0');
+    const auto replaced = [](const std::string& body) {
+        return ts::fault{ts::fault_kind::replaced_body, body, {}, {}, 1};
+    };
     server().faults().set(
         "login.do",
-        {ts::fault_kind::replaced_body,
-         R"({"jsontype":"1","jsoninfo":"登录成功","KHHM":"8880001","DLHM":"6600001",)"
-         R"("YZFS":"2","SCDLSJ":"琝","ZQTS":"王昞")"
-         "}" + nul,
-         {}, {}, 1});
-    server().faults().set("brchCrm.do", {ts::fault_kind::replaced_body,
-                                         R"({"jsontype":"1","FHKY":"1"})" + nul + "\r\n" + nul,
-                                         {}, {}, 1});
-    server().faults().set("queryAccountInfo.do",
-                          {ts::fault_kind::replaced_body,
-                           R"({"jsontype":"1","array":[{"BZ":"CNY","CYE":"1500.25"}]})" + nul,
-                           {}, {}, 1});
+        replaced(R"({"jsontype":"1","jsoninfo":"登录成功","KHHM":"8880001","DLHM":"6600001",)"
+                 R"("YZFS":"2","SCDLSJ":"琝","ZQTS":"王昞"})" +
+                 nul));
+    server().faults().set("brchCrm.do",
+                          replaced(R"({"jsontype":"1","FHKY":"1"})" + nul + "\r\n" + nul));
+    server().faults().set(
+        "queryAccountInfo.do",
+        replaced(R"({"jsontype":"1","array":[{"BZ":"CNY","CYE":"1500.25"}]})" + nul));
     ASSERT_TRUE(open());
     fill(first_customer, first_password, first_comm, "1234", 1);
     const attempt_outcome outcome = attempt();

@@ -67,9 +67,8 @@ TEST(ParseReply, RefusesAnythingButExactlyOneValue) {
 // blanks after the one value are read past.
 TEST(ParseReply, ReadsPastNulsAndBlanksAfterTheValue) {
     const std::string success = R"({"jsontype":"1","HYH":"7"})";
-    for (const std::string& tail :
-         {std::string(1, '\0'), std::string(2, '\0'), std::string(" \0\r\n", 4),
-          std::string("\n\0 \0\t", 6)}) {
+    for (const std::string& tail : {std::string(1, '\0'), std::string(2, '\0'),
+                                    std::string(" \0\r\n", 4), std::string("\n\0 \0\t", 6)}) {
         for (const repeated_members repeated :
              {repeated_members::last_counts, repeated_members::refused}) {
             Json::Value value;

@@ -369,7 +369,8 @@ TEST_F(CoreTxnSender, AMoneyReplyWithoutAStatusTextOrTheNumberItNamesConfirmsNot
 // (王昞, 琝, 淺), and one that counts a C string's end into its length sends a NUL after the
 // reply: every road reads such a reply, with the texts as sent.
 TEST_F(CoreTxnSender, ATrailByteBackslashAndATrailingNulAreReadOnEveryRoad) {
-    const std::string refusal = std::string(R"({"jsontype":"0","jsoninfo":"余额不足，王昞"})") + '\0';
+    const std::string refusal =
+        std::string(R"({"jsontype":"0","jsoninfo":"余额不足，王昞"})") + '\0';
     const std::string success =
         R"({"jsontype":"1","HYH":"琝1","GPLSH":"淺","GDLSH":"淺","JGBH":"昞","CJSJ":"淺")"
         R"(,"array":[{"HYH":"王昞"}]})" +
