@@ -18,6 +18,13 @@ enum class text_charset { gbk, utf8, utf16 };
 // UTF-16 travels as bytes in the machine's order.
 std::string convert_text(std::string_view input, text_charset from, text_charset to);
 
+// The byte ranges of a GBK character of two bytes: a lead byte, then a trail byte. Which pairs
+// the code page maps is a question for the conversion; these say only how bytes pair up.
+inline bool is_gbk_lead_byte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
+inline bool is_gbk_trail_byte(unsigned char byte) {
+    return byte >= 0x40 && byte <= 0xFE && byte != 0x7F;
+}
+
 // How many bytes the GBK character at the start of `text` takes as convert_text reads it: 2
 // for a lead byte (0x81-0xFE) and a trail byte (0x40-0xFE but 0x7F) that the code page maps,
 // else 1, so that a byte the table lacks stands alone (and becomes one replacement) and the

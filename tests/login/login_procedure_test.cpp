@@ -249,6 +249,41 @@ TEST_F(LoginDialog, FundRecordsNeverEndALogin) {
     }
 }
 
+// A bank that counts a C string's end into its replies' length, and encodes them into GBK
+// after writing them, so that a name's trail byte 0x5C comes unescaped (王昞): the customer
+// logs in, and the texts read as sent.
+TEST_F(LoginDialog, RepliesEndingInANulWithTrailBytesThatAreBackslashesLogIn) {
+    const std::string nul(1, '\0');
+    const auto replaced = [](const std::string& body) {
+        return ts::fault{ts::fault_kind::replaced_body, body, {}, {}, 1};
+    };
+    server().faults().set(
+        "login.do",
+        replaced(R"({"jsontype":"1","jsoninfo":"登录成功","KHHM":"8880001","DLHM":"6600001",)"
+                 R"("YZFS":"2","SCDLSJ":"琝","ZQTS":"王昞"})" +
+                 nul));
+    server().faults().set("brchCrm.do",
+                          replaced(R"({"jsontype":"1","FHKY":"1"})" + nul + "\r\n" + nul));
+    server().faults().set(
+        "queryAccountInfo.do",
+        replaced(R"({"jsontype":"1","array":[{"BZ":"CNY","CYE":"1500.25"}]})" + nul));
+    ASSERT_TRUE(open());
+    fill(first_customer, first_password, first_comm, "1234", 1);
+    const attempt_outcome outcome = attempt();
+    ASSERT_EQ(outcome.boxes.size(), 1u);
+    EXPECT_EQ(outcome.boxes[0].text, message_text("0114", ui::html_escape("王昞").c_str()));
+    ASSERT_TRUE(ui_test::serve_until([this] { return !dlg_->posted.empty(); }));
+    EXPECT_EQ(dlg_->posted[0].first, WM_WORKER_DONE);
+    const session_account_info& s = get_session_account_info();
+    EXPECT_EQ(s.login_no, "6600001");
+    EXPECT_EQ(s.last_login_time, "琝");
+    EXPECT_EQ(s.login_notice, "王昞");
+    EXPECT_TRUE(s.delivery_enabled.load());
+    const auto cny = s.funds.find("CNY");
+    ASSERT_TRUE(cny);
+    EXPECT_DOUBLE_EQ(cny->cash_balance, 1500.25);
+}
+
 struct change_row {
     const char* must_change;
     const char* verify_mode;

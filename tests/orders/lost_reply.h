@@ -2,8 +2,9 @@
 
 // A reply lost after the server carried the operation out: held back past the client's
 // deadline, its connection cut without a byte, answered with a body that is no answer (not an
-// object, a status or a refusal's info that is no text, a status that is not a text, more than
-// one reading), a success that names nothing, or a body larger than a money reply may be.
+// object, a status or a refusal's info that is no text, a status that is not a text or is a
+// failure code padded with blanks, more than one reading), a success that names nothing, or a
+// body larger than a money reply may be.
 // Each trade dialog's test presses 确定 (or its button) as often as the user can through such
 // a loss, and checks that the dialog ends cancelled after the transport message, asks for the
 // page where the order would show, and sent the operation once; the close-all, the
@@ -25,9 +26,9 @@ struct lost_reply {
     const char* name;
     qrx::testserver::fault fault;
     std::string error;  // the transport's text the user reads
-    // A success whose numbers are no texts: it names nothing, so it is lost only for an
-    // operation whose success names what was done (the transfer's names nothing, so it stands
-    // as a success).
+    // A success whose numbers are no texts or blank: it names nothing, so it is lost only for
+    // an operation whose success names what was done (the transfer's names nothing, so it
+    // stands as a success).
     bool names_nothing = false;
 };
 
@@ -59,6 +60,13 @@ inline std::vector<lost_reply> lost_replies() {
         {"numbers that are true",
          answered(R"({"jsontype":"1","HYH":true,"GPLSH":true,"GDLSH":true,"JGBH":true})"),
          unreadable, true},
+        {"numbers that are blank",
+         answered(R"({"jsontype":"1","HYH":" ","GPLSH":" ","GDLSH":" ","JGBH":" "})"), unreadable,
+         true},
+        {"a refusal whose status is padded", answered(R"({"jsontype":"0 ","jsoninfo":"余额不足"})"),
+         unreadable},
+        {"a session end whose status is padded",
+         answered(R"({"jsontype":" 9999","jsoninfo":"x",)" + numbers + "}"), unreadable},
         {"a refusal followed by a success",
          answered(R"({"jsontype":"0","jsoninfo":"x"} )" + success), unreadable},
         {"a success with a comment", answered(success + " // done"), unreadable},

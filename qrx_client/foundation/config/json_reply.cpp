@@ -1,6 +1,8 @@
 #include "qrx_client/foundation/config/json_reply.h"
 
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 #include <json/reader.h>
@@ -16,33 +18,90 @@ bool is_failure_status(const std::string& status) {
            status == JSONTYPE_SESSION_9998;
 }
 
-// Whether member key of a reply object is a JSON text that is not empty.
-bool has_text_member(const Json::Value& reply, const std::string& key) {
-    const Json::Value* member = reply.find(key.data(), key.data() + key.size());
-    return member != nullptr && member->isString() && !member->asString().empty();
+// A byte that a line or a box shows as nothing: a blank or a control character.
+bool is_padding(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte <= 0x20 || byte == 0x7F;
 }
 
-// Whether the text has a "/" outside its strings: the start of a comment, as a JSON value has
-// none there. The reader skips a comment between an object's members even with comments
-// refused, so the text is looked at first. A backslash in a string escapes the next byte, as
-// the reader takes it.
-bool has_slash_outside_strings(const std::string& text) {
+// The text without the padding at either end.
+std::string_view without_padding(std::string_view text) {
+    while (!text.empty() && is_padding(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && is_padding(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// Whether member key of a reply object is a JSON text that holds more than padding.
+bool has_text_member(const Json::Value& reply, const std::string& key) {
+    const Json::Value* member = reply.find(key.data(), key.data() + key.size());
+    return member != nullptr && member->isString() && !without_padding(member->asString()).empty();
+}
+
+// The blanks the reader reads past between the parts of a text.
+bool is_json_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The text without the NULs a server may count into its length after the value (a C string's
+// end), and the blanks among them: cut at the first NUL when only NULs and blanks follow it.
+// Nothing when anything else follows a NUL: the reader would end the text there, and what it
+// hides (a success after a refusal) one reader may see and another not.
+std::optional<std::string_view> without_trailing_nuls(std::string_view text) {
+    const std::size_t nul = text.find('\0');
+    if (nul == std::string_view::npos) {
+        return text;
+    }
+    for (const char c : text.substr(nul)) {
+        if (c != '\0' && !is_json_blank(c)) {
+            return std::nullopt;
+        }
+    }
+    return text.substr(0, nul);
+}
+
+// The text as the reader is to take it, or nothing when it has a "/" outside its strings: the
+// start of a comment, as a JSON value has none there (the reader skips a comment between an
+// object's members even with comments refused).
+//
+// Inside a string a GBK lead byte and the trail byte after it are one character, whatever the
+// trail byte is. A bank writes its reply as characters and encodes it into GBK afterwards, so a
+// trail byte 0x5C (昞, 淺, 琝 and about a hundred more) comes unescaped; the reader would take it
+// for a backslash that escapes the next byte. Such a trail byte is handed on escaped, and the
+// reader gives back the same byte. A backslash that is no trail byte keeps its JSON meaning,
+// escaping the next byte; a lead byte before the closing quote stands alone, since a quote is
+// no trail byte.
+std::optional<std::string> reader_text(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
     bool in_string = false;
     for (std::size_t at = 0; at < text.size(); ++at) {
         const char c = text[at];
-        if (in_string) {
-            if (c == '\\') {
-                ++at;
-            } else if (c == '"') {
-                in_string = false;
+        out += c;
+        if (!in_string) {
+            if (c == '/') {
+                return std::nullopt;
             }
+            in_string = c == '"';
         } else if (c == '"') {
-            in_string = true;
-        } else if (c == '/') {
-            return true;
+            in_string = false;
+        } else if (at + 1 < text.size()) {
+            const char next = text[at + 1];
+            if (c == '\\') {
+                out += next;
+                ++at;
+            } else if (platform::is_gbk_lead_byte(static_cast<unsigned char>(c)) &&
+                       platform::is_gbk_trail_byte(static_cast<unsigned char>(next))) {
+                if (next == '\\') {
+                    out += '\\';
+                }
+                out += next;
+                ++at;
+            }
         }
     }
-    return false;
+    return out;
 }
 
 }  // namespace
@@ -51,8 +110,13 @@ bool parse_reply(const std::string& reply_text, Json::Value& out, repeated_membe
     // One JSON value and nothing else. A second value after the first (a refusal followed by a
     // success) gives a reply two readings, and whichever the client took, the server may have
     // meant the other; a comment is no JSON, and what it hides one reader may see and another
-    // not. The reader ends the text at a NUL byte, so one would hide whatever follows it.
-    if (reply_text.find('\0') != std::string::npos || has_slash_outside_strings(reply_text)) {
+    // not.
+    const std::optional<std::string_view> value = without_trailing_nuls(reply_text);
+    if (!value) {
+        return false;
+    }
+    const std::optional<std::string> text = reader_text(*value);
+    if (!text) {
         return false;
     }
     Json::CharReaderBuilder builder;
@@ -63,8 +127,7 @@ bool parse_reply(const std::string& reply_text, Json::Value& out, repeated_membe
     Json::Value parsed;
     try {
         // The reader throws instead of failing when the nesting exceeds its stack limit.
-        if (!reader->parse(reply_text.data(), reply_text.data() + reply_text.size(), &parsed,
-                           nullptr)) {
+        if (!reader->parse(text->data(), text->data() + text->size(), &parsed, nullptr)) {
             return false;
         }
     } catch (const Json::Exception&) {
@@ -116,6 +179,12 @@ bool is_answer(const Json::Value& reply) {
 
 bool is_money_answer(const Json::Value& reply, const char* confirmation) {
     if (!is_answer(reply) || !has_text_member(reply, JSON_KEY_TYPE)) {
+        return false;
+    }
+    // A failure's code with padding around it is neither the failure nor a success the server
+    // meant: a line or a box shows it as the failure, the reading of a status as the success.
+    const std::string status = reply[JSON_KEY_TYPE].asString();
+    if (!is_failure_status(status) && is_failure_status(std::string(without_padding(status)))) {
         return false;
     }
     std::string message;

@@ -26,11 +26,16 @@ inline const std::string NO_REASON_GIVEN_TEXT = "服务器未说明原因！";
 enum class repeated_members { last_counts, refused };
 
 // Parses reply_text into out when it is exactly one JSON value, with nothing but blanks
-// around it. False (out untouched) when the text is not JSON, holds a NUL byte, has a comment
-// or anything after the value, names a member of one object twice where `repeated` refuses
-// that, or nests too deep to be read: such a text has more than one reading (a refusal
-// followed by a success), so it is no answer. A comma before an object's or array's closing
-// bracket is read past, as the library does: it leaves one reading.
+// around it; NULs among the blanks after it (a C string's end counted into the length) are read
+// past. False (out untouched) when the text is not JSON, has a NUL followed by anything but
+// NULs and blanks, has a comment or anything after the value, names a member of one object
+// twice where `repeated` refuses that, or nests too deep to be read: such a text has more than
+// one reading (a refusal, a NUL and a success), so it is no answer. A comma before an object's
+// or array's closing bracket is read past, as the library does: it leaves one reading.
+// Inside a text (a member's name or value) a GBK lead byte and the byte after it are one
+// character where that byte is a trail byte, 0x5C ("\\") too: a bank encodes its reply into GBK
+// after writing it, so such a byte comes unescaped. Every text comes out byte for byte as sent.
+// A backslash that is no trail byte keeps its JSON meaning.
 bool parse_reply(const std::string& reply_text, Json::Value& out,
                  repeated_members repeated = repeated_members::last_counts);
 
@@ -56,9 +61,12 @@ std::string reply_text(const Json::Value& reply, const char* key);
 bool is_answer(const Json::Value& reply);
 
 // Whether a parsed reply answers an operation that moves money: an answer (is_answer) whose
-// status is a JSON text that is not empty, and, for a success where `confirmation` names a
-// member (what the receipt shows was done), that member as a JSON text that is not empty too.
-// A missing, null or boolean status, or a confirmation that is true, says nothing for certain.
+// status is a JSON text that holds more than blanks and control characters, and, for a success
+// where `confirmation` names a member (what the receipt shows was done), that member as such a
+// text too. A missing, null, boolean or blank status, or a confirmation that is true or blank,
+// says nothing for certain. So does a status that is a failure ("0", "9999", "9998") only once
+// its blanks and control characters are trimmed ("0 ", " 9999"): where money moves it is
+// neither the failure nor a success. Elsewhere statuses are compared exactly (check_reply).
 bool is_money_answer(const Json::Value& reply, const char* confirmation);
 
 // The one test of a reply's status. "jsontype" "0" (refused), "9999" and "9998" (session

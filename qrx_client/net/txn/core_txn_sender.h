@@ -7,9 +7,10 @@
 // whether the server accepted the operation is the caller's test (check_reply). An operation
 // that moves money (the trades, the orders and their changes and cancels, the delivery
 // application, the transfers) reads its reply more strictly: it takes at most
-// MONEY_REPLY_LIMIT bytes and must carry its status as a text (is_money_answer), and a success
-// of an operation whose receipt names what was done (the contract, order or delivery number)
-// counts only when it carries that number as a text; a success without it confirms nothing.
+// MONEY_REPLY_LIMIT bytes and must carry its status as a text that is not blank and no
+// failure code padded with blanks (is_money_answer), and a success of an operation whose
+// receipt names what was done (the contract, order or delivery number) counts only when it
+// carries that number as a text that is not blank; a success without it confirms nothing.
 // After false, get_last_txn_error gives a code and a text for the user; a reply that came but
 // was too large, no answer or no confirmation leaves the outcome unknown, as a lost one does,
 // so no caller takes it for a refusal. Nothing is shown or logged here.

@@ -46,7 +46,12 @@ TEST(ParseReply, RefusesAnythingButExactlyOneValue) {
         R"({/* why */"jsontype":"1"})",
         R"({"jsontype":"0","jsoninfo":"x" /* ,"jsontype":"1" */})",
         R"({"jsontype":"0","jsoninfo":"x"})" + std::string(1, '\0') + success,
-        success + std::string(1, '\0'),
+        success + std::string("\0x", 2),
+        success + std::string("\0 }", 3),
+        std::string(1, '\0') + success,
+        std::string(1, '\0'),
+        R"({"jsontype":"1","HYH":"7)" + std::string(1, '\0'),
+        R"({"jsontype":"1","HYH":"7)" + std::string(1, '\0') + "\"}",
     };
     for (const std::string& text : cases) {
         for (const repeated_members repeated :
@@ -55,6 +60,70 @@ TEST(ParseReply, RefusesAnythingButExactlyOneValue) {
             EXPECT_FALSE(parse_reply(text, value, repeated)) << text;
             EXPECT_EQ(value.asString(), "kept") << text;
         }
+    }
+}
+
+// A server that counts a C string's end into its length sends a NUL after the value: NULs and
+// blanks after the one value are read past.
+TEST(ParseReply, ReadsPastNulsAndBlanksAfterTheValue) {
+    const std::string success = R"({"jsontype":"1","HYH":"7"})";
+    for (const std::string& tail : {std::string(1, '\0'), std::string(2, '\0'),
+                                    std::string(" \0\r\n", 4), std::string("\n\0 \0\t", 6)}) {
+        for (const repeated_members repeated :
+             {repeated_members::last_counts, repeated_members::refused}) {
+            Json::Value value;
+            ASSERT_TRUE(parse_reply(success + tail, value, repeated)) << tail.size();
+            EXPECT_EQ(value["HYH"].asString(), "7");
+        }
+    }
+}
+
+// A bank writes its reply as characters and encodes it into GBK afterwards, so a character
+// whose trail byte is 0x5C (昞 95 5C, 淺 9C 5C, 琝 AC 5C) comes with that byte unescaped. Each
+// text comes out byte for byte as sent, wherever such a character stands; a backslash that is
+// no trail byte still escapes, and a lead byte alone before the closing quote still ends the
+// text there.
+TEST(ParseReply, AGbkCharacterWhoseTrailByteIsABackslashIsOneCharacter) {
+    ASSERT_EQ(std::string("昞淺琝"), "\x95\x5C\x9C\x5C\xAC\x5C");
+    const struct {
+        std::string reply;
+        std::string key;
+        std::string text;
+    } cases[] = {
+        {R"({"k":"王昞"})", "k", "王昞"},
+        {R"({"k":"昞","m":"淺"})", "m", "淺"},
+        {R"({"k":"琝\"x"})", "k", "琝\"x"},
+        {R"({"k":"\"淺\\"})", "k", "\"淺\\"},
+        {R"({"k":"\\琝\""})", "k", "\\琝\""},
+        {R"({"k":"昞\n淺"})", "k", "昞\n淺"},
+        {R"({"k":"昞/琝"})", "k", "昞/琝"},
+        {R"({"k":"昞","m":"/"})", "m", "/"},
+        {R"({"淺":"1"})", "淺", "1"},
+        {R"({"王昞":"琝"})", "王昞", "琝"},
+        // Two lead bytes are one character, so the backslash after them escapes the quote.
+        {"{\"k\":\"\x81\x81\\\"x\"}", "k", "\x81\x81\"x"},
+        // A quote is no trail byte: it ends the text, and the next member is read.
+        {"{\"k\":\"a\x81\",\"m\":\"\xAC\x5C\"}", "k", "a\x81"},
+        {"{\"k\":\"a\x81\",\"m\":\"\xAC\x5C\"}", "m", "琝"},
+        {"{\"k\":\"\xFE\"}", "k", "\xFE"},
+    };
+    for (const auto& c : cases) {
+        for (const repeated_members repeated :
+             {repeated_members::last_counts, repeated_members::refused}) {
+            Json::Value value;
+            ASSERT_TRUE(parse_reply(c.reply, value, repeated)) << c.reply;
+            ASSERT_TRUE(value.isMember(c.key)) << c.reply;
+            EXPECT_EQ(value[c.key].asString(), c.text) << c.reply;
+        }
+    }
+    // What is no JSON stays refused: a comment after such a character outside the strings, a
+    // text left open because the backslash after such a character escapes its quote.
+    for (const std::string& text :
+         {std::string(R"({"k":"昞"} // x)"), std::string(R"({"k":"昞",/*x*/"m":"1"})"),
+          std::string(R"({"k":"琝\"})")}) {
+        Json::Value value("kept");
+        EXPECT_FALSE(parse_reply(text, value)) << text;
+        EXPECT_EQ(value.asString(), "kept") << text;
     }
 }
 
@@ -156,6 +225,8 @@ TEST(CheckReply, RefusalsAndSessionEndsFailWithTheServerText) {
         {R"({"jsontype":"1","jsoninfo":5})", true, "untouched"},
         {R"({"jsontype":"00"})", true, "untouched"},
         {R"({"jsontype":"9998 "})", true, "untouched"},
+        {R"({"jsontype":"0 ","jsoninfo":"x"})", true, "untouched"},
+        {R"({"jsontype":"\t0","jsoninfo":"x"})", true, "untouched"},
         {"{" + info + "}", true, "untouched"},
         {"{}", true, "untouched"},
         {R"({"jsontype":null})", true, "untouched"},
@@ -228,8 +299,8 @@ struct money_case {
 };
 
 // Where money moves the status must be a text, and a success must name what was done by a
-// text: anything else says nothing for certain.
-TEST(IsMoneyAnswer, TheStatusAndTheConfirmationMustBeTextsThatAreNotEmpty) {
+// text that is not blank: anything else says nothing for certain.
+TEST(IsMoneyAnswer, TheStatusAndTheConfirmationMustBeTextsThatAreNotBlank) {
     const money_case cases[] = {
         {R"({"jsontype":"1","HYH":"7"})", "HYH", true},
         {R"({"jsontype":"1","jsoninfo":5,"HYH":"7"})", "HYH", true},
@@ -250,6 +321,23 @@ TEST(IsMoneyAnswer, TheStatusAndTheConfirmationMustBeTextsThatAreNotEmpty) {
         {R"({"jsontype":false})", nullptr, false},
         {R"({"jsontype":""})", nullptr, false},
         {R"({"jsontype":"0","jsoninfo":5})", nullptr, false},
+        // A failure's code only once its blanks and control characters are trimmed is neither
+        // the failure nor a success; a blank status or number says nothing either.
+        {R"({"jsontype":"0 ","jsoninfo":"x"})", nullptr, false},
+        {R"({"jsontype":"0 ","jsoninfo":"x"})", "HYH", false},
+        {R"({"jsontype":" 9999","jsoninfo":"x"})", nullptr, false},
+        {R"({"jsontype":"\t0","jsoninfo":"x","HYH":"7"})", "HYH", false},
+        {R"({"jsontype":"9998\r\n"})", nullptr, false},
+        {R"({"jsontype":"0\u0000"})", nullptr, false},
+        {R"({"jsontype":" "})", nullptr, false},
+        {R"({"jsontype":"\t\n"})", nullptr, false},
+        {R"({"jsontype":"1","HYH":" "})", "HYH", false},
+        {R"({"jsontype":"1","HYH":"\t \u0000"})", "HYH", false},
+        // Other statuses read as the one test reads them: anything but a failure is a success.
+        {R"({"jsontype":"1 ","HYH":"7"})", "HYH", true},
+        {R"({"jsontype":"00"})", nullptr, true},
+        {R"({"jsontype":"0 0","jsoninfo":"x"})", nullptr, true},
+        {R"({"jsontype":"1","HYH":" 7 "})", "HYH", true},
         {"[]", nullptr, false},
         {"null", nullptr, false},
     };

@@ -270,10 +270,11 @@ struct money_reply_case {
     bool transferred;  // the transfers, whose success names nothing, take it
 };
 
-// Where money moves a reply must carry its status as a text, and a success must name what was
-// done where the operation's receipt or success line shows it: without that number as a text
-// it confirms nothing. A refusal needs no number, and a success's info is never read. A query
-// takes any answer as the status reads (no status at all is a success).
+// Where money moves a reply must carry its status as a text, neither blank nor a failure code
+// padded with blanks, and a success must name what was done where the operation's receipt or
+// success line shows it: without that number as a text that is not blank it confirms nothing.
+// A refusal needs no number, and a success's info is never read. A query takes any answer as
+// the status reads (no status at all is a success, and so is a padded failure code).
 TEST_F(CoreTxnSender, AMoneyReplyWithoutAStatusTextOrTheNumberItNamesConfirmsNothing) {
     using s = core_txn_sender;
     using v = Json::Value;
@@ -326,6 +327,13 @@ TEST_F(CoreTxnSender, AMoneyReplyWithoutAStatusTextOrTheNumberItNamesConfirmsNot
         {R"({"jsontype":null,)" + numbers + "}", false, false},
         {R"({"jsontype":true,)" + numbers + "}", false, false},
         {R"({"jsontype":"",)" + numbers + "}", false, false},
+        // A failure's code padded with blanks is neither the failure nor a success, and a
+        // blank number names nothing.
+        {R"({"jsontype":"0 ","jsoninfo":"余额不足"})", false, false},
+        {R"({"jsontype":" 9999","jsoninfo":"x",)" + numbers + "}", false, false},
+        {R"({"jsontype":"\t0","jsoninfo":"x"})", false, false},
+        {R"({"jsontype":" ",)" + numbers + "}", false, false},
+        {R"({"jsontype":"1","HYH":" ","GPLSH":" ","GDLSH":"\t","JGBH":"  "})", false, true},
     };
     for (const money_reply_case& c : cases) {
         scripted_server server(answer("HTTP/1.1 200 OK\r\n\r\n" + c.body), server_cert());
@@ -353,6 +361,44 @@ TEST_F(CoreTxnSender, AMoneyReplyWithoutAStatusTextOrTheNumberItNamesConfirmsNot
             Json::Value reply;
             EXPECT_TRUE(call(get_core_txn_sender(), reply)) << name;
             EXPECT_EQ(reply["jsoninfo"].asString(), "no") << name;
+        }
+    }
+}
+
+// A bank that encodes its reply into GBK after writing it leaves a trail byte 0x5C unescaped
+// (王昞, 琝, 淺), and one that counts a C string's end into its length sends a NUL after the
+// reply: every road reads such a reply, with the texts as sent.
+TEST_F(CoreTxnSender, ATrailByteBackslashAndATrailingNulAreReadOnEveryRoad) {
+    const std::string refusal =
+        std::string(R"({"jsontype":"0","jsoninfo":"余额不足，王昞"})") + '\0';
+    const std::string success =
+        R"({"jsontype":"1","HYH":"琝1","GPLSH":"淺","GDLSH":"淺","JGBH":"昞","CJSJ":"淺")"
+        R"(,"array":[{"HYH":"王昞"}]})" +
+        std::string("\0\r\n\0", 4);
+    for (const std::string& body : {refusal, success}) {
+        scripted_server server(answer("HTTP/1.1 200 OK\r\nContent-Length: " +
+                                      std::to_string(body.size()) + "\r\n\r\n" + body),
+                               server_cert());
+        use_trade_server(server.port());
+        Json::Value reply;
+        ASSERT_TRUE(get_core_txn_sender().instant_open("EURUSD", "O", "1.1", "5", "1", reply))
+            << body;
+        std::string message = "untouched";
+        if (body == refusal) {
+            EXPECT_FALSE(check_reply(reply, message));
+            EXPECT_EQ(message, "余额不足，王昞");
+        } else {
+            EXPECT_TRUE(check_reply(reply, message));
+            EXPECT_EQ(reply["HYH"].asString(), "琝1");
+            EXPECT_EQ(reply["CJSJ"].asString(), "淺");
+        }
+        reply = Json::Value();
+        ASSERT_TRUE(get_core_txn_sender().transfer_funds("", "CNY", "C", "1.00", "F0", "1", reply))
+            << body;
+        reply = Json::Value();
+        ASSERT_TRUE(get_core_txn_sender().query_positions(reply)) << body;
+        if (body == success) {
+            EXPECT_EQ(reply["array"][0]["HYH"].asString(), "王昞");
         }
     }
 }
