@@ -378,8 +378,8 @@ private:
     // The shown log page's rows with the picture each shows on screen.
     static void report_log() {
         CBottomView* bottom = g_bottom_view;
-        auto* log =
-            bottom != nullptr ? dynamic_cast<CLogListDlg*>(bottom->current_page()) : nullptr;
+        auto* log = bottom != nullptr ? dynamic_cast<CLogListDlg*>(bottom->current_page())
+                                      : nullptr;
         if (log == nullptr) {
             say("log page not shown");
             return;

@@ -78,8 +78,12 @@ TEST_F(EndToEnd, TheMenusCommandsOpenTheProgramsDialogsOverTheFrame) {
         int command;
         const char* title;
     } cases[] = {
-        {32773, "系统参数查询"}, {32776, "交易设置"},     {32775, "货币显示"},
-        {241, "货币显示"},       {32771, "个人客户转账"}, {239, "开仓（组合）挂单"},
+        {32773, "系统参数查询"},
+        {32776, "交易设置"},
+        {32775, "货币显示"},
+        {241, "货币显示"},
+        {32771, "个人客户转账"},
+        {239, "开仓（组合）挂单"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
@@ -133,9 +137,10 @@ TEST_F(EndToEnd, TheLogShowsTheLoginWithATickAndTheMenusFundQueryListsTodaysMove
     const std::string day = today();
     EXPECT_EQ(control("/testctl/seed?customer=8880001&kind=flows&count=122")["jsontype"].asString(),
               "1");
-    probe_process client(
-        QRX_E2E_CLIENT, {},
-        env({{"QRX_E2E_CLOSE", "1"}, {"QRX_E2E_LOG", "1"}, {"QRX_E2E_COMMAND", "32772"}}));
+    probe_process client(QRX_E2E_CLIENT, {},
+                         env({{"QRX_E2E_CLOSE", "1"},
+                              {"QRX_E2E_LOG", "1"},
+                              {"QRX_E2E_COMMAND", "32772"}}));
     const std::vector<std::string> lines = all_lines(client);
     if (today() != day) {
         GTEST_SKIP() << "the day changed while the client ran: today's movements moved";
@@ -183,8 +188,8 @@ TEST_F(EndToEnd, TradesOpenAndCloseThroughTheProgramsWindows) {
     expect_near_pin(rest_of(opened, "trade rate own pinned "));
     const std::string first_pin = split(rest_of(opened, "trade rate own pinned "), ' ')[0];
     EXPECT_EQ(rest_of(opened, "trade rate other pinned "), first_pin) << all;
-    expect_near_pin(
-        rest_of(lines_from(opened, "trade rate other pinned "), "trade rate own pinned "));
+    expect_near_pin(rest_of(lines_from(opened, "trade rate other pinned "),
+                            "trade rate own pinned "));
     // Success: the log line, the receipt over the hidden dialog, the holdings asked for, IDOK,
     // and the position held.
     const std::vector<std::string> held =
@@ -204,24 +209,22 @@ TEST_F(EndToEnd, TradesOpenAndCloseThroughTheProgramsWindows) {
     EXPECT_NE(rest_of(opened, "trade receipt ").find(contract), std::string::npos) << all;
 
     // A refusal: logged, its text shown as text, the dialog open and enabled until cancelled.
-    const std::vector<std::string> refused =
-        lines_from(lines, "log 0 即时开仓（<b>no</b> & more）");
-    EXPECT_TRUE(in_order(
-        refused, {"log 0 即时开仓（<b>no</b> & more）", "message &lt;b&gt;no&lt;/b&gt; &amp; more",
-                  "trade idle 1 1", "trade instant open ended 2"}))
+    const std::vector<std::string> refused = lines_from(lines, "log 0 即时开仓（<b>no</b> & more）");
+    EXPECT_TRUE(in_order(refused, {"log 0 即时开仓（<b>no</b> & more）",
+                                   "message &lt;b&gt;no&lt;/b&gt; &amp; more", "trade idle 1 1",
+                                   "trade instant open ended 2"}))
         << all;
     // Not JSON, a reset, then the connection cut after the position was opened: logged and
     // shown with the operation's text and ending; the order may have been made, so each dialog
     // ends cancelled and the holdings are asked for.
     const std::vector<std::string> failed = lines_from(refused, "trade open ");
     EXPECT_TRUE(in_order(
-        failed,
-        {"log 0 即时开仓（", "message KPA.0610:即时开仓", "holdings refresh",
-         "trade instant open ended 2", "trade open ", "log 0 即时开仓（",
-         "message KPA.0610:即时开仓", "holdings refresh", "trade instant open ended 2",
-         "trade open ",
-         "log 0 即时开仓（失败，请检查网络！（连接在应答收完之前被服务器断开），请稍后查询！）",
-         "message KPA.0610:即时开仓", "holdings refresh", "trade instant open ended 2"}))
+        failed, {"log 0 即时开仓（", "message KPA.0610:即时开仓", "holdings refresh",
+                 "trade instant open ended 2", "trade open ", "log 0 即时开仓（",
+                 "message KPA.0610:即时开仓", "holdings refresh", "trade instant open ended 2",
+                 "trade open ",
+                 "log 0 即时开仓（失败，请检查网络！（连接在应答收完之前被服务器断开），请稍后查询！）",
+                 "message KPA.0610:即时开仓", "holdings refresh", "trade instant open ended 2"}))
         << all;
     EXPECT_EQ(count_of(failed, "，请稍后查询！）"), 3) << all;
     EXPECT_EQ(count_of(failed, "message KPA.0610:即时开仓"), 3) << all;
@@ -229,8 +232,9 @@ TEST_F(EndToEnd, TradesOpenAndCloseThroughTheProgramsWindows) {
     // the busy message, the probe is served, and the one trade goes through.
     const std::vector<std::string> delayed = lines_from(lines, "trade busy ");
     EXPECT_EQ(rest_of(delayed, "trade busy "), "probe 1 shown 1") << all;
-    EXPECT_TRUE(in_order(failed, {"trade instant open ended 2", "trade open ", "message KPA.0611:",
-                                  "trade receipt ", "trade instant open ended 1"}))
+    EXPECT_TRUE(in_order(failed, {"trade instant open ended 2", "trade open ",
+                                  "message KPA.0611:", "trade receipt ",
+                                  "trade instant open ended 1"}))
         << all;
     EXPECT_EQ(count_of(lines, "KPA.0611:"), 1) << all;
     // A tile's click: its product and direction fixed, then the same road.
@@ -241,9 +245,10 @@ TEST_F(EndToEnd, TradesOpenAndCloseThroughTheProgramsWindows) {
         << all;
     // Every 确定 but the refused ones sent exactly one request.
     const std::vector<std::string> sent = requested();
-    EXPECT_EQ(std::count_if(
-                  sent.begin(), sent.end(),
-                  [](const std::string& t) { return t.rfind(std::string(PATH_INS_OPEN), 0) == 0; }),
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                            [](const std::string& t) {
+                                return t.rfind(std::string(PATH_INS_OPEN), 0) == 0;
+                            }),
               7);
 
     // The first position closed from its holdings row: the pinned prices reach the close
@@ -254,10 +259,10 @@ TEST_F(EndToEnd, TradesOpenAndCloseThroughTheProgramsWindows) {
     EXPECT_EQ(rest_of(closed, "trade rate other pinned "),
               split(rest_of(closed, "trade rate own pinned "), ' ')[0])
         << all;
-    EXPECT_TRUE(in_order(
-        closed,
-        {"log 1 即时平仓（" + held[1] + "，买，", "trade receipt ", "trade hidden 1",
-         "holdings refresh", "trade instant close ended 1", "trade position gone " + contract}))
+    EXPECT_TRUE(in_order(closed, {"log 1 即时平仓（" + held[1] + "，买，", "trade receipt ",
+                                  "trade hidden 1", "holdings refresh",
+                                  "trade instant close ended 1",
+                                  "trade position gone " + contract}))
         << all;
     // The session's end on the last close: logged, no box of the dialog's own, the dialog
     // cancelled, the frame's one box, and the client starts again for a new login.
