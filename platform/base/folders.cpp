@@ -51,40 +51,158 @@ std::string shell_word(const std::string& folder) {
     throw folder_refused(error, folder + " " + why + "; " + fix);
 }
 
+// The most links one name may lead through, as many as the kernel follows.
+constexpr int most_links = 40;
+
+// Where one name of a client folder leads. `via` is the link that led to it; empty for the
+// name the client was given.
+struct hop {
+    std::string name;  // as given, or as the link names it taken from the link's folder
+    std::string via;
+
+    // The name a refusal starts with.
+    std::string shown() const {
+        return via.empty() ? name : name + " (where the symbolic link " + via + " leads)";
+    }
+    // How to put a folder in place of what `folder` holds once it is moved away.
+    std::string make_folder(const std::string& folder) const {
+        return via.empty()
+                   ? "the client makes a private folder there"
+                   : "make a private folder there with: mkdir -m 0700 " + shell_word(folder);
+    }
+};
+
 // Refuses a folder that another user could change under the client: `info` (lstat of
-// `folder`) must be a folder of this user's own, no link to one, that grants the group and
+// `folder`, which is no link) must be a folder of this user's own that grants the group and
 // other users none of `shut_bits`.
-void require_own_folder(const std::string& folder, const struct stat& info, mode_t shut_bits) {
-    if (S_ISLNK(info.st_mode))
-        refuse(ELOOP, folder,
-               "is a symbolic link, and a link could lead the client's files anywhere",
-               "put the folder itself in place of the link, or remove the link and the client "
-               "makes a private folder there");
+void require_own_folder(const hop& at, const std::string& folder, const struct stat& info,
+                        mode_t shut_bits) {
     if (!S_ISDIR(info.st_mode))
-        refuse(ENOTDIR, folder, "is not a folder",
-               "move it out of the way and the client makes a private folder there");
+        refuse(ENOTDIR, at.shown(), "is not a folder",
+               "move it out of the way and " + at.make_folder(folder));
     if (info.st_uid != getuid())
-        refuse(EPERM, folder, "belongs to another user, not to this one",
+        refuse(EPERM, at.shown(), "belongs to another user, not to this one",
                "the client keeps its files only in folders of the user's own: have that user "
-               "or the administrator remove it, and the client makes a private folder there");
+               "or the administrator remove it, and " +
+                   at.make_folder(folder));
     if ((info.st_mode & shut_bits) != 0)
-        refuse(EPERM, folder,
+        refuse(EPERM, at.shown(),
                "is open to other users (mode " + octal_mode(info.st_mode) +
                    "), who could read or replace the client's files",
                std::string("make it the user's alone with: chmod ") +
                    ((shut_bits & 044) != 0 ? "go-rwx " : "go-w ") + shell_word(folder));
 }
 
-// The lstat of `name`, the folder itself even when its name ends in "/" or "/.", which lstat
-// would follow through a link.
-struct stat folder_status(const std::string& name) {
-    std::string folder = std::filesystem::path(name).lexically_normal().string();
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    struct stat info {};
-    if (lstat(folder.c_str(), &info) != 0)
-        throw std::system_error(errno, std::generic_category(), "cannot read " + folder);
-    return info;
+// The name without its trailing "/" and "/." parts, which would make lstat look through a link
+// at what it leads to.
+std::string without_trailing_dots(std::string name) {
+    while (name.size() > 1) {
+        if (name.back() == '/')
+            name.pop_back();
+        else if (name.size() >= 2 && name.compare(name.size() - 2, 2, "/.") == 0)
+            name.pop_back();
+        else
+            break;
+    }
+    return name;
+}
+
+// The path the kernel reaches for `name`, every link and ".." in it followed.
+std::string real_path(const std::string& name) {
+    char* real = ::realpath(name.c_str(), nullptr);
+    if (real == nullptr)
+        throw std::system_error(errno, std::generic_category(), "cannot read " + name);
+    std::string path = real;
+    std::free(real);
+    return path;
+}
+
+// What a name's last part is, found as the kernel finds it: the folder holding it is reached
+// through its links and "..", the last part itself is not followed.
+struct entry {
+    std::string folder;  // the folder that holds it, with no link or ".." in its path
+    std::string path;    // its path in that folder
+};
+
+entry entry_of(const std::string& name) {
+    const std::string bare = without_trailing_dots(name);
+    const std::size_t slash = bare.rfind('/');
+    const std::string last = slash == std::string::npos ? bare : bare.substr(slash + 1);
+    if (last.empty())
+        return {"/", "/"};
+    if (last == "." || last == "..")
+        return entry_of(real_path(bare));  // a folder reached through its parent: no link
+    const std::string folder = real_path(slash == std::string::npos ? "."
+                                         : slash == 0               ? "/"
+                                                                    : bare.substr(0, slash));
+    return {folder, (folder == "/" ? "" : folder) + "/" + last};
+}
+
+// Refuses a link the client may not follow: one another user owns, or one in a folder that
+// others than the user and the administrator may change (they could make it lead anywhere);
+// in a sticky folder only a link's owner may replace it.
+void require_own_link(const hop& at, const entry& link, const struct stat& info) {
+    if (info.st_uid != getuid())
+        refuse(EPERM, at.shown(),
+               "is a symbolic link that belongs to another user, who could make it lead "
+               "anywhere",
+               "have that user or the administrator remove it, and " + at.make_folder(link.path) +
+                   ", or put a link of the user's own in its place");
+    struct stat holder {};
+    if (lstat(link.folder.c_str(), &holder) != 0)
+        throw std::system_error(errno, std::generic_category(), "cannot read " + link.folder);
+    const bool trusted_owner = holder.st_uid == getuid() || holder.st_uid == 0;
+    const bool shut = (holder.st_mode & 022) == 0 || (holder.st_mode & S_ISVTX) != 0;
+    if (!trusted_owner || !shut)
+        refuse(EPERM, at.shown(),
+               "is a symbolic link in " + link.folder +
+                   (trusted_owner ? ", a folder other users may write to (mode " +
+                                        octal_mode(holder.st_mode) + ")"
+                                  : ", a folder of another user's") +
+                   ", who could make it lead anywhere",
+               "put the folder itself in place of the link, or keep the link in a folder of the "
+               "user's own that the group and other users may not write to");
+}
+
+// Takes a client folder that is already there, or throws folder_refused. A link is followed
+// when the user owns it and only the user and the administrator may change the folder it
+// stands in; then what it leads to is taken by the same rule, a link to a link too. The folder
+// reached must be the user's own and grant the group and other users none of `shut_bits`.
+void require_client_folder(const std::string& name, mode_t shut_bits) {
+    hop at{name, ""};
+    for (int links = 0;; ++links) {
+        entry found;
+        struct stat info {};
+        try {
+            found = entry_of(at.name);
+            if (lstat(found.path.c_str(), &info) != 0)
+                throw std::system_error(errno, std::generic_category(),
+                                        "cannot read " + found.path);
+        } catch (const std::system_error& e) {
+            if (at.via.empty() || e.code().value() != ENOENT)
+                throw;
+            refuse(ENOENT, at.via, "is a symbolic link to " + at.name + ", which is not there",
+                   "make that folder with: mkdir -m 0700 " + shell_word(at.name) +
+                       ", or remove the link and the client makes a private folder there");
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            require_own_folder(at, at.via.empty() ? without_trailing_dots(name) : found.path, info,
+                               shut_bits);
+            return;
+        }
+        if (links == most_links)
+            refuse(ELOOP, name,
+                   "leads through more than " + std::to_string(most_links) + " symbolic links",
+                   "let it lead to the folder through fewer links");
+        require_own_link(at, found, info);
+        std::error_code error;
+        const fs::path target = fs::read_symlink(found.path, error);
+        if (error)
+            throw std::system_error(error, "cannot read the link " + found.path);
+        at =
+            hop{target.is_absolute() ? target.string() : (fs::path(found.folder) / target).string(),
+                at.via.empty() ? without_trailing_dots(name) : found.path};
+    }
 }
 
 // Creates `folder` 0700 whatever the umask (the umask may take bits of 0700 too): true when
@@ -147,7 +265,7 @@ const char* folder_refused::what() const noexcept { return text_.c_str(); }
 void create_private_folder(const std::string& folder) {
     if (make_private_folder(folder))
         return;
-    require_own_folder(folder, folder_status(folder), 022);
+    require_client_folder(folder, 022);
 }
 
 void create_private_folders(const std::string& path) {
@@ -222,7 +340,7 @@ std::string user_runtime_folder() {
     const std::string folder =
         (fs::temp_directory_path() / ("qrx-" + std::to_string(getuid()))).string();
     make_private_folder(folder);
-    require_own_folder(folder, folder_status(folder), 077);
+    require_client_folder(folder, 077);
     return with_slash(folder);
 }
 

@@ -7,8 +7,9 @@
 // function throws std::system_error when its folder cannot be found or created. Every folder
 // the client creates is private to the user (0700), whatever the umask: its files list the
 // customers who used the machine. A client folder that is already there is taken only when it
-// is the user's own, no link, and no one else may write to it: another user could otherwise
-// read the client's files, or put a link where the client writes.
+// is the user's own and no one else may write to it: another user could otherwise read the
+// client's files, or put a link where the client writes. A link the user put in place of it is
+// followed when no one else could change where it leads.
 namespace platform {
 
 // A client folder that is there but is not taken. Its text names the folder, says why it was
@@ -23,9 +24,13 @@ private:
 };
 
 // Creates the folder 0700 whatever the umask. One already there is taken when it is a folder
-// of the user's own, not a symbolic link, that neither the group nor other users may write
-// to; otherwise throws folder_refused. Throws std::system_error when the folder cannot be
-// created or read.
+// of the user's own that neither the group nor other users may write to; otherwise throws
+// folder_refused. A symbolic link there is followed when the user owns it and it stands in a
+// folder that only the user and the administrator may change (the user's or root's, and not
+// writable by the group and others, or sticky: there only a link's owner may replace it); what
+// it leads to is taken by the same rule, a link to a link too. Trailing "/" and "/." name the
+// last part itself; ".." is followed as the kernel follows it, after the links before it.
+// Throws std::system_error when the folder cannot be created or read.
 void create_private_folder(const std::string& folder);
 // The same for the last folder of path; every missing folder before it is made private too,
 // outermost first, and one already there is left as it is.
@@ -44,8 +49,8 @@ std::string user_config_folder();
 // $XDG_DATA_HOME/qrx/ (default ~/.local/share/qrx/), created when missing.
 std::string user_data_folder();
 // $XDG_RUNTIME_DIR/ when set, else a folder of the user's own under the temporary folder,
-// created private to the user and refused when it is a link, when someone else owns it or
-// when it is open to other users at all.
+// created private to the user and refused when someone else owns it or when it is open to
+// other users at all (a link to it is followed by the rule above).
 std::string user_runtime_folder();
 // The user's templates folder ("XDG_TEMPLATES_DIR") with its trailing "/", as the environment
 // or else "user-dirs.dirs" in the XDG configuration folder names it, when that folder exists;

@@ -211,4 +211,39 @@ TEST(Demo, ADrivenRunWhoseClientCannotStartFailsTheDemo) {
     std::filesystem::remove_all(folder);
 }
 
+// A driven run whose login the server refuses (a wrong password) waits for a user who never
+// comes: at the deadline set through the environment the driver closes the client, and the
+// demo fails, saying so, with no pictures.
+TEST(Demo, ADrivenRunStillGoingAtItsDeadlineFailsTheDemo) {
+    const std::filesystem::path folder = ts::make_temp_dir("qrx-demo-test-");
+    const std::filesystem::path errors = folder / "stderr";
+    std::optional<probe_process> demo;
+    {
+        const stderr_to_file redirect(errors);
+        demo.emplace("/bin/bash",
+                     std::vector<std::string>{std::string(QRX_SOURCE_DIR) + "/scripts/demo",
+                                              "--built", QRX_BIN_DIR},
+                     std::map<std::string, std::string>{{"DISPLAY", ""},
+                                                        {"WAYLAND_DISPLAY", ""},
+                                                        {"TMPDIR", folder.string()},
+                                                        {"LC_ALL", "C.UTF-8"},
+                                                        {"QRX_E2E_PASSWORD", "99999999"},
+                                                        {"QRX_E2E_DEADLINE_SECONDS", "8"}});
+    }
+    while (demo->next_line(patience)) {
+    }
+    EXPECT_NE(demo->finish(patience), 0);
+    const std::vector<std::string>& lines = demo->lines();
+    EXPECT_TRUE(in_order(lines, {"login submitted", "message", "deadline passed", "exit"}))
+        << ::testing::PrintToString(lines);
+    EXPECT_EQ(count_of(lines, "Pictures: "), 0) << ::testing::PrintToString(lines);
+    const std::string said = read_file(errors);
+    EXPECT_NE(said.find("e2e_client: the run had not ended at its deadline, 8 seconds"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("demo: the driven run had not ended at its deadline"), std::string::npos)
+        << said;
+    std::filesystem::remove_all(folder);
+}
+
 }  // namespace

@@ -26,19 +26,29 @@
 //                      rows reported before the command or the close;
 //   QRX_E2E_TRADE      once quotes are online, the first instance runs this trade script
 //                      (trade_driver.h), which answers its trade dialogs and receipts itself;
-//   QRX_E2E_IDLE       rests of the windows on screen (idle_rest.h).
+//   QRX_E2E_IDLE       rests of the windows on screen (idle_rest.h);
+//   QRX_E2E_DEADLINE_SECONDS  the run's deadline (default 300), counted from the start of the
+//                      first client: a client it starts again for a new login is given what is
+//                      left of it.
 // The program ends with a status other than 0, and says why on standard error, when the client
 // did not log in, or did not save "login.png" and "frame.png" where QRX_E2E_PICTURES asks for
 // them, unless it started itself again for a new login: that client carries on. A login dialog
 // that shows the same message twice before a login could be tried (its server cannot be
-// reached) is closed, as a user would close it, and the run fails.
+// reached) is closed, as a user would close it, and the run fails. So does a run still going
+// at its deadline (a login the server refused, quotes that never came): "deadline passed" is
+// reported, and every dialog is cancelled and the main window closed, as a user would end the
+// program.
 // The shipped client has none of this: only this program, built with the tests, drives it.
 
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
+#include <charconv>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <set>
@@ -68,15 +78,38 @@
 
 namespace {
 
+using run_clock = std::chrono::steady_clock;
+
+constexpr const char* deadline_variable = "QRX_E2E_DEADLINE_SECONDS";
+
+// The run's deadline in seconds from this client's start: the variable's positive whole
+// number, or 300. Nothing when the variable holds anything else.
+std::optional<long> deadline_seconds() {
+    const std::string text = env_or(deadline_variable, "300");
+    long seconds = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (error != std::errc() || end != text.data() + text.size() || seconds <= 0) {
+        return std::nullopt;
+    }
+    return seconds;
+}
+
 // What this run of the client came to, for its exit status.
 struct run_outcome {
     bool logged_in = false;
-    bool restarted = false;  // a client was started again for a new login
+    bool restarted = false;       // a client was started again for a new login
     bool login_given_up = false;  // the login dialog could not get ready and was closed
+    bool deadline_passed = false;
+    long deadline = 0;  // seconds
     std::set<std::string> pictures;
 
     // Why the run failed; empty when it did not.
     std::string failure() const {
+        if (deadline_passed) {
+            return "the run had not ended at its deadline, " + std::to_string(deadline) +
+                   " seconds after the client started (" + deadline_variable +
+                   "): its lines above say how far it came; the client was closed";
+        }
         if (restarted) {
             return {};
         }
@@ -144,7 +177,8 @@ private:
 
 class driver {
 public:
-    driver(bool restarted, run_outcome& outcome) : restarted_(restarted), outcome_(outcome) {
+    driver(bool restarted, run_outcome& outcome, run_clock::time_point deadline)
+        : restarted_(restarted), outcome_(outcome) {
         if (const std::string script = env_or("QRX_E2E_TRADE", ""); !script.empty() && !restarted) {
             trade_ = std::make_unique<trade_driver>(script);
             trade_->install();
@@ -153,10 +187,19 @@ public:
         QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
         timer_.start();
         idle_rest::set_driver_timer(&timer_);
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - run_clock::now());
+        QTimer::singleShot(std::max(left, std::chrono::milliseconds(0)), &timer_, [this] {
+            outcome_.deadline_passed = true;
+            say("deadline passed");
+        });
     }
 
 private:
     void look() {
+        if (outcome_.deadline_passed) {
+            end_run();
+            return;
+        }
         answer_boxes();
         drive_login();
         watch_frame();
@@ -177,6 +220,37 @@ private:
                 if (submitted_.empty() && !before_login_.insert(text).second) {
                     give_up_login();
                 }
+            }
+        }
+    }
+
+    // After the deadline: messages are answered, every other dialog but the wait indicator is
+    // cancelled, one a tick (see cancel_dialogs), and once none is left the main window is
+    // closed.
+    void end_run() {
+        answer_boxes();
+        bool dialog_left = false;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* dlg = dynamic_cast<ui::CDialog*>(ui::detail::owner_of(widget));
+            if (dlg == nullptr || !widget->isVisible() || dynamic_cast<CMsgDlg*>(dlg) != nullptr) {
+                continue;
+            }
+            dialog_left = true;
+            if (dynamic_cast<CLoadingDlg*>(dlg) != nullptr ||
+                !cancelled_.insert(dlg->GetSafeHwnd()).second) {
+                continue;
+            }
+            if (dynamic_cast<CLoginDlg*>(dlg) != nullptr) {
+                dlg->PostMessage(ui::WM_COMMAND, ui::MAKEWPARAM(ui::IDCANCEL, ui::BN_CLICKED), 0);
+            } else {
+                dlg->EndDialog(ui::IDCANCEL);
+            }
+            return;
+        }
+        if (!dialog_left && !frame_closed_) {
+            if (ui::CWnd* frame = ui::AfxGetMainWnd()) {
+                frame_closed_ = true;
+                frame->PostMessage(ui::WM_CLOSE);
             }
         }
     }
@@ -341,6 +415,9 @@ private:
             closing_after_command_ = closing && command != 0;
             const bool log = env_or("QRX_E2E_LOG", "") == "1";
             QTimer::singleShot(1500, &timer_, [this, closing, command, log] {
+                if (outcome_.deadline_passed) {
+                    return;
+                }
                 if (auto* shown = dynamic_cast<CMainFrame*>(ui::AfxGetMainWnd())) {
                     save_picture(*shown, "frame.png", outcome_);
                     if (trade_ != nullptr) {
@@ -377,6 +454,8 @@ private:
     QTimer timer_;
     std::set<ui::HWND> answered_;
     std::set<ui::HWND> submitted_;
+    std::set<ui::HWND> cancelled_;  // the dialogs cancelled after the deadline
+    bool frame_closed_ = false;
     std::set<std::string> before_login_;  // the messages shown before any login was tried
     bool login_rested_ = false;
     bool maximised_ = false;
@@ -388,8 +467,12 @@ private:
 
 class driven_app final : public Cqrx_clientApp {
 public:
-    driven_app(int& argc, char** argv)
-        : Cqrx_clientApp(argc, argv), restarted_(command_line(argc, argv) == relogin_line) {}
+    driven_app(int& argc, char** argv, long deadline_seconds)
+        : Cqrx_clientApp(argc, argv),
+          restarted_(command_line(argc, argv) == relogin_line),
+          deadline_(run_clock::now() + std::chrono::seconds(deadline_seconds)) {
+        outcome_.deadline = deadline_seconds;
+    }
 
     int ExitInstance() override {
         say("exit");
@@ -403,7 +486,7 @@ public:
 protected:
     // The driver needs the Qt application, which start-up has made by now.
     ui::INT_PTR run_login() override {
-        drive_ = std::make_unique<driver>(restarted_, outcome_);
+        drive_ = std::make_unique<driver>(restarted_, outcome_, deadline_);
         return Cqrx_clientApp::run_login();
     }
 
@@ -416,6 +499,9 @@ protected:
         options.start_process = [this, start = options.start_process](
                                     const std::string& program,
                                     const std::optional<std::string>& argument) {
+            // The new client has what is left of the run's deadline.
+            const auto left = std::chrono::ceil<std::chrono::seconds>(deadline_ - run_clock::now());
+            setenv(deadline_variable, std::to_string(std::max<long>(left.count(), 1)).c_str(), 1);
             const platform::start_result started = start(program, argument);
             outcome_.restarted = outcome_.restarted || started.ok();
             return started;
@@ -431,6 +517,7 @@ protected:
 
 private:
     const bool restarted_;
+    const run_clock::time_point deadline_;
     run_outcome outcome_;
     std::unique_ptr<driver> drive_;
 };
@@ -438,7 +525,13 @@ private:
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    driven_app app(argc, argv);
+    const std::optional<long> deadline = deadline_seconds();
+    if (!deadline) {
+        std::fprintf(stderr, "e2e_client: %s is not a positive whole number of seconds\n",
+                     deadline_variable);
+        return 2;
+    }
+    driven_app app(argc, argv, *deadline);
     const int code = app.InitInstance() ? app.Run() : app.ExitInstance();
     const std::string failure = app.outcome().failure();
     if (failure.empty()) {

@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "qrx_client/foundation/texts/shared_constants.h"
 #include "tests/e2e/e2e_fixture.h"
+#include "tests/platform/base/test_folder.h"
 
 namespace {
 
@@ -44,6 +46,31 @@ TEST_F(EndToEnd, ADrivenClientThatCannotReachItsServerGivesUpAndFails) {
     EXPECT_TRUE(in_order(lines, {"message", "message", "login given up", "exit"}))
         << ::testing::PrintToString(lines);
     EXPECT_EQ(count_of(lines, "login submitted"), 0);
+}
+
+// A login the server refuses leaves the dialog waiting for a user: at the run's deadline the
+// driver cancels it as a user would, the client ends through its own shutdown, and the run
+// fails, saying why.
+TEST_F(EndToEnd, ADrivenRunStillGoingAtItsDeadlineEndsItsClientAndFails) {
+    control("/testctl/fault?op=login.do&kind=refuse&text=no");
+    const std::filesystem::path errors = folder_ / "stderr";
+    std::optional<probe_process> client;
+    {
+        const stderr_to_file redirect(errors);
+        client.emplace(QRX_E2E_CLIENT, std::vector<std::string>{},
+                       env({{"QRX_E2E_DEADLINE_SECONDS", "8"}}));
+    }
+    while (client->next_line(patience)) {
+    }
+    EXPECT_NE(client->finish(patience), 0);
+    const std::vector<std::string> lines = client->lines();
+    EXPECT_TRUE(in_order(lines, {"login submitted", "message", "deadline passed", "exit"}))
+        << ::testing::PrintToString(lines);
+    const std::string said = read_file(errors);
+    EXPECT_NE(said.find("e2e_client: the run had not ended at its deadline, 8 seconds after the "
+                        "client started (QRX_E2E_DEADLINE_SECONDS)"),
+              std::string::npos)
+        << said;
 }
 
 TEST_F(EndToEnd, TheMenusCommandsOpenTheProgramsDialogsOverTheFrame) {

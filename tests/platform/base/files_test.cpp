@@ -6,6 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 #include "platform/base/file_replace.h"
 #include "platform/base/folders.h"
@@ -225,8 +226,8 @@ TEST(Folders, AnExistingClientFolderIsTakenOnlyWhenItIsTheUsersOwnAndNoOneElseMa
                          "is open to other users (mode 0777)", "chmod go-w 'FOLDER'"},
              folder_case{"another user's", 0700, true, false, "belongs to another user",
                          "have that user or the administrator remove it"},
-             folder_case{"a link to the user's private folder", 0700, false, true,
-                         "is a symbolic link", "put the folder itself in place of the link"},
+             folder_case{"a link of the user's to the user's private folder", 0700, false, true, "",
+                         ""},
          }) {
         SCOPED_TRACE(c.name);
         if (c.another_users && !can_give_away)
@@ -257,18 +258,6 @@ TEST(Folders, AnExistingClientFolderIsTakenOnlyWhenItIsTheUsersOwnAndNoOneElseMa
             EXPECT_NE(refusal.find(fix), std::string::npos) << refusal;
         }
     }
-    // A link named with "." after it is the link all the same.
-    test_folder program, shared;
-    std::filesystem::create_directory(shared.path() / "private");
-    ASSERT_EQ(::chmod((shared.path() / "private").c_str(), 0700), 0);
-    std::filesystem::create_directory_symlink(shared.path() / "private", shared.path() / "data");
-    for (const char* dot : {"/.", "/./", "//."}) {
-        SCOPED_TRACE(dot);
-        write_file(program.path() / "data.ini",
-                   "[DataPath]\nDataPath=" + (shared.path() / "data").string() + dot + "\n");
-        const std::string refusal = refusal_of([&] { platform::data_folder(program.slash()); });
-        EXPECT_NE(refusal.find("is a symbolic link"), std::string::npos) << refusal;
-    }
 }
 
 // The user's own client folders and a profile's folder follow the same rule.
@@ -292,16 +281,219 @@ TEST(Folders, TheUsersClientFoldersAreRefusedWhenOthersMayWriteThem) {
     write_file(user.path() / "data/qrx", "x");
     const std::string file = refusal_of([] { platform::user_data_folder(); });
     EXPECT_NE(file.find("data/qrx is not a folder"), std::string::npos) << file;
-    // A profile's folder named with its trailing "/" is refused as a link all the same.
+    // A profile's folder named with its trailing "/" that links to a folder open to others is
+    // refused, and nothing is written there.
     std::filesystem::remove_all(user.path() / "config/qrx/key");
     std::filesystem::create_directory(user.path() / "elsewhere");
-    ::chmod((user.path() / "elsewhere").c_str(), 0700);
+    ::chmod((user.path() / "elsewhere").c_str(), 0777);
     std::filesystem::create_directory_symlink(user.path() / "elsewhere",
                                               user.path() / "config/qrx/key");
     const std::string link = refusal_of([] { platform::profile_settings("p", "key"); });
-    EXPECT_NE(link.find(user.slash() + "config/qrx/key/ is a symbolic link"), std::string::npos)
+    EXPECT_NE(link.find(user.slash() + "elsewhere (where the symbolic link " + user.slash() +
+                        "config/qrx/key leads) is open to other users (mode 0777)"),
+              std::string::npos)
         << link;
     EXPECT_FALSE(std::filesystem::exists(user.path() / "elsewhere/p.ini"));
+}
+
+// A link at `at` to `to`; its name.
+std::string linked(const std::filesystem::path& target, const std::filesystem::path& at) {
+    std::filesystem::create_directory_symlink(target, at);
+    return at.string();
+}
+
+// A folder of the test's, made with `mode` whatever the umask.
+std::filesystem::path made(const std::filesystem::path& folder, mode_t mode) {
+    std::filesystem::create_directory(folder);
+    EXPECT_EQ(::chmod(folder.c_str(), mode), 0) << folder;
+    return folder;
+}
+
+// The refusal `data_folder` gives for a "data.ini" that names `named`; empty when it took the
+// folder, then it must give back `named` with its "/".
+std::string data_folder_refusal(const std::string& named) {
+    test_folder program;
+    write_file(program.path() / "data.ini", "[DataPath]\nDataPath=" + named + "\n");
+    std::string taken;
+    const std::string refusal = refusal_of([&] { taken = platform::data_folder(program.slash()); });
+    if (refusal.empty()) {
+        EXPECT_EQ(taken, named.back() == '/' ? named : named + "/");
+    }
+    return refusal;
+}
+
+// A link of the user's own in place of a client folder (a dotfile manager's, a data folder
+// moved to another disk) is followed when no one else could change where it leads, and what it
+// leads to is taken by the usual rule. A link in a folder that others may write to is refused,
+// as is one that leads nowhere. ".." is followed as the kernel follows it, after the link
+// before it; trailing "/" and "/." name the link itself.
+TEST(Folders, AUsersOwnLinkIsFollowedWhenNoOneElseCouldChangeWhereItLeads) {
+    struct link_case {
+        const char* name;
+        // Lays out the case under the folder ROOT and gives the name "data.ini" names.
+        std::string (*lay_out)(const std::filesystem::path& root);
+        std::vector<std::string> refusal;  // texts the refusal holds, ROOT for the folder;
+                                           // none: the folder is taken
+    };
+    using path = std::filesystem::path;
+    const link_case cases[] = {
+        {"in a private folder, to a private folder",
+         [](const path& root) {
+             return linked(made(root / "disk", 0700), made(root / "home", 0700) / "qrx");
+         },
+         {}},
+        {"in a private folder, to a folder readable by others",
+         [](const path& root) {
+             return linked(made(root / "disk", 0755), made(root / "home", 0700) / "qrx");
+         },
+         {}},
+        {"named relative to its folder",
+         [](const path& root) {
+             made(root / "disk", 0700);
+             return linked("../disk", made(root / "home", 0700) / "qrx");
+         },
+         {}},
+        {"to a folder the group may write",
+         [](const path& root) {
+             return linked(made(root / "disk", 0770), made(root / "home", 0700) / "qrx");
+         },
+         {"ROOT/disk (where the symbolic link ROOT/home/qrx leads) is open to other users "
+          "(mode 0770)",
+          "chmod go-w 'ROOT/disk'"}},
+        {"in a folder the group may write",
+         [](const path& root) {
+             return linked(made(root / "disk", 0700), made(root / "home", 0770) / "qrx");
+         },
+         {"ROOT/home/qrx is a symbolic link in ROOT/home, a folder other users may write to "
+          "(mode 0770)",
+          "put the folder itself in place of the link"}},
+        {"in a sticky folder everyone may write",
+         [](const path& root) {
+             return linked(made(root / "disk", 0700), made(root / "tmp", 01777) / "qrx");
+         },
+         {}},
+        {"leading nowhere",
+         [](const path& root) { return linked(root / "gone", made(root / "home", 0700) / "qrx"); },
+         {"ROOT/home/qrx is a symbolic link to ROOT/gone, which is not there",
+          "mkdir -m 0700 'ROOT/gone'"}},
+        {"to a link of the user's to a private folder",
+         [](const path& root) {
+             linked(made(root / "disk", 0700), made(root / "mnt", 0700) / "qrx");
+             return linked(root / "mnt/qrx", made(root / "home", 0700) / "qrx");
+         },
+         {}},
+        {"to a link in a folder the group may write",
+         [](const path& root) {
+             linked(made(root / "disk", 0700), made(root / "mnt", 0775) / "qrx");
+             return linked(root / "mnt/qrx", made(root / "home", 0700) / "qrx");
+         },
+         {"ROOT/mnt/qrx (where the symbolic link ROOT/home/qrx leads) is a symbolic link in "
+          "ROOT/mnt, a folder other users may write to (mode 0775)"}},
+        {"to a link back to it",
+         [](const path& root) {
+             made(root / "home", 0700);
+             linked(root / "home/qrx", root / "home/other");
+             return linked(root / "home/other", root / "home/qrx");
+         },
+         {"ROOT/home/qrx leads through more than 40 symbolic links"}},
+        // The kernel reaches ROOT/disk/data (in the parent of the folder the link leads to),
+        // not ROOT/home/data.
+        {"\"..\" after a link",
+         [](const path& root) {
+             made(made(root / "home", 0700) / "data", 0700);
+             made(made(root / "disk", 0700) / "data", 0777);
+             linked(made(root / "disk/inner", 0700), root / "home/qrx");
+             return (root / "home/qrx/../data").string();
+         },
+         {"ROOT/home/qrx/../data is open to other users (mode 0777)",
+          "chmod go-w 'ROOT/home/qrx/../data'"}},
+        {"\"..\" after a link, to a private folder",
+         [](const path& root) {
+             made(made(root / "home", 0700) / "data", 0777);
+             made(made(root / "disk", 0700) / "data", 0700);
+             linked(made(root / "disk/inner", 0700), root / "home/qrx");
+             return (root / "home/qrx/../data").string();
+         },
+         {}},
+        {"named with \"/\" after it, in a folder the group may write",
+         [](const path& root) {
+             return linked(made(root / "disk", 0700), made(root / "home", 0770) / "qrx") + "/";
+         },
+         {"ROOT/home/qrx is a symbolic link in ROOT/home"}},
+        {"named with \"/.\" after it, in a folder the group may write",
+         [](const path& root) {
+             return linked(made(root / "disk", 0700), made(root / "home", 0770) / "qrx") + "/.";
+         },
+         {"ROOT/home/qrx/. is a symbolic link in ROOT/home"}},
+        {"named with \"//./\" after it, to a folder the group may write",
+         [](const path& root) {
+             return linked(made(root / "disk", 0770), made(root / "home", 0700) / "qrx") + "//./";
+         },
+         {"ROOT/disk (where the symbolic link ROOT/home/qrx leads) is open"}},
+        {"named with \"/./.\" after it, in a private folder",
+         [](const path& root) {
+             return linked(made(root / "disk", 0700), made(root / "home", 0700) / "qrx") + "/./.";
+         },
+         {}},
+    };
+    for (const link_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_folder root;
+        const std::string named = c.lay_out(root.path());
+        const std::string refusal = data_folder_refusal(named);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(refusal, "");
+        }
+        for (std::string text : c.refusal) {
+            for (std::size_t at; (at = text.find("ROOT")) != std::string::npos;)
+                text.replace(at, 4, root.path().string());
+            EXPECT_NE(refusal.find(text), std::string::npos) << text << "\n" << refusal;
+        }
+    }
+}
+
+// Only the superuser can give a link, or the folder it stands in, to another user: the link
+// could then be made to lead anywhere, into the user's own folders too.
+TEST(Folders, ALinkAnotherUserCouldChangeIsRefused) {
+    if (::getuid() != 0)
+        GTEST_SKIP() << "only the superuser can give a link to another user";
+    test_folder root;
+    const std::filesystem::path disk = made(root.path() / "disk", 0700);
+    const std::string theirs = linked(disk, made(root.path() / "home", 0700) / "qrx");
+    ASSERT_EQ(::lchown(theirs.c_str(), 65534, 65534), 0);
+    std::string refusal = data_folder_refusal(theirs);
+    EXPECT_NE(refusal.find(theirs + " is a symbolic link that belongs to another user"),
+              std::string::npos)
+        << refusal;
+    EXPECT_NE(refusal.find("have that user or the administrator remove it"), std::string::npos)
+        << refusal;
+    const std::filesystem::path their_folder = made(root.path() / "theirs", 0755);
+    ASSERT_EQ(::chown(their_folder.c_str(), 65534, 65534), 0);
+    const std::string in_theirs = linked(disk, their_folder / "qrx");
+    refusal = data_folder_refusal(in_theirs);
+    EXPECT_NE(refusal.find(in_theirs + " is a symbolic link in " + their_folder.string() +
+                           ", a folder of another user's"),
+              std::string::npos)
+        << refusal;
+}
+
+// The user's folder in the temporary folder may be a link of the user's own there; what it
+// leads to must be closed to other users altogether.
+TEST(Folders, RuntimeFolderFallbackFollowsTheUsersLinkToAFolderClosedToOthers) {
+    test_folder root;
+    scoped_env runtime("XDG_RUNTIME_DIR", "");
+    scoped_env temporary("TMPDIR", made(root.path() / "tmp", 01777).string());
+    const std::filesystem::path disk = made(root.path() / "disk", 0700);
+    const std::string link =
+        linked(disk, root.path() / "tmp" / ("qrx-" + std::to_string(getuid())));
+    EXPECT_EQ(platform::user_runtime_folder(), link + "/");
+    ASSERT_EQ(::chmod(disk.c_str(), 0750), 0);
+    const std::string refusal = refusal_of([] { platform::user_runtime_folder(); });
+    EXPECT_NE(refusal.find(disk.string() + " (where the symbolic link " + link +
+                           " leads) is open to other users (mode 0750)"),
+              std::string::npos)
+        << refusal;
+    EXPECT_NE(refusal.find("chmod go-rwx '" + disk.string() + "'"), std::string::npos) << refusal;
 }
 
 TEST(Folders, TemplatesFolderIsTheOneTheUserSettingsNameWhenItExists) {
