@@ -177,13 +177,12 @@ std::vector<shaped_case> cases_of(const bank_shape& shape, const road& r) {
         case shape_kind::newline: framed([](ts::fault& f) { f.tail = "\n"; }); break;
         case shape_kind::nul: framed([](ts::fault& f) { f.tail = std::string(1, '\0'); }); break;
         case shape_kind::gbk_name:
-            // Read like the same name with its 0x5C escaped, as the plain reply writes it.
+            // Written as a bank writes it, its trail bytes 0x5C unescaped; the road shows the
+            // name byte for byte, and around it what a reply carrying that name shows.
             for (const member_at& at : r.names) {
-                ts::fault escaped = member_fault(at);
-                escaped.value = gbk_name;
-                ts::fault f = escaped;
-                f.gbk_characters = true;
-                out.push_back({at.op + " " + at.member, at.op, f, escaped, at.shown});
+                ts::fault f = member_fault(at);
+                f.value = gbk_name;
+                out.push_back({at.op + " " + at.member, at.op, f, f, at.shown});
             }
             break;
         case shape_kind::chunked: framed([](ts::fault& f) { f.chunk = 16; }); break;
@@ -357,9 +356,9 @@ protected:
         // The server gives the time of the customer's previous login, a new one every time.
         append(shown, {s.customer_no, s.login_no,
                        is_time(s.last_login_time) ? "a time" : s.last_login_time, s.customer_type});
-        shown.push_back(s.funds.is_unreadable() ? "funds unreadable" : "funds");
         for (const auto& [currency, f] : s.funds.snapshot()) {
-            append(shown, {currency, string_format("%.2f", f.cash_balance),
+            append(shown, {currency, s.funds.is_unknown(currency) ? "unknown" : "known",
+                           string_format("%.2f", f.cash_balance),
                            string_format("%.2f", f.cash_transferable),
                            string_format("%.2f", f.exchange_balance),
                            string_format("%.2f", f.exchange_transferable),

@@ -72,7 +72,6 @@ reply test_server::control(const request_head& request) {
             f.chunk = static_cast<std::size_t>(std::clamp(std::atol(n->c_str()), 0L, 1L << 20));
         f.of_reply = field(*fields, "of_reply") != nullptr;
         f.chunk_extras = field(*fields, "extras") != nullptr;
-        f.gbk_characters = field(*fields, "characters") != nullptr;
         faults_.set(*name, f);
     } else if (op == "clear") {
         faults_.clear();

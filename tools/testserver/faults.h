@@ -4,7 +4,7 @@
 // first record (or of the reply itself) spoiled, a delay, or a reset; or the operation carried
 // out and its connection then cut without a reply byte, or its reply replaced by a body of the
 // test's own, or left as it is. Whatever reply a fault gives may travel in the shapes a bank's
-// server may give it: bytes after the body, a chunked body, GBK texts written as characters.
+// server may give it: bytes after the body or a chunked body.
 #pragma once
 
 #include "tools/testserver/wire.h"
@@ -50,9 +50,6 @@ struct fault {
     std::string tail{};         // bytes sent after the body, within its length
     std::size_t chunk = 0;      // > 0: the body sent chunked, this many bytes a chunk
     bool chunk_extras = false;  // and each size with an extension, a trailer at the end
-    // Texts written as a bank writes them: as characters, encoded to GBK afterwards, so that a
-    // trail byte 0x5C (a backslash on its own) is never escaped.
-    bool gbk_characters = false;
 };
 
 std::optional<fault_kind> parse_fault_kind(const std::string& name);

@@ -158,8 +158,6 @@ reply trade_service::handle(const request_head& request) {
         shape_reply(r, *spoiled);
         return r;
     }
-    const json_texts texts =
-        spoiled && spoiled->gbk_characters ? json_texts::gbk_characters : json_texts::bytes;
     reply r;
     if (op == "AddInYard/AddInImage") {
         r = picture(request);
@@ -195,9 +193,9 @@ reply trade_service::handle(const request_head& request) {
                     if (spoiled && spoiled->kind == fault_kind::non_text)
                         r = json_reply_keeping_numbers(numbered_records(std::move(v)));
                     else if (spoiled && spoiled->kind == fault_kind::spoiled_member)
-                        r = json_reply(spoiled_first_record(std::move(v), *spoiled), texts);
+                        r = json_reply(spoiled_first_record(std::move(v), *spoiled));
                     else
-                        r = json_reply(v, texts);
+                        r = json_reply(v);
                 } catch (const refusal& e) {
                     r = json_reply(refused(e.text));
                 }

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "platform/base/text_convert.h"
+
 namespace qrx::testserver {
 namespace {
 
@@ -45,8 +47,7 @@ std::optional<std::string> percent_decode(const std::string& s) {
     return out;
 }
 
-void write_json(const Json::Value& v, std::string& out, bool keep_numbers = false,
-                json_texts texts = json_texts::bytes) {
+void write_json(const Json::Value& v, std::string& out, bool keep_numbers = false) {
     switch (v.type()) {
         case Json::objectValue: {
             out += '{';
@@ -55,9 +56,9 @@ void write_json(const Json::Value& v, std::string& out, bool keep_numbers = fals
                 if (!first)
                     out += ',';
                 first = false;
-                write_json(Json::Value(name), out, keep_numbers, texts);
+                write_json(Json::Value(name), out, keep_numbers);
                 out += ':';
-                write_json(v[name], out, keep_numbers, texts);
+                write_json(v[name], out, keep_numbers);
             }
             out += '}';
             break;
@@ -67,7 +68,7 @@ void write_json(const Json::Value& v, std::string& out, bool keep_numbers = fals
             for (Json::ArrayIndex i = 0; i < v.size(); ++i) {
                 if (i)
                     out += ',';
-                write_json(v[i], out, keep_numbers, texts);
+                write_json(v[i], out, keep_numbers);
             }
             out += ']';
             break;
@@ -87,8 +88,8 @@ void write_json(const Json::Value& v, std::string& out, bool keep_numbers = fals
             const std::string text = v.asString();
             for (std::size_t i = 0; i < text.size(); ++i) {
                 const auto c = static_cast<unsigned char>(text[i]);
-                if (texts == json_texts::gbk_characters && c >= 0x81 && c <= 0xFE &&
-                    i + 1 < text.size()) {
+                if (platform::is_gbk_lead_byte(c) && i + 1 < text.size() &&
+                    platform::is_gbk_trail_byte(static_cast<unsigned char>(text[i + 1]))) {
                     out += text.substr(i, 2);
                     ++i;
                 } else if (c == '"' || c == '\\') {
@@ -201,15 +202,15 @@ std::string session_id_from_cookie(const std::string& cookie_value, const std::s
     return {};
 }
 
-std::string to_gbk_json(const Json::Value& value, json_texts texts) {
+std::string to_gbk_json(const Json::Value& value) {
     std::string out;
-    write_json(value, out, false, texts);
+    write_json(value, out);
     return out;
 }
 
-reply json_reply(const Json::Value& value, json_texts texts) {
+reply json_reply(const Json::Value& value) {
     reply r;
-    r.body = to_gbk_json(value, texts);
+    r.body = to_gbk_json(value);
     return r;
 }
 

@@ -40,14 +40,11 @@ bool is_valid_gbk(const std::string& bytes);
 // "Set-Cookie:" text, attributes included, so the first name=value pair is the one.
 std::string session_id_from_cookie(const std::string& cookie_value, const std::string& name);
 
-// How the texts of a JSON reply are written: byte by byte, the backslash escaped wherever it
-// stands; or as a bank writes them, character by character, a GBK character's two bytes as
-// they are even when the second is a backslash.
-enum class json_texts { bytes, gbk_characters };
-
-// Writes a value whose scalars are texts as JSON, copying the GBK bytes unchanged (only the
-// quote, the backslash and control bytes are escaped).
-std::string to_gbk_json(const Json::Value& value, json_texts texts = json_texts::bytes);
+// Writes a value whose scalars are texts as JSON, copying the GBK bytes unchanged, as a bank
+// writes its replies: character by character, encoded to GBK afterwards. A GBK character's two
+// bytes stand as they are even when the second is a backslash; only a quote, a backslash and a
+// control byte that stand alone are escaped.
+std::string to_gbk_json(const Json::Value& value);
 
 // How a reply's body travels: as the client's server sends it (whole, its length named), or in
 // the forms a download test asks for.
@@ -86,7 +83,7 @@ struct reply {
     body_delivery delivery;
 };
 
-reply json_reply(const Json::Value& value, json_texts texts = json_texts::bytes);
+reply json_reply(const Json::Value& value);
 // Numbers travel as JSON numbers, not as texts (replies a client must refuse).
 reply json_reply_keeping_numbers(const Json::Value& value);
 reply status_reply(int status, const std::string& reason);

@@ -90,6 +90,10 @@ bool is_key_text(const std::string& text) {
            });
 }
 
+bool read_list_entry_key(const Json::Value& record, const char* key, std::string& out) {
+    return read_key_member(record, key, out) && out.find_first_of("#,") == std::string::npos;
+}
+
 std::string member_as_sent(const Json::Value& record, const char* key) {
     std::string text;
     // A member that is no text leaves `text` empty: the request carries none, as without it.
@@ -320,9 +324,9 @@ void list_page::load(int page) {
     } else {
         // The paging figures belong to the rows: they show only once the rows were read.
         std::string total;
-        const bool paging_readable =
-            m_setup.page_size == 0 || !reply.isMember("ZTS") ||
-            (json_member_text(reply, "ZTS", total) && is_record_figure(total, figure_kind::count));
+        const bool paging_readable = m_setup.page_size == 0 || !reply.isMember("ZTS") ||
+                                     (json_member_text(reply, "ZTS", total) &&
+                                      read_record_figure(total, figure_kind::count, total));
         const auto publish_paging = [&] {
             if (m_setup.page_size > 0) {
                 const paging_view view =

@@ -123,13 +123,6 @@ const Json::Value* reply_array(const Json::Value& reply) {
     return &reply["array"];
 }
 
-// A contract number the application can send back: "conList" joins the numbers with "#", and
-// the products' list uses ",".
-bool read_contract_number(const Json::Value& record, std::string& number) {
-    return read_key_member(record, "HYH", number) &&
-           number.find_first_of("#,") == std::string::npos;
-}
-
 // A figure of the list that the bank may leave blank or out, which reads 0; otherwise as
 // read_figure_member.
 bool read_figure_or_zero(const Json::Value& record, const char* key, figure_kind kind,
@@ -147,7 +140,7 @@ bool read_figure_or_zero(const Json::Value& record, const char* key, figure_kind
 // One record of the contract list; false when it cannot be listed.
 bool read_deliverable_contract(const Json::Value& record, deliverable_contract& contract) {
     return record.isObject() && json_member_text(record, "CJSJ", contract.time) &&
-           read_contract_number(record, contract.number) &&
+           read_list_entry_key(record, "HYH", contract.number) &&
            read_figure_or_zero(record, "HYZL", figure_kind::count, contract.weight) &&
            read_figure_member(record, "JYSL", figure_kind::count, contract.lots) &&
            read_figure_member(record, "HYJG", figure_kind::positive_rate, contract.open_rate) &&

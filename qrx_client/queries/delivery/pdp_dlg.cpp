@@ -283,6 +283,12 @@ void CPdpDlg::fill_products(const Json::Value& reply) {
     update_totals(false);
     int row = 0;
     for (const Json::Value& record : reply["array"]) {
+        // The application sends the code back as the server gave it; a product whose code
+        // could not travel so is never offered.
+        std::string code;
+        if (!read_list_entry_key(record, "CPBH", code)) {
+            continue;
+        }
         const int at = m_productList.InsertItem(row, "");
         if (at < 0) {
             continue;
@@ -291,7 +297,7 @@ void CPdpDlg::fill_products(const Json::Value& reply) {
         m_productList.SetItemText(at, 2, reply_text(record, "CPGG"));
         m_productList.SetItemText(at, 3, base_price);
         m_productList.SetItemText(at, 4, reply_text(record, "JGF"));
-        m_productList.SetItemText(at, code_column, reply_text(record, "CPBH"));
+        m_productList.SetItemText(at, code_column, code);
         ++row;
     }
 }

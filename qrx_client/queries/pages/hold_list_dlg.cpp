@@ -127,13 +127,15 @@ std::string two_decimals(double value) {
 // The number of the position's stop-loss or take-profit order, which the close order dialog
 // sends back; empty when the record names none.
 bool read_order_number(const Json::Value& record, std::string& order) {
-    if (!json_member_text(record, "GDLSH", order) || !is_key_text(order)) {
+    if (!json_member_text(record, "GDLSH", order)) {
         return false;
     }
+    // A number of blanks, tabs or line ends names no order; only a number there is a key.
     if (reads_as_none(order)) {
         order.clear();
+        return true;
     }
-    return true;
+    return is_key_text(order);
 }
 
 // Hands a row's figures to the panel of its account; a profit the row shows as no figure

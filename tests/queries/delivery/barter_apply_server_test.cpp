@@ -860,6 +860,44 @@ TEST_F(ProductPicker, PagesOfFortyAndFortyOneProducts) {
     EXPECT_NE(sent.back().find("amount=20&start=40"), std::string::npos) << sent.back();
 }
 
+// The application sends a product's code back in "prodList", joined with its quantity by ","
+// and with the next product by "#": a code that could not travel as the server gave it is
+// never offered, and the other products are.
+TEST_F(ProductPicker, AProductWhoseCodeCannotTravelBackIsNeverOffered) {
+    struct code_row {
+        std::optional<std::string> code;
+        bool offered;
+    };
+    const code_row rows[] = {
+        {std::string("P-9"), true},     {std::string("P1,5"), false}, {std::string("P1#P2"), false},
+        {std::string("P1\x01"), false}, {std::string("P1\t"), false}, {std::string(" "), false},
+        {std::nullopt, false},
+    };
+    seed_products(3);
+    for (const code_row& r : rows) {
+        SCOPED_TRACE(r.code ? "[" + *r.code + "]" : "out");
+        qrx::testserver::fault f;
+        f.kind = qrx::testserver::fault_kind::spoiled_member;
+        f.count = 1;
+        f.member = "CPBH";
+        f.value = r.code;
+        server().faults().set("pdpQuery.do", f);
+        std::vector<std::string> codes;
+        pick([&](A&, P& picker) {
+            for (int row = 0; row < picker.product_list().GetItemCount(); ++row) {
+                codes.push_back(picker.product_list().GetItemText(row, 10));
+            }
+            picker.EndDialog(ui::IDCANCEL);
+        });
+        EXPECT_EQ(codes.size(), r.offered ? 3u : 2u);
+        if (r.offered) {
+            EXPECT_EQ(codes.front(), *r.code);
+        }
+        EXPECT_TRUE(std::all_of(codes.begin(), codes.end(),
+                                [](const std::string& code) { return !code.empty(); }));
+    }
+}
+
 TEST_F(ProductPicker, AnEmptyCatalogueGives2609AndLeavesThePickerDisabled) {
     seed_products(0);
     std::vector<bool> state;

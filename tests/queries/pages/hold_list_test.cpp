@@ -544,8 +544,8 @@ std::vector<std::string> position_figures(const CAccountDlg& panel) {
 
 // A record whose member the page only shows is blank, out, or in bytes GBK has no character
 // for: the record is listed with the cell as received, or empty. A stop or an order number
-// given as "null" or spaces is none, and an interest left blank, which a new position has not
-// run up yet, counts as 0 on the panel.
+// given as "null", spaces, a tab or a line end is none, and an interest left blank, which a new
+// position has not run up yet, counts as 0 on the panel.
 TEST_F(HoldPage, ARecordIsListedWithWhatThePageOnlyShowsLeftBlank) {
     seed(1, "XAUCNY", "O");
     seed(1, "GBPUSD", "B");
@@ -558,7 +558,9 @@ TEST_F(HoldPage, ARecordIsListedWithWhatThePageOnlyShowsLeftBlank) {
                                {"null", "PPZSJG", std::string("null")},
                                {"null", "PPYLJG", std::string("null")},
                                {"spaces", "PPYLJG", std::string("  ")},
-                               {"spaces", "GDLSH", std::string(" ")}});
+                               {"spaces", "GDLSH", std::string(" ")},
+                               {"a tab", "GDLSH", std::string("\t")},
+                               {"a line end", "GDLSH", std::string("\r\n")}});
     for (const queries_test::spoiled_member_case& c : cases) {
         SCOPED_TRACE(c.member + " " + c.name);
         queries_test::spoil_member(server(), "unQuery.do", c);

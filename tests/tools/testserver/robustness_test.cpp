@@ -150,20 +150,15 @@ TEST_F(server_test, ShapedRepliesCarryTheNormalReplyInTheirShape) {
         EXPECT_EQ(r.body, chunked(extras)) << extras;
     }
 
-    // A member of the reply itself; 0x5C after a GBK lead byte is escaped byte by byte, and
-    // left as it is when texts are written as characters.
-    const std::string name = "\xCD\xF5\x95\x5C";  // 王昞
-    for (const bool characters : {false, true}) {
-        ASSERT_EQ(client_
-                      ->get(std::string("/testctl/fault?op=sys.do&kind=spoiled&member=XTGG&"
-                                        "value=%CD%F5%95%5C&of_reply=1&count=1") +
-                            (characters ? "&characters=1" : ""))
-                      .status,
-                  200);
-        r = call("sys.do", {}, cookie);
-        const std::string written = characters ? name : name + "\\";
-        EXPECT_NE(r.body.find("\"XTGG\":\"" + written + "\""), std::string::npos) << r.body;
-    }
+    // A member of the reply itself, written as a bank writes it: a GBK character's trail byte
+    // 0x5C stands unescaped, a backslash of its own does not.
+    ASSERT_EQ(client_
+                  ->get("/testctl/fault?op=sys.do&kind=spoiled&member=XTGG&"
+                        "value=%CD%F5%95%5C%5C&of_reply=1&count=1")
+                  .status,
+              200);
+    r = call("sys.do", {}, cookie);
+    EXPECT_NE(r.body.find("\"XTGG\":\"\xCD\xF5\x95\x5C\\\\\""), std::string::npos) << r.body;
     EXPECT_EQ(call("sys.do", {}, cookie).body, normal);
 
     // The member's own text kept, between the bytes given.
