@@ -24,6 +24,9 @@ inline bool is_gbk_lead_byte(unsigned char byte) { return byte >= 0x81 && byte <
 inline bool is_gbk_trail_byte(unsigned char byte) {
     return byte >= 0x40 && byte <= 0xFE && byte != 0x7F;
 }
+// A control byte: below 0x20, or 0x7F. No GBK trail byte is one, so a byte-wise look at GBK
+// text finds only real ones.
+inline bool is_control_byte(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
 // How many bytes the GBK character at the start of `text` takes as convert_text reads it: 2
 // for a lead byte (0x81-0xFE) and a trail byte (0x40-0xFE but 0x7F) that the code page maps,

@@ -162,6 +162,8 @@ TEST_F(AccountView, AnUnreadableAccountDashesOnlyItsOwnPanel) {
                    CAccountDlg::IDC_DEBT, CAccountDlg::IDC_RATIO, CAccountDlg::IDC_LEVERAGE}) {
         EXPECT_EQ(figure("USD", id), "--") << id;
     }
+    ui_test::serve_for(50);
+    frame_test::save_picture(frame, "account_view_unknown_usd");
 }
 
 TEST_F(AccountView, DebtIsBlackAtZeroAndRedOtherwise) {

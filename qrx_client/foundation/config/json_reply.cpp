@@ -20,8 +20,7 @@ bool is_failure_status(const std::string& status) {
 
 // A byte that a line or a box shows as nothing: a blank or a control character.
 bool is_padding(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte <= 0x20 || byte == 0x7F;
+    return c == ' ' || platform::is_control_byte(static_cast<unsigned char>(c));
 }
 
 // The text without the padding at either end.

@@ -1,9 +1,10 @@
 #include "qrx_client/net/http/reply_parse.h"
 
-#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <string_view>
+
+#include <boost/beast/core/string.hpp>
 
 namespace {
 
@@ -13,13 +14,9 @@ bool is_space(char c) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// True when `text` is `lower` written in any case (ASCII letters only).
-bool equals_in_any_case(std::string_view text, std::string_view lower) {
-    return text.size() == lower.size() &&
-           std::equal(text.begin(), text.end(), lower.begin(),
-                      [](char a, char b) { return ascii_lower(a) == b; });
+// Whether the two are the same text in any case of their ASCII letters.
+bool equals_in_any_case(std::string_view a, std::string_view b) {
+    return boost::beast::iequals({a.data(), a.size()}, {b.data(), b.size()});
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/base/text_convert.h"
 #include "platform/gdi/window_dc.h"
 #include "platform/kits/html_drawer.h"
 #include "platform/ui/core/control_defs.h"
@@ -83,10 +84,8 @@ bool read_key_member(const Json::Value& record, const char* key, std::string& ou
 }
 
 bool is_key_text(const std::string& text) {
-    // No GBK trail byte is a control byte, so a byte-wise look finds only real ones.
     return is_gbk_text(text) && std::none_of(text.begin(), text.end(), [](char c) {
-               const auto byte = static_cast<unsigned char>(c);
-               return byte < 0x20 || byte == 0x7F;
+               return platform::is_control_byte(static_cast<unsigned char>(c));
            });
 }
 

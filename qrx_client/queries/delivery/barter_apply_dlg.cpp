@@ -123,18 +123,17 @@ const Json::Value* reply_array(const Json::Value& reply) {
     return &reply["array"];
 }
 
-// A figure of the list that the bank may leave blank or out, which reads 0; otherwise as
-// read_figure_member.
+// A figure of the list that the bank may leave without a value (read_optional_figure_member),
+// which reads 0.
 bool read_figure_or_zero(const Json::Value& record, const char* key, figure_kind kind,
                          std::string& out) {
-    if (!json_member_text(record, key, out)) {
+    if (!read_optional_figure_member(record, key, kind, out)) {
         return false;
     }
-    if (trimmed(out).empty()) {
+    if (out.empty()) {
         out = "0";
-        return true;
     }
-    return read_record_figure(out, kind, out);
+    return true;
 }
 
 // One record of the contract list; false when it cannot be listed.
