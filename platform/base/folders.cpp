@@ -3,11 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -51,7 +54,7 @@ std::string shell_word(const std::string& folder) {
     throw folder_refused(error, folder + " " + why + "; " + fix);
 }
 
-// The most links one name may lead through, as many as the kernel follows.
+// The most links one name may lead through, as many as the kernel follows in one lookup.
 constexpr int most_links = 40;
 
 // Where one name of a client folder leads. `via` is the link that led to it; empty for the
@@ -63,6 +66,11 @@ struct hop {
     // The name a refusal starts with.
     std::string shown() const {
         return via.empty() ? name : name + " (where the symbolic link " + via + " leads)";
+    }
+    // The same for `link`, met before the last part of the name.
+    std::string shown_on_the_way(const std::string& link) const {
+        return link + " (on the way to " + name +
+               (via.empty() ? "" : ", where the symbolic link " + via + " leads") + ")";
     }
     // How to put a folder in place of what `folder` holds once it is moved away.
     std::string make_folder(const std::string& folder) const {
@@ -107,46 +115,48 @@ std::string without_trailing_dots(std::string name) {
     return name;
 }
 
-// The path the kernel reaches for `name`, every link and ".." in it followed.
-std::string real_path(const std::string& name) {
-    char* real = ::realpath(name.c_str(), nullptr);
-    if (real == nullptr)
-        throw std::system_error(errno, std::generic_category(), "cannot read " + name);
-    std::string path = real;
-    std::free(real);
-    return path;
+// The parts of a name in order; "" and "." are left out, since they name the folder reached so
+// far.
+std::deque<std::string> parts_of(const std::string& name) {
+    std::deque<std::string> parts;
+    std::size_t at = 0;
+    while (at <= name.size()) {
+        const std::size_t slash = std::min(name.find('/', at), name.size());
+        std::string part = name.substr(at, slash - at);
+        if (!part.empty() && part != ".")
+            parts.push_back(std::move(part));
+        at = slash + 1;
+    }
+    return parts;
 }
 
-// What a name's last part is, found as the kernel finds it: the folder holding it is reached
-// through its links and "..", the last part itself is not followed.
-struct entry {
-    std::string folder;  // the folder that holds it, with no link or ".." in its path
-    std::string path;    // its path in that folder
+std::string joined(const std::string& folder, const std::string& part) {
+    return (folder == "/" ? "" : folder) + "/" + part;
+}
+
+// The folder that holds `folder`, a path with no link, "." or ".." in it; the root holds itself.
+std::string parent_of(const std::string& folder) {
+    const std::size_t slash = folder.rfind('/');
+    return slash == 0 || slash == std::string::npos ? "/" : folder.substr(0, slash);
+}
+
+// A link on a client folder's path, as a refusal names it.
+struct link_entry {
+    std::string shown;        // the name a refusal starts with
+    std::string folder;       // the folder that holds it, with no link or ".." in its path
+    std::string path;         // its path in that folder
+    std::string make_folder;  // how to put a folder in its place once it is removed
 };
 
-entry entry_of(const std::string& name) {
-    const std::string bare = without_trailing_dots(name);
-    const std::size_t slash = bare.rfind('/');
-    const std::string last = slash == std::string::npos ? bare : bare.substr(slash + 1);
-    if (last.empty())
-        return {"/", "/"};
-    if (last == "." || last == "..")
-        return entry_of(real_path(bare));  // a folder reached through its parent: no link
-    const std::string folder = real_path(slash == std::string::npos ? "."
-                                         : slash == 0               ? "/"
-                                                                    : bare.substr(0, slash));
-    return {folder, (folder == "/" ? "" : folder) + "/" + last};
-}
-
-// Refuses a link the client may not follow: one another user owns, or one in a folder that
-// others than the user and the administrator may change (they could make it lead anywhere);
-// in a sticky folder only a link's owner may replace it.
-void require_own_link(const hop& at, const entry& link, const struct stat& info) {
-    if (info.st_uid != getuid())
-        refuse(EPERM, at.shown(),
+// Refuses a link the client may not follow: one that neither the user nor the administrator
+// owns, or one in a folder that others than they may change (they could make it lead
+// anywhere); in a sticky folder only a link's owner may replace it.
+void require_trusted_link(const link_entry& link, const struct stat& info) {
+    if (info.st_uid != getuid() && info.st_uid != 0)
+        refuse(EPERM, link.shown,
                "is a symbolic link that belongs to another user, who could make it lead "
                "anywhere",
-               "have that user or the administrator remove it, and " + at.make_folder(link.path) +
+               "have that user or the administrator remove it, and " + link.make_folder +
                    ", or put a link of the user's own in its place");
     struct stat holder {};
     if (lstat(link.folder.c_str(), &holder) != 0)
@@ -154,7 +164,7 @@ void require_own_link(const hop& at, const entry& link, const struct stat& info)
     const bool trusted_owner = holder.st_uid == getuid() || holder.st_uid == 0;
     const bool shut = (holder.st_mode & 022) == 0 || (holder.st_mode & S_ISVTX) != 0;
     if (!trusted_owner || !shut)
-        refuse(EPERM, at.shown(),
+        refuse(EPERM, link.shown,
                "is a symbolic link in " + link.folder +
                    (trusted_owner ? ", a folder other users may write to (mode " +
                                         octal_mode(holder.st_mode) + ")"
@@ -164,45 +174,96 @@ void require_own_link(const hop& at, const entry& link, const struct stat& info)
                "user's own that the group and other users may not write to");
 }
 
-// Takes a client folder that is already there, or throws folder_refused. A link is followed
-// when the user owns it and only the user and the administrator may change the folder it
-// stands in; then what it leads to is taken by the same rule, a link to a link too. The folder
-// reached must be the user's own and grant the group and other users none of `shut_bits`.
-void require_client_folder(const std::string& name, mode_t shut_bits) {
-    hop at{name, ""};
-    for (int links = 0;; ++links) {
-        entry found;
-        struct stat info {};
-        try {
-            found = entry_of(at.name);
-            if (lstat(found.path.c_str(), &info) != 0)
-                throw std::system_error(errno, std::generic_category(),
-                                        "cannot read " + found.path);
-        } catch (const std::system_error& e) {
-            if (at.via.empty() || e.code().value() != ENOENT)
-                throw;
-            refuse(ENOENT, at.via, "is a symbolic link to " + at.name + ", which is not there",
-                   "make that folder with: mkdir -m 0700 " + shell_word(at.name) +
-                       ", or remove the link and the client makes a private folder there");
-        }
-        if (!S_ISLNK(info.st_mode)) {
-            require_own_folder(at, at.via.empty() ? without_trailing_dots(name) : found.path, info,
-                               shut_bits);
-            return;
-        }
-        if (links == most_links)
-            refuse(ELOOP, name,
-                   "leads through more than " + std::to_string(most_links) + " symbolic links",
-                   "let it lead to the folder through fewer links");
-        require_own_link(at, found, info);
-        std::error_code error;
-        const fs::path target = fs::read_symlink(found.path, error);
-        if (error)
-            throw std::system_error(error, "cannot read the link " + found.path);
-        at =
-            hop{target.is_absolute() ? target.string() : (fs::path(found.folder) / target).string(),
-                at.via.empty() ? without_trailing_dots(name) : found.path};
+// Follows a client folder's name part by part as the kernel does, each link by the rule above
+// and ".." after the links before it, and takes the folder reached. A link that is the last part
+// of the name it stands in starts a new hop, named after it in refusals. The folder reached must
+// be the user's own and grant the group and other users none of `shut_bits`.
+class folder_walk {
+public:
+    folder_walk(const std::string& name, mode_t shut_bits)
+        : given_(name), shut_bits_(shut_bits) {}
+
+    void require() {
+        hop at{given_, ""};
+        while (const std::optional<hop> next = walk(at))
+            at = *next;
     }
+
+private:
+    // Walks `at` to its end: the hop its last link leads to, or nothing once the folder it
+    // names has been taken.
+    std::optional<hop> walk(const hop& at) {
+        std::string folder = at.name.compare(0, 1, "/") == 0 ? "/" : fs::current_path().string();
+        std::deque<std::string> parts = parts_of(at.name);
+        while (!parts.empty()) {
+            const std::string part = std::move(parts.front());
+            parts.pop_front();
+            if (part == "..") {
+                folder = parent_of(folder);
+                continue;
+            }
+            const std::string path = joined(folder, part);
+            struct stat info {};
+            if (lstat(path.c_str(), &info) != 0)
+                missing(at, path);
+            if (!S_ISLNK(info.st_mode)) {
+                if (!parts.empty() && !S_ISDIR(info.st_mode))
+                    throw std::system_error(ENOTDIR, std::generic_category(),
+                                            "cannot read " + path);
+                folder = path;
+                continue;
+            }
+            if (++links_ > most_links)
+                refuse(ELOOP, given_,
+                       "leads through more than " + std::to_string(most_links) +
+                           " symbolic links",
+                       "let it lead to the folder through fewer links");
+            std::error_code error;
+            const std::string target = fs::read_symlink(path, error).string();
+            if (error)
+                throw std::system_error(error, "cannot read the link " + path);
+            const bool absolute = target.compare(0, 1, "/") == 0;
+            if (parts.empty()) {
+                require_trusted_link({at.shown(), folder, path, at.make_folder(path)}, info);
+                return hop{absolute ? target : joined(folder, target),
+                           at.via.empty() ? without_trailing_dots(given_) : path};
+            }
+            require_trusted_link({at.shown_on_the_way(path), folder, path,
+                                  "make a private folder there with: mkdir -m 0700 " +
+                                      shell_word(path)},
+                                 info);
+            std::deque<std::string> ahead = parts_of(target);
+            parts.insert(parts.begin(), ahead.begin(), ahead.end());
+            if (absolute)
+                folder = "/";
+        }
+        struct stat info {};
+        if (lstat(folder.c_str(), &info) != 0)
+            throw std::system_error(errno, std::generic_category(), "cannot read " + folder);
+        require_own_folder(at, at.via.empty() ? without_trailing_dots(given_) : folder, info,
+                           shut_bits_);
+        return std::nullopt;
+    }
+
+    // `path`, a part of `at`, could not be read: a link that leads nowhere is refused with
+    // its fix.
+    [[noreturn]] static void missing(const hop& at, const std::string& path) {
+        const int error = errno;
+        if (at.via.empty() || error != ENOENT)
+            throw std::system_error(error, std::generic_category(), "cannot read " + path);
+        refuse(ENOENT, at.via, "is a symbolic link to " + at.name + ", which is not there",
+               "make that folder with: mkdir -m 0700 " + shell_word(at.name) +
+                   ", or remove the link and the client makes a private folder there");
+    }
+
+    const std::string given_;
+    const mode_t shut_bits_;
+    int links_ = 0;  // followed so far, across every hop, as the kernel counts them
+};
+
+// Takes a client folder that is already there, or throws folder_refused.
+void require_client_folder(const std::string& name, mode_t shut_bits) {
+    folder_walk(name, shut_bits).require();
 }
 
 // Creates `folder` 0700 whatever the umask (the umask may take bits of 0700 too): true when

@@ -8,8 +8,9 @@
 // the client creates is private to the user (0700), whatever the umask: its files list the
 // customers who used the machine. A client folder that is already there is taken only when it
 // is the user's own and no one else may write to it: another user could otherwise read the
-// client's files, or put a link where the client writes. A link the user put in place of it is
-// followed when no one else could change where it leads.
+// client's files, or put a link where the client writes. A link on the way to it, the user's
+// in its place or one among the folders that hold it, is followed when no one else could change
+// where it leads.
 namespace platform {
 
 // A client folder that is there but is not taken. Its text names the folder, says why it was
@@ -25,11 +26,12 @@ private:
 
 // Creates the folder 0700 whatever the umask. One already there is taken when it is a folder
 // of the user's own that neither the group nor other users may write to; otherwise throws
-// folder_refused. A symbolic link there is followed when the user owns it and it stands in a
-// folder that only the user and the administrator may change (the user's or root's, and not
-// writable by the group and others, or sticky: there only a link's owner may replace it); what
-// it leads to is taken by the same rule, a link to a link too. Trailing "/" and "/." name the
-// last part itself; ".." is followed as the kernel follows it, after the links before it.
+// folder_refused. Every symbolic link on the way, there or before it, is followed when the user
+// or the administrator owns it and it stands in a folder that only they may change (the user's
+// or root's, and not writable by the group and others, or sticky: there only a link's owner may
+// replace it); what it leads to is taken by the same rule, a link to a link too, up to 40 links
+// in all. Trailing "/" and "/." name the last part itself; ".." is followed as the kernel
+// follows it, after the links before it.
 // Throws std::system_error when the folder cannot be created or read.
 void create_private_folder(const std::string& folder);
 // The same for the last folder of path; every missing folder before it is made private too,

@@ -302,6 +302,12 @@ std::string linked(const std::filesystem::path& target, const std::filesystem::p
     return at.string();
 }
 
+// Gives the link or folder `at` to another user; its name.
+std::string given_away(const std::filesystem::path& at) {
+    EXPECT_EQ(::lchown(at.c_str(), 65534, 65534), 0) << at;
+    return at.string();
+}
+
 // A folder of the test's, made with `mode` whatever the umask.
 std::filesystem::path made(const std::filesystem::path& folder, mode_t mode) {
     std::filesystem::create_directory(folder);
@@ -322,11 +328,24 @@ std::string data_folder_refusal(const std::string& named) {
     return refusal;
 }
 
+// ROOT/home/dot/qrx, where ROOT/home/dot links to ROOT/disk and ROOT/disk/qrx starts a chain
+// of `chain` links that ends in a private folder.
+std::string chain_of_links(const std::filesystem::path& root, int chain) {
+    std::filesystem::path next = made(root / "end", 0700);
+    made(root / "disk", 0700);
+    for (int link = chain - 1; link > 0; --link)
+        next = linked(next, root / "disk" / ("l" + std::to_string(link)));
+    linked(next, root / "disk/qrx");
+    return linked(root / "disk", made(root / "home", 0700) / "dot") + "/qrx";
+}
+
 // A link of the user's own in place of a client folder (a dotfile manager's, a data folder
 // moved to another disk) is followed when no one else could change where it leads, and what it
 // leads to is taken by the usual rule. A link in a folder that others may write to is refused,
-// as is one that leads nowhere. ".." is followed as the kernel follows it, after the link
-// before it; trailing "/" and "/." name the link itself.
+// as is one that leads nowhere. So is every link on the way to the folder, before its last part
+// or before a "..": otherwise another user could choose the folder the client takes. ".." is
+// followed as the kernel follows it, after the link before it; trailing "/" and "/." name the
+// link itself. The links of one name count together, as the kernel counts them.
 TEST(Folders, AUsersOwnLinkIsFollowedWhenNoOneElseCouldChangeWhereItLeads) {
     struct link_case {
         const char* name;
@@ -334,6 +353,7 @@ TEST(Folders, AUsersOwnLinkIsFollowedWhenNoOneElseCouldChangeWhereItLeads) {
         std::string (*lay_out)(const std::filesystem::path& root);
         std::vector<std::string> refusal;  // texts the refusal holds, ROOT for the folder;
                                            // none: the folder is taken
+        bool gives_away = false;  // only the superuser can give a link to another user
     };
     using path = std::filesystem::path;
     const link_case cases[] = {
@@ -435,14 +455,87 @@ TEST(Folders, AUsersOwnLinkIsFollowedWhenNoOneElseCouldChangeWhereItLeads) {
              return linked(made(root / "disk", 0700), made(root / "home", 0700) / "qrx") + "/./.";
          },
          {}},
+        {"through a link of the user's before the last part",
+         [](const path& root) {
+             made(made(root / "disk", 0700) / "qrx", 0700);
+             return linked(root / "disk", made(root / "home", 0700) / "dot") + "/qrx";
+         },
+         {}},
+        {"through a relative link before the last part",
+         [](const path& root) {
+             made(made(root / "disk", 0700) / "qrx", 0700);
+             return linked("../disk", made(root / "home", 0700) / "dot") + "/qrx";
+         },
+         {}},
+        {"through a link in a folder the group may write, before the last part",
+         [](const path& root) {
+             made(made(root / "disk", 0700) / "qrx", 0700);
+             return linked(root / "disk", made(root / "home", 0770) / "dot") + "/qrx";
+         },
+         {"ROOT/home/dot (on the way to ROOT/home/dot/qrx) is a symbolic link in ROOT/home, a "
+          "folder other users may write to (mode 0770)",
+          "put the folder itself in place of the link"}},
+        {"through a link in a folder the group may write, before a trailing \"..\"",
+         [](const path& root) {
+             made(made(root / "own", 0700) / "sub", 0700);
+             return linked(root / "own/sub", made(root / "home", 0770) / "l") + "/..";
+         },
+         {"ROOT/home/l (on the way to ROOT/home/l/..) is a symbolic link in ROOT/home"}},
+        {"to a link that leads through a link in a folder the group may write",
+         [](const path& root) {
+             made(made(made(root / "disk", 0700) / "sub", 0700) / "qrx", 0700);
+             linked(root / "disk", made(root / "mnt", 0775) / "nl");
+             return linked(root / "mnt/nl/sub/qrx", made(root / "home", 0700) / "qrx");
+         },
+         {"ROOT/mnt/nl (on the way to ROOT/mnt/nl/sub/qrx, where the symbolic link ROOT/home/qrx "
+          "leads) is a symbolic link in ROOT/mnt, a folder other users may write to (mode 0775)"}},
+        // One link before the last part and a chain of 39 after it: 40 in all.
+        {"through 40 links in all",
+         [](const path& root) { return chain_of_links(root, 39); },
+         {}},
+        {"through 41 links in all",
+         [](const path& root) { return chain_of_links(root, 40); },
+         {"ROOT/home/dot/qrx leads through more than 40 symbolic links"}},
+        {"through another user's link before the last part",
+         [](const path& root) {
+             made(made(made(root / "disk", 0700) / "sub", 0700) / "qrx", 0700);
+             given_away(linked(root / "disk", root / "nl"));
+             return linked(root / "nl/sub/qrx", made(root / "home", 0700) / "qrx");
+         },
+         {"ROOT/nl (on the way to ROOT/nl/sub/qrx, where the symbolic link ROOT/home/qrx leads) "
+          "is a symbolic link that belongs to another user",
+          "have that user or the administrator remove it, and make a private folder there with: "
+          "mkdir -m 0700 'ROOT/nl'"},
+         true},
+        // The kernel reaches ROOT/own, the user's own private folder, through the other user's
+        // link.
+        {"through another user's link before a trailing \"..\"",
+         [](const path& root) {
+             made(made(root / "own", 0700) / "sub", 0700);
+             return given_away(linked(root / "own/sub", root / "l")) + "/..";
+         },
+         {"ROOT/l (on the way to ROOT/l/..) is a symbolic link that belongs to another user"},
+         true},
+        {"through a link in another user's folder before the last part",
+         [](const path& root) {
+             made(made(root / "disk", 0700) / "qrx", 0700);
+             given_away(made(root / "theirs", 0755));
+             return linked(root / "disk", root / "theirs/dot") + "/qrx";
+         },
+         {"ROOT/theirs/dot (on the way to ROOT/theirs/dot/qrx) is a symbolic link in ROOT/theirs, "
+          "a folder of another user's"},
+         true},
     };
     for (const link_case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.gives_away && ::getuid() != 0)
+            continue;
         test_folder root;
         const std::string named = c.lay_out(root.path());
         const std::string refusal = data_folder_refusal(named);
         if (c.refusal.empty()) {
             EXPECT_EQ(refusal, "");
+            EXPECT_TRUE(std::filesystem::is_directory(named)) << "the kernel reaches it too";
         }
         for (std::string text : c.refusal) {
             for (std::size_t at; (at = text.find("ROOT")) != std::string::npos;)
