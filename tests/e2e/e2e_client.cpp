@@ -11,7 +11,8 @@
 //   "row <cells>"      a listed movement, its cells joined by "|", top row first;
 //   "log <picture> <text>"  with QRX_E2E_LOG, a row of the activity log, top row first; the
 //                      picture as seen on screen in its place: "tick", "cross" or "none";
-//   "exit"             the program's shutdown runs.
+//   "exit"             the program's shutdown runs;
+//   "client ended"     the client had not ended some seconds after the deadline, and is ended.
 // Environment:
 //   QRX_E2E_CUSTOMER, QRX_E2E_PASSWORD, QRX_E2E_COMM_PASSWORD  the login (default: fixture
 //                      customer 8880001);
@@ -37,7 +38,8 @@
 // reached) is closed, as a user would close it, and the run fails. So does a run still going
 // at its deadline (a login the server refused, quotes that never came): "deadline passed" is
 // reported, and every dialog is cancelled and the main window closed, as a user would end the
-// program.
+// program. A client still running a few seconds later (a wait indicator or another modal loop
+// held it) is ended, and the run fails, saying so.
 // The shipped client has none of this: only this program, built with the tests, drives it.
 
 #include <QApplication>
@@ -47,12 +49,15 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 
 #include <json/json.h>
 
@@ -94,6 +99,12 @@ std::optional<long> deadline_seconds() {
     return seconds;
 }
 
+// How a run that had not ended at its deadline starts to say so.
+std::string deadline_missed(long seconds) {
+    return "the run had not ended at its deadline, " + std::to_string(seconds) +
+           " seconds after the client started (" + deadline_variable + ")";
+}
+
 // What this run of the client came to, for its exit status.
 struct run_outcome {
     bool logged_in = false;
@@ -106,9 +117,8 @@ struct run_outcome {
     // Why the run failed; empty when it did not.
     std::string failure() const {
         if (deadline_passed) {
-            return "the run had not ended at its deadline, " + std::to_string(deadline) +
-                   " seconds after the client started (" + deadline_variable +
-                   "): its lines above say how far it came; the client was closed";
+            return deadline_missed(deadline) +
+                   ": its lines above say how far it came; the client was closed";
         }
         if (restarted) {
             return {};
@@ -465,12 +475,55 @@ private:
     std::unique_ptr<trade_driver> trade_;
 };
 
+// Time for the windows the driver closed at the deadline to go and for the shutdown to run.
+constexpr std::chrono::seconds shutdown_allowance{10};
+
+// Ends the program when it is still running `shutdown_allowance` after the deadline: a wait
+// indicator or another modal loop may keep the driver from closing the client, or keep the
+// user-interface thread from serving it at all, so this watch runs on a thread of its own.
+class deadline_guard {
+public:
+    deadline_guard(run_clock::time_point deadline, long seconds)
+        : watch_([this, deadline, seconds] { watch(deadline + shutdown_allowance, seconds); }) {}
+    ~deadline_guard() {
+        {
+            const std::lock_guard<std::mutex> held(mutex_);
+            ended_ = true;
+        }
+        changed_.notify_all();
+        watch_.join();
+    }
+    deadline_guard(const deadline_guard&) = delete;
+    deadline_guard& operator=(const deadline_guard&) = delete;
+
+private:
+    void watch(run_clock::time_point last, long seconds) {
+        std::unique_lock<std::mutex> held(mutex_);
+        if (changed_.wait_until(held, last, [this] { return ended_; })) {
+            return;
+        }
+        say("client ended");
+        std::fprintf(stderr,
+                     "e2e_client: %s, nor %lld seconds later, when its windows should have "
+                     "closed (a wait indicator or another modal loop held them): its lines above "
+                     "say how far it came; the client was ended\n",
+                     deadline_missed(seconds).c_str(),
+                     static_cast<long long>(shutdown_allowance.count()));
+        std::_Exit(1);
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool ended_ = false;
+    std::thread watch_;  // last: it starts once the members it uses are there
+};
+
 class driven_app final : public Cqrx_clientApp {
 public:
-    driven_app(int& argc, char** argv, long deadline_seconds)
+    driven_app(int& argc, char** argv, run_clock::time_point deadline, long deadline_seconds)
         : Cqrx_clientApp(argc, argv),
           restarted_(command_line(argc, argv) == relogin_line),
-          deadline_(run_clock::now() + std::chrono::seconds(deadline_seconds)) {
+          deadline_(deadline) {
         outcome_.deadline = deadline_seconds;
     }
 
@@ -531,7 +584,9 @@ int main(int argc, char* argv[]) {
                      deadline_variable);
         return 2;
     }
-    driven_app app(argc, argv, *deadline);
+    const run_clock::time_point ends = run_clock::now() + std::chrono::seconds(*deadline);
+    const deadline_guard guard(ends, *deadline);
+    driven_app app(argc, argv, ends, *deadline);
     const int code = app.InitInstance() ? app.Run() : app.ExitInstance();
     const std::string failure = app.outcome().failure();
     if (failure.empty()) {

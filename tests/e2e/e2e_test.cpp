@@ -48,29 +48,54 @@ TEST_F(EndToEnd, ADrivenClientThatCannotReachItsServerGivesUpAndFails) {
     EXPECT_EQ(count_of(lines, "login submitted"), 0);
 }
 
-// A login the server refuses leaves the dialog waiting for a user: at the run's deadline the
-// driver cancels it as a user would, the client ends through its own shutdown, and the run
-// fails, saying why.
+// A run still going at its deadline fails, saying why. A login the server refuses leaves the
+// dialog waiting for a user: the driver cancels it as a user would, and the client ends through
+// its own shutdown. A login whose reply never comes keeps the wait indicator up over the dialog,
+// which the driver cannot close: a few seconds later the client is ended.
 TEST_F(EndToEnd, ADrivenRunStillGoingAtItsDeadlineEndsItsClientAndFails) {
-    control("/testctl/fault?op=login.do&kind=refuse&text=no");
-    const std::filesystem::path errors = folder_ / "stderr";
-    std::optional<probe_process> client;
-    {
-        const stderr_to_file redirect(errors);
-        client.emplace(QRX_E2E_CLIENT, std::vector<std::string>{},
-                       env({{"QRX_E2E_DEADLINE_SECONDS", "8"}}));
+    const struct {
+        const char* name;
+        const char* fault;
+        std::vector<std::string> lines;  // in this order
+        const char* said;                // on standard error, after the deadline's text
+    } cases[] = {
+        {"a login the server refused",
+         "op=login.do&kind=refuse&text=no",
+         {"login submitted", "message", "deadline passed", "exit"},
+         ": its lines above say how far it came; the client was closed"},
+        {"a login whose reply never comes",
+         "op=login.do&kind=delay&ms=600000",
+         {"login submitted", "deadline passed", "client ended"},
+         ", nor 10 seconds later, when its windows should have closed (a wait indicator or "
+         "another modal loop held them): its lines above say how far it came; the client was "
+         "ended"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        control("/testctl/clear");
+        control(std::string("/testctl/fault?") + c.fault);
+        const std::filesystem::path errors = folder_ / "stderr";
+        std::optional<probe_process> client;
+        {
+            const stderr_to_file redirect(errors);
+            client.emplace(QRX_E2E_CLIENT, std::vector<std::string>{},
+                           env({{"QRX_E2E_DEADLINE_SECONDS", "8"}}));
+        }
+        while (client->next_line(patience)) {
+        }
+        EXPECT_NE(client->finish(patience), 0);
+        const std::vector<std::string> lines = client->lines();
+        EXPECT_TRUE(in_order(lines, c.lines)) << ::testing::PrintToString(lines);
+        EXPECT_EQ(count_of(lines, "client ended"), c.lines.back() == "client ended" ? 1 : 0)
+            << ::testing::PrintToString(lines);
+        const std::string said = read_file(errors);
+        EXPECT_NE(said.find(std::string("e2e_client: the run had not ended at its deadline, 8 "
+                                        "seconds after the client started "
+                                        "(QRX_E2E_DEADLINE_SECONDS)") +
+                            c.said),
+                  std::string::npos)
+            << said;
     }
-    while (client->next_line(patience)) {
-    }
-    EXPECT_NE(client->finish(patience), 0);
-    const std::vector<std::string> lines = client->lines();
-    EXPECT_TRUE(in_order(lines, {"login submitted", "message", "deadline passed", "exit"}))
-        << ::testing::PrintToString(lines);
-    const std::string said = read_file(errors);
-    EXPECT_NE(said.find("e2e_client: the run had not ended at its deadline, 8 seconds after the "
-                        "client started (QRX_E2E_DEADLINE_SECONDS)"),
-              std::string::npos)
-        << said;
 }
 
 TEST_F(EndToEnd, TheMenusCommandsOpenTheProgramsDialogsOverTheFrame) {
