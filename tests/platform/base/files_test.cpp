@@ -1,6 +1,9 @@
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -568,6 +571,39 @@ TEST(Folders, ALinkAnotherUserCouldChangeIsRefused) {
                            ", a folder of another user's"),
               std::string::npos)
         << refusal;
+}
+
+// The administrator's links, such as a system's own among the folders that hold the user's,
+// are followed as the user's are: the user 65534 takes folders through root's links, one before
+// the last part and one as the last.
+TEST(Folders, ALinkTheAdministratorOwnsIsFollowed) {
+    if (::getuid() != 0)
+        GTEST_SKIP() << "only the superuser can make a link of its own for another user";
+    test_folder root;
+    ASSERT_EQ(::chmod(root.path().c_str(), 0755), 0);
+    const std::filesystem::path home = given_away(made(root.path() / "home", 0700));
+    given_away(made(home / "qrx", 0700));
+    const std::string before_last = linked(home, made(root.path() / "sys", 0755) / "home") + "/qrx";
+    const std::string last = linked(given_away(made(root.path() / "disk", 0700)), home / "data");
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            std::_Exit(2);
+        int refused = 0;
+        for (const std::string& named : {before_last, last}) {
+            const std::string refusal = data_folder_refusal(named);
+            if (!refusal.empty()) {
+                std::fprintf(stderr, "%s\n", refusal.c_str());
+                ++refused;
+            }
+        }
+        std::_Exit(refused == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the user 65534 was refused a folder (the refusal is above), status " << status;
 }
 
 // The user's folder in the temporary folder may be a link of the user's own there; what it
