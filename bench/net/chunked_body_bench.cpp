@@ -5,7 +5,8 @@
 //   - HugeFramingOfASmallBody: a 1,575-byte body a byte a chunk, each size line with a
 //     61,000-byte extension (96 MB in all), in reads of 64 KiB as a socket gives them;
 //   - LargestFramingStillReadByteAtATime: a 1 MiB body in 8 KiB chunks, each size line with a
-//     1,000-byte extension, and an 8,000-byte trailer section, a byte a read.
+//     1,000-byte extension, the last chunk's too, and an 8,000-byte trailer section, a byte a
+//     read.
 // The label names the decoder's verdict. Run the --plain build: build/plain/bin/chunked_body_bench.
 
 #include <benchmark/benchmark.h>
@@ -98,7 +99,7 @@ void BM_LargestFramingStillReadByteAtATime(benchmark::State& bench) {
     for (int i = 0; i < 128; ++i) {
         framing += hex_size(chunk) + ";pad=" + std::string(1000, 'e') + "\r\n" + data + "\r\n";
     }
-    framing += "0\r\n" + trailer_section(8000);
+    framing += "0;pad=" + std::string(1000, 'e') + "\r\n" + trailer_section(8000);
     run(bench, framing, 1);
 }
 BENCHMARK(BM_LargestFramingStillReadByteAtATime)->Unit(benchmark::kMillisecond);

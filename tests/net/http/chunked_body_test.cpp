@@ -120,6 +120,9 @@ struct framing_case {
     int limit = LIMIT;
 };
 
+// gtest names the row of a failing case.
+void PrintTo(const framing_case& c, std::ostream* out) { *out << c.name; }
+
 class ChunkedFraming : public testing::TestWithParam<framing_case> {};
 
 void expect_outcome(const framing_case& c, const outcome& got, const std::string& how) {
