@@ -2,12 +2,15 @@
 // with those that follow. Each framing is fed whole, a byte at a time and in other splits: the
 // verdict falls on the same byte whatever the split.
 
+#include "qrx_client/net/http/body_buffer.h"
 #include "qrx_client/net/http/chunked_body.h"
 #include "qrx_client/net/http/reply_parse.h"
 #include "tests/net/http/exchange_helpers.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -261,6 +264,27 @@ TEST(ChunkedBody, GivesTheDataAsItArrivesAndUsesEveryByteUntilTheEnd) {
     EXPECT_EQ(body.decode(rest.data(), rest.size(), decoded), rest.size() - 5);
     EXPECT_EQ(decoded, "helloabc");
     EXPECT_EQ(body.get_state(), state::complete);
+}
+
+// The framing allowance leaves room for a list of the largest size a reply may have, sent as a
+// servlet container sends it: 8 KiB chunks, each size with an extension, and a trailer.
+TEST(ChunkedBody, ReadsABodyOfTheLimitInEightKilobyteChunksWithExtensions) {
+    const std::size_t chunk = 8 * 1024;
+    std::string framing;
+    for (std::size_t at = 0; at < body_buffer::MAX_LENGTH; at += chunk) {
+        char size_line[64];
+        std::snprintf(size_line, sizeof size_line, "%zx;piece=%zu\r\n", chunk, at / chunk + 1);
+        framing += size_line + std::string(chunk, 'd') + "\r\n";
+    }
+    framing += "0\r\nX-Checksum: none\r\n\r\n";
+    chunked_body body(body_buffer::MAX_LENGTH);
+    std::string decoded;
+    for (std::size_t at = 0; at < framing.size(); at += 64 * 1024) {
+        const std::size_t length = std::min<std::size_t>(64 * 1024, framing.size() - at);
+        EXPECT_EQ(body.decode(framing.data() + at, length, decoded), length);
+    }
+    EXPECT_EQ(body.get_state(), state::complete);
+    EXPECT_EQ(decoded.size(), static_cast<std::size_t>(body_buffer::MAX_LENGTH));
 }
 
 TEST(ChunkedBody, ASizeLineOrTrailerWithoutAnEndIsRefusedOneBytePastItsBound) {
