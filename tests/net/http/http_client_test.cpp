@@ -397,7 +397,8 @@ INSTANTIATE_TEST_SUITE_P(
                      server_step::silence(), 0, "", 0, "内存异常"},
         chunked_case{"size_beyond_64_bits", CHUNKED_HEAD, "10000000000000000\r\nabc",
                      server_step::silence(), 0, "", 0, HTTP_ERROR},
-        // The limit holds for the decoded body, not for the bytes that carry it.
+        // The limit holds for the decoded body; the bytes that carry it may pass it by the
+        // framing allowance.
         chunked_case{"decoded_body_of_the_limit", CHUNKED_HEAD, CHUNKED_BODY,
                      server_step::close_abruptly(), 200, "hello world", 0, "", 11},
         chunked_case{"decoded_body_over_the_limit", CHUNKED_HEAD, CHUNKED_BODY,
