@@ -1,83 +1,261 @@
 #include "qrx_client/net/http/chunked_body.h"
 
-#include <boost/asio/buffer.hpp>
-#include <boost/beast/http/basic_parser.hpp>
-#include <boost/beast/http/error.hpp>
+#include <boost/beast/core/string.hpp>
 
-#include <cstdint>
-#include <stdexcept>
+#include <algorithm>
+#include <cstring>
+#include <limits>
 
 namespace {
 
-// The parser reads a whole reply; it is given this head first, so that what follows is read as
-// a chunked body. The client has read the reply's own head line by line.
-const char CHUNKED_HEAD[] = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+bool is_blank(char byte) { return byte == ' ' || byte == '\t'; }
 
-// The shortest end of a body, "0\r\n\r\n". Beast's parser takes it for granted that it is
-// given at least these bytes again once it has met the last chunk, so between chunks fewer are
-// held back; a body cannot end on fewer anyway.
-constexpr std::size_t SHORTEST_END = 5;
+// A byte of a token: a letter, a digit, or a mark that separates nothing.
+bool is_token_char(char byte) {
+    const unsigned char c = static_cast<unsigned char>(byte);
+    if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+        return true;
+    }
+    return c != 0 && std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
+}
+
+// A byte a field value or a quoted string may hold: a blank, a visible character, or a byte
+// beyond ASCII. No control byte: a CR or LF in one would end its line.
+bool is_text_char(char byte) {
+    const unsigned char c = static_cast<unsigned char>(byte);
+    return c == '\t' || (c >= ' ' && c != 0x7F);
+}
+
+// The value of a hex digit of either case, or -1.
+int hex_value(char byte) {
+    if (byte >= '0' && byte <= '9') {
+        return byte - '0';
+    }
+    if (byte >= 'a' && byte <= 'f') {
+        return byte - 'a' + 10;
+    }
+    if (byte >= 'A' && byte <= 'F') {
+        return byte - 'A' + 10;
+    }
+    return -1;
+}
+
+// The fields that frame a message: among the trailers they would contradict the framing read.
+bool is_framing_field(const std::string& name) {
+    return boost::beast::iequals(name, "Content-Length") ||
+           boost::beast::iequals(name, "Transfer-Encoding");
+}
 
 }  // namespace
 
-// Keeps each chunk's data; the head it was given and the trailer fields are read past.
-class chunked_body::parser : public boost::beast::http::basic_parser<false> {
-public:
-    std::string* decoded = nullptr;
-    std::uint64_t data_left = 0;  // of the chunk being read
+chunked_body::chunked_body(int limit)
+    : body_left_(static_cast<std::uint64_t>(std::max(limit, 0))),
+      raw_left_(body_left_ + FRAMING_ALLOWANCE) {}
 
-private:
-    using error_code = boost::beast::error_code;
-    using field = boost::beast::http::field;
-    using string_view = boost::beast::string_view;
-    using verb = boost::beast::http::verb;
-
-    void on_request_impl(verb, string_view, string_view, int, error_code&) override {}
-    void on_response_impl(int, string_view, int, error_code&) override {}
-    void on_field_impl(field, string_view, string_view, error_code&) override {}
-    void on_header_impl(error_code&) override {}
-    void on_body_init_impl(const boost::optional<std::uint64_t>&, error_code&) override {}
-    std::size_t on_body_impl(string_view body, error_code&) override { return body.size(); }
-    void on_chunk_header_impl(std::uint64_t size, string_view, error_code&) override {
-        data_left = size;
+std::size_t chunked_body::decode(const char* raw, std::size_t size, std::string& decoded) {
+    std::size_t used = 0;
+    while (used < size && state_ == state::incomplete) {
+        if (raw_left_ == 0) {
+            refuse(state::over_limit);
+        } else if (step_ == step::data) {
+            const std::size_t length =
+                static_cast<std::size_t>(std::min<std::uint64_t>({size - used, size_, raw_left_}));
+            decoded.append(raw + used, length);
+            used += length;
+            raw_left_ -= length;
+            size_ -= length;
+            if (size_ == 0) {
+                step_ = step::data_cr;
+            }
+        } else {
+            take(raw[used]);
+            ++used;
+            --raw_left_;
+        }
     }
-    std::size_t on_chunk_body_impl(std::uint64_t remain, string_view body, error_code&) override {
-        decoded->append(body.data(), body.size());
-        data_left = remain - body.size();
-        return body.size();
-    }
-    void on_finish_impl(error_code&) override {}
-};
+    return used;
+}
 
-chunked_body::chunked_body(int limit) : parser_(std::make_unique<parser>()) {
-    parser_->eager(true);
-    parser_->body_limit(static_cast<std::uint64_t>(limit));
-    boost::beast::error_code error;
-    parser_->put(boost::asio::buffer(CHUNKED_HEAD, sizeof CHUNKED_HEAD - 1), error);
-    if (error || !parser_->is_header_done()) {
-        throw std::logic_error("chunked_body: " + error.message());
+// chunk = chunk-size [ chunk-ext ] CRLF chunk-data CRLF, where chunk-ext is
+// *( BWS ";" BWS name [ BWS "=" BWS ( token / quoted-string ) ] ); the last chunk's size is 0,
+// and the trailer section's field lines and a blank line follow it.
+void chunked_body::take(char byte) {
+    if (in_size_line() && byte != '\r' && ++line_length_ > SIZE_LINE_LIMIT) {
+        refuse(state::malformed);
+        return;
+    }
+    if (in_trailer_section() && ++trailer_length_ > TRAILER_LIMIT) {
+        refuse(state::malformed);
+        return;
+    }
+    switch (step_) {
+        case step::size:
+            if (hex_value(byte) >= 0) {
+                take_size_digit(byte);
+            } else if (!size_has_digits_) {
+                refuse(state::malformed);
+            } else if (size_ > body_left_) {
+                refuse(state::over_limit);
+            } else {
+                body_left_ -= size_;
+                end_item(byte);
+            }
+            return;
+        case step::after_quoted_value: end_item(byte); return;
+        case step::blank_before_semicolon:
+            if (byte == ';') {
+                step_ = step::before_name;
+            } else if (!is_blank(byte)) {
+                refuse(state::malformed);
+            }
+            return;
+        case step::before_name:
+            if (is_token_char(byte)) {
+                step_ = step::name;
+            } else if (!is_blank(byte)) {
+                refuse(state::malformed);
+            }
+            return;
+        case step::name:
+            if (byte == '=') {
+                step_ = step::before_value;
+            } else if (is_blank(byte)) {
+                step_ = step::blank_after_name;
+            } else if (!is_token_char(byte)) {
+                end_item(byte);
+            }
+            return;
+        case step::blank_after_name:
+            if (byte == '=') {
+                step_ = step::before_value;
+            } else if (byte == ';') {
+                step_ = step::before_name;
+            } else if (!is_blank(byte)) {
+                refuse(state::malformed);
+            }
+            return;
+        case step::before_value:
+            if (byte == '"') {
+                step_ = step::quoted_value;
+            } else if (is_token_char(byte)) {
+                step_ = step::token_value;
+            } else if (!is_blank(byte)) {
+                refuse(state::malformed);
+            }
+            return;
+        case step::token_value:
+            if (!is_token_char(byte)) {
+                end_item(byte);
+            }
+            return;
+        case step::quoted_value:
+            // A CR here would carry the value on past its line's end into the data.
+            if (byte == '"') {
+                step_ = step::after_quoted_value;
+            } else if (byte == '\\') {
+                step_ = step::quoted_pair;
+            } else if (!is_text_char(byte)) {
+                refuse(state::malformed);
+            }
+            return;
+        case step::quoted_pair:
+            if (is_text_char(byte)) {
+                step_ = step::quoted_value;
+            } else {
+                refuse(state::malformed);
+            }
+            return;
+        case step::size_line_lf:
+            expect(byte, '\n', size_ == 0 ? step::trailer_line : step::data);
+            return;
+        case step::data: return;  // decode takes the data whole
+        case step::data_cr: expect(byte, '\r', step::data_lf); return;
+        case step::data_lf:
+            expect(byte, '\n', step::size);
+            begin_size_line();
+            return;
+        case step::trailer_line:
+            if (byte == '\r') {
+                step_ = step::final_lf;
+            } else if (is_token_char(byte)) {
+                field_name_.assign(1, byte);
+                step_ = step::field_name;
+            } else if (is_blank(byte) && after_field_) {
+                step_ = step::field_value;  // a folded line goes on with the field's value
+            } else {
+                refuse(state::malformed);
+            }
+            return;
+        case step::field_name:
+            if (byte == ':') {
+                end_field_name();
+            } else if (is_token_char(byte)) {
+                field_name_ += byte;
+            } else {
+                refuse(state::malformed);
+            }
+            return;
+        case step::field_value:
+            if (byte == '\r') {
+                step_ = step::field_lf;
+            } else if (!is_text_char(byte)) {
+                refuse(state::malformed);
+            }
+            return;
+        case step::field_lf:
+            expect(byte, '\n', step::trailer_line);
+            after_field_ = true;
+            return;
+        case step::final_lf:
+            if (byte == '\n') {
+                state_ = state::complete;
+            } else {
+                refuse(state::malformed);
+            }
+            return;
     }
 }
 
-chunked_body::~chunked_body() = default;
+void chunked_body::take_size_digit(char byte) {
+    if (size_ > std::numeric_limits<std::uint64_t>::max() >> 4) {
+        refuse(state::malformed);  // a size beyond 64 bits
+        return;
+    }
+    size_ = size_ << 4 | static_cast<std::uint64_t>(hex_value(byte));
+    size_has_digits_ = true;
+}
 
-std::size_t chunked_body::decode(const char* raw, std::size_t size, std::string& decoded) {
-    if (parser_->data_left == 0 && size < SHORTEST_END) {
-        return 0;
+// The byte after the size, an extension's name or its value.
+void chunked_body::end_item(char byte) {
+    if (byte == ';') {
+        step_ = step::before_name;
+    } else if (is_blank(byte)) {
+        step_ = step::blank_before_semicolon;
+    } else if (byte == '\r') {
+        step_ = step::size_line_lf;
+    } else {
+        refuse(state::malformed);
     }
-    parser_->decoded = &decoded;
-    boost::beast::error_code error;
-    // Eager, the parser goes on until it has used every byte, needs more, fails or is done.
-    const std::size_t used = parser_->put(boost::asio::buffer(raw, size), error);
-    parser_->decoded = nullptr;
-    if (error == boost::beast::http::error::body_limit) {
-        state_ = state::over_limit;
-    } else if (error && error != boost::beast::http::error::need_more) {
-        state_ = state::malformed;
-    } else if (parser_->is_done()) {
-        state_ = state::complete;
-    } else if (size - used > FRAMING_LIMIT) {
-        state_ = state::malformed;
+}
+
+void chunked_body::expect(char byte, char expected, step next) {
+    if (byte == expected) {
+        step_ = next;
+    } else {
+        refuse(state::malformed);
     }
-    return used;
+}
+
+void chunked_body::begin_size_line() {
+    size_ = 0;
+    size_has_digits_ = false;
+    line_length_ = 0;
+}
+
+void chunked_body::end_field_name() {
+    if (is_framing_field(field_name_)) {
+        refuse(state::malformed);
+    } else {
+        step_ = step::field_value;
+    }
 }

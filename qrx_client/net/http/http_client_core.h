@@ -15,14 +15,15 @@
 // anywhere, so they fail the exchange with their own text.
 //
 // A body sent chunked ("Transfer-Encoding: chunked", see read_transfer_encoding) is decoded
-// (see chunked_body): the body is the chunks' data, and the body limit holds for it. A
-// "Content-Length:" line beside it is not heeded: the transfer coding decides the length, as
-// HTTP says, and a length a server may have added by mistake cannot cut the body; the framing
-// is checked to its end whatever it says. The body is whole at its last chunk. One that ends
-// before, whatever the stream's end, is cut like a body short of its length; bytes after the
-// last chunk and a malformed framing fail the exchange like bytes beyond the length. Any other
-// transfer coding fails it too: the client never offers one, and bytes it cannot undo are no
-// body. The progress reports name a content length of 0 for such a body.
+// (see chunked_body): the body is the chunks' data, and the body limit holds for it; with a
+// small allowance for the framing, it holds for the bytes that carry it too. A "Content-Length:"
+// line beside it is not heeded: the transfer coding decides the length, as HTTP says, and a
+// length a server may have added by mistake cannot cut the body; the framing is checked to its
+// end whatever it says. The body is whole at its last chunk. One that ends before, whatever the
+// stream's end, is cut like a body short of its length; bytes after the last chunk and a
+// malformed framing fail the exchange like bytes beyond the length. Any other transfer coding
+// fails it too: the client never offers one, and bytes it cannot undo are no body. The progress
+// reports name a content length of 0 for such a body.
 
 #include "qrx_client/net/http/body_buffer.h"
 #include "qrx_client/net/http/chunked_body.h"

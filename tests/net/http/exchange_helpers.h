@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 
 // Deadline for exchanges that should finish: long enough never to fire on a slow machine.
@@ -27,3 +28,13 @@ struct case_name {
         return param.param.name;
     }
 };
+
+// Much chunked framing around a small body: `chunks` chunks of one byte "x", each size line
+// with an extension of `pad` bytes, then the last chunk without trailers.
+inline std::string padded_chunks(int chunks, std::size_t pad) {
+    std::string framing;
+    for (int i = 0; i < chunks; ++i) {
+        framing += "1;e=" + std::string(pad, 'a') + "\r\nx\r\n";
+    }
+    return framing + "0\r\n\r\n";
+}

@@ -397,11 +397,24 @@ INSTANTIATE_TEST_SUITE_P(
                      server_step::silence(), 0, "", 0, "内存异常"},
         chunked_case{"size_beyond_64_bits", CHUNKED_HEAD, "10000000000000000\r\nabc",
                      server_step::silence(), 0, "", 0, HTTP_ERROR},
-        // The limit holds for the decoded body, not for the bytes that carry it.
+        // The limit holds for the decoded body; the bytes that carry it may pass it by the
+        // framing allowance.
         chunked_case{"decoded_body_of_the_limit", CHUNKED_HEAD, CHUNKED_BODY,
                      server_step::close_abruptly(), 200, "hello world", 0, "", 11},
         chunked_case{"decoded_body_over_the_limit", CHUNKED_HEAD, CHUNKED_BODY,
-                     server_step::close_abruptly(), 0, "", 0, "内存异常", 10}),
+                     server_step::close_abruptly(), 0, "", 0, "内存异常", 10},
+        // Framing no server writes: an extension longer than a line, or one running on into the
+        // data.
+        chunked_case{"extension_longer_than_a_line", CHUNKED_HEAD,
+                     "1;e=" + std::string(61000, 'a') + "\r\nx\r\n0\r\n\r\n",
+                     server_step::close_abruptly(), 0, "", 0, HTTP_ERROR},
+        chunked_case{"quoted_extension_closed_in_the_data", CHUNKED_HEAD,
+                     "5;etx=\"2h123456789\r\n0;a=\"", server_step::close_abruptly(), 0, "", 0,
+                     HTTP_ERROR},
+        // A small body in framing out of all measure with it: the bytes that carry a body are
+        // held to its limit and a small allowance.
+        chunked_case{"small_body_in_much_framing", CHUNKED_HEAD, padded_chunks(80, 1000),
+                     server_step::close_abruptly(), 0, "", 0, "内存异常", 100}),
     case_name());
 
 TEST(HttpClient, DecodesAChunkedBodyThatArrivesOneByteAtATime) {
