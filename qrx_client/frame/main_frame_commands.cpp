@@ -10,6 +10,7 @@
 #include "qrx_client/controls/dialogs/wait_indicator.h"
 #include "qrx_client/foundation/component/log_handle.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
+#include "qrx_client/foundation/config/price_text.h"
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/foundation/util/string_util.h"
 #include "qrx_client/foundation/util/version_text.h"
@@ -20,14 +21,6 @@
 #include "qrx_client/session/window_messages.h"
 
 using namespace vex::tt;
-
-namespace {
-
-// The most decimals a rate text shows, whatever a stored record says.
-constexpr int max_rate_decimals = 10;
-
-
-}  // namespace
 
 bool CMainFrame::pass_gate(bool trade_online_suffices) {
     std::string text;
@@ -49,9 +42,9 @@ bool CMainFrame::make_order_presets(order_presets& presets, const char* none_cod
         return false;
     }
     const record_prices prices = copy_prices(*find_stock(first->c_str()));
-    const int decimals = std::clamp(prices.decimals, 0, max_rate_decimals);
-    presets.sell_rate = string_format("%.*f", decimals, prices.sell);
-    presets.buy_rate = string_format("%.*f", decimals, prices.buy);
+    const int decimals = rate_decimals(prices.decimals);
+    presets.sell_rate = fixed_point_text(prices.sell, decimals);
+    presets.buy_rate = fixed_point_text(prices.buy, decimals);
     presets.products.clear();
     std::copy_if(first, codes.end(), std::back_inserter(presets.products),
                  [this](const std::string& code) { return find_stock(code.c_str()) != nullptr; });

@@ -51,8 +51,6 @@ bool check_count(const std::string& text, const char* empty_code, const char* di
 
 }  // namespace
 
-int rate_decimals(int record_decimals) { return std::clamp(record_decimals, 0, 10); }
-
 std::string trimmed_field(const std::string& text) {
     const char* blanks = " \t\r\n\v\f";
     const auto first = text.find_first_not_of(blanks);

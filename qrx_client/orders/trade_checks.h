@@ -12,9 +12,6 @@
 
 #include "qrx_client/orders/order_frame.h"
 
-// The decimals a product's rate texts show: its record's, held to 0..10 whatever it says.
-int rate_decimals(int record_decimals);
-
 // White space cut from both ends: what a lots or points field's text is checked and sent as.
 std::string trimmed_field(const std::string& text);
 

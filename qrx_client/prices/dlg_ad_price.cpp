@@ -221,8 +221,9 @@ void dlg_ad_price::open_instant(int direction) {
         show_message({this, prefixed_text_with("2501", m_code), ui::MB_ICONINFORMATION});
         return;
     }
-    preset.sell_rate = fixed_point_text(sell, prices->decimals);
-    preset.buy_rate = fixed_point_text(buy, prices->decimals);
+    const int decimals = rate_decimals(prices->decimals);
+    preset.sell_rate = fixed_point_text(sell, decimals);
+    preset.buy_rate = fixed_point_text(buy, decimals);
     preset.products = {m_code};
     preset.direction = direction;
     preset.free_choice = false;

@@ -9,7 +9,7 @@
 #include "platform/ui/core/ui_thread.h"
 #include "qrx_client/foundation/component/log_handle.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
-#include "qrx_client/foundation/util/string_util.h"
+#include "qrx_client/foundation/config/price_text.h"
 
 using vex::mkst::iminute_t;
 using vex::mkst::istock_mgr;
@@ -39,10 +39,6 @@ const char* fault_name(pushed_record_fault fault) {
         case pushed_record_fault::code: return "a malformed product code";
         default: return "a price outside the price grid";
     }
-}
-
-std::string fixed_text(double value, int decimals) {
-    return string_format("%.*f", decimals, value);
 }
 
 }  // namespace
@@ -241,7 +237,9 @@ bool pushed_quote_parser::update_known(istock_mgr* store, const pushed_record& r
             minute_made = true;
         }
     }
-    listener_.on_instant_rates(record.code, fixed_text(sell, decimals), fixed_text(buy, decimals));
+    const int shown = rate_decimals(decimals);
+    listener_.on_instant_rates(record.code, fixed_point_text(sell, shown),
+                               fixed_point_text(buy, shown));
     listener_.on_bottom_quote(record.code, sell, buy, decimals);
     return minute_made;
 }

@@ -23,12 +23,13 @@ void publish_quotes(std::shared_ptr<price_quotes> quotes) {
 
 // A tile's texts of a record's prices, with the record's decimals.
 price_tile_texts tile_texts(const record_prices& prices) {
+    const int decimals = rate_decimals(prices.decimals);
     price_tile_texts texts;
     texts.trend = prices.trend;
-    texts.low = fixed_point_text(prices.low, prices.decimals);
-    texts.high = fixed_point_text(prices.high, prices.decimals);
-    texts.sell = fixed_point_text(prices.sell, prices.decimals);
-    texts.buy = fixed_point_text(prices.buy, prices.decimals);
+    texts.low = fixed_point_text(prices.low, decimals);
+    texts.high = fixed_point_text(prices.high, decimals);
+    texts.sell = fixed_point_text(prices.sell, decimals);
+    texts.buy = fixed_point_text(prices.buy, decimals);
     return texts;
 }
 

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <filesystem>
 
+#include "platform/base/folders.h"
 #include "platform/ui/core/wnd_widget.h"
 
 namespace frame_test {
@@ -59,10 +60,15 @@ void type_into(ui::CWnd& dlg, int id, const std::string& text) {
 
 QImage picture_of(ui::CWnd& wnd) { return wnd.GetQWidget()->grab().toImage(); }
 
-std::string save_picture(ui::CWnd& wnd, const std::string& name) {
-    const std::filesystem::path folder = std::filesystem::current_path() / "pictures";
+std::filesystem::path pictures_folder() {
+    const std::filesystem::path folder =
+        std::filesystem::path(platform::program_folder()) / "pictures";
     std::filesystem::create_directories(folder);
-    const std::string path = (folder / (name + ".png")).string();
+    return folder;
+}
+
+std::string save_picture(ui::CWnd& wnd, const std::string& name) {
+    const std::string path = (pictures_folder() / (name + ".png")).string();
     picture_of(wnd).save(QString::fromStdString(path));
     return path;
 }

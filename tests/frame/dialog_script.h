@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <set>
@@ -54,8 +55,10 @@ void type_into(ui::CWnd& dlg, int id, const std::string& text);
 std::string text_of(ui::CWnd& dlg, int id);
 // The window as drawn now.
 QImage picture_of(ui::CWnd& wnd);
-// Saves the window's picture as a PNG under the build's "pictures" folder, for a person to look
-// at; returns the path.
+// The build's "pictures" folder, beside the test program whatever folder it runs in, created
+// when missing: where the tests leave pictures for a person to look at.
+std::filesystem::path pictures_folder();
+// Saves the window's picture as a PNG in pictures_folder(); returns the path.
 std::string save_picture(ui::CWnd& wnd, const std::string& name);
 
 }  // namespace frame_test

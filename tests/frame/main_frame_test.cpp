@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -287,9 +286,8 @@ TEST_F(MainFrame, TheSessionStartFillsTheSettingsAndTheLampsFollowTheConnections
     ui_test::serve_for(100);
     QImage picture(frame.GetQWidget()->size(), QImage::Format_RGB32);
     frame.GetQWidget()->render(&picture);
-    const std::filesystem::path pictures = std::filesystem::current_path() / "pictures";
-    std::filesystem::create_directories(pictures);
-    picture.save(QString::fromStdString((pictures / "main_frame.png").string()));
+    picture.save(
+        QString::fromStdString((frame_test::pictures_folder() / "main_frame.png").string()));
 
     // The same state again repaints nothing.
     ui_test::event_counter paints(frame.status_bar().GetQWidget(), ui_test::is_paint);

@@ -62,6 +62,8 @@ double figure_value(const std::string& text) {
     return text == no_figure_text ? std::numeric_limits<double>::quiet_NaN() : to_double(text);
 }
 
+int rate_decimals(int record_decimals) { return std::clamp(record_decimals, 0, max_rate_decimals); }
+
 std::string fixed_point_text(double value, int decimals) {
     return string_format("%.*f", decimals, value);
 }

@@ -25,8 +25,15 @@ double figure_value(const std::string& text);
 // An amount of money as the screens print it: format_price with 2 decimals.
 std::string format_money(double value);
 
+// The most decimals a rate text shows.
+inline constexpr int max_rate_decimals = 10;
+
+// The decimals a product's rate texts show: its record's, held to 0..max_rate_decimals. The
+// record's count comes from a pushed price text or a stored record and may be any int.
+int rate_decimals(int record_decimals);
+
 // The value printed by printf's "%.Nf" with N = `decimals` (as the price screens show a
-// product's prices, with the product's decimals).
+// product's prices, with rate_decimals of the product's decimals).
 std::string fixed_point_text(double value, int decimals);
 
 // The rate text read as a number and printed with the decimals the server takes for the pair:

@@ -84,8 +84,3 @@ bool read_record_figure(const std::string& text, figure_kind kind, std::string& 
     plain = std::move(figure);
     return true;
 }
-
-bool is_record_figure(const std::string& text, figure_kind kind) {
-    std::string plain;
-    return read_record_figure(text, kind, plain);
-}

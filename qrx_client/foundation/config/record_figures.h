@@ -29,5 +29,3 @@ enum class figure_kind {
 // number; false, leaving `plain` alone, when `text` is no figure of `kind`. `plain` may be
 // `text` itself.
 bool read_record_figure(const std::string& text, figure_kind kind, std::string& plain);
-// Whether `text` is a figure of `kind` (read_record_figure).
-bool is_record_figure(const std::string& text, figure_kind kind);

@@ -97,7 +97,7 @@ bool pass_query_gate(std::string& readiness);
 // It must be there, not blank once its spaces are trimmed, and a key text (is_key_text). It is
 // kept as received: the server knows it so.
 bool read_key_member(const Json::Value& record, const char* key, std::string& out);
-// A key the delivery application sends back in a list ("conList", "prodList") whose entries are
+// A key the delivery application sends back in its product list ("prodList"), whose entries are
 // joined with "#" and whose fields with ",": read_key_member's key holding neither, since one
 // that did would name other entries than the server gave.
 bool read_list_entry_key(const Json::Value& record, const char* key, std::string& out);

@@ -3,16 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "qrx_client/foundation/util/string_util.h"
+
 namespace {
 
 const std::string marker_up = "▲";
 const std::string marker_down = "▼";
-
-std::string printf_text(const char* format, double value) {
-    char text[64];
-    const int length = std::snprintf(text, sizeof text, format, value);
-    return length > 0 ? std::string(text, static_cast<std::size_t>(length)) : std::string();
-}
 
 }  // namespace
 
@@ -28,7 +24,9 @@ std::string format_rate_text(const std::string& format, const std::string& value
     if (format.empty() || value.empty()) {
         return {};
     }
-    return printf_text(format.c_str(), std::strtod(value.c_str(), nullptr));
+    std::string text;
+    assign_format(text, format.c_str(), std::strtod(value.c_str(), nullptr));
+    return text;
 }
 
 sort_state next_sort(const sort_state& current, int clicked) {

@@ -136,16 +136,24 @@ bool read_figure_or_zero(const Json::Value& record, const char* key, figure_kind
     return true;
 }
 
-// One record of the contract list; false when it cannot be listed.
+// One record of the contract list; false when it cannot be read. Its number must be there and
+// not blank; whether it can travel back is asked apart (travels_in_contract_list).
 bool read_deliverable_contract(const Json::Value& record, deliverable_contract& contract) {
     return record.isObject() && json_member_text(record, "CJSJ", contract.time) &&
-           read_list_entry_key(record, "HYH", contract.number) &&
+           json_member_text(record, "HYH", contract.number) && !trimmed(contract.number).empty() &&
            read_figure_or_zero(record, "HYZL", figure_kind::count, contract.weight) &&
            read_figure_member(record, "JYSL", figure_kind::count, contract.lots) &&
            read_figure_member(record, "HYJG", figure_kind::positive_rate, contract.open_rate) &&
            read_figure_or_zero(record, "ZYBZJ", figure_kind::amount, contract.margin) &&
            json_member_text(record, "GYLX", contract.interest) &&
            read_pair(record, contract.pair) && read_side_member(record, "MMFX", contract.side);
+}
+
+// Whether the contract list hands the number back as the server sent it (is_key_text) and the
+// application's "conList", which joins the numbers with "#", carries it as one entry. A ","
+// separates fields only in the product list, and travels as part of a contract number.
+bool travels_in_contract_list(const std::string& number) {
+    return is_key_text(number) && number.find('#') == std::string::npos;
 }
 
 void add_log_line(int kind, const std::string& text) {
@@ -171,6 +179,10 @@ bool read_deliverable_contracts(const Json::Value& reply, std::vector<deliverabl
         if (!read_deliverable_contract(record, contract)) {
             out.clear();
             return false;
+        }
+        // Applied for, such a contract would be another than the server listed, or none.
+        if (!travels_in_contract_list(contract.number)) {
+            continue;
         }
         // Every row ticked at once must still add up in the totals line's int.
         total_weight += std::atoi(contract.weight.c_str());

@@ -53,10 +53,12 @@ struct deliverable_contract {
 };
 
 // The contracts of the reply's "array", none without one. A weight or a margin left blank or
-// out reads 0. False, with `out` emptied, when a record cannot be read (its key or a figure the
-// dialog computes with is missing or malformed, list_page.h, or its number holds "#" or ",",
-// which the application's lists join with), or when the weights together leave the int the
-// totals line adds them up in: the reply is then refused whole, as a list page refuses one.
+// out reads 0. A contract whose number could not travel back in the application's "conList"
+// (a control byte, a text that is not GBK, or the "#" that list joins its numbers with) is left
+// out of the offer; the others are offered. False, with `out` emptied, when a record cannot be
+// read (its number missing or blank, or a figure the dialog computes with missing or
+// malformed, list_page.h), or when the weights of the offered contracts together leave the int
+// the totals line adds them up in: the reply is then refused whole, as a list page refuses one.
 bool read_deliverable_contracts(const Json::Value& reply, std::vector<deliverable_contract>& out);
 
 // A product as the picker hands it over: "CPBH", "CPMC", "CPGG", "JCJJ", "JGF", "SHUL",

@@ -280,9 +280,10 @@ bool CHoldListDlg::make_row(const Json::Value& record, list_row& row, int& root)
     std::string sell_text;
     std::string buy_text;
     if (const std::optional<product_quote> record_prices = get_order_frame().quote_of(pair)) {
-        format = rate_format(record_prices->decimals);
-        sell_text = fixed_point_text(record_prices->sell, record_prices->decimals);
-        buy_text = fixed_point_text(record_prices->buy, record_prices->decimals);
+        const int decimals = rate_decimals(record_prices->decimals);
+        format = rate_format(decimals);
+        sell_text = fixed_point_text(record_prices->sell, decimals);
+        buy_text = fixed_point_text(record_prices->buy, decimals);
     }
     const double profit = calc_floating_pl(pair, std::strtod(open_rate.c_str(), nullptr),
                                            std::atoi(lots.c_str()), side);
@@ -402,7 +403,7 @@ void CHoldListDlg::apply_prices(const std::vector<price_tick>& ticks) {
     };
     std::map<std::string, quoted_rates> quoted;
     for (const price_tick& t : ticks) {
-        const int decimals = std::clamp(t.decimals, 0, 10);
+        const int decimals = rate_decimals(t.decimals);
         quoted[pair_key(t.code)] = {fixed_point_text(t.sell, decimals),
                                     fixed_point_text(t.buy, decimals)};
     }

@@ -11,6 +11,7 @@
 #include "qrx_client/controls/dialogs/show_message.h"
 #include "qrx_client/controls/dialogs/wait_indicator.h"
 #include "qrx_client/foundation/config/json_reply.h"
+#include "qrx_client/foundation/config/price_text.h"
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/frame/main_frame.h"
 #include "qrx_client/net/txn/core_txn_sender.h"
@@ -219,7 +220,7 @@ bool COrderListDlg::make_row(const Json::Value& record, list_row& row, int& root
     }
     const std::optional<product_quote> quote = get_order_frame().quote_of(pair);
     row = order_row(number, time, kind, pair, direction, lots, open_rate, stop_loss, take_profit,
-                    quote ? rate_format(quote->decimals) : std::string());
+                    quote ? rate_format(rate_decimals(quote->decimals)) : std::string());
     root = is_cny_pair(pair) ? 0 : 1;
     return true;
 }

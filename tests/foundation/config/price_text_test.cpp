@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "qrx_client/foundation/config/code_labels.h"
 
@@ -63,6 +64,16 @@ TEST(FormatRate, TwoDecimalsForYenPairsAndXauusdFourForTheRest) {
     for (const rate_case& c : cases) {
         std::string out;
         EXPECT_EQ(format_rate(out, c.pair, c.rate), c.text) << c.pair << " " << c.rate;
+    }
+}
+
+TEST(RateDecimals, TheRecordsDecimalsHeldToTheMostARateTextShows) {
+    constexpr int most = std::numeric_limits<int>::max();
+    constexpr int least = std::numeric_limits<int>::min();
+    const std::pair<int, int> cases[] = {{0, 0},     {2, 2},     {10, 10}, {11, 10},  {62, 10},
+                                         {5000, 10}, {most, 10}, {-1, 0},  {least, 0}};
+    for (const auto& [record, shown] : cases) {
+        EXPECT_EQ(rate_decimals(record), shown) << record;
     }
 }
 

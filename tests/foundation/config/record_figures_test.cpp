@@ -92,7 +92,6 @@ TEST(RecordFigures, ArePlainDecimalsInsideADouble) {
         std::string plain = "kept";
         EXPECT_EQ(read_record_figure(c.text, c.kind, plain), c.plain != nullptr);
         EXPECT_EQ(plain, c.plain != nullptr ? c.plain : "kept");
-        EXPECT_EQ(is_record_figure(c.text, c.kind), c.plain != nullptr);
         // Read in place, as a record's member is.
         std::string in_place = c.text;
         EXPECT_EQ(read_record_figure(in_place, c.kind, in_place), c.plain != nullptr);

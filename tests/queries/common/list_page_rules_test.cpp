@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "qrx_client/foundation/util/string_util.h"
 #include "qrx_client/queries/common/list_page_rules.h"
 
 namespace {
@@ -33,6 +35,17 @@ TEST(ListPageRules, RatesArePrintedWithTheProductsDecimals) {
     }
     EXPECT_EQ(format_rate_text("", "1.0925"), "") << "no product record: an empty cell";
     EXPECT_EQ(format_rate_text("%.4f", ""), "") << "a blank rate: an empty cell, not 0.0000";
+}
+
+// A rate text is the whole of what its format wrote and nothing more, however long.
+TEST(ListPageRules, ARateTextOfAnyLengthIsWhatItsFormatWrote) {
+    for (int decimals : {62, 300, 5000}) {
+        for (const char* value : {"144.12", "90071992547409.92"}) {
+            const std::string shown = format_rate_text(rate_format(decimals), value);
+            EXPECT_EQ(shown, string_format("%.*f", decimals, std::strtod(value, nullptr)))
+                << value << " with " << decimals;
+        }
+    }
 }
 
 TEST(ListPageRules, ClicksOnAColumnGoDescendingAscendingDescendingAndAnotherStartsDescending) {

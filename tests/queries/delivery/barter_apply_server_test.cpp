@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/printer.h"
@@ -124,6 +125,16 @@ protected:
         f.delay = std::chrono::milliseconds(delay_ms);
         server().faults().set(op, f);
     }
+    // The next reply of `op` with member `member` of its first record `value`, or left out.
+    void spoil_member(const std::string& op, const std::string& member,
+                      std::optional<std::string> value) {
+        qrx::testserver::fault f;
+        f.kind = qrx::testserver::fault_kind::spoiled_member;
+        f.count = 1;
+        f.member = member;
+        f.value = std::move(value);
+        server().faults().set(op, f);
+    }
     std::vector<std::string> requests_of(const std::string& op) {
         std::vector<std::string> out;
         for (const std::string& target : request_targets()) {
@@ -190,6 +201,12 @@ protected:
             then();
         });
         timer->start(5);
+    }
+    // Asks for one bar of 10 grams at the base price 452.00.
+    static void ask_for_one_bar(A& dlg) {
+        dlg.set_base_price("452.00");
+        dlg.add_products({{{"CPBH", "P010"}, {"CPGG", "10"}, {"SHUL", "1"}}});
+        dlg.set_product_quantity(1, 0);
     }
     // Clicks 提交.
     static void submit(A& dlg) {
@@ -287,11 +304,11 @@ TEST_F(BarterApplyRoad, EachFailureOfTheRoadShowsItsText) {
 }
 
 // The deliverable contracts are read as the list pages read their records: a contract whose
-// number is blank, holds a control byte or the "#" or "," the application's lists join with, a
-// figure the dialog computes with that is no figure of its kind, or weights that together leave
-// the totals line's int make the reply unreadable, and the dialog never opens to offer or add
-// them up. Padding, a leading "+" and a count's fraction of zeros read as the number they wrap;
-// a weight or margin left blank or out reads 0; a member only shown is shown as received.
+// number is missing or blank, a figure the dialog computes with that is no figure of its kind,
+// or weights that together leave the totals line's int make the reply unreadable, and the
+// dialog never opens to offer or add them up. Padding, a leading "+" and a count's fraction of
+// zeros read as the number they wrap; a weight or margin left blank or out reads 0; a member only
+// shown is shown as received.
 TEST_F(BarterApplyRoad, ContractsTheDialogCannotReadAreNeverOffered) {
     buy_gold(2);
     struct contract_row {
@@ -318,11 +335,6 @@ TEST_F(BarterApplyRoad, ContractsTheDialogCannotReadAreNeverOffered) {
         {"JYSL", std::string("abc"), nullptr, 0},
         {"JYSL", std::string("1.50"), nullptr, 0},
         {"JYSL", std::string(), nullptr, 0},
-        {"HYH", std::string("C1#C2"), nullptr, 0},
-        {"HYH", std::string("C1,2"), nullptr, 0},
-        {"HYH", std::string("1003\0X", 6), nullptr, 0},
-        {"HYH", std::string("1003\x01X"), nullptr, 0},
-        {"HYH", std::string("1003\x7f"), nullptr, 0},
         {"HYJG", std::string("0"), nullptr, 0},
         {"HYJG", std::string("nan"), nullptr, 0},
         {"ZYBZJ", std::string("-5.00"), nullptr, 0},
@@ -346,12 +358,7 @@ TEST_F(BarterApplyRoad, ContractsTheDialogCannotReadAreNeverOffered) {
     };
     for (const contract_row& r : rows) {
         SCOPED_TRACE(std::string(r.member) + "=" + (r.value ? "\"" + *r.value + "\"" : "out"));
-        qrx::testserver::fault f;
-        f.kind = qrx::testserver::fault_kind::spoiled_member;
-        f.count = 1;
-        f.member = r.member;
-        f.value = r.value;
-        server().faults().set("ctrQuery.do", f);
+        spoil_member("ctrQuery.do", r.member, r.value);
         const std::size_t asked_before = requests_of("baseInfoQue.do").size();
         std::string shown;
         bool opened = false;
@@ -381,12 +388,7 @@ TEST_F(BarterApplyRoad, ContractsTheDialogCannotReadAreNeverOffered) {
 // application sends them.
 TEST_F(BarterApplyRoad, WeightsWithAFractionOfZerosAreAppliedFor) {
     const auto contracts = buy_gold(2);
-    qrx::testserver::fault weights;
-    weights.kind = qrx::testserver::fault_kind::spoiled_member;
-    weights.count = 1;
-    weights.member = "HYZL";
-    weights.value = "1000.00";
-    server().faults().set("ctrQuery.do", weights);
+    spoil_member("ctrQuery.do", "HYZL", "1000.00");
     std::string totals;
     extra_steps.push_back([&](frame_test::dialog_script& script) {
         script.on_next<CBarterApplyRetDlg>(
@@ -398,9 +400,7 @@ TEST_F(BarterApplyRoad, WeightsWithAFractionOfZerosAreAppliedFor) {
         dlg.contract_list().SetCheck(0, ui::TRUE);
         dlg.contract_list().SetCheck(1, ui::TRUE);
         dlg.GetDlgItemText(A::IDC_CONTRACT_TOTALS, totals);
-        dlg.set_base_price("452.00");
-        dlg.add_products({{{"CPBH", "P010"}, {"CPGG", "10"}, {"SHUL", "1"}}});
-        dlg.set_product_quantity(1, 0);
+        ask_for_one_bar(dlg);
         submit(dlg);
     });
     EXPECT_EQ(totals.rfind("合约重量：2000克", 0), 0u) << totals;
@@ -411,6 +411,54 @@ TEST_F(BarterApplyRoad, WeightsWithAFractionOfZerosAreAppliedFor) {
               std::string::npos)
         << sent[0];
     EXPECT_NE(sent[0].find("&prodList=P010%2C1&"), std::string::npos) << sent[0];
+}
+
+// A contract number that could not travel back in the application's contract list, which
+// joins the numbers with "#", is left out of the offer while the other is offered; one holding
+// "," is offered and goes back as it came.
+TEST_F(BarterApplyRoad, AContractNumberTravelsBackUnlessItCannotAndIsLeftOut) {
+    const auto contracts = buy_gold(2);
+    struct number_row {
+        std::string number;
+        bool offered;
+    };
+    for (const number_row& r : {number_row{"C1,2", true}, number_row{"C1#C2", false},
+                                number_row{std::string("1003\0X", 6), false},
+                                number_row{"1003\x01X", false}, number_row{"1003\x7f", false}}) {
+        SCOPED_TRACE("\"" + r.number + "\"");
+        spoil_member("ctrQuery.do", "HYH", r.number);
+        const std::size_t sent_before = requests_of("phyDev.do").size();
+        std::vector<std::string> shown;
+        const auto boxes = apply(
+            [&](A& dlg) {
+                for (int row = 0; row < dlg.contract_list().GetItemCount(); ++row) {
+                    shown.push_back(dlg.contract_list().GetItemText(row, 2));
+                }
+                if (!r.offered) {
+                    dlg.EndDialog(ui::IDCANCEL);
+                    return;
+                }
+                dlg.contract_list().SetCheck(0, ui::TRUE);
+                ask_for_one_bar(dlg);
+                submit(dlg);
+            },
+            // The server knows no such contract and refuses; the dialog stays for another try.
+            [&](A& dlg) {
+                return requests_of("phyDev.do").size() > sent_before && !dlg.is_submitting();
+            });
+        const auto sent = requests_of("phyDev.do");
+        if (r.offered) {
+            EXPECT_EQ(shown, (std::vector<std::string>{r.number, contracts[1]}));
+            ASSERT_EQ(sent.size(), sent_before + 1);
+            EXPECT_NE(sent.back().find("&conList=C1%2C2&"), std::string::npos) << sent.back();
+            ASSERT_EQ(boxes.size(), 2u) << "the confirmation, then the refusal";
+            EXPECT_EQ(unwrapped(boxes[1].text).rfind("合约不可交割：C1,2", 0), 0u) << boxes[1].text;
+        } else {
+            EXPECT_EQ(shown, std::vector<std::string>{contracts[1]});
+            EXPECT_EQ(sent.size(), sent_before);
+            EXPECT_TRUE(boxes.empty());
+        }
+    }
 }
 
 // The pick-up name and the address number go back to the server byte for byte as it sent
@@ -436,9 +484,7 @@ TEST_F(BarterApplyRoad, ThePickUpNameAndAddressNumberGoBackAsTheServerSentThem) 
         [&](A& dlg) {
             dlg.GetDlgItemText(A::IDC_PICKER_NAME, shown_name);
             dlg.contract_list().SetCheck(0, ui::TRUE);
-            dlg.set_base_price("452.00");
-            dlg.add_products({{{"CPBH", "P010"}, {"CPGG", "10"}, {"SHUL", "1"}}});
-            dlg.set_product_quantity(1, 0);
+            ask_for_one_bar(dlg);
             submit(dlg);
         },
         [&](A& dlg) { return !requests_of("phyDev.do").empty() && !dlg.is_submitting(); });
@@ -581,9 +627,7 @@ TEST_F(BarterApplyRoad, RefusalsSessionEndsAndResetsOfTheApplication) {
         const auto boxes = apply(
             [&](A& dlg) {
                 dlg.contract_list().SetCheck(0, ui::TRUE);
-                dlg.set_base_price("452.00");
-                dlg.add_products({{{"CPBH", "P010"}, {"CPGG", "10"}, {"SHUL", "1"}}});
-                dlg.set_product_quantity(1, 0);
+                ask_for_one_bar(dlg);
                 submit(dlg);
             },
             [&](A& dlg) {
@@ -629,9 +673,7 @@ TEST_F(BarterApplyRoad, ALostApplicationReplyIsSentOnceEndsTheDialogAndAsksForTh
                         dlg.contract_list().SetCheck(row, ui::TRUE);
                     }
                 }
-                dlg.set_base_price("452.00");
-                dlg.add_products({{{"CPBH", "P010"}, {"CPGG", "10"}, {"SHUL", "1"}}});
-                dlg.set_product_quantity(1, 0);
+                ask_for_one_bar(dlg);
             },
             [&](A& dlg) {
                 // Pressed as often as the user can while the dialog is there; a disabled
@@ -688,9 +730,7 @@ TEST_F(BarterApplyRoad, ADialogClosedWhileItsSubmissionWaits) {
     apply(
         [&](A& dlg) {
             dlg.contract_list().SetCheck(0, ui::TRUE);
-            dlg.set_base_price("452.00");
-            dlg.add_products({{{"CPBH", "P010"}, {"CPGG", "10"}, {"SHUL", "1"}}});
-            dlg.set_product_quantity(1, 0);
+            ask_for_one_bar(dlg);
             submit(dlg);
             submitted = true;
         },
@@ -876,12 +916,7 @@ TEST_F(ProductPicker, AProductWhoseCodeCannotTravelBackIsNeverOffered) {
     seed_products(3);
     for (const code_row& r : rows) {
         SCOPED_TRACE(r.code ? "[" + *r.code + "]" : "out");
-        qrx::testserver::fault f;
-        f.kind = qrx::testserver::fault_kind::spoiled_member;
-        f.count = 1;
-        f.member = "CPBH";
-        f.value = r.code;
-        server().faults().set("pdpQuery.do", f);
+        spoil_member("pdpQuery.do", "CPBH", r.code);
         std::vector<std::string> codes;
         pick([&](A&, P& picker) {
             for (int row = 0; row < picker.product_list().GetItemCount(); ++row) {

@@ -232,6 +232,72 @@ TEST_F(BarterApply, ContractsShowTheNumbersTheirFiguresReadAs) {
     });
 }
 
+// Only "#" joins the numbers of the application's contract list: a contract whose number holds
+// it, a control byte, or a text the list could not hand back as received is left out of the
+// offer, and the others are offered and add up without it. A "," is part of a number there and
+// is offered as it is. A number missing or blank still makes the reply unreadable.
+TEST_F(BarterApply, AContractWhoseNumberCannotTravelBackIsLeftOutAndTheOthersAreOffered) {
+    enum class outcome { offered, left_out, refused };
+    struct number_case {
+        std::string number;
+        outcome expected;
+    };
+    const number_case cases[] = {
+        {"C2,1", outcome::offered},
+        {",", outcome::offered},
+        {"C2,1,3", outcome::offered},
+        {"合约,7", outcome::offered},
+        {"C2#C4", outcome::left_out},
+        {"#", outcome::left_out},
+        {"C2#", outcome::left_out},
+        {std::string("C2\0X", 4), outcome::left_out},
+        {"C2\x01X", outcome::left_out},
+        {"\tC2", outcome::left_out},
+        {"C2\x7f", outcome::left_out},
+        {"C2\x81", outcome::left_out},  // a lead byte without its trail
+        {"", outcome::refused},
+        {"  ", outcome::refused},
+    };
+    for (const number_case& c : cases) {
+        SCOPED_TRACE("\"" + c.number + "\"");
+        const std::vector<contract> listed = {
+            {"C1", "1000", "100"}, {c.number, "2000", "200"}, {"C3", "500", "50"}};
+        std::vector<std::string> expected;
+        if (c.expected == outcome::offered) {
+            expected = {"C1", c.number, "C3"};
+        } else if (c.expected == outcome::left_out) {
+            expected = {"C1", "C3"};
+        }
+        std::vector<deliverable_contract> read;
+        EXPECT_EQ(read_deliverable_contracts(contracts_reply(listed), read),
+                  c.expected != outcome::refused);
+        std::vector<std::string> numbers;
+        for (const deliverable_contract& d : read) {
+            numbers.push_back(d.number);
+        }
+        EXPECT_EQ(numbers, expected);
+        run(listed, [&](A& dlg) {
+            std::vector<std::string> shown;
+            for (int row = 0; row < dlg.contract_list().GetItemCount(); ++row) {
+                shown.push_back(dlg.contract_list().GetItemText(row, 2));
+                tick(dlg, row, true);
+            }
+            EXPECT_EQ(shown, expected);
+            const char* totals =
+                c.expected == outcome::offered ? "合约重量：3500克  预期可用资金：5350.00元"
+                : c.expected == outcome::left_out ? "合约重量：1500克  预期可用资金：5150.00元"
+                                                  : "合约重量：0克  预期可用资金：5000.00元";
+            EXPECT_EQ(text(dlg, A::IDC_CONTRACT_TOTALS), totals);
+        });
+    }
+    // A contract left out is not added up: its weight cannot make the others unreadable.
+    std::vector<deliverable_contract> read;
+    EXPECT_TRUE(read_deliverable_contracts(
+        contracts_reply({{"C1", "1000", "100"}, {"C2#", "2147483647", "100"}}), read));
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].number, "C1");
+}
+
 // A weight written with a fraction of zeros is its whole grams; a weight or a margin left blank
 // is 0, and the totals add up what the cells show.
 TEST_F(BarterApply, BlankAndZeroFractionFiguresAddUpAsTheirNumbers) {
