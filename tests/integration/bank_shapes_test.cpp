@@ -272,9 +272,9 @@ void expect_read_alike(const view& like_run, const view& shaped, const bank_shap
         << "shown: " << listed(shaped) << "\nexpected like: " << listed(like);
     int blanked = 0;
     for (std::size_t i = 0; i < like.size(); ++i) {
-        const bool names = shape.kind == shape_kind::gbk_name &&
-                           (like[i].find(gbk_name) != std::string::npos ||
-                            shaped[i].find(gbk_name) != std::string::npos);
+        const bool names =
+            shape.kind == shape_kind::gbk_name && (like[i].find(gbk_name) != std::string::npos ||
+                                                   shaped[i].find(gbk_name) != std::string::npos);
         if (names ? like[i] == shaped[i] : same_shown(like[i], shaped[i])) {
             continue;
         }
@@ -294,8 +294,8 @@ void expect_read_alike(const view& like_run, const view& shaped, const bank_shap
         if (c.name == name_shows::yes) {
             EXPECT_GT(name_places, 0) << "the name shows nowhere: " << listed(shaped);
         } else {
-            EXPECT_EQ(name_places, 0) << "a road said to show no name shows it: "
-                                      << listed(like_run);
+            EXPECT_EQ(name_places, 0)
+                << "a road said to show no name shows it: " << listed(like_run);
         }
     }
 }

@@ -120,8 +120,8 @@ void drive(ts::test_server& server, const std::vector<list_at>& lists, const std
                     << "\nwithout the record: " << listed(without_record);
             }
             const view again = run_with(std::nullopt, "");
-            EXPECT_EQ(again, plain) << "then shown: " << listed(again)
-                                    << "\nat first: " << listed(plain);
+            EXPECT_EQ(again, plain)
+                << "then shown: " << listed(again) << "\nat first: " << listed(plain);
         }
     }
 }
@@ -172,11 +172,10 @@ TEST_F(HistoryElements, TheClosedHistoryPageRefusesAnElementThatIsNoRecord) {
 
 TEST_F(DeliveryElements, TheDeliveryRecordsRefuseAnElementThatIsNoRecord) {
     seed("deliveries", 3);
-    drive(server(), {{"pdtrQuery.do", unreadable_record::refused}}, REPLY_UNREADABLE_TEXT,
-          [this] {
-              return load([this] { frame_test::click(*page, CBarterListDlg::IDC_QUERY); },
-                          {CBarterListDlg::IDC_PAGE_COUNT});
-          });
+    drive(server(), {{"pdtrQuery.do", unreadable_record::refused}}, REPLY_UNREADABLE_TEXT, [this] {
+        return load([this] { frame_test::click(*page, CBarterListDlg::IDC_QUERY); },
+                    {CBarterListDlg::IDC_PAGE_COUNT});
+    });
 }
 
 TEST_F(FundFlowElements, TheFundFlowQueryRefusesAnElementThatIsNoRecord) {
@@ -192,9 +191,10 @@ TEST_F(DeliveryElements, TheDeliveryDetailLeavesOutAnElementThatIsNoRecord) {
     load([this] { frame_test::click(*page, CBarterListDlg::IDC_QUERY); });
     const ui::HTREEITEM first = page->tree().GetTreeCtrl().GetRootItem();
     ASSERT_NE(first, nullptr);
-    drive(server(),
-          {{"ctrInfo.do", unreadable_record::left_out}, {"prdInfo.do", unreadable_record::left_out}},
-          REPLY_UNREADABLE_TEXT, [&] { return open_detail(first); });
+    drive(
+        server(),
+        {{"ctrInfo.do", unreadable_record::left_out}, {"prdInfo.do", unreadable_record::left_out}},
+        REPLY_UNREADABLE_TEXT, [&] { return open_detail(first); });
 }
 
 // The contracts are refused whole, as a contract the application cannot read; an outlet or a

@@ -187,8 +187,12 @@ TEST_F(server_test, TheFirstRecordOfAListIsReplacedByAValueOfAnyKindOrLeftOut) {
         const char* value;    // the fault's value, as the query carries it
         const char* element;  // the first element as the reply carries it; none: left out
     } cases[] = {
-        {"&value=%22P010%22", "\"P010\""}, {"&value=7", "7"},       {"&value=%5B%22P010%22%5D", "[\"P010\"]"},
-        {"&value=true", "true"},           {"&value=null", "null"}, {"", nullptr},
+        {"&value=%22P010%22", "\"P010\""},
+        {"&value=7", "7"},
+        {"&value=%5B%22P010%22%5D", "[\"P010\"]"},
+        {"&value=true", "true"},
+        {"&value=null", "null"},
+        {"", nullptr},
     };
     for (const auto& c : cases) {
         ASSERT_EQ(
