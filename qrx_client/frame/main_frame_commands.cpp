@@ -144,9 +144,10 @@ void CMainFrame::OnTransfer() {
         if (!pass_gate(true)) {
             return;
         }
-        begin_wait(this);
-        refresh_account_funds();
-        end_wait();
+        {
+            wait_bracket waiting(this);
+            refresh_account_funds();
+        }
         if (frame_dialogs* dialogs = frame_dialogs_for("fund transfer")) {
             dialogs->run_transfer(this);
         }

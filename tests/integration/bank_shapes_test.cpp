@@ -3,7 +3,9 @@
 // history, fund flow, delivery records), the delivery application, the instant open and the
 // fund transfer. Each shape must be read, and the road must show what it shows for the plain
 // reply: the same cells, panel figures, receipt and messages, figures compared as numbers
-// (with the unit a label writes after them).
+// (with the unit a label writes after them). A GBK name shows byte for byte as the server sent
+// it, where a run whose name is a stand-in shows the stand-in; a road that shows no name says
+// so in its row.
 //
 // When a later change makes a reading stricter, this table is what it must still read.
 
@@ -19,31 +21,14 @@
 #include <vector>
 
 #include "qrx_client/foundation/texts/shared_constants.h"
-#include "qrx_client/foundation/util/string_util.h"
 #include "qrx_client/foundation/util/text_codec.h"
-#include "qrx_client/net/txn/server_address.h"
-#include "qrx_client/net/txn/session_account_info.h"
-#include "qrx_client/net/txn/simple_txn_adapter.h"
 #include "qrx_client/orders/instant_open_dlg.h"
 #include "qrx_client/orders/order_receipt_dlg.h"
-#include "qrx_client/queries/delivery/barter_apply_dlg.h"
-#include "qrx_client/queries/delivery/barter_detail_dlg.h"
-#include "qrx_client/queries/delivery/barter_list_dlg.h"
-#include "qrx_client/queries/pages/account_query_dlg.h"
 #include "qrx_client/queries/pages/history_list_dlg.h"
 #include "qrx_client/queries/pages/hold_list_dlg.h"
 #include "qrx_client/queries/pages/order_list_dlg.h"
-#include "qrx_client/session/frame_trade_state.h"
-#include "tests/frame/dialog_script.h"
-#include "tests/frame/frame_test_support.h"
-#include "tests/frame/page_doubles.h"
-#include "tests/integration/client_fixture.h"
-#include "tests/login/login_fixture.h"
+#include "tests/integration/roads.h"
 #include "tests/orders/dialog_runner.h"
-#include "tests/orders/scripted_frame.h"
-#include "tests/platform/ui/ui_test_app.h"
-#include "tests/queries/server_page_test.h"
-#include "tests/queries/tree_click.h"
 #include "tests/settings/transfer_fixture.h"
 #include "tools/testserver/faults.h"
 
@@ -51,8 +36,10 @@ namespace {
 
 namespace ts = qrx::testserver;
 
-// What a road shows: its cells, figures, receipt values and the boxes it raised, in order.
-using view = std::vector<std::string>;
+using roads::append;
+using roads::is_time;
+using roads::seed;
+using roads::view;
 
 enum class shape_kind {
     zero_fraction,  // a count written "2.00", "1000.00"
@@ -88,13 +75,18 @@ const bank_shape bank_shapes[] = {
 // 王昞淺琝: three characters outside GB2312 whose second byte is 0x5C, the last one closing
 // the text, so that a reader taking it for a backslash escapes the closing quote.
 const std::string gbk_name = "\xCD\xF5\x95\x5C\x9C\x5C\xAC\x5C";
+// The name of the run the GBK name's run is compared with: as wide, without a byte 0x5C.
+const std::string stand_in_name = "甲乙丙丁";
+
+// Whether a name given to a member shows on the road.
+enum class name_shows { yes, nowhere };
 
 // A member of an operation's reply: of its first record, or of the reply itself.
 struct member_at {
     std::string op;
     std::string member;
     bool of_reply = false;
-    bool shown = true;  // a name given to it shows on the road
+    name_shows name = name_shows::yes;
 };
 
 // Where a road reads the shapes: members by their kind, and the replies it reads.
@@ -114,7 +106,7 @@ struct shaped_case {
     std::string op;
     ts::fault shaped;
     std::optional<ts::fault> like;
-    bool name_shown = false;
+    name_shows name = name_shows::yes;
 };
 
 ts::fault member_fault(const member_at& at) {
@@ -178,11 +170,14 @@ std::vector<shaped_case> cases_of(const bank_shape& shape, const road& r) {
         case shape_kind::nul: framed([](ts::fault& f) { f.tail = std::string(1, '\0'); }); break;
         case shape_kind::gbk_name:
             // Written as a bank writes it, its trail bytes 0x5C unescaped; the road shows the
-            // name byte for byte, and around it what a reply carrying that name shows.
+            // name byte for byte where it shows the stand-in name, and around it what a reply
+            // carrying the stand-in shows.
             for (const member_at& at : r.names) {
                 ts::fault f = member_fault(at);
                 f.value = gbk_name;
-                out.push_back({at.op + " " + at.member, at.op, f, f, at.shown});
+                ts::fault like = f;
+                like.value = stand_in_name;
+                out.push_back({at.op + " " + at.member, at.op, f, like, at.name});
             }
             break;
         case shape_kind::chunked: framed([](ts::fault& f) { f.chunk = 16; }); break;
@@ -251,15 +246,36 @@ bool no_value(const bank_shape& shape) {
     return shape.kind == shape_kind::blank || shape.kind == shape_kind::null_stop;
 }
 
+// `shown` with every stand-in name replaced by the GBK name; `places` counts them.
+view with_gbk_name(view shown, int& places) {
+    places = 0;
+    for (std::string& s : shown) {
+        for (std::size_t at = s.find(stand_in_name); at != std::string::npos;
+             at = s.find(stand_in_name, at + gbk_name.size())) {
+            s.replace(at, stand_in_name.size(), gbk_name);
+            ++places;
+        }
+    }
+    return shown;
+}
+
 // The shaped reply's road shows what the other's shows; a member without a value may show
-// blank or 0 where the other shows its value, and a name must show.
-void expect_read_alike(const view& like, const view& shaped, const bank_shape& shape,
+// blank or 0 where the other shows its value. A name shows byte for byte as the server sent it
+// wherever the other run shows the stand-in name, and somewhere; on a road that shows no name,
+// neither shows.
+void expect_read_alike(const view& like_run, const view& shaped, const bank_shape& shape,
                        const shaped_case& c) {
+    int name_places = 0;
+    const view like =
+        shape.kind == shape_kind::gbk_name ? with_gbk_name(like_run, name_places) : like_run;
     ASSERT_EQ(shaped.size(), like.size())
         << "shown: " << listed(shaped) << "\nexpected like: " << listed(like);
     int blanked = 0;
     for (std::size_t i = 0; i < like.size(); ++i) {
-        if (same_shown(like[i], shaped[i])) {
+        const bool names =
+            shape.kind == shape_kind::gbk_name && (like[i].find(gbk_name) != std::string::npos ||
+                                                   shaped[i].find(gbk_name) != std::string::npos);
+        if (names ? like[i] == shaped[i] : same_shown(like[i], shaped[i])) {
             continue;
         }
         if (no_value(shape) && (trimmed(shaped[i]).empty() || is_zero(shaped[i]))) {
@@ -274,12 +290,13 @@ void expect_read_alike(const view& like, const view& shaped, const bank_shape& s
     if (shape.kind == shape_kind::blank) {
         EXPECT_GT(blanked, 0) << "the blank member shows nowhere: " << listed(shaped);
     }
-    if (c.name_shown) {
-        bool found = false;
-        for (const std::string& s : shaped) {
-            found = found || s.find(gbk_name) != std::string::npos;
+    if (shape.kind == shape_kind::gbk_name) {
+        if (c.name == name_shows::yes) {
+            EXPECT_GT(name_places, 0) << "the name shows nowhere: " << listed(shaped);
+        } else {
+            EXPECT_EQ(name_places, 0)
+                << "a road said to show no name shows it: " << listed(like_run);
         }
-        EXPECT_TRUE(found) << "the name shows nowhere: " << listed(shaped);
     }
 }
 
@@ -287,16 +304,7 @@ void expect_read_alike(const view& like, const view& shaped, const bank_shape& s
 // `run` runs the road once and gives what it showed; every fault is used up or cleared after.
 void drive(ts::test_server& server, const road& r, const std::function<view()>& run) {
     const auto run_with = [&](const std::optional<ts::fault>& f, const std::string& op) {
-        if (f) {
-            server.faults().set(op, *f);
-        }
-        view shown = run();
-        // The road asked for the reply that took the shape: its fault is used up.
-        if (f) {
-            EXPECT_FALSE(server.faults().take(op).has_value()) << op << " was not asked for";
-        }
-        server.faults().clear();
-        return shown;
+        return roads::run_with(server, f, op, run);
     };
     const view plain = run_with(std::nullopt, "");
     ASSERT_FALSE(plain.empty());
@@ -310,65 +318,9 @@ void drive(ts::test_server& server, const road& r, const std::function<view()>& 
     }
 }
 
-std::vector<std::string> box_texts(const std::vector<frame_test::shown_box>& boxes) {
-    std::vector<std::string> out;
-    for (const frame_test::shown_box& b : boxes) {
-        out.push_back("box " + b.text);
-    }
-    return out;
-}
-
-// Whether a text is a time as the server writes it, "YYYY-MM-DD hh:mm:ss".
-bool is_time(const std::string& text) {
-    return text.size() == 19 && text[4] == '-' && text[10] == ' ' && text[13] == ':';
-}
-
-void append(view& to, const view& more) { to.insert(to.end(), more.begin(), more.end()); }
-
-// Seeds `count` records of `kind` for the customer, as the test server's control does.
-void seed(const std::string& kind, int count) {
-    const server_address address = get_server_address();
-    std::string text;
-    ASSERT_TRUE(get_simple_txn_adapter().get_text(
-        SERVER_SCHEME, address.trade_host, address.trade_port,
-        "/testctl/seed?customer=8880001&kind=" + kind + "&count=" + std::to_string(count), text));
-    EXPECT_NE(text.find("\"jsontype\""), std::string::npos) << text;
-}
-
 // --- The login -----------------------------------------------------------------------------
 
-class LoginShapes : public frame_test::LoginDialog {
-protected:
-    // One login as the user makes it; the boxes it showed, whether it let the dialog end, and
-    // what it left in the session record and the funds the account panels show.
-    view log_in() {
-        if (!open()) {
-            return {"no picture"};
-        }
-        fill("8880001", "11112222", "135790", frame_test::picture_code, 1);
-        const frame_test::attempt_outcome outcome = attempt();
-        view shown = box_texts(outcome.boxes);
-        // A login that ends well posts its end to the dialog; one that failed said why.
-        ui_test::serve_until([this] { return !dlg_->posted.empty(); },
-                             outcome.boxes.empty() ? 5000 : 1000);
-        shown.push_back(dlg_->posted.empty() ? "not logged in" : "logged in");
-        const session_account_info& s = get_session_account_info();
-        // The server gives the time of the customer's previous login, a new one every time.
-        append(shown, {s.customer_no, s.login_no,
-                       is_time(s.last_login_time) ? "a time" : s.last_login_time, s.customer_type});
-        for (const auto& [currency, f] : s.funds.snapshot()) {
-            append(shown, {currency, s.funds.is_unknown(currency) ? "unknown" : "known",
-                           string_format("%.2f", f.cash_balance),
-                           string_format("%.2f", f.cash_transferable),
-                           string_format("%.2f", f.exchange_balance),
-                           string_format("%.2f", f.exchange_transferable),
-                           string_format("%.2f", f.unposted_interest),
-                           string_format("%.2f", f.debt_amount), f.cash_status, f.exchange_status,
-                           f.customer_level, f.previous_points, std::to_string(f.leverage)});
-        }
-        return shown;
-    }
-};
+using LoginShapes = roads::login_road;
 
 TEST_F(LoginShapes, TheLoginReadsEveryShape) {
     const road login{
@@ -384,68 +336,10 @@ TEST_F(LoginShapes, TheLoginReadsEveryShape) {
 
 // --- The list pages ------------------------------------------------------------------------
 
-// A list page against the test server, over a main window whose quotes stand still.
-template <class Page>
-class PageShapes : public queries_test::server_page_test<Page> {
-protected:
-    void SetUp() override {
-        qrx::integration::integration_session::SetUp();
-        ASSERT_NO_FATAL_FAILURE(this->log_in());
-        ASSERT_NO_FATAL_FAILURE(this->check_session());
-        frame.set_gate(std::string());
-        frame.set_quote("XAUCNY", {true, 452.50, 452.00, 2});
-        frame.set_quote("EURUSD", {true, 1.0923, 1.0920, 4});
-        frame.set_quote("GBPUSD", {true, 1.2653, 1.2650, 4});
-        frame.set_quote("USDJPY", {true, 148.53, 148.50, 2});
-        auto state = std::make_shared<frame_trade_state>();
-        state->is_trade_online = [] { return true; };
-        state->check_trade_ready = [](std::string& text) {
-            text.clear();
-            return true;
-        };
-        state->post_session_error = [this](const std::string& text) {
-            session_errors.push_back(text);
-        };
-        set_frame_trade_state(state);
-        this->make_parent(1420, 420);
-        this->make_page(std::make_unique<Page>());
-    }
-
-    // Starts a load with `start`, waits for it; the boxes it showed, then every row's cells
-    // in tree order, then the texts of the controls `labels`.
-    view load(const std::function<void()>& start, std::initializer_list<int> labels = {}) {
-        view shown = box_texts(frame_test::run_answering_here([&] {
-            start();
-            QTest::qWait(5);
-            EXPECT_TRUE(ui_test::serve_until([&] { return !this->page->is_loading(); }, 20000));
-            QTest::qWait(5);
-        }));
-        CCustomTreeChildCtrl& tree = this->page->tree().GetTreeCtrl();
-        const std::function<void(ui::HTREEITEM)> walk = [&](ui::HTREEITEM first) {
-            for (ui::HTREEITEM item = first; item != nullptr;
-                 item = tree.GetNextSiblingItem(item)) {
-                for (int column = 0; column < CColumnTreeCtrl::kMaxColumns; ++column) {
-                    shown.push_back(this->page->tree().GetItemText(item, column));
-                }
-                walk(tree.GetChildItem(item));
-            }
-        };
-        walk(tree.GetRootItem());
-        for (int id : labels) {
-            shown.push_back(this->page->GetDlgItem(id)->GetWindowText());
-        }
-        append(shown, session_errors);
-        return shown;
-    }
-
-    orders_test::scripted_frame frame;
-    std::vector<std::string> session_errors;
-};
-
-using HoldingsShapes = PageShapes<CHoldListDlg>;
-using PendingOrderShapes = PageShapes<COrderListDlg>;
-using HistoryShapes = PageShapes<CHistoryListDlg>;
-using DeliveryShapes = PageShapes<CBarterListDlg>;
+using HoldingsShapes = roads::page_road<CHoldListDlg>;
+using PendingOrderShapes = roads::page_road<COrderListDlg>;
+using HistoryShapes = roads::page_road<CHistoryListDlg>;
+using DeliveryShapes = roads::delivery_road;
 
 TEST_F(HoldingsShapes, TheHoldingsPageReadsEveryShape) {
     seed("positions", 3);
@@ -531,36 +425,7 @@ TEST_F(DeliveryShapes, TheDeliveryDetailReadsEveryShape) {
         .stops = {},
         .replies = {"ctrInfo.do", "prdInfo.do", "devInfo.do"},
     };
-    drive(server(), detail, [&] {
-        view shown;
-        frame_test::dialog_script script;
-        script.on_next<CBarterDetailDlg>([&](CBarterDetailDlg& dlg) {
-            for (CSortListCtrl* list : {&dlg.contract_list(), &dlg.product_list()}) {
-                shown.push_back("rows " + std::to_string(list->GetItemCount()));
-                for (int row = 0; row < list->GetItemCount(); ++row) {
-                    for (int column = 0; column < 12; ++column) {
-                        shown.push_back(list->GetItemText(row, column));
-                    }
-                }
-            }
-            for (int id = CBarterDetailDlg::IDC_CONTRACT_WEIGHT;
-                 id <= CBarterDetailDlg::IDC_TOTAL_AMOUNT; ++id) {
-                if (ui::CWnd* item = dlg.GetDlgItem(id); item != nullptr && id != dlg.IDC_PRINT) {
-                    shown.push_back(item->GetWindowText());
-                }
-            }
-            dlg.EndDialog(ui::IDCANCEL);
-        });
-        append(shown, box_texts(frame_test::run_answering_here([&] {
-                   queries_test::click_tree_cell(page->tree(), first,
-                                                 CBarterListDlg::detail_column);
-                   QTest::qWait(5);
-                   EXPECT_TRUE(
-                       ui_test::serve_until([&] { return !page->is_showing_detail(); }, 20000));
-               })));
-        append(shown, session_errors);
-        return shown;
-    });
+    drive(server(), detail, [&] { return open_detail(first); });
 }
 
 // The delivery application from the delivery page: the dialog opens over the deliverable
@@ -568,10 +433,7 @@ TEST_F(DeliveryShapes, TheDeliveryDetailReadsEveryShape) {
 TEST_F(DeliveryShapes, TheDeliveryApplicationReadsEveryShape) {
     ui::CWnd host;
     ASSERT_NE(page_doubles::make_bottom_view(host), nullptr);
-    for (int i = 0; i < 2; ++i) {
-        Json::Value r;
-        ASSERT_TRUE(sender().instant_open("XAUCNY", "O", "452.30", "500", "1", r));
-    }
+    ASSERT_NO_FATAL_FAILURE(buy_gold(2));
     const road application{
         .counts = {{"ctrQuery.do", "HYZL"}, {"ctrQuery.do", "JYSL"}},
         .figures = {{"ctrQuery.do", "HYJG"}, {"ctrQuery.do", "ZYBZJ"}},
@@ -580,27 +442,7 @@ TEST_F(DeliveryShapes, TheDeliveryApplicationReadsEveryShape) {
         .stops = {},
         .replies = {"ctrQuery.do", "baseInfoQue.do", "pdadrQuery.do"},
     };
-    drive(server(), application, [this] {
-        view shown;
-        frame_test::dialog_script script;
-        script.on_next<CBarterApplyDlg>([&](CBarterApplyDlg& dlg) {
-            CSortListCtrl& list = dlg.contract_list();
-            shown.push_back("rows " + std::to_string(list.GetItemCount()));
-            for (int row = 0; row < list.GetItemCount(); ++row) {
-                for (int column = 0; column < 12; ++column) {
-                    shown.push_back(list.GetItemText(row, column));
-                }
-            }
-            shown.push_back(dlg.GetDlgItem(CBarterApplyDlg::IDC_PICKER_NAME)->GetWindowText());
-            dlg.EndDialog(ui::IDCANCEL);
-        });
-        append(shown, box_texts(frame_test::run_answering_here([&] {
-                   page->OnDeliveryApply();
-                   EXPECT_TRUE(ui_test::serve_until([&] { return !page->is_applying(); }, 30000));
-               })));
-        append(shown, session_errors);
-        return shown;
-    });
+    drive(server(), application, [this] { return open_application(); });
     page.reset();
     host.DestroyWindow();
     page_doubles::clear();
@@ -608,35 +450,7 @@ TEST_F(DeliveryShapes, TheDeliveryApplicationReadsEveryShape) {
 
 // --- The fund-flow query -------------------------------------------------------------------
 
-class FundFlowShapes : public qrx::integration::integration_session {
-protected:
-    void SetUp() override {
-        integration_session::SetUp();
-        ASSERT_NO_FATAL_FAILURE(log_in());
-        auto state = std::make_shared<frame_trade_state>();
-        state->is_trade_online = [] { return true; };
-        state->check_trade_ready = [](std::string& text) {
-            text.clear();
-            return true;
-        };
-        state->post_session_error = [this](const std::string& text) {
-            session_errors.push_back(text);
-        };
-        set_frame_trade_state(state);
-        dialog = std::make_unique<dlg_account_query>(nullptr);
-        ASSERT_TRUE(dialog->Create(dlg_account_query::IDD, nullptr));
-        dialog->ShowWindow(ui::SW_SHOW);
-    }
-    void TearDown() override {
-        dialog.reset();
-        ui_test::flush_deferred();
-        set_frame_trade_state(nullptr);
-        integration_session::TearDown();
-    }
-
-    std::vector<std::string> session_errors;
-    std::unique_ptr<dlg_account_query> dialog;
-};
+using FundFlowShapes = roads::fund_flow_road;
 
 TEST_F(FundFlowShapes, TheFundFlowQueryReadsEveryShape) {
     seed("flows", 60);
@@ -648,23 +462,7 @@ TEST_F(FundFlowShapes, TheFundFlowQueryReadsEveryShape) {
         .stops = {},
         .replies = {"fundTransQuery.do"},
     };
-    drive(server(), flows, [this] {
-        view shown = box_texts(frame_test::run_answering_here([&] {
-            frame_test::click(*dialog, dlg_account_query::IDC_QUERY);
-            QTest::qWait(5);
-            EXPECT_TRUE(ui_test::serve_until([&] { return !dialog->is_working(); }, 20000));
-            QTest::qWait(5);
-        }));
-        auto& list = dialog->movement_list();
-        shown.push_back("rows " + std::to_string(list.GetItemCount()));
-        for (int row = 0; row < list.GetItemCount(); ++row) {
-            for (int column = 0; column < 5; ++column) {
-                shown.push_back(list.GetItemText(row, column));
-            }
-        }
-        append(shown, session_errors);
-        return shown;
-    });
+    drive(server(), flows, [this] { return query(); });
 }
 
 // --- The instant open ----------------------------------------------------------------------
@@ -747,7 +545,7 @@ TEST_F(TransferShapes, TheTransferReadsEveryShape) {
     const road transfer{
         .counts = {},
         .figures = {},
-        .names = {{"fundTransform.do", "jsoninfo", true, false}},
+        .names = {{"fundTransform.do", "jsoninfo", true, name_shows::nowhere}},
         .blanks = {},
         .stops = {},
         .replies = {"fundTransform.do"},

@@ -1,6 +1,9 @@
 #include "tools/testserver/faults.h"
 
 #include <cstdlib>
+#include <memory>
+
+#include <json/reader.h>
 
 namespace qrx::testserver {
 
@@ -15,6 +18,7 @@ std::optional<fault_kind> parse_fault_kind(const std::string& name) {
         {"noarray", fault_kind::no_array},
         {"nontext", fault_kind::non_text},
         {"spoiled", fault_kind::spoiled_member},
+        {"element", fault_kind::replaced_element},
         {"cut", fault_kind::cut},
         {"body", fault_kind::replaced_body},
         {"normal", fault_kind::normal},
@@ -83,7 +87,8 @@ reply fault_reply(const fault& f) {
         case fault_kind::cut:
         case fault_kind::replaced_body:
         case fault_kind::normal: break;
-        case fault_kind::spoiled_member: break;
+        case fault_kind::spoiled_member:
+        case fault_kind::replaced_element: break;
     }
     reply r;
     r.delay = f.delay;
@@ -143,6 +148,21 @@ Json::Value spoiled_first_record(Json::Value reply, const fault& f) {
         !reply["array"][0].isObject())
         return reply;
     spoil_member(reply["array"][0], f);
+    return reply;
+}
+
+Json::Value replaced_first_record(Json::Value reply, const fault& f) {
+    if (!reply.isMember("array") || !reply["array"].isArray() || reply["array"].empty())
+        return reply;
+    Json::Value& records = reply["array"];
+    if (!f.value) {
+        records.removeIndex(0, nullptr);
+        return reply;
+    }
+    const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+    Json::Value element;
+    if (reader->parse(f.value->data(), f.value->data() + f.value->size(), &element, nullptr))
+        records[0] = element;
     return reply;
 }
 

@@ -1,7 +1,8 @@
 // Fault switches for tests: per operation, instead of the normal reply, a refusal ("0" with a
 // text), a session end ("9999" / "9998"), a body that is not JSON, an acceptance without
-// "array", the normal reply with its records' members as numbers or with one member of its
-// first record (or of the reply itself) spoiled, a delay, or a reset; or the operation carried
+// "array", the normal reply with its records' members as numbers, with one member of its first
+// record (or of the reply itself) spoiled, or with its first record replaced by a value of
+// another kind, a delay, or a reset; or the operation carried
 // out and its connection then cut without a reply byte, or its reply replaced by a body of the
 // test's own, or left as it is. Whatever reply a fault gives may travel in the shapes a bank's
 // server may give it: bytes after the body or a chunked body.
@@ -26,6 +27,7 @@ enum class fault_kind {
     no_array,
     non_text,
     spoiled_member,
+    replaced_element,
     delay,
     reset,
     cut,
@@ -42,7 +44,9 @@ struct fault {
     int after = 0;                       // normal replies still to be given before the first
                                          // spoiled one (after=1: the second call fails)
     std::string member{};                // spoiled_member: the member of the first record,
-    std::optional<std::string> value{};  // removed, or given this text (any bytes)
+    std::optional<std::string> value{};  // removed, or given this text (any bytes);
+                                         // replaced_element: the first record removed, or
+                                         // replaced by the JSON value this text holds
     bool of_reply = false;               // spoiled_member: the member of the reply itself
     // spoiled_member, instead of value: the member's own text kept, these bytes before and
     // after it (a member that is no text stays as it is).
@@ -81,5 +85,10 @@ Json::Value numbered_records(Json::Value reply);
 // The reply with the fault's member of the first record in its "array" (or, of_reply, of the
 // reply itself) removed or replaced.
 Json::Value spoiled_first_record(Json::Value reply, const fault& f);
+
+// The reply with the first record of its "array" removed, or replaced by the JSON value that the
+// fault's value holds (a text, a number, a list, true, null: a value of any kind the JSON
+// carries as it is). A value that is no JSON replaces nothing.
+Json::Value replaced_first_record(Json::Value reply, const fault& f);
 
 }  // namespace qrx::testserver

@@ -151,6 +151,7 @@ reply trade_service::handle(const request_head& request) {
     const bool carried_out =
         !spoiled || spoiled->kind == fault_kind::delay || spoiled->kind == fault_kind::non_text ||
         spoiled->kind == fault_kind::cut || spoiled->kind == fault_kind::spoiled_member ||
+        spoiled->kind == fault_kind::replaced_element ||
         spoiled->kind == fault_kind::replaced_body || spoiled->kind == fault_kind::normal;
     if (!carried_out) {
         reply r = fault_reply(*spoiled);
@@ -191,9 +192,11 @@ reply trade_service::handle(const request_head& request) {
                 try {
                     Json::Value v = (this->*route_it->second.op)(c);
                     if (spoiled && spoiled->kind == fault_kind::non_text)
-                        r = json_reply_keeping_numbers(numbered_records(std::move(v)));
+                        r = json_reply_keeping_kinds(numbered_records(std::move(v)));
                     else if (spoiled && spoiled->kind == fault_kind::spoiled_member)
                         r = json_reply(spoiled_first_record(std::move(v), *spoiled));
+                    else if (spoiled && spoiled->kind == fault_kind::replaced_element)
+                        r = json_reply_keeping_kinds(replaced_first_record(std::move(v), *spoiled));
                     else
                         r = json_reply(v);
                 } catch (const refusal& e) {

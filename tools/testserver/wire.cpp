@@ -47,7 +47,7 @@ std::optional<std::string> percent_decode(const std::string& s) {
     return out;
 }
 
-void write_json(const Json::Value& v, std::string& out, bool keep_numbers = false) {
+void write_json(const Json::Value& v, std::string& out, bool keep_kinds = false) {
     switch (v.type()) {
         case Json::objectValue: {
             out += '{';
@@ -56,9 +56,9 @@ void write_json(const Json::Value& v, std::string& out, bool keep_numbers = fals
                 if (!first)
                     out += ',';
                 first = false;
-                write_json(Json::Value(name), out, keep_numbers);
+                write_json(Json::Value(name), out, keep_kinds);
                 out += ':';
-                write_json(v[name], out, keep_numbers);
+                write_json(v[name], out, keep_kinds);
             }
             out += '}';
             break;
@@ -68,7 +68,7 @@ void write_json(const Json::Value& v, std::string& out, bool keep_numbers = fals
             for (Json::ArrayIndex i = 0; i < v.size(); ++i) {
                 if (i)
                     out += ',';
-                write_json(v[i], out, keep_numbers);
+                write_json(v[i], out, keep_kinds);
             }
             out += ']';
             break;
@@ -77,7 +77,8 @@ void write_json(const Json::Value& v, std::string& out, bool keep_numbers = fals
         case Json::intValue:
         case Json::uintValue:
         case Json::realValue:
-            if (keep_numbers) {
+        case Json::booleanValue:
+            if (keep_kinds) {
                 out += v.asString();
                 break;
             }
@@ -214,7 +215,7 @@ reply json_reply(const Json::Value& value) {
     return r;
 }
 
-reply json_reply_keeping_numbers(const Json::Value& value) {
+reply json_reply_keeping_kinds(const Json::Value& value) {
     reply r;
     write_json(value, r.body, true);
     return r;

@@ -84,8 +84,9 @@ struct reply {
 };
 
 reply json_reply(const Json::Value& value);
-// Numbers travel as JSON numbers, not as texts (replies a client must refuse).
-reply json_reply_keeping_numbers(const Json::Value& value);
+// Numbers and booleans travel as JSON numbers and booleans, not as texts (replies a client must
+// refuse, or read as it reads a record it cannot read).
+reply json_reply_keeping_kinds(const Json::Value& value);
 reply status_reply(int status, const std::string& reason);
 std::string render_reply_head(const reply& r);
 

@@ -169,6 +169,25 @@ std::string reply_text(const Json::Value& reply, const char* key) {
     return platform::with_lone_lead_byte_closed(std::move(text));
 }
 
+list_records records_of_list(const Json::Value& list) {
+    list_records out;
+    if (!list.isArray()) {
+        return out;
+    }
+    for (const Json::Value& element : list) {
+        if (element.isObject()) {
+            out.records.push_back(&element);
+        } else {
+            out.unreadable = true;
+        }
+    }
+    return out;
+}
+
+list_records reply_records(const Json::Value& reply) {
+    return reply.isObject() ? records_of_list(reply[JSON_KEY_ARRAY]) : list_records{};
+}
+
 bool is_answer(const Json::Value& reply) {
     std::string status;
     std::string info;

@@ -11,6 +11,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include <json/value.h>
 
@@ -52,6 +53,20 @@ bool json_member_text(const Json::Value& reply, const std::string& key, std::str
 // the empty text where that fails; a lead byte that ends it alone is closed
 // (platform::with_lone_lead_byte_closed), since such texts stand between others.
 std::string reply_text(const Json::Value& reply, const char* key);
+
+// The records of a reply's list (the value of its "array"): its elements that are objects, in
+// order. An element of any other kind (a text, a number, a list, a boolean, null) is a record no
+// reader can read, whatever it holds: it is not among `records`, and `unreadable` says that one
+// was there, so that a page refuses the reply, or leaves the record out, as it does with a record
+// whose members it cannot read. A value that is no list holds no records. Read a list's elements
+// only through here: the JSON library throws when asked for a member of a text or a number.
+struct list_records {
+    std::vector<const Json::Value*> records;
+    bool unreadable = false;
+};
+list_records records_of_list(const Json::Value& list);
+// The records of a reply's "array" by records_of_list; none when the reply is no object.
+list_records reply_records(const Json::Value& reply);
 
 // Whether a parsed reply has the shape of an answer: an object whose status, where present,
 // reads as a text (json_member_text), and whose info does too where that status is a failure

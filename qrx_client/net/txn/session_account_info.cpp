@@ -82,15 +82,12 @@ fund_reply fund_records_from_reply(const Json::Value& reply, fund_record_map& ou
     if (array.isNull()) {
         return fund_reply::records;
     }
-    if (!array.isArray()) {
+    const list_records list = records_of_list(array);
+    if (!array.isArray() || list.unreadable) {
         return fund_reply::unreadable;
     }
-    for (const Json::Value& element : array) {
-        if (!element.isObject()) {
-            out.clear();
-            unknown.clear();
-            return fund_reply::unreadable;
-        }
+    for (const Json::Value* listed : list.records) {
+        const Json::Value& element = *listed;
         // An account the client cannot name is none it could show or transfer from.
         std::string currency;
         if (!json_member_text(element, "BZ", currency) || !is_currency_code(currency)) {

@@ -307,7 +307,7 @@ void list_page::load(int page) {
         }
         return;
     }
-    begin_wait(this);
+    wait_bracket waiting(this);
     core_txn_sender& sender = get_core_txn_sender();
     Json::Value reply;
     std::string message;
@@ -377,7 +377,7 @@ void list_page::load(int page) {
     if (!ok) {
         m_page = shown;
     }
-    end_wait();
+    waiting.end();
     m_busy = false;
     load_ended();
     if (unreadable) {
@@ -395,13 +395,14 @@ void list_page::repaint_pages() {
 }
 
 bool list_page::read_rows(const Json::Value& array, root_rows& rows) {
-    if (!array.isArray()) {
+    const list_records list = records_of_list(array);
+    if (!array.isArray() || list.unreadable) {
         return false;
     }
-    for (const Json::Value& record : array) {
+    for (const Json::Value* record : list.records) {
         list_row row;
         int root = 0;
-        if (!record.isObject() || !make_row(record, row, root)) {
+        if (!make_row(*record, row, root)) {
             return false;
         }
         for (std::string& cell : row.cells) {
@@ -506,7 +507,7 @@ void list_page::place_paging_row(int y, int page_box_id) {
 }
 
 void list_page::sort_rows(sort_state state, int old_column) {
-    begin_wait(this);
+    wait_bracket waiting(this);
     const sort_kind kind = m_setup.sortable.at(state.column);
     root_rows shown_rows;
     std::uint64_t generation = 0;
@@ -523,7 +524,6 @@ void list_page::sort_rows(sort_state state, int old_column) {
     show_rows(shown_rows, generation);
     marker_change change{old_column, state.column, state.ascending};
     SendMessage(WM_SHOW_MARKER, reinterpret_cast<ui::WPARAM>(&change));
-    end_wait();
 }
 
 void list_page::show_rows(const root_rows& rows, std::uint64_t generation,

@@ -116,13 +116,6 @@ double cell_real(ui::CListCtrl& list, int row, int column) {
     return std::strtod(list.GetItemText(row, column).c_str(), nullptr);
 }
 
-const Json::Value* reply_array(const Json::Value& reply) {
-    if (!reply.isObject() || !reply.isMember("array") || !reply["array"].isArray()) {
-        return nullptr;
-    }
-    return &reply["array"];
-}
-
 // A figure of the list that the bank may leave without a value (read_optional_figure_member),
 // which reads 0.
 bool read_figure_or_zero(const Json::Value& record, const char* key, figure_kind kind,
@@ -139,7 +132,7 @@ bool read_figure_or_zero(const Json::Value& record, const char* key, figure_kind
 // One record of the contract list; false when it cannot be read. Its number must be there and
 // not blank; whether it can travel back is asked apart (travels_in_contract_list).
 bool read_deliverable_contract(const Json::Value& record, deliverable_contract& contract) {
-    return record.isObject() && json_member_text(record, "CJSJ", contract.time) &&
+    return json_member_text(record, "CJSJ", contract.time) &&
            json_member_text(record, "HYH", contract.number) && !trimmed(contract.number).empty() &&
            read_figure_or_zero(record, "HYZL", figure_kind::count, contract.weight) &&
            read_figure_member(record, "JYSL", figure_kind::count, contract.lots) &&
@@ -170,13 +163,14 @@ bool read_deliverable_contracts(const Json::Value& reply, std::vector<deliverabl
         return true;
     }
     const Json::Value& array = reply["array"];
-    if (!array.isArray()) {
+    const list_records list = records_of_list(array);
+    if (!array.isArray() || list.unreadable) {
         return false;
     }
     long long total_weight = 0;
-    for (const Json::Value& record : array) {
+    for (const Json::Value* record : list.records) {
         deliverable_contract contract;
-        if (!read_deliverable_contract(record, contract)) {
+        if (!read_deliverable_contract(*record, contract)) {
             out.clear();
             return false;
         }
@@ -345,10 +339,9 @@ ui::BOOL CBarterApplyDlg::OnInitDialog() {
     m_contact = reply_text(base_info_reply, "SJH");
     m_idType = reply_text(base_info_reply, "ZJLX");
     m_idNumber = reply_text(base_info_reply, "ZJH");
-    if (const Json::Value* outlets = reply_array(outlets_reply)) {
-        for (const Json::Value& record : *outlets) {
-            m_outletBox.AddString(reply_text(record, "THJGMC"));
-        }
+    // An element that is no record names no outlet: it is left out.
+    for (const Json::Value* outlet : reply_records(outlets_reply).records) {
+        m_outletBox.AddString(reply_text(*outlet, "THJGMC"));
     }
     write_texts();
     m_outletBox.SetCurSel(0);
@@ -376,11 +369,9 @@ void CBarterApplyDlg::write_texts() {
 }
 
 const Json::Value* CBarterApplyDlg::find_outlet(const std::string& name) const {
-    if (const Json::Value* outlets = reply_array(outlets_reply)) {
-        for (const Json::Value& record : *outlets) {
-            if (reply_text(record, "THJGMC") == name) {
-                return &record;
-            }
+    for (const Json::Value* outlet : reply_records(outlets_reply).records) {
+        if (reply_text(*outlet, "THJGMC") == name) {
+            return outlet;
         }
     }
     return nullptr;
@@ -590,10 +581,10 @@ void CBarterApplyDlg::submit() {
 
     core_txn_sender& sender = get_core_txn_sender();
     Json::Value reply;
-    begin_wait(this);
+    wait_bracket waiting(this);
     const bool sent = sender.apply_delivery(contracts, products, base_price(), "0", "",
                                             m_pickerNameAsSent, contact, address_number, reply);
-    end_wait();
+    waiting.end();
     if (!sent) {
         const txn_error error = sender.get_last_txn_error();
         if (error.outcome_unknown) {

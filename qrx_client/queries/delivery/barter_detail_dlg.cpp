@@ -65,22 +65,19 @@ void register_barter_detail_dlg_template() {
     });
 }
 
-int array_size(const Json::Value& reply) {
-    return reply.isObject() && reply["array"].isArray() ? static_cast<int>(reply["array"].size())
-                                                        : 0;
+int record_count(const Json::Value& reply) {
+    return static_cast<int>(reply_records(reply).records.size());
 }
 
-// One row a record of the reply's "array": each column's key, some shown by their whole part.
+// One row a record of the reply's "array": each column's key, some shown by their whole part;
+// an element that is no record is left out.
 std::vector<printout_row> rows_of(const Json::Value& reply,
                                   const std::vector<std::pair<const char*, bool>>& keys) {
     std::vector<printout_row> rows;
-    if (array_size(reply) == 0) {
-        return rows;
-    }
-    for (const Json::Value& record : reply["array"]) {
+    for (const Json::Value* record : reply_records(reply).records) {
         printout_row row;
         for (const auto& [key, whole_part] : keys) {
-            const std::string text = reply_text(record, key);
+            const std::string text = reply_text(*record, key);
             row.push_back(whole_part ? decimal_int_part(text) : text);
         }
         rows.push_back(std::move(row));
@@ -118,10 +115,10 @@ ui::BOOL CBarterDetailDlg::OnInitDialog() {
     ui::CRect list;
     m_contractList.GetWindowRect(&list);
     setup_delivery_list(m_contractList, delivery_list::contracts, list.Width(),
-                        array_size(m_contractsReply));
+                        record_count(m_contractsReply));
     m_contractList.SetHoverTime(500);
     setup_delivery_list(m_productList, delivery_list::products, list.Width(),
-                        array_size(m_productsReply));
+                        record_count(m_productsReply));
 
     m_contractWeight = append_gram_unit(decimal_int_part(reply_text(m_contractsReply, "HYHJZL")));
     m_weightedPrice = append_yuan_unit(reply_text(m_contractsReply, "HYJQKCJ"));

@@ -218,7 +218,7 @@ void CBarterListDlg::run_apply() {
     std::string message;
     bool passed = false;
     bool none = false;
-    begin_wait(this);
+    wait_bracket waiting(this);
     // The application dialog starts from the funds as they are now.
     CMainFrame::refresh_account_funds();
     const std::function<bool(Json::Value&)> requests[] = {
@@ -251,7 +251,7 @@ void CBarterListDlg::run_apply() {
         }
         passed = i == 2;
     }
-    end_wait();
+    waiting.end();
     if (none) {
         show_message({this, error_text("2608"), ui::MB_ICONINFORMATION});
         return;
@@ -500,7 +500,7 @@ void CBarterListDlg::show_detail(const std::string& number, const std::string& t
     Json::Value replies[3];
     std::string message;
     bool passed = true;
-    begin_wait(this);
+    wait_bracket waiting(this);
     for (int i = 0; i < 3 && passed; ++i) {
         std::string info;
         if (!requests[i](replies[i])) {
@@ -511,7 +511,7 @@ void CBarterListDlg::show_detail(const std::string& number, const std::string& t
             passed = false;
         }
     }
-    end_wait();
+    waiting.end();
     if (!passed) {
         if (!message.empty()) {
             show_message({this, message, ui::MB_ICONINFORMATION});

@@ -205,13 +205,13 @@ void CPdpDlg::query_page(int page) {
         m_currentPage = shown;
         return;
     }
-    begin_wait(this);
+    wait_bracket waiting(this);
     std::string text;
     const bool fetched = fetch_products(text);
     if (!fetched) {
         m_currentPage = shown;
     }
-    end_wait();
+    waiting.end();
     if (!fetched) {
         show_message({this, text, ui::MB_ICONINFORMATION});
     }
@@ -282,9 +282,10 @@ void CPdpDlg::fill_products(const Json::Value& reply) {
     m_productList.DeleteAllItems();
     update_totals(false);
     int row = 0;
-    for (const Json::Value& record : reply["array"]) {
-        // The application sends the code back as the server gave it; a product whose code
-        // could not travel so is never offered.
+    // A product that is no record, like one whose code could not travel back as the server
+    // gave it (the application sends it so), is never offered.
+    for (const Json::Value* listed : reply_records(reply).records) {
+        const Json::Value& record = *listed;
         std::string code;
         if (!read_list_entry_key(record, "CPBH", code)) {
             continue;

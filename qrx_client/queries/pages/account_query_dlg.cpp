@@ -205,14 +205,15 @@ bool dlg_account_query::dates_accepted() {
 }
 
 bool dlg_account_query::read_movements(const Json::Value& array, std::vector<movement>& rows) {
-    if (!array.isArray()) {
+    const list_records list = records_of_list(array);
+    if (!array.isArray() || list.unreadable) {
         return false;
     }
-    for (const Json::Value& record : array) {
+    for (const Json::Value* record : list.records) {
         movement row;
         for (const char* key : MOVEMENT_KEYS) {
             std::string cell;
-            if (!json_member_text(record, key, cell)) {
+            if (!json_member_text(*record, key, cell)) {
                 return false;
             }
             row.push_back(std::move(cell));
@@ -223,12 +224,12 @@ bool dlg_account_query::read_movements(const Json::Value& array, std::vector<mov
 }
 
 void dlg_account_query::query(std::time_t begin, std::time_t end, bool today) {
-    begin_wait(this);
+    wait_bracket waiting(this);
     core_txn_sender& sender = get_core_txn_sender();
     Json::Value reply;
     const bool sent = sender.query_transfer_history(query_date_text(begin), query_date_text(end),
                                                     "0", m_amount, today ? "Y" : "N", reply);
-    end_wait();
+    waiting.end();
     if (!sent) {
         show_message(
             {this, query_failed_text(sender.get_last_txn_error().text), ui::MB_ICONINFORMATION});

@@ -585,7 +585,7 @@ void CHoldListDlg::start_close_all(int root) {
 void CHoldListDlg::close_all_run(int root, ui::CWnd* owner) {
     order_frame& frame = get_order_frame();
     core_txn_sender& sender = get_core_txn_sender();
-    begin_wait(owner);
+    wait_bracket waiting(owner);
     std::vector<close_all_item> items = with_rows([root](const root_rows& rows) {
         std::vector<close_all_item> collected;
         for (const list_row& row : rows[static_cast<std::size_t>(root)]) {
@@ -625,11 +625,10 @@ void CHoldListDlg::close_all_run(int root, ui::CWnd* owner) {
         if (kind == "9999" || kind == "9998") {
             // The session is over: nothing more is sent and no list is shown.
             frame.end_session(info);
-            end_wait();
             return;
         }
     }
-    end_wait();
+    waiting.end();
     CCloseAllDlg outcome(owner);
     outcome.results = std::move(results);
     {

@@ -332,9 +332,9 @@ void COrderListDlg::cancel_order(const std::string& order_no) {
     core_txn_sender& sender = get_core_txn_sender();
     order_frame& frame = get_order_frame();
     Json::Value reply;
-    begin_wait(this);
+    wait_bracket waiting(this);
     const bool sent = sender.cancel_order(order_no, reply);
-    end_wait();
+    waiting.end();
     if (!sent) {
         const txn_error error = sender.get_last_txn_error();
         frame.add_log(0, transport_failure_log(CANCEL_TITLE, error.text, "，请稍后查询！"));

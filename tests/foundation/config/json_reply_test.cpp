@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -344,6 +345,40 @@ TEST(IsMoneyAnswer, TheStatusAndTheConfirmationMustBeTextsThatAreNotBlank) {
     for (const money_case& c : cases) {
         EXPECT_EQ(is_money_answer(parsed(c.reply), c.confirmation), c.answer)
             << c.reply << " " << (c.confirmation != nullptr ? c.confirmation : "-");
+    }
+}
+
+// The records of a list are its objects, in order; an element of any other kind is no record.
+TEST(ReplyRecords, OnlyObjectsAreRecordsAndAnyOtherElementIsUnreadable) {
+    struct list_case {
+        const char* reply;
+        std::vector<std::string> records;  // their "K" members, in order
+        bool unreadable;
+    };
+    const list_case cases[] = {
+        {R"({"array":[{"K":"1"},{"K":"2"}]})", {"1", "2"}, false},
+        {R"({"array":[]})", {}, false},
+        {R"({"array":["P010",{"K":"2"}]})", {"2"}, true},
+        {R"({"array":[{"K":"1"},7]})", {"1"}, true},
+        {R"({"array":[["P010"],{"K":"2"}]})", {"2"}, true},
+        {R"({"array":[true,false]})", {}, true},
+        {R"({"array":[null,{"K":"2"}]})", {"2"}, true},
+        {R"({"array":"P010"})", {}, false},
+        {R"({"array":{"K":"1"}})", {}, false},
+        {R"({"jsontype":"1"})", {}, false},
+        {R"(["P010"])", {}, false},
+        {"null", {}, false},
+    };
+    for (const list_case& c : cases) {
+        const Json::Value reply = parsed(c.reply);
+        list_records list;
+        EXPECT_NO_THROW(list = reply_records(reply)) << c.reply;
+        std::vector<std::string> keys;
+        for (const Json::Value* record : list.records) {
+            keys.push_back((*record)["K"].asString());
+        }
+        EXPECT_EQ(keys, c.records) << c.reply;
+        EXPECT_EQ(list.unreadable, c.unreadable) << c.reply;
     }
 }
 

@@ -172,6 +172,45 @@ TEST_F(server_test, ShapedRepliesCarryTheNormalReplyInTheirShape) {
     EXPECT_EQ(call("sys.do", {}, cookie).text("XTGG"), "12");
 }
 
+// The first record of a list replaced by a value of another kind, carried as that kind, or left
+// out; the other records stay as they were.
+TEST_F(server_test, TheFirstRecordOfAListIsReplacedByAValueOfAnyKindOrLeftOut) {
+    const std::string cookie = log_in();
+    const std::map<std::string, std::string> page{
+        {"accountId", customer_no}, {"amount", "100"}, {"start", "0"}};
+    ASSERT_EQ(
+        client_->get("/testctl/seed?customer=" + customer_no + "&kind=positions&count=2").status,
+        200);
+    const raw_reply normal = call("unQuery.do", page, cookie);
+    ASSERT_EQ(normal.json["array"].size(), 2u) << normal.body;
+    const struct {
+        const char* value;    // the fault's value, as the query carries it
+        const char* element;  // the first element as the reply carries it; none: left out
+    } cases[] = {
+        {"&value=%22P010%22", "\"P010\""},
+        {"&value=7", "7"},
+        {"&value=%5B%22P010%22%5D", "[\"P010\"]"},
+        {"&value=true", "true"},
+        {"&value=null", "null"},
+        {"", nullptr},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(
+            client_->get(std::string("/testctl/fault?op=unQuery.do&kind=element&count=1") + c.value)
+                .status,
+            200);
+        const raw_reply r = call("unQuery.do", page, cookie);
+        const Json::Value& records = r.json["array"];
+        ASSERT_EQ(records.size(), c.element != nullptr ? 2u : 1u) << r.body;
+        if (c.element != nullptr) {
+            EXPECT_NE(r.body.find(std::string("\"array\":[") + c.element + ",{"), std::string::npos)
+                << r.body;
+        }
+        EXPECT_EQ(records[records.size() - 1], normal.json["array"][1]) << r.body;
+        EXPECT_EQ(call("unQuery.do", page, cookie).body, normal.body) << c.value;
+    }
+}
+
 TEST_F(server_test, AFaultWithAfterLetsThatManyCallsPassFirst) {
     const std::string cookie = log_in();
     ASSERT_EQ(client_->get("/testctl/fault?op=sys.do&kind=refuse&after=2&count=1").status, 200);
