@@ -115,18 +115,30 @@ std::string without_trailing_dots(std::string name) {
     return name;
 }
 
+// Which missing folders of a name the walk makes: none of those a link names, the last folder
+// of the name it was given, or every folder of that name.
+enum class missing_made { none, last, every };
+
+// One part of a name on the walk.
+struct name_part {
+    std::string name;
+    bool made_when_missing;
+};
+
 // The parts of a name in order; "" and "." are left out, since they name the folder reached so
 // far.
-std::deque<std::string> parts_of(const std::string& name) {
-    std::deque<std::string> parts;
+std::deque<name_part> parts_of(const std::string& name, missing_made made) {
+    std::deque<name_part> parts;
     std::size_t at = 0;
     while (at <= name.size()) {
         const std::size_t slash = std::min(name.find('/', at), name.size());
         std::string part = name.substr(at, slash - at);
         if (!part.empty() && part != ".")
-            parts.push_back(std::move(part));
+            parts.push_back({std::move(part), made == missing_made::every});
         at = slash + 1;
     }
+    if (made == missing_made::last && !parts.empty())
+        parts.back().made_when_missing = true;
     return parts;
 }
 
@@ -174,16 +186,35 @@ void require_trusted_link(const link_entry& link, const struct stat& info) {
                "user's own that the group and other users may not write to");
 }
 
+// Creates `folder` 0700 whatever the umask (the umask may take bits of 0700 too). One there
+// already is left as it is.
+void make_private_folder(const std::string& folder) {
+    if (mkdir(folder.c_str(), 0700) != 0) {
+        if (errno == EEXIST)
+            return;
+        throw std::system_error(errno, std::generic_category(), "cannot create folder " + folder);
+    }
+    if (chmod(folder.c_str(), 0700) != 0)
+        throw std::system_error(errno, std::generic_category(),
+                                "cannot make " + folder + " private");
+}
+
 // Follows a client folder's name part by part as the kernel does, each link by the rule above
 // and ".." after the links before it, and takes the folder reached. A link that is the last part
 // of the name it stands in starts a new hop, named after it in refusals. The folder reached must
-// be the user's own and grant the group and other users none of `shut_bits`.
+// be the user's own and grant the group and other users none of `shut_bits`. A missing folder
+// of the given name is made, as `made` says, only once every link before it has passed: mkdir
+// would follow them unasked. It is made in the folder the walk has reached, which no link
+// leads to, and then walked like any other.
 class folder_walk {
 public:
-    folder_walk(const std::string& name, mode_t shut_bits)
-        : given_(name), shut_bits_(shut_bits) {}
+    folder_walk(const std::string& name, mode_t shut_bits, missing_made made)
+        : given_(name), shut_bits_(shut_bits), made_(made) {}
 
     void require() {
+        if (given_.empty())
+            throw std::system_error(ENOENT, std::generic_category(),
+                                    "a client folder needs a name");
         hop at{given_, ""};
         while (const std::optional<hop> next = walk(at))
             at = *next;
@@ -194,17 +225,18 @@ private:
     // names has been taken.
     std::optional<hop> walk(const hop& at) {
         std::string folder = at.name.compare(0, 1, "/") == 0 ? "/" : fs::current_path().string();
-        std::deque<std::string> parts = parts_of(at.name);
+        std::deque<name_part> parts =
+            parts_of(at.name, at.via.empty() ? made_ : missing_made::none);
         while (!parts.empty()) {
-            const std::string part = std::move(parts.front());
+            const name_part part = std::move(parts.front());
             parts.pop_front();
-            if (part == "..") {
+            if (part.name == "..") {
                 folder = parent_of(folder);
                 continue;
             }
-            const std::string path = joined(folder, part);
+            const std::string path = joined(folder, part.name);
             struct stat info {};
-            if (lstat(path.c_str(), &info) != 0)
+            if (lstat(path.c_str(), &info) != 0 && !made_in_place(part, path, info))
                 missing(at, path);
             if (!S_ISLNK(info.st_mode)) {
                 if (!parts.empty() && !S_ISDIR(info.st_mode))
@@ -232,7 +264,7 @@ private:
                                   "make a private folder there with: mkdir -m 0700 " +
                                       shell_word(path)},
                                  info);
-            std::deque<std::string> ahead = parts_of(target);
+            std::deque<name_part> ahead = parts_of(target, missing_made::none);
             parts.insert(parts.begin(), ahead.begin(), ahead.end());
             if (absolute)
                 folder = "/";
@@ -245,40 +277,31 @@ private:
         return std::nullopt;
     }
 
+    // `path`, which lstat could not read, is made when it is missing and `part` may be made;
+    // `info` then holds what is there. False, with errno kept, when it is not made.
+    static bool made_in_place(const name_part& part, const std::string& path, struct stat& info) {
+        if (errno != ENOENT || !part.made_when_missing)
+            return false;
+        make_private_folder(path);
+        return lstat(path.c_str(), &info) == 0;
+    }
+
     // `path`, a part of `at`, could not be read: a link that leads nowhere is refused with
-    // its fix.
+    // its fix. The fix makes the folders missing before the one it names private too.
     [[noreturn]] static void missing(const hop& at, const std::string& path) {
         const int error = errno;
         if (at.via.empty() || error != ENOENT)
             throw std::system_error(error, std::generic_category(), "cannot read " + path);
         refuse(ENOENT, at.via, "is a symbolic link to " + at.name + ", which is not there",
-               "make that folder with: mkdir -m 0700 " + shell_word(at.name) +
-                   ", or remove the link and the client makes a private folder there");
+               "make that folder with: (umask 077 && mkdir -p " + shell_word(at.name) +
+                   "), or remove the link and the client makes a private folder there");
     }
 
     const std::string given_;
     const mode_t shut_bits_;
+    const missing_made made_;
     int links_ = 0;  // followed so far, across every hop, as the kernel counts them
 };
-
-// Takes a client folder that is already there, or throws folder_refused.
-void require_client_folder(const std::string& name, mode_t shut_bits) {
-    folder_walk(name, shut_bits).require();
-}
-
-// Creates `folder` 0700 whatever the umask (the umask may take bits of 0700 too): true when
-// it was made, false when it was there already.
-bool make_private_folder(const std::string& folder) {
-    if (mkdir(folder.c_str(), 0700) != 0) {
-        if (errno == EEXIST)
-            return false;
-        throw std::system_error(errno, std::generic_category(), "cannot create folder " + folder);
-    }
-    if (chmod(folder.c_str(), 0700) != 0)
-        throw std::system_error(errno, std::generic_category(),
-                                "cannot make " + folder + " private");
-    return true;
-}
 
 // An XDG base folder: the variable when it names an absolute path, else the default under
 // the home folder.
@@ -324,28 +347,16 @@ folder_refused::folder_refused(int error, std::string text)
 const char* folder_refused::what() const noexcept { return text_.c_str(); }
 
 void create_private_folder(const std::string& folder) {
-    if (make_private_folder(folder))
-        return;
-    require_client_folder(folder, 022);
+    folder_walk(folder, 022, missing_made::last).require();
 }
 
+// The folders around the client's own are the system's or the user's business: only missing
+// ones are made, and only links among them are checked.
 void create_private_folders(const std::string& path) {
-    std::string folder;
-    std::size_t at = 0;
-    while (at < path.size()) {
-        const std::size_t slash = path.find('/', at);
-        const std::size_t end = slash == std::string::npos ? path.size() : slash;
-        const std::string prefix = path.substr(0, end);
-        at = end + 1;
-        if (prefix.empty() || prefix.back() == '/')
-            continue;  // the root, or a doubled "/"
-        // The folders around the client's own are the system's or the user's business: only
-        // missing ones are made.
-        if (!folder.empty())
-            make_private_folder(folder);
-        folder = prefix;
-    }
-    create_private_folder(folder.empty() ? path : folder);
+    // A refusal names the folder without the "/" after it.
+    const std::size_t end = path.find_last_not_of('/');
+    folder_walk(end == std::string::npos ? path : path.substr(0, end + 1), 022, missing_made::every)
+        .require();
 }
 
 std::string user_templates_folder() {
@@ -400,8 +411,7 @@ std::string user_runtime_folder() {
     // or another user could hold (or fake) the client's locks.
     const std::string folder =
         (fs::temp_directory_path() / ("qrx-" + std::to_string(getuid()))).string();
-    make_private_folder(folder);
-    require_client_folder(folder, 077);
+    folder_walk(folder, 077, missing_made::last).require();
     return with_slash(folder);
 }
 

@@ -31,7 +31,8 @@ private:
 // or root's, and not writable by the group and others, or sticky: there only a link's owner may
 // replace it); what it leads to is taken by the same rule, a link to a link too, up to 40 links
 // in all. Trailing "/" and "/." name the last part itself; ".." is followed as the kernel
-// follows it, after the links before it.
+// follows it, after the links before it. Nothing is made before every link on its way has
+// passed: a link refused on a later run would have chosen where the folder was made.
 // Throws std::system_error when the folder cannot be created or read.
 void create_private_folder(const std::string& folder);
 // The same for the last folder of path; every missing folder before it is made private too,

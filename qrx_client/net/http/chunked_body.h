@@ -14,8 +14,8 @@
 // a framing field among the trailers. No server writes long framing, so a size line longer
 // than SIZE_LINE_LIMIT and a trailer section longer than TRAILER_LIMIT are malformed too.
 // A size is held to what is left of the body's limit as it is announced, before its data
-// comes, and the raw bytes in all to the limit and FRAMING_ALLOWANCE: a small body wrapped in
-// megabytes of framing is over the limit.
+// comes, and the raw bytes in all to the limit and FRAMING_ALLOWANCE: however much framing wraps
+// a body, no more than that is read.
 
 #include <cstddef>
 #include <cstdint>
@@ -34,8 +34,11 @@ public:
     static constexpr std::size_t SIZE_LINE_LIMIT = 1024;
     // The most bytes of the trailer section, its lines and the blank line that ends it.
     static constexpr std::size_t TRAILER_LIMIT = 8 * 1024;
-    // The most bytes of framing beyond the body's limit: room for the size lines of a body of
-    // the limit sent in small chunks, the last chunk and the trailer section.
+    // How far the raw bytes may pass the body's limit: room for the framing (the size lines,
+    // the CRLF after each chunk's data, the last chunk and the trailer section). A body shorter
+    // than the limit leaves the rest of the limit to its framing too. A body at the limit fits
+    // only in chunks that are not too small: at 16 MiB, chunks of 2 KiB take 56 KiB of framing
+    // and the body is complete; chunks of 1 KiB take 112 KiB and it is over the limit.
     static constexpr std::size_t FRAMING_ALLOWANCE = 64 * 1024;
 
     // limit: the most data bytes the body may hold.

@@ -1,6 +1,7 @@
-// Decoding a chunked body, fed as the client feeds it: the bytes it did not use are given again
-// with those that follow. Each framing is fed whole, a byte at a time and in other splits: the
-// verdict falls on the same byte whatever the split.
+// Decoding a chunked body, fed as the client feeds it: the decoder takes every byte while the
+// body goes on, and once it has ended the bytes it left came after the body. Each framing is fed
+// whole, a byte at a time and in other splits: the verdict falls on the same byte whatever the
+// split.
 
 #include "qrx_client/net/http/body_buffer.h"
 #include "qrx_client/net/http/chunked_body.h"

@@ -357,6 +357,9 @@ TEST(Folders, AUsersOwnLinkIsFollowedWhenNoOneElseCouldChangeWhereItLeads) {
         std::vector<std::string> refusal;  // texts the refusal holds, ROOT for the folder;
                                            // none: the folder is taken
         bool gives_away = false;  // only the superuser can give a link to another user
+        // A folder the client must not make, ROOT for the folder: one it would make through a
+        // link it refuses. Such a row is made as a single folder too.
+        const char* never_made = nullptr;
     };
     using path = std::filesystem::path;
     const link_case cases[] = {
@@ -398,7 +401,13 @@ TEST(Folders, AUsersOwnLinkIsFollowedWhenNoOneElseCouldChangeWhereItLeads) {
         {"leading nowhere",
          [](const path& root) { return linked(root / "gone", made(root / "home", 0700) / "qrx"); },
          {"ROOT/home/qrx is a symbolic link to ROOT/gone, which is not there",
-          "mkdir -m 0700 'ROOT/gone'"}},
+          "make that folder with: (umask 077 && mkdir -p 'ROOT/gone')"}},
+        {"leading nowhere, two folders deep",
+         [](const path& root) {
+             return linked(root / "nowhere/deeper", made(root / "home", 0700) / "qrx");
+         },
+         {"ROOT/home/qrx is a symbolic link to ROOT/nowhere/deeper, which is not there",
+          "make that folder with: (umask 077 && mkdir -p 'ROOT/nowhere/deeper')"}},
         {"to a link of the user's to a private folder",
          [](const path& root) {
              linked(made(root / "disk", 0700), made(root / "mnt", 0700) / "qrx");
@@ -528,23 +537,84 @@ TEST(Folders, AUsersOwnLinkIsFollowedWhenNoOneElseCouldChangeWhereItLeads) {
          {"ROOT/theirs/dot (on the way to ROOT/theirs/dot/qrx) is a symbolic link in ROOT/theirs, "
           "a folder of another user's"},
          true},
+        // mkdir would follow the link: the client would make its folder where another user
+        // chose, and only find the link on the next run.
+        {"missing, behind another user's link",
+         [](const path& root) {
+             made(root / "own", 0700);
+             return given_away(linked(root / "own", root / "nl")) + "/qrx";
+         },
+         {"ROOT/nl (on the way to ROOT/nl/qrx) is a symbolic link that belongs to another user",
+          "have that user or the administrator remove it, and make a private folder there with: "
+          "mkdir -m 0700 'ROOT/nl'"},
+         true,
+         "ROOT/own/qrx"},
+        {"missing with a missing folder before it, behind another user's link",
+         [](const path& root) {
+             made(root / "own", 0700);
+             return given_away(linked(root / "own", root / "nl")) + "/a/qrx";
+         },
+         {"ROOT/nl (on the way to ROOT/nl/a/qrx) is a symbolic link that belongs to another user",
+          "have that user or the administrator remove it, and make a private folder there with: "
+          "mkdir -m 0700 'ROOT/nl'"},
+         true,
+         "ROOT/own/a"},
+    };
+    // A row is laid out afresh for each way of making its folder: each is the first run.
+    const auto single_folder_refusal = [](const std::string& named) {
+        return refusal_of([&named] { platform::create_private_folder(named); });
     };
     for (const link_case& c : cases) {
-        SCOPED_TRACE(c.name);
         if (c.gives_away && ::getuid() != 0)
             continue;
-        test_folder root;
-        const std::string named = c.lay_out(root.path());
-        const std::string refusal = data_folder_refusal(named);
-        if (c.refusal.empty()) {
-            EXPECT_EQ(refusal, "");
-            EXPECT_TRUE(std::filesystem::is_directory(named)) << "the kernel reaches it too";
+        for (const bool single : {false, true}) {
+            if (single && c.never_made == nullptr)
+                continue;
+            SCOPED_TRACE(std::string(c.name) + (single ? ", made as a single folder" : ""));
+            test_folder root;
+            const auto rooted = [&root](std::string text) {
+                for (std::size_t at; (at = text.find("ROOT")) != std::string::npos;)
+                    text.replace(at, 4, root.path().string());
+                return text;
+            };
+            const std::string named = c.lay_out(root.path());
+            const std::string refusal =
+                single ? single_folder_refusal(named) : data_folder_refusal(named);
+            if (c.refusal.empty()) {
+                EXPECT_EQ(refusal, "");
+                EXPECT_TRUE(std::filesystem::is_directory(named)) << "the kernel reaches it too";
+            }
+            for (const std::string& text : c.refusal) {
+                const std::string expected = rooted(text);
+                EXPECT_NE(refusal.find(expected), std::string::npos) << expected << "\n" << refusal;
+            }
+            if (c.never_made != nullptr) {
+                EXPECT_FALSE(std::filesystem::exists(rooted(c.never_made))) << rooted(c.never_made);
+            }
         }
-        for (std::string text : c.refusal) {
-            for (std::size_t at; (at = text.find("ROOT")) != std::string::npos;)
-                text.replace(at, 4, root.path().string());
-            EXPECT_NE(refusal.find(text), std::string::npos) << text << "\n" << refusal;
-        }
+    }
+}
+
+// The command the refusal of a link that leads nowhere offers makes every missing folder on the
+// way, each private to the user whatever the umask, and the client then takes the link.
+TEST(Folders, TheFixOfferedForALinkThatLeadsNowhereMakesItsFoldersPrivate) {
+    test_folder root;
+    const std::filesystem::path target = root.path() / "nowhere/deeper";
+    const std::string link = linked(target, made(root.path() / "home", 0700) / "qrx");
+    const std::string refusal = data_folder_refusal(link);
+    const std::string before = "make that folder with: ", after = ", or remove";
+    const std::size_t from = refusal.find(before), to = refusal.find(after);
+    ASSERT_TRUE(from != std::string::npos && to != std::string::npos) << refusal;
+    const std::string command = refusal.substr(from + before.size(), to - from - before.size());
+    const mode_t previous = ::umask(002);
+    const int status = std::system(command.c_str());
+    ::umask(previous);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+    EXPECT_EQ(data_folder_refusal(link), "");
+    for (const std::filesystem::path& folder : {target.parent_path(), target}) {
+        struct stat info {};
+        ASSERT_EQ(::stat(folder.c_str(), &info), 0) << folder;
+        EXPECT_EQ(info.st_mode & 07777, 0700u) << folder;
     }
 }
 
