@@ -249,6 +249,11 @@ void CBarterListDlg::run_apply() {
             message = error_text("2622") + REPLY_UNREADABLE_TEXT + "。";
             break;
         }
+        // A list whose every contract is left out of the offer leaves nothing to apply for.
+        if (i == 0 && replies[0].isMember("array") && contracts.empty()) {
+            none = true;
+            break;
+        }
         passed = i == 2;
     }
     waiting.end();

@@ -461,6 +461,16 @@ TEST_F(BarterApplyRoad, AContractNumberTravelsBackUnlessItCannotAndIsLeftOut) {
     }
 }
 
+// A list whose only contract cannot travel back offers nothing, as an empty list does.
+TEST_F(BarterApplyRoad, AListWithNothingToOfferEndsTheRoadAsAnEmptyOne) {
+    buy_gold(1);
+    spoil_member("ctrQuery.do", "HYH", "C1#C2");
+    const auto boxes = apply([](A& dlg) { dlg.EndDialog(ui::IDCANCEL); });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, frame_test::message_text("2608"));
+    EXPECT_TRUE(requests_of("baseInfoQue.do").empty());
+}
+
 // The pick-up name and the address number go back to the server byte for byte as it sent
 // them, also where one ends in a lead byte alone, which the dialog shows closed.
 TEST_F(BarterApplyRoad, ThePickUpNameAndAddressNumberGoBackAsTheServerSentThem) {
