@@ -48,6 +48,33 @@ inline void spoil_member(qrx::testserver::test_server& server, const std::string
     server.faults().set(op, f);
 }
 
+// The page's query `op` answers once with the number of records it counts ("ZTS") `total`.
+inline void spoil_total(qrx::testserver::test_server& server, const std::string& op,
+                        const std::string& total) {
+    qrx::testserver::fault f;
+    f.kind = qrx::testserver::fault_kind::spoiled_member;
+    f.count = 1;
+    f.member = "ZTS";
+    f.value = total;
+    f.of_reply = true;
+    server.faults().set(op, f);
+}
+
+// Record counts around the most a list reply may count: up to it a page reads the count, past
+// it, as past an int, it takes the reply for unreadable rather than fill its box with a page
+// number for each page.
+struct list_total_case {
+    std::string total;
+    bool readable;
+};
+inline std::vector<list_total_case> list_totals() {
+    return {{"1000000", true},
+            {"1000001", false},
+            {"20000000", false},
+            {"2147483647", false},
+            {"99999999999", false}};
+}
+
 // Each member left out, and left blank. A page refuses such a record where the member is a key
 // or a figure it computes with, and lists it where the member is only shown.
 inline std::vector<spoiled_member_case> left_blank(std::initializer_list<const char*> members) {

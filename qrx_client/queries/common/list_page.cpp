@@ -67,6 +67,27 @@ bool start_one(platform::thread_handle& handle, std::function<void()> body) {
     return handle.valid();
 }
 
+// Runs `action` once: when run() is called or, at the latest, on leaving the scope, a throw
+// included.
+template <class Action>
+class run_once {
+public:
+    explicit run_once(Action action) : action_(std::move(action)) {}
+    ~run_once() { run(); }
+    run_once(const run_once&) = delete;
+    run_once& operator=(const run_once&) = delete;
+    void run() {
+        if (pending_) {
+            pending_ = false;
+            action_();
+        }
+    }
+
+private:
+    Action action_;
+    bool pending_ = true;
+};
+
 }  // namespace
 
 std::string list_row_text(const list_row& row) {
@@ -114,6 +135,24 @@ bool read_pair(const Json::Value& record, std::string& pair) {
 bool read_figure_member(const Json::Value& record, const char* key, figure_kind kind,
                         std::string& out) {
     return json_member_text(record, key, out) && read_record_figure(out, kind, out);
+}
+
+bool read_list_total(const Json::Value& reply, int& total) {
+    std::string text;
+    if (!reply.isObject() || !reply.isMember("ZTS")) {
+        total = 0;
+        return true;
+    }
+    if (!json_member_text(reply, "ZTS", text) ||
+        !read_record_figure(text, figure_kind::count, text)) {
+        return false;
+    }
+    const long counted = std::strtol(text.c_str(), nullptr, 10);
+    if (counted > max_list_total) {
+        return false;
+    }
+    total = static_cast<int>(counted);
+    return true;
 }
 
 bool reads_as_none(const std::string& text) { return trimmed(text).empty() || text == "null"; }
@@ -296,12 +335,16 @@ void list_page::load(int page) {
     if (m_setup.busy_while_loading) {
         m_busy = true;
     }
+    // A load that throws (the page thread logs it) still ends, or the page would stay busy.
+    run_once finish_load([this] {
+        m_busy = false;
+        load_ended();
+    });
     const int shown = m_page.exchange(page);
     std::string refusal;
     if (!ready_to_load(refusal)) {
         m_page = shown;
-        m_busy = false;
-        load_ended();
+        finish_load.run();
         if (!refusal.empty()) {
             show_failure(refusal);
         }
@@ -322,14 +365,11 @@ void list_page::load(int page) {
         message = refused_text(reply, info);
     } else {
         // The paging figures belong to the rows: they show only once the rows were read.
-        std::string total;
-        const bool paging_readable = m_setup.page_size == 0 || !reply.isMember("ZTS") ||
-                                     (json_member_text(reply, "ZTS", total) &&
-                                      read_record_figure(total, figure_kind::count, total));
+        int total = 0;
+        const bool paging_readable = m_setup.page_size == 0 || read_list_total(reply, total);
         const auto publish_paging = [&] {
             if (m_setup.page_size > 0) {
-                const paging_view view =
-                    paging_of(std::atoi(total.c_str()), m_setup.page_size, page);
+                const paging_view view = paging_of(total, m_setup.page_size, page);
                 m_last_page = view.last_page;
                 show_paging(view);
             }
@@ -378,8 +418,7 @@ void list_page::load(int page) {
         m_page = shown;
     }
     waiting.end();
-    m_busy = false;
-    load_ended();
+    finish_load.run();
     if (unreadable) {
         reply_unreadable();
     }

@@ -115,6 +115,13 @@ bool read_pair(const Json::Value& record, std::string& pair);
 // as its plain decimal (read_record_figure), which the row shows and computes with.
 bool read_figure_member(const Json::Value& record, const char* key, figure_kind kind,
                         std::string& out);
+// The most records a list reply may count ("ZTS"): more than any bank list holds, and few enough
+// that the page box, which gets an entry per page, fills at once.
+inline constexpr int max_list_total = 1000000;
+// The number of records a list reply counts ("ZTS") into `total`: 0 when the reply leaves it
+// out; false, `total` untouched, when it is no count (figure_kind::count) or counts more than
+// max_list_total, which the page takes for an unreadable reply.
+bool read_list_total(const Json::Value& reply, int& total);
 // Whether a member says it has no value: blank, spaces alone, or "null" as the server writes a
 // position's missing order number and stops.
 bool reads_as_none(const std::string& text);

@@ -236,13 +236,17 @@ bool CPdpDlg::fetch_products(std::string& text) {
             text = error_text("2609");
             return false;
         }
-        fill_products(reply);
+        int total = 0;
+        if (!read_list_total(reply, total)) {
+            text = error_text("2623") + REPLY_UNREADABLE_TEXT + "。";
+            return false;
+        }
+        fill_products(reply, total);
     }
     return true;
 }
 
-void CPdpDlg::fill_products(const Json::Value& reply) {
-    const int total = std::atoi(reply_text(reply, "ZTS").c_str());
+void CPdpDlg::fill_products(const Json::Value& reply, int total) {
     int last = total / page_size;
     for (const int id : {IDC_FIRST, IDC_PREVIOUS, IDC_NEXT, IDC_LAST, IDC_ADD}) {
         enable(*this, id, true);

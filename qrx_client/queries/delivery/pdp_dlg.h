@@ -82,7 +82,7 @@ private:
     // The page worker's body, the request and the fill.
     void query_page(int page);
     bool fetch_products(std::string& text);
-    void fill_products(const Json::Value& reply);
+    void fill_products(const Json::Value& reply, int total);
     // True when a row of the list is ticked.
     bool any_ticked();
     // Opens the quantity editor on `row`.

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,7 @@ public:
 
     std::function<bool(int page, Json::Value& reply)> answer;
     std::atomic<int> queries{0};
+    std::atomic<int> ended{0};
     std::vector<paging_view> pagings;
 
 protected:
@@ -102,6 +104,7 @@ protected:
         return true;
     }
     void show_paging(const paging_view& view) override { pagings.push_back(view); }
+    void load_ended() override { ++ended; }
 };
 
 Json::Value order(const std::string& no, const std::string& pair, const std::string& lots,
@@ -350,6 +353,18 @@ TEST_F(ListPage, ALoadAskedForWhileOneRunsIsDropped) {
     release = true;
     ASSERT_TRUE(ui_test::serve_until([&] { return !page->is_loading(); }));
     EXPECT_EQ(page->queries.load(), 1);
+}
+
+// A load that throws (the worker logs it) still ends: the page is no longer busy and takes the
+// next load.
+TEST_F(ListPage, ALoadThatThrowsStillEnds) {
+    page->answer = [](int, Json::Value&) -> bool { throw std::runtime_error("no memory"); };
+    EXPECT_TRUE(run_load().empty());
+    EXPECT_FALSE(page->is_busy());
+    EXPECT_EQ(page->ended.load(), 1);
+    EXPECT_TRUE(load(accepted({order("G1", "XAUCNY", "2", "452.30")})).empty());
+    EXPECT_EQ(shown(0), std::vector<std::string>{"G1"});
+    EXPECT_EQ(page->ended.load(), 2);
 }
 
 // A page closed while the box its load worker shows is open takes the box with it, so its

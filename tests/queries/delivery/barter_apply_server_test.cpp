@@ -41,6 +41,7 @@
 #include "tests/integration/client_fixture.h"
 #include "tests/orders/lost_reply.h"
 #include "tests/platform/ui/ui_test_app.h"
+#include "tests/queries/server_page_test.h"
 #include "tests/support/pdf_text.h"
 
 namespace {
@@ -940,6 +941,43 @@ TEST_F(ProductPicker, AProductWhoseCodeCannotTravelBackIsNeverOffered) {
         }
         EXPECT_TRUE(std::all_of(codes.begin(), codes.end(),
                                 [](const std::string& code) { return !code.empty(); }));
+    }
+}
+
+// A count no bank list reaches would have the page box take a page number per page while the
+// wait stays up: the picker reads it as an unreadable reply, stays on its page, and turns pages
+// again as before.
+TEST_F(ProductPicker, ACountBeyondAnyListIsAnUnreadableReply) {
+    seed_products(41);
+    for (const queries_test::list_total_case& c : queries_test::list_totals()) {
+        SCOPED_TRACE(c.total);
+        const auto boxes = pick([&](A&, P& picker) {
+            auto& box = *static_cast<ui::CComboBox*>(picker.GetDlgItem(P::IDC_PAGE_BOX));
+            queries_test::spoil_total(server(), "pdpQuery.do", c.total);
+            press(picker, P::IDC_NEXT);
+            if (c.readable) {
+                EXPECT_EQ(picker.current_page(), 1);
+                EXPECT_EQ(text(picker, P::IDC_PAGE_COUNT), "共50000页");
+                EXPECT_EQ(box.GetCount(), 50000);
+            } else {
+                EXPECT_EQ(picker.current_page(), 0);
+                EXPECT_EQ(text(picker, P::IDC_PAGE_COUNT), "共3页");
+                EXPECT_EQ(box.GetCount(), 3);
+                EXPECT_EQ(picker.product_list().GetItemCount(), 20);
+            }
+            // The next turn reads the true count.
+            press(picker, c.readable ? P::IDC_PREVIOUS : P::IDC_NEXT);
+            EXPECT_EQ(picker.current_page(), c.readable ? 0 : 1);
+            EXPECT_EQ(text(picker, P::IDC_PAGE_COUNT), "共3页");
+            EXPECT_EQ(box.GetCount(), 3);
+            picker.EndDialog(ui::IDCANCEL);
+        });
+        if (c.readable) {
+            EXPECT_TRUE(boxes.empty());
+        } else {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(unwrapped(boxes[0].text), "KPA.2623:实物金产品信息查询数据解析异常！。");
+        }
     }
 }
 

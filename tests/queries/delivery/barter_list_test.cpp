@@ -545,4 +545,35 @@ TEST_F(BarterList, ADeliveryWithoutItsNumberMakesTheReplyUnreadableAndLeavesTheP
     }
 }
 
+// A count no bank list reaches would have the page box take a page number per page while the
+// wait stays up: the page reads it as an unreadable reply, keeps what it showed, and loads
+// again as before.
+TEST_F(BarterList, ACountBeyondAnyListIsAnUnreadableReply) {
+    seed(3);
+    EXPECT_TRUE(press(CBarterListDlg::IDC_QUERY).empty());
+    ASSERT_EQ(rows().size(), 3u);
+    const std::string first = cell(rows()[0], 0);
+    for (const queries_test::list_total_case& c : queries_test::list_totals()) {
+        SCOPED_TRACE(c.total);
+        queries_test::spoil_total(server(), "pdtrQuery.do", c.total);
+        const std::vector<frame_test::shown_box> boxes = press(CBarterListDlg::IDC_QUERY);
+        EXPECT_FALSE(page->is_busy());
+        if (c.readable) {
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_EQ(page->GetDlgItem(CBarterListDlg::IDC_PAGE_COUNT)->GetWindowText(),
+                      "共50000页");
+            EXPECT_EQ(box_items().size(), 50000u);
+        } else {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].text, as_shown("KPA.2601:实物交割交易查询数据解析异常！。"));
+            ASSERT_EQ(rows().size(), 3u);
+            EXPECT_EQ(cell(rows()[0], 0), first);
+            EXPECT_EQ(page->GetDlgItem(CBarterListDlg::IDC_PAGE_COUNT)->GetWindowText(), "共1页");
+        }
+        EXPECT_TRUE(press(CBarterListDlg::IDC_QUERY).empty());
+        EXPECT_EQ(page->GetDlgItem(CBarterListDlg::IDC_PAGE_COUNT)->GetWindowText(), "共1页");
+        EXPECT_EQ(paging_state(), (std::vector<bool>{false, false, false, false, true}));
+    }
+}
+
 }  // namespace

@@ -591,4 +591,33 @@ TEST_F(HistoryPage, ARecordWithoutItsKeysMakesTheReplyUnreadableAndLeavesThePagi
     EXPECT_EQ(page_count(), "共2页");
 }
 
+// A count no bank list reaches would have the page box take a page number per page while the
+// wait stays up: the page reads it as an unreadable reply, keeps what it showed, and loads
+// again as before.
+TEST_F(HistoryPage, ACountBeyondAnyListIsAnUnreadableReply) {
+    seed("closed_today", 43);
+    EXPECT_TRUE(query().empty());
+    const std::vector<std::string> cny = shown(0);
+    for (const queries_test::list_total_case& c : queries_test::list_totals()) {
+        SCOPED_TRACE(c.total);
+        queries_test::spoil_total(server(), "conQuery.do", c.total);
+        const std::vector<frame_test::shown_box> boxes = query();
+        EXPECT_FALSE(page->is_busy());
+        if (c.readable) {
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_EQ(page_count(), "共20000页");
+            EXPECT_EQ(box_items(CHistoryListDlg::IDC_PAGE_BOX).size(), 20000u);
+        } else {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].text, as_shown("KPA.1803:平仓记录查询数据解析异常！。"));
+            EXPECT_EQ(shown(0), cny);
+            EXPECT_EQ(page_count(), "共1页");
+            EXPECT_EQ(box_items(CHistoryListDlg::IDC_PAGE_BOX), std::vector<std::string>{"1"});
+        }
+        EXPECT_TRUE(query().empty());
+        EXPECT_EQ(page_count(), "共1页");
+        EXPECT_EQ(paging_state(), "00001");
+    }
+}
+
 }  // namespace
