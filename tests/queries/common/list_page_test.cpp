@@ -465,6 +465,35 @@ TEST_F(ListPage, AnUnreadableReplyPublishesNoPagingFigures) {
     }
 }
 
+// A total past the most records a list may hold is read as an unreadable reply, whichever way a
+// bank writes it; up to that bound it is read as ever.
+TEST_F(ListPage, ATotalPastTheBoundIsUnreadableInEveryShape) {
+    make_page(50);
+    const struct {
+        std::string total;
+        bool readable;
+    } cases[] = {
+        {"1000000", true},      {"1000000.00", true},  {" +1000000 ", true},
+        {"0001000000", true},   {"1000001", false},    {"1000001.00", false},
+        {" +1000001 ", false},  {"2147483647", false}, {"99999999999", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.total);
+        const std::size_t published = page->pagings.size();
+        const auto boxes = load(accepted({order("1", "EURUSD", "2", "1.5")}, c.total));
+        EXPECT_FALSE(page->is_busy());
+        if (c.readable) {
+            EXPECT_TRUE(boxes.empty());
+            ASSERT_EQ(page->pagings.size(), published + 1);
+            EXPECT_EQ(page->pagings.back().count_text, "共20000页");
+        } else {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].text, wrap_message_text("KPA.1701:开仓挂单管理刷新数据解析异常！。"));
+            EXPECT_EQ(page->pagings.size(), published);
+        }
+    }
+}
+
 // A bank may write a count with a fraction of zeros: the total and the lots read as their whole
 // numbers, which the page shows, sorts and pages by.
 TEST_F(ListPage, CountsWithAFractionOfZerosReadAsTheirWholeNumbers) {
