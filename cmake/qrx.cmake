@@ -20,6 +20,10 @@ endif()
 # also accepts the few characters GBK lacks that the standard headers put in literals (<chrono>
 # spells the micro sign), which plain GBK refuses to compile.
 add_compile_options(-finput-charset=UTF-8 -fexec-charset=GB18030)
+# Boost.Asio's headers define its non-template functions inline in every unit that includes
+# them, for each unit to compile again; with this they are declarations, and qrx_asio
+# (qrx_client/net/asio) holds the one definition every program links.
+add_compile_definitions(BOOST_ASIO_SEPARATE_COMPILATION)
 add_compile_options(-Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor)
 # GCC 12 sees overlapping copies inside std::string's inlined appends that cannot happen (its
 # bug 105651) once optimising at -O2 and above, as the plain build does.
