@@ -18,6 +18,7 @@
 #include "qrx_client/frame/main_frame_resources.h"
 #include "qrx_client/frame/select_bottom_tab.h"
 #include "qrx_client/frame/session_views.h"
+#include "qrx_client/net/push/price_handle.h"
 #include "qrx_client/session/frame_trade_state.h"
 #include "qrx_client/session/window_messages.h"
 

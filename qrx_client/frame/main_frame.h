@@ -29,14 +29,16 @@
 #include "platform/ui/views/mdi_wnd.h"
 #include "platform/ui/views/menu.h"
 #include "platform/ui/views/status_bar.h"
-#include "qrx_client/net/push/price_handle.h"
 #include "qrx_client/net/push/price_sink.h"
+#include "qrx_client/net/push/push_backoff.h"
 #include "qrx_client/prices/pushed_quote_parser.h"
 #include "qrx_client/session/frame_dialogs.h"
 #include "qrx_client/session/notice_poll.h"
 #include "qrx_client/session/product_stores.h"
 #include "qrx_client/session/session_end.h"
 #include "qrx_client/session/single_worker.h"
+
+class PriceHandle;
 
 // What a frame may be given instead of the real thing: the tests' clocks, servers and program
 // starter.

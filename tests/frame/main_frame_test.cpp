@@ -41,6 +41,7 @@
 #include "tests/frame/page_doubles.h"
 #include "tests/integration/client_fixture.h"
 #include "tests/platform/ui/ui_test_app.h"
+#include "tools/testserver/quote_push.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "qrx_client/net/push/price_sink.h"
 #include "qrx_client/net/txn/server_address.h"
 #include "qrx_client/net/txn/session_account_info.h"
+#include "tools/testserver/quote_push.h"
 
 #include <algorithm>
 #include <chrono>

@@ -2,6 +2,7 @@
 // its verification picture, switches faults, steers the push channel and the notices, pins a
 // product's prices, seeds a customer's records, and reads back the requests the trade server
 // received.
+#include "tools/testserver/quote_push.h"
 #include "tools/testserver/test_server.h"
 
 #include <algorithm>
@@ -80,12 +81,12 @@ reply test_server::control(const request_head& request) {
             const auto mode = parse_push_mode(*m);
             if (!mode)
                 return control_error("mode is none, stall, garbage or drop");
-            push_->set_mode(*mode);
+            push().set_mode(*mode);
         }
         if (const std::string* d = field(*fields, "date")) {
             if (!d->empty() && !is_date_text(*d))
                 return control_error("date is YYYYMMDD");
-            push_->set_date(*d);
+            push().set_date(*d);
         }
     } else if (op == "pin") {
         // "code" with "bid" and "ask" holds the product there from the next tick on; "code"

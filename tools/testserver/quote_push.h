@@ -4,6 +4,7 @@
 // keep-alive in between. For tests it can stall, send garbage or drop its connections.
 #pragma once
 
+#include "tools/testserver/push_mode.h"
 #include "tools/testserver/quote_book.h"
 
 #include <boost/asio/io_context.hpp>
@@ -17,13 +18,9 @@
 #include <list>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 
 namespace qrx::testserver {
-
-enum class push_mode { normal, stall, garbage, drop };
-std::optional<push_mode> parse_push_mode(const std::string& name);
 
 class push_connection;
 

@@ -3,15 +3,14 @@
 // served by one thread of its own. Its CA, made at start, also signs the installer it serves.
 #pragma once
 
+#include "tools/testserver/cert_authority.h"
 #include "tools/testserver/download.h"
 #include "tools/testserver/faults.h"
-#include "tools/testserver/http_front.h"
+#include "tools/testserver/pki_files.h"
+#include "tools/testserver/push_mode.h"
 #include "tools/testserver/quote_book.h"
-#include "tools/testserver/quote_push.h"
-#include "tools/testserver/tls_setup.h"
 #include "tools/testserver/trade_service.h"
-
-#include <boost/asio/io_context.hpp>
+#include "tools/testserver/wire.h"
 
 #include <chrono>
 #include <deque>
@@ -19,9 +18,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 namespace qrx::testserver {
+
+class quote_push_server;
 
 struct server_options {
     std::filesystem::path dir;  // where the CA and the server certificate are written
@@ -56,7 +56,8 @@ public:
 
     trade_service& trade() { return *trade_; }
     fault_switches& faults() { return faults_; }
-    quote_push_server& push() { return *push_; }
+    // The quote push channel (quote_push.h); there once the server has started.
+    quote_push_server& push();
     quote_book& quotes() { return quotes_; }
 
     // The targets and cookies of the last requests to the trade server (oldest first).
@@ -77,16 +78,15 @@ private:
     std::unique_ptr<cert_authority> ca_;
     std::unique_ptr<cert_authority> signing_ca_;  // issues the installer's publisher alone
     pki_files pki_;
-    std::unique_ptr<boost::asio::ssl::context> tls_;
     quote_book quotes_;
     fault_switches faults_;
     std::unique_ptr<trade_service> trade_;
     std::unique_ptr<download_files> downloads_;
-    // Declared after what its handlers use, so that pending handlers go first.
-    boost::asio::io_context io_;
-    std::unique_ptr<http_listener> trade_listener_, download_listener_;
-    std::unique_ptr<quote_push_server> push_;
-    std::thread thread_;
+    // The TLS context, the io_context with its listeners and push channel, and their thread
+    // (test_server.cpp), made at start. Declared after what its handlers use, so that pending
+    // handlers go first.
+    struct network;
+    std::unique_ptr<network> net_;
     std::mutex log_mutex_;
     std::deque<logged_request> log_;
     std::deque<std::string> download_log_;

@@ -1,5 +1,6 @@
 #include "tools/testserver/testserver_support.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>

@@ -13,6 +13,7 @@
 
 #include "qrx_client/net/push/detached_resolver.h"
 #include "qrx_client/net/push/price_sink.h"
+#include "qrx_client/net/push/push_backoff.h"
 
 #include <atomic>
 #include <chrono>
@@ -25,12 +26,6 @@ namespace boost::asio {
 class io_context;
 }
 class CSslClient;
-
-// The waits between connections that handed nothing over.
-struct push_backoff {
-    std::chrono::milliseconds first{1000};
-    std::chrono::milliseconds longest{30000};
-};
 
 class PriceHandle {
 public:

@@ -1,5 +1,6 @@
 // The quote push channel, the download files and the server run as a child process.
 #include "tests/tools/testserver/server_fixture.h"
+#include "tools/testserver/quote_push.h"
 #include "update/installer_signature.h"
 
 #include <fstream>
