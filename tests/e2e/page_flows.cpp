@@ -76,7 +76,7 @@ std::optional<product_quote> quote_now(const std::string& code) {
 
 // The client's quote of `code` once it holds the pinned price: the same over several ticks
 // and near the pinned bid.
-product_quote pinned_quote(const std::string& code) {
+priced_quote pinned_quote(const std::string& code) {
     const pins& p = pins_of(code);
     pin(p, 0);
     const double bid = std::atof(p.bid[0]);
@@ -84,9 +84,11 @@ product_quote pinned_quote(const std::string& code) {
         const std::optional<product_quote> before = quote_now(code);
         pause(500);
         const std::optional<product_quote> after = quote_now(code);
-        if (before && after && before->has_price && before->sell == after->sell &&
-            before->buy == after->buy && std::fabs(after->sell - bid) < bid / 100) {
-            return *after;
+        if (before && after && before->prices && after->prices &&
+            before->prices->sell == after->prices->sell &&
+            before->prices->buy == after->prices->buy &&
+            std::fabs(after->prices->sell - bid) < bid / 100) {
+            return priced_quote{*after->prices, after->decimals};
         }
     }
     throw script_failed(code + " never held its pinned price");
@@ -257,7 +259,7 @@ struct combined_rates {
 };
 
 // 开仓（组合）挂单 by command 239: a buy below the price, with both conditions; the rates sent.
-combined_rates place_combined_order(const product_quote& quote) {
+combined_rates place_combined_order(const priced_quote& quote) {
     post_command(CMainFrame::ID_COMBO_ORDER);
     const ui::HWND dialog = wait_shown<dlg_combo_order>("开仓（组合）挂单");
     choose_product(dialog, dlg_combo_order::IDC_PRODUCT, pending_product);
@@ -280,7 +282,7 @@ combined_rates place_combined_order(const product_quote& quote) {
 }
 
 void pending_orders() {
-    const product_quote quote = pinned_quote(pending_product);
+    const priced_quote quote = pinned_quote(pending_product);
     const int decimals = rate_decimals(quote.decimals);
     const rate_range above = open_band_side(pending_product, quote.sell, quote.sell + 1, decimals);
     place_open_order(rate_within(above, 0.5, decimals));
@@ -642,7 +644,7 @@ void pin_dealing(double buy_or_zero, double sell_or_zero, int decimals) {
 // no longer lists it. The panels are read before the price moves and after that refresh:
 //   "order carried out <open>|<take-profit>".
 void order_carried_out_by_the_price() {
-    const product_quote quote = pinned_quote(pending_product);
+    const priced_quote quote = pinned_quote(pending_product);
     const int decimals = rate_decimals(quote.decimals);
     const combined_rates rates = place_combined_order(quote);
     const ui::HWND page = wait_page<COrderListDlg>(

@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,17 +18,22 @@ namespace {
 // Prices and contract sizes of a test; records the codes asked for.
 class price_table final : public pl_price_source {
 public:
-    std::map<std::string, pl_quote> quotes;
+    std::map<std::string, customer_prices> quotes;
+    // Products with a record whose first quote has not arrived.
+    std::set<std::string> unpriced;
     std::map<std::string, int> sizes;
     mutable std::vector<std::string> asked;
 
-    std::optional<pl_quote> quote(const std::string& code) const override {
+    std::optional<product_quote> quote(const std::string& code) const override {
         asked.push_back(code);
+        if (unpriced.count(code) != 0) {
+            return product_quote{};
+        }
         const auto found = quotes.find(code);
         if (found == quotes.end()) {
             return std::nullopt;
         }
-        return found->second;
+        return product_quote{found->second, 4};
     }
     int contract_size(const std::string& code) const override {
         const auto found = sizes.find(code);

@@ -182,7 +182,7 @@ protected:
     }
 
     void quote(const std::string& code, double sell, double buy, int decimals) {
-        frame.set_quote(code, product_quote{true, buy, sell, decimals});
+        frame.set_quote(code, {true, buy, sell, decimals});
     }
     void control(const std::string& target) {
         const server_address address = get_server_address();
@@ -336,7 +336,9 @@ TEST_F(HoldPage, SeededPositionsShowTheirCellsUnderTheirAccountsAndFeedThePanels
         const std::optional<product_quote> q = frame.quote_of(pair);
         if (q) {
             EXPECT_EQ(row[4], fixed_point_text(std::atof(r["HYJG"].asCString()), q->decimals));
-            EXPECT_EQ(row[5], fixed_point_text(row[3] == bought ? q->sell : q->buy, q->decimals));
+            ASSERT_TRUE(q->prices) << pair;
+            EXPECT_EQ(row[5], fixed_point_text(row[3] == bought ? q->prices->sell : q->prices->buy,
+                                               q->decimals));
             EXPECT_EQ(row[6], fixed_point_text(std::atof(r["PPZSJG"].asCString()), q->decimals));
             EXPECT_EQ(row[7], fixed_point_text(std::atof(r["PPYLJG"].asCString()), q->decimals));
         } else {
