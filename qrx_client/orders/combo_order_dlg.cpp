@@ -196,7 +196,8 @@ void dlg_combo_order::refresh_product(bool full) {
         return;
     }
     const bool sell = m_sell_radio.GetCheck() == ui::BST_CHECKED;
-    set_rate_fields(rate_decimals(quote->decimals), sell ? quote->prices->sell : quote->prices->buy);
+    set_rate_fields(rate_decimals(quote->decimals),
+                    sell ? quote->prices->sell : quote->prices->buy);
     m_lots_edit.SetWindowText(trade_defaults_of(code, *get_cfg_mgr().values()).lots);
 }
 

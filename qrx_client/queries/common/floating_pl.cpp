@@ -103,8 +103,8 @@ std::optional<double> floating_pl(const pl_price_source& prices, const std::stri
             if (!to_dollar->prices) {
                 return std::nullopt;
             }
-            value = times(value, price_units(*value < 0 ? to_dollar->prices->buy
-                                                        : to_dollar->prices->sell));
+            value = times(
+                value, price_units(*value < 0 ? to_dollar->prices->buy : to_dollar->prices->sell));
             ++scale_steps;
         } else if (const std::optional<product_quote> from_dollar =
                        prices.quote(CURRENCY_USD + currency)) {

@@ -291,9 +291,9 @@ bool CHoldListDlg::make_row(const Json::Value& record, list_row& row, int& root)
     }
     // A profit that waits for a price is listed as no figure; one that is no number at any
     // price is a spoiled record.
-    const std::optional<double> profit = floating_pl(
-        live_price_source(), pair, std::strtod(open_rate.c_str(), nullptr),
-        std::atoi(lots.c_str()), side);
+    const std::optional<double> profit =
+        floating_pl(live_price_source(), pair, std::strtod(open_rate.c_str(), nullptr),
+                    std::atoi(lots.c_str()), side);
     if (profit && !std::isfinite(*profit)) {
         return false;
     }
