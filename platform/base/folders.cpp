@@ -175,13 +175,24 @@ void require_trusted_link(const link_entry& link, const struct stat& info) {
         throw std::system_error(errno, std::generic_category(), "cannot read " + link.folder);
     const bool trusted_owner = holder.st_uid == getuid() || holder.st_uid == 0;
     const bool shut = (holder.st_mode & 022) == 0 || (holder.st_mode & S_ISVTX) != 0;
-    if (!trusted_owner || !shut)
-        refuse(EPERM, link.shown,
-               "is a symbolic link in " + link.folder +
-                   (trusted_owner ? ", a folder other users may write to (mode " +
-                                        octal_mode(holder.st_mode) + ")"
-                                  : ", a folder of another user's") +
-                   ", who could make it lead anywhere",
+    if (trusted_owner && shut)
+        return;
+    // The usual case is a folder of the user's own that umask 002 left open to the group
+    // (~/.local): shutting it keeps the link where the user put it.
+    std::string shut_it;
+    if (holder.st_uid == getuid()) {
+        const std::string who = std::string((holder.st_mode & 020) != 0 ? "g" : "") +
+                                ((holder.st_mode & 002) != 0 ? "o" : "");
+        shut_it = "make that folder the user's alone with: chmod " + who + "-w " +
+                  shell_word(link.folder) + ", or ";
+    }
+    refuse(EPERM, link.shown,
+           "is a symbolic link in " + link.folder +
+               (trusted_owner ? ", a folder other users may write to (mode " +
+                                    octal_mode(holder.st_mode) + ")"
+                              : ", a folder of another user's") +
+               ", who could make it lead anywhere",
+           shut_it +
                "put the folder itself in place of the link, or keep the link in a folder of the "
                "user's own that the group and other users may not write to");
 }

@@ -393,6 +393,24 @@ TEST(Folders, AUsersOwnLinkIsFollowedWhenNoOneElseCouldChangeWhereItLeads) {
          {"ROOT/home/qrx is a symbolic link in ROOT/home, a folder other users may write to "
           "(mode 0770)",
           "put the folder itself in place of the link"}},
+        // ~/.local/share linked by a dotfile manager, with ~/.local as umask 002 makes it: the
+        // user may shut the folder the link stands in.
+        {"through a link in a folder of the user's the group may write, as umask 002 makes it",
+         [](const path& root) {
+             return linked(made(root / "disk", 0700), made(root / "local", 0775) / "share") +
+                    "/qrx";
+         },
+         {"ROOT/local/share (on the way to ROOT/local/share/qrx) is a symbolic link in "
+          "ROOT/local, a folder other users may write to (mode 0775), who could make it lead "
+          "anywhere; make that folder the user's alone with: chmod g-w 'ROOT/local', or put the "
+          "folder itself in place of the link"}},
+        {"in a folder of the user's everyone may write",
+         [](const path& root) {
+             return linked(made(root / "disk", 0700), made(root / "home", 0777) / "qrx");
+         },
+         {"ROOT/home/qrx is a symbolic link in ROOT/home, a folder other users may write to "
+          "(mode 0777), who could make it lead anywhere; make that folder the user's alone "
+          "with: chmod go-w 'ROOT/home', or put"}},
         {"in a sticky folder everyone may write",
          [](const path& root) {
              return linked(made(root / "disk", 0700), made(root / "tmp", 01777) / "qrx");
@@ -595,14 +613,10 @@ TEST(Folders, AUsersOwnLinkIsFollowedWhenNoOneElseCouldChangeWhereItLeads) {
     }
 }
 
-// The command the refusal of a link that leads nowhere offers makes every missing folder on the
-// way, each private to the user whatever the umask, and the client then takes the link.
-TEST(Folders, TheFixOfferedForALinkThatLeadsNowhereMakesItsFoldersPrivate) {
-    test_folder root;
-    const std::filesystem::path target = root.path() / "nowhere/deeper";
-    const std::string link = linked(target, made(root.path() / "home", 0700) / "qrx");
-    const std::string refusal = data_folder_refusal(link);
-    const std::string before = "make that folder with: ", after = ", or remove";
+// Runs the command that `refusal` offers between `before` and `after` as the user would paste
+// it, under umask 002, which leaves what it makes open to the group unless the command sees to it.
+void run_offered_command(const std::string& refusal, const std::string& before,
+                         const std::string& after) {
     const std::size_t from = refusal.find(before), to = refusal.find(after);
     ASSERT_TRUE(from != std::string::npos && to != std::string::npos) << refusal;
     const std::string command = refusal.substr(from + before.size(), to - from - before.size());
@@ -610,12 +624,36 @@ TEST(Folders, TheFixOfferedForALinkThatLeadsNowhereMakesItsFoldersPrivate) {
     const int status = std::system(command.c_str());
     ::umask(previous);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+}
+
+// The command the refusal of a link that leads nowhere offers makes every missing folder on the
+// way, each private to the user whatever the umask, and the client then takes the link.
+TEST(Folders, TheFixOfferedForALinkThatLeadsNowhereMakesItsFoldersPrivate) {
+    test_folder root;
+    const std::filesystem::path target = root.path() / "nowhere/deeper";
+    const std::string link = linked(target, made(root.path() / "home", 0700) / "qrx");
+    ASSERT_NO_FATAL_FAILURE(
+        run_offered_command(data_folder_refusal(link), "make that folder with: ", ", or remove"));
     EXPECT_EQ(data_folder_refusal(link), "");
     for (const std::filesystem::path& folder : {target.parent_path(), target}) {
         struct stat info {};
         ASSERT_EQ(::stat(folder.c_str(), &info), 0) << folder;
         EXPECT_EQ(info.st_mode & 07777, 0700u) << folder;
     }
+}
+
+// The first fix offered for the user's link in a folder of the user's own that the group may
+// write to, ~/.local as umask 002 makes it, shuts that folder: the client then takes the folder
+// through the link.
+TEST(Folders, TheFixOfferedForALinkInTheUsersFolderTheGroupMayWriteShutsThatFolder) {
+    test_folder root;
+    const std::string named =
+        linked(made(root.path() / "disk", 0700), made(root.path() / "local", 0775) / "share") +
+        "/qrx";
+    ASSERT_NO_FATAL_FAILURE(
+        run_offered_command(data_folder_refusal(named), "the user's alone with: ", ", or put"));
+    EXPECT_EQ(data_folder_refusal(named), "");
+    EXPECT_TRUE(std::filesystem::is_directory(root.path() / "disk/qrx"));
 }
 
 // Only the superuser can give a link, or the folder it stands in, to another user: the link
