@@ -358,8 +358,11 @@ TEST(Folders, AUsersOwnLinkIsFollowedWhenNoOneElseCouldChangeWhereItLeads) {
                                            // none: the folder is taken
         bool gives_away = false;  // only the superuser can give a link to another user
         // A folder the client must not make, ROOT for the folder: one it would make through a
-        // link it refuses. Such a row is made as a single folder too.
+        // link it refuses, or before it reaches one. Such a row is made as a single folder too,
+        // unless `before_the_last` says the folder is one before the last of the name: only
+        // the road that makes every missing folder of the name would make it.
         const char* never_made = nullptr;
+        bool before_the_last = false;
     };
     using path = std::filesystem::path;
     const link_case cases[] = {
@@ -577,6 +580,27 @@ TEST(Folders, AUsersOwnLinkIsFollowedWhenNoOneElseCouldChangeWhereItLeads) {
           "mkdir -m 0700 'ROOT/nl'"},
          true,
          "ROOT/own/a"},
+        // The walk comes back out of the missing folder and meets the link: the missing folder
+        // must not be made before the link has passed.
+        {"missing before \"..\" and a link in a folder the group may write",
+         [](const path& root) {
+             linked(made(root / "disk", 0700), made(root / "home", 0770) / "s");
+             return (root / "home/missing/../s/.").string();
+         },
+         {"ROOT/home/missing/../s/. is a symbolic link in ROOT/home, a folder other users may "
+          "write to (mode 0770)"},
+         false,
+         "ROOT/home/missing",
+         true},
+        {"missing before \"..\" and another user's link",
+         [](const path& root) {
+             given_away(linked(made(root / "disk", 0700), root / "s"));
+             return (root / "missing/../s/.").string();
+         },
+         {"ROOT/missing/../s/. is a symbolic link that belongs to another user"},
+         true,
+         "ROOT/missing",
+         true},
     };
     // A row is laid out afresh for each way of making its folder: each is the first run.
     const auto single_folder_refusal = [](const std::string& named) {
@@ -586,7 +610,7 @@ TEST(Folders, AUsersOwnLinkIsFollowedWhenNoOneElseCouldChangeWhereItLeads) {
         if (c.gives_away && ::getuid() != 0)
             continue;
         for (const bool single : {false, true}) {
-            if (single && c.never_made == nullptr)
+            if (single && (c.never_made == nullptr || c.before_the_last))
                 continue;
             SCOPED_TRACE(std::string(c.name) + (single ? ", made as a single folder" : ""));
             test_folder root;
