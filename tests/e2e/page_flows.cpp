@@ -697,7 +697,7 @@ const char* const priced_product = "EURUSD";
 
 bool priced(const std::string& code) {
     const std::optional<product_quote> quote = quote_now(code);
-    return quote && quote->has_price;
+    return quote && quote->prices;
 }
 
 // Whether a cell or a panel's control shows a number: "1.2650", "-12.00", "5758.75%".
