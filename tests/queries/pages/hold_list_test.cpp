@@ -1234,6 +1234,10 @@ TEST_F(HoldPage, APositionWhosePriceHasNotArrivedShowsNoFigureUntilItDoes) {
             };
             const bool known = m == missing::nothing;
             expect_figures(m != missing::product, known, known);
+            if (m == missing::product && std::string(h.pair) == "GBPUSD") {
+                frame_test::save_picture(*page, "holdings_unpriced");
+                frame_test::save_picture(accounts, "account_panels_unpriced");
+            }
 
             // The delivery application: its contracts listed while the price is missing, then
             // valued at their pair's next tick once it has arrived.
