@@ -41,7 +41,7 @@ public:
     ~record_frame() { set_order_frame(nullptr); }
     void set(const std::string& code, double sell, double buy, int decimals) {
         std::lock_guard lock(mutex_);
-        quotes_[code] = product_quote{true, buy, sell, decimals};
+        quotes_[code] = product_quote{customer_prices{.sell = sell, .buy = buy}, decimals};
     }
     bool check_trade_ready(std::string&) override { return true; }
     std::optional<product_quote> quote_of(const std::string& code) override {

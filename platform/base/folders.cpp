@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -175,13 +176,24 @@ void require_trusted_link(const link_entry& link, const struct stat& info) {
         throw std::system_error(errno, std::generic_category(), "cannot read " + link.folder);
     const bool trusted_owner = holder.st_uid == getuid() || holder.st_uid == 0;
     const bool shut = (holder.st_mode & 022) == 0 || (holder.st_mode & S_ISVTX) != 0;
-    if (!trusted_owner || !shut)
-        refuse(EPERM, link.shown,
-               "is a symbolic link in " + link.folder +
-                   (trusted_owner ? ", a folder other users may write to (mode " +
-                                        octal_mode(holder.st_mode) + ")"
-                                  : ", a folder of another user's") +
-                   ", who could make it lead anywhere",
+    if (trusted_owner && shut)
+        return;
+    // The usual case is a folder of the user's own that umask 002 left open to the group
+    // (~/.local): shutting it keeps the link where the user put it.
+    std::string shut_it;
+    if (holder.st_uid == getuid()) {
+        const std::string who = std::string((holder.st_mode & 020) != 0 ? "g" : "") +
+                                ((holder.st_mode & 002) != 0 ? "o" : "");
+        shut_it = "make that folder the user's alone with: chmod " + who + "-w " +
+                  shell_word(link.folder) + ", or ";
+    }
+    refuse(EPERM, link.shown,
+           "is a symbolic link in " + link.folder +
+               (trusted_owner ? ", a folder other users may write to (mode " +
+                                    octal_mode(holder.st_mode) + ")"
+                              : ", a folder of another user's") +
+               ", who could make it lead anywhere",
+           shut_it +
                "put the folder itself in place of the link, or keep the link in a folder of the "
                "user's own that the group and other users may not write to");
 }
@@ -203,8 +215,9 @@ void make_private_folder(const std::string& folder) {
 // and ".." after the links before it, and takes the folder reached. A link that is the last part
 // of the name it stands in starts a new hop, named after it in refusals. The folder reached must
 // be the user's own and grant the group and other users none of `shut_bits`. A missing folder
-// of the given name is made, as `made` says, only once every link before it has passed: mkdir
-// would follow them unasked. It is made in the folder the walk has reached, which no link
+// of the given name is made, as `made` says, only once every link on the whole way has passed:
+// mkdir would follow a link before it unasked, and a folder made before a ".." would stay
+// behind a link refused after it. It is made in the folder the walk has reached, which no link
 // leads to, and then walked like any other.
 class folder_walk {
 public:
@@ -215,9 +228,16 @@ public:
         if (given_.empty())
             throw std::system_error(ENOENT, std::generic_category(),
                                     "a client folder needs a name");
-        hop at{given_, ""};
-        while (const std::optional<hop> next = walk(at))
-            at = *next;
+        // The first walk makes nothing: it takes each folder it would make for the private
+        // folder it would be, and so meets every link and the folder reached before anything
+        // is made. The second makes them and checks the way again, as it may have changed.
+        for (const bool making : {false, true}) {
+            making_ = making;
+            links_ = 0;
+            hop at{given_, ""};
+            while (const std::optional<hop> next = walk(at))
+                at = *next;
+        }
     }
 
 private:
@@ -236,7 +256,7 @@ private:
             }
             const std::string path = joined(folder, part.name);
             struct stat info {};
-            if (lstat(path.c_str(), &info) != 0 && !made_in_place(part, path, info))
+            if (!looked_at(path, info) && !made_in_place(part, path, info))
                 missing(at, path);
             if (!S_ISLNK(info.st_mode)) {
                 if (!parts.empty() && !S_ISDIR(info.st_mode))
@@ -270,18 +290,36 @@ private:
                 folder = "/";
         }
         struct stat info {};
-        if (lstat(folder.c_str(), &info) != 0)
+        if (!looked_at(folder, info))
             throw std::system_error(errno, std::generic_category(), "cannot read " + folder);
         require_own_folder(at, at.via.empty() ? without_trailing_dots(given_) : folder, info,
                            shut_bits_);
         return std::nullopt;
     }
 
-    // `path`, which lstat could not read, is made when it is missing and `part` may be made;
-    // `info` then holds what is there. False, with errno kept, when it is not made.
-    static bool made_in_place(const name_part& part, const std::string& path, struct stat& info) {
+    // lstat of `path`, or, on the walk that makes nothing, a folder it would have made there.
+    // False, with errno kept, when neither is there.
+    bool looked_at(const std::string& path, struct stat& info) const {
+        if (lstat(path.c_str(), &info) == 0)
+            return true;
+        if (making_ || !to_make_.contains(path))
+            return false;
+        info = {};
+        info.st_mode = S_IFDIR | 0700;
+        info.st_uid = getuid();
+        return true;
+    }
+
+    // `path`, which could not be read, is made when it is missing and `part` may be made (on
+    // the walk that makes nothing, noted as made); `info` then holds what is there. False, with
+    // errno kept, when it is not made.
+    bool made_in_place(const name_part& part, const std::string& path, struct stat& info) {
         if (errno != ENOENT || !part.made_when_missing)
             return false;
+        if (!making_) {
+            to_make_.insert(path);
+            return looked_at(path, info);
+        }
         make_private_folder(path);
         return lstat(path.c_str(), &info) == 0;
     }
@@ -300,6 +338,9 @@ private:
     const std::string given_;
     const mode_t shut_bits_;
     const missing_made made_;
+    bool making_ = false;
+    // The folders the walk that makes nothing would have made.
+    std::set<std::string> to_make_;
     int links_ = 0;  // followed so far, across every hop, as the kernel counts them
 };
 

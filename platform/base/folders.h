@@ -32,7 +32,10 @@ private:
 // replace it); what it leads to is taken by the same rule, a link to a link too, up to 40 links
 // in all. Trailing "/" and "/." name the last part itself; ".." is followed as the kernel
 // follows it, after the links before it. Nothing is made before every link on its way has
-// passed: a link refused on a later run would have chosen where the folder was made.
+// passed: a link refused on a later run would have chosen where the folder was made. The way is
+// checked again as the folders are made: a link that another user puts there meanwhile, in a
+// folder on the way that others may write to, is refused too, and the private folders made
+// before it stay.
 // Throws std::system_error when the folder cannot be created or read.
 void create_private_folder(const std::string& folder);
 // The same for the last folder of path; every missing folder before it is made private too,

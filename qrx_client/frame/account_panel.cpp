@@ -146,8 +146,9 @@ account_recalc_report account_panel::recalc() {
     texts_.rollover = two_decimals(rollover);
     texts_.net_value = two_decimals(net);
     // The record keeps what may still be committed, positive floating profit not counted; the
-    // panel shows net value less margin. Callers read both.
-    funds_.set_available_funds(account_key, net - margin - gains);
+    // panel shows net value less margin. Callers read both. A net value that is no figure (a
+    // position's profit waits for a price) commits nothing, as "--" reads.
+    funds_.set_available_funds(account_key, std::isfinite(net) ? net - margin - gains : 0);
     report.renminbi_recomputed = account_key == CURRENCY_CNY;
     texts_.available = two_decimals(net - margin);
     texts_.margin = two_decimals(margin);

@@ -51,7 +51,8 @@ ui::BOOL CCloseOrderDlg::OnInitDialog() {
     const double close = to_double(close_rate);
     const double tp = to_double(take_profit);
     const double sl = to_double(stop_loss);
-    // Without a record the pair has no decimals of its own, and no band to show.
+    // Without a record the pair has no decimals of its own, and no band to show; nor before
+    // its first quote, when the row shows no close rate to centre one on.
     const std::optional<product_quote> quote = get_order_frame().quote_of(pair);
     const int decimals = quote ? quote->decimals : 4;
     const bool no_rates = tp == 0 && sl == 0;
@@ -62,7 +63,7 @@ ui::BOOL CCloseOrderDlg::OnInitDialog() {
         order_no.clear();
     }
     init_conditions(decimals, no_rates ? close : sl, no_rates ? close : tp,
-                    quote ? std::optional<double>(close) : std::nullopt);
+                    quote && quote->prices ? std::optional<double>(close) : std::nullopt);
     SetDlgItemText(ui::IDOK, order_no.empty() ? "新增" : "变更");
     set_busy(false);
     GotoDlgCtrl(focus_take_profit != 0 ? &tp_edit : &sl_edit);
@@ -111,7 +112,7 @@ void CCloseOrderDlg::run_cancel() {
 
 bool CCloseOrderDlg::validate_and_send(std::string& message, Json::Value& reply) {
     order_frame& frame = get_order_frame();
-    product_quote quote;
+    priced_quote quote;
     std::string sl;
     std::string tp;
     if (!check_trade_gate(frame, message) || !check_quote(frame, pair, "1103", message, quote) ||

@@ -166,7 +166,7 @@ void CCloseOrderFormDlg::init_conditions(int decimals, double sl_value, double t
     enable_controls();
 }
 
-bool CCloseOrderFormDlg::check_rates(const product_quote& quote, const char* sl_code,
+bool CCloseOrderFormDlg::check_rates(const priced_quote& quote, const char* sl_code,
                                      const char* tp_code, std::string& message,
                                      std::string& sl_text, std::string& tp_text) {
     const int d = rate_decimals(quote.decimals);

@@ -95,7 +95,7 @@ protected:
     // The ticked conditions' rates against the ranges around the quote's price of the order's
     // side, stop-loss first: false with the range message of the first one outside. Else the
     // two rates as sent, "%f" (0.000000 for a condition not ticked).
-    bool check_rates(const product_quote& quote, const char* sl_code, const char* tp_code,
+    bool check_rates(const priced_quote& quote, const char* sl_code, const char* tp_code,
                      std::string& message, std::string& sl_text, std::string& tp_text);
     // "B" for a close order that sells, "O" for one that buys.
     std::string direction_code() const;

@@ -35,12 +35,13 @@ void CCloseOrederUpdateDlg::DoDataExchange(ui::CDataExchange* pDX) {
 
 ui::BOOL CCloseOrederUpdateDlg::OnInitDialog() {
     CCloseOrderFormDlg::OnInitDialog();
-    // Without a record the pair has no decimals and no price of its own, and no band to show.
+    // Without a record the pair has no decimals and no price of its own, and before its first
+    // quote no price: either way there is no band to show.
     const std::optional<product_quote> quote = get_order_frame().quote_of(pair);
     const int decimals = quote ? quote->decimals : 4;
     std::optional<double> reference;
-    if (quote) {
-        reference = sells() ? quote->sell : quote->buy;
+    if (quote && quote->prices) {
+        reference = sells() ? quote->prices->sell : quote->prices->buy;
     }
     const double tp = to_double(take_profit);
     const double sl = to_double(stop_loss);
@@ -60,7 +61,7 @@ void CCloseOrederUpdateDlg::run_order() {
     std::string tp;
     run_checks_in_worker(
         [&](std::string& message) {
-            product_quote quote;
+            priced_quote quote;
             return check_quote(get_order_frame(), pair, "1103", message, quote) &&
                    check_rates(quote, "1201", "1202", message, sl, tp);
         },

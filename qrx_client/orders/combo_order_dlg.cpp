@@ -128,7 +128,7 @@ ui::BOOL dlg_combo_order::OnInitDialog() {
         quote = get_order_frame().quote_of(product_codes.front());
     }
     const int decimals =
-        quote && quote->has_price ? rate_decimals(quote->decimals) : decimals_without_quote;
+        quote && quote->prices ? rate_decimals(quote->decimals) : decimals_without_quote;
     // The open rate's spin writes its field, and its change computes the labels, which are
     // nonetheless shown as zero ranges below until the customer changes something.
     set_rate_fields(decimals, to_double(open_rate));
@@ -174,20 +174,20 @@ void dlg_combo_order::OnEnChangeOpenRate() {
         return;
     }
     const std::optional<product_quote> quote = get_order_frame().quote_of(code);
-    if (!quote || !quote->has_price) {
+    if (!quote || !quote->prices) {
         return;
     }
     const bool buy = m_sell_radio.GetCheck() != ui::BST_CHECKED;
     const int decimals = rate_decimals(quote->decimals);
     const std::optional<condition_ranges> ranges = combo_condition_ranges(
-        code, m_open_spin.GetPos(), buy ? quote->buy : quote->sell, buy, decimals);
+        code, m_open_spin.GetPos(), buy ? quote->prices->buy : quote->prices->sell, buy, decimals);
     show_ranges(ranges.value_or(condition_ranges{}), decimals);
 }
 
 void dlg_combo_order::refresh_product(bool full) {
     const std::string code = product_code();
     const std::optional<product_quote> quote = get_order_frame().quote_of(code);
-    if (!quote || !quote->has_price) {
+    if (!quote || !quote->prices) {
         show(prefixed_text_with("0802", code));
         return;
     }
@@ -196,7 +196,8 @@ void dlg_combo_order::refresh_product(bool full) {
         return;
     }
     const bool sell = m_sell_radio.GetCheck() == ui::BST_CHECKED;
-    set_rate_fields(rate_decimals(quote->decimals), sell ? quote->sell : quote->buy);
+    set_rate_fields(rate_decimals(quote->decimals),
+                    sell ? quote->prices->sell : quote->prices->buy);
     m_lots_edit.SetWindowText(trade_defaults_of(code, *get_cfg_mgr().values()).lots);
 }
 
@@ -246,7 +247,7 @@ bool dlg_combo_order::validate_open_order(std::string& message, Json::Value& rep
 bool dlg_combo_order::validate_combo_order(std::string& message, Json::Value& reply) {
     order_frame& frame = get_order_frame();
     const std::string code = product_code();
-    product_quote quote;
+    priced_quote quote;
     if (!check_trade_gate(frame, message) || !check_quote(frame, code, "0802", message, quote)) {
         return false;
     }

@@ -150,16 +150,21 @@ void CComboOrderUpdateDlg::OnEnChangeOpenRate() {
     if (pair.empty()) {
         return;
     }
-    // A pair the client keeps no record of shows zero ranges.
+    // A pair the client keeps no record of shows zero ranges, and so does one whose first
+    // quote has not arrived.
     const std::optional<product_quote> quote = get_order_frame().quote_of(pair);
     if (!quote) {
         show_ranges({}, decimals_without_record);
         return;
     }
     const int decimals = rate_decimals(quote->decimals);
+    if (!quote->prices) {
+        show_ranges({}, decimals);
+        return;
+    }
     const bool buy = buying();
     const std::optional<condition_ranges> ranges = combo_condition_ranges(
-        pair, typed_open_rate(), buy ? quote->buy : quote->sell, buy, decimals);
+        pair, typed_open_rate(), buy ? quote->prices->buy : quote->prices->sell, buy, decimals);
     show_ranges(ranges.value_or(condition_ranges{}), decimals);
 }
 
@@ -178,7 +183,7 @@ void CComboOrderUpdateDlg::OnBnClickedOk() { start_gated_trade(); }
 bool CComboOrderUpdateDlg::check_input(std::string& message, bool& focus_open_rate,
                                        std::string& direct, std::string& pay1, std::string& lose1,
                                        std::string& pay2, std::string& lose2) {
-    product_quote quote;
+    priced_quote quote;
     if (!check_quote(get_order_frame(), pair, "1007", message, quote)) {
         return false;
     }

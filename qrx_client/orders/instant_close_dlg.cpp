@@ -140,7 +140,7 @@ void CInstantCloseDlg::OnBnClickedOk() {
 bool CInstantCloseDlg::validate_and_send(std::string& message, Json::Value& reply) {
     order_frame& frame = get_order_frame();
     const std::string points = trimmed_field(tolerance_points);
-    product_quote quote;
+    priced_quote quote;
     if (!check_trade_gate(frame, message) ||
         !check_points(points, {"0701", "0702", "0703"}, message) ||
         !check_quote(frame, product_code, "0706", message, quote)) {

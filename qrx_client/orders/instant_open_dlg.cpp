@@ -70,21 +70,23 @@ std::string first_six(const std::string& text) { return text.substr(0, 6); }
 
 // The value of one lot in US dollars (the metals' in renminbi): the contract size, times the
 // rate unless the base currency is the dollar, converted through the quote currency's dollar
-// rate when a store for it exists.
+// rate when a store for it exists. 0, which offers no lots, while that dollar rate has not
+// arrived: a lot's worth is not known until it has.
 double lot_value(order_frame& frame, const std::string& code, int size, double rate) {
     const std::string base = code.substr(0, 3);
     const std::string quote = code.size() >= 6 ? code.substr(3, 3) : std::string();
     if (base == "USD") {
         return size;
     }
-    double value = size * rate;
+    const double value = size * rate;
     if (code == "XAGCNY" || code == "XAUCNY" || quote == "USD") {
         return value;
     }
     if (const auto to_usd = frame.quote_of(quote + "USD")) {
-        value *= to_usd->buy;
-    } else if (const auto from_usd = frame.quote_of("USD" + quote)) {
-        value /= from_usd->sell;
+        return to_usd->prices ? value * to_usd->prices->buy : 0;
+    }
+    if (const auto from_usd = frame.quote_of("USD" + quote)) {
+        return from_usd->prices ? value / from_usd->prices->sell : 0;
     }
     return value;
 }
@@ -205,12 +207,13 @@ void CInstantOpenDlg::OnCbnSelchangeProduct() {
         m_product = code;
     }
     const std::optional<product_quote> quote = get_order_frame().quote_of(code);
-    if (!quote || !quote->has_price) {
+    if (!quote || !quote->prices) {
         show(prefixed_text_with("0602", code));
         return;
     }
     const int decimals = rate_decimals(quote->decimals);
-    preset_rates(fixed_point_text(quote->sell, decimals), fixed_point_text(quote->buy, decimals));
+    preset_rates(fixed_point_text(quote->prices->sell, decimals),
+                 fixed_point_text(quote->prices->buy, decimals));
     show_rate_of_direction();
     const product_trade_defaults defaults = trade_defaults_of(code, *get_cfg_mgr().values());
     m_lots_edit.SetWindowText(defaults.lots);
@@ -273,7 +276,7 @@ bool CInstantOpenDlg::validate_and_send(std::string& message, Json::Value& reply
     const std::string rate = rate_text();
     const std::string lots = trimmed_field(m_lots_edit.GetWindowText());
     const std::string points = trimmed_field(m_points_edit.GetWindowText());
-    product_quote quote;
+    priced_quote quote;
     if (!check_lots(lots, {"0603", "0604", "0605", "0606"}, message) ||
         !check_quote(frame, code, "0602", message, quote) ||
         !check_points(points, {"0607", "0608", "0609"}, message)) {

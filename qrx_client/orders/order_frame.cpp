@@ -26,8 +26,13 @@ public:
         if (store == nullptr) {
             return std::nullopt;
         }
-        const record_prices prices = copy_prices(*store);
-        return product_quote{prices.priced, prices.buy, prices.sell, prices.decimals};
+        const record_prices record = copy_prices(*store);
+        product_quote quote;
+        if (record.priced) {
+            quote.prices = customer_prices{record.sell, record.buy};
+        }
+        quote.decimals = record.decimals;
+        return quote;
     }
 
     double available_funds(const std::string& account) override {

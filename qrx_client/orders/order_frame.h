@@ -12,12 +12,23 @@
 #include <optional>
 #include <string>
 
+// A product's customer prices, from one quote.
+struct customer_prices {
+    double sell = 0;  // the customer sell price: a long position closes at it
+    double buy = 0;   // the customer buy price: a short position closes at it
+};
+
 // A product's quote: one reading of its record.
 struct product_quote {
-    bool has_price = false;  // a quote has arrived
-    double buy = 0;          // the customer buy price
-    double sell = 0;         // the customer sell price
-    int decimals = 4;        // of the product's price texts
+    // None until the product's first quote has arrived. Until then its record holds prices of
+    // 0, which are no price: nothing is shown, valued or traded at them.
+    std::optional<customer_prices> prices;
+    int decimals = 4;  // of the product's price texts
+};
+
+// A quote that the trade checks have passed: it has arrived, and both prices are above 0.
+struct priced_quote : customer_prices {
+    int decimals = 4;
 };
 
 class order_frame {
@@ -25,7 +36,7 @@ public:
     // The gate: true when both connections are up; else false with the message of what is
     // down. False with `text` untouched while no main frame exists.
     virtual bool check_trade_ready(std::string& text) = 0;
-    // The product's quote, copied under the store's lock so that buy, sell and decimals
+    // The product's quote, copied under the store's lock so that its prices and decimals
     // belong to one quote; none when it has no store (or no main frame exists). Any thread:
     // the quote parser holds that lock only while it writes the record.
     virtual std::optional<product_quote> quote_of(const std::string& code) = 0;

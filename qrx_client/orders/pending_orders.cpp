@@ -9,7 +9,7 @@
 
 bool send_open_order(order_frame& frame, const std::string& code, bool sell, double rate,
                      const std::string& lots, std::string& message, Json::Value& reply) {
-    product_quote quote;
+    priced_quote quote;
     if (!check_quote(frame, code, "0802", message, quote)) {
         return false;
     }

@@ -25,7 +25,7 @@ bool check_trade_gate(order_frame& frame, std::string& message);
 // The product has a store with a quote (else `no_quote_code` naming the product) and both
 // prices above 0 (else "2501" naming it). `quote` receives the one reading checked.
 bool check_quote(order_frame& frame, const std::string& code, const char* no_quote_code,
-                 std::string& message, product_quote& quote);
+                 std::string& message, priced_quote& quote);
 
 // The lots field's trimmed text: empty, not digits, 0, above the session's most lots (the
 // fourth code, with the maximum), in `codes`' order. The maximum itself passes.

@@ -108,7 +108,7 @@ void CUpdateOpenOrderDlg::run_trade() {
     const auto checks = [&](std::string& message) {
         const double rate = m_rate_spin.GetPos();
         rate_text = string_format("%f", rate);
-        product_quote quote;
+        priced_quote quote;
         if (!check_quote(frame, pair, "0908", message, quote)) {
             return false;
         }

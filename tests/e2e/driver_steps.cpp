@@ -137,6 +137,10 @@ void pin(const pins& p, int which) {
 
 void unpin(const std::string& code) { control("/testctl/pin?code=" + code); }
 
+void bring_back_into_feed(const std::string& codes) {
+    control("/testctl/feed?bring_back=" + codes);
+}
+
 bool near_pin(const std::string& label, const pins& p, int which) {
     const double bid = std::atof(p.bid[which]);
     return !label.empty() && std::fabs(std::atof(label.c_str()) - bid) < bid / 100;

@@ -89,6 +89,9 @@ struct pins {
 const pins& pins_of(const std::string& code);
 void pin(const pins& p, int which);
 void unpin(const std::string& code);
+// The products ("GBPUSD", or several: "GBPUSD,XAUCNY") fed again by the test server's quote
+// feed, which a test left them out of ("/testctl/feed?leave_out=...").
+void bring_back_into_feed(const std::string& codes);
 // Whether a label shows a rate within 1% of the pinned bid.
 bool near_pin(const std::string& label, const pins& p, int which);
 

@@ -86,6 +86,12 @@ protected:
         return reply;
     }
 
+    // Leaves the products ("GBPUSD", or several: "GBPUSD,XAUCNY") out of the server's quote
+    // feed until a script brings them back (e2e_steps::bring_back_into_feed).
+    void leave_out_of_feed(const std::string& codes) {
+        EXPECT_EQ(control("/testctl/feed?leave_out=" + codes)["jsontype"].asString(), "1") << codes;
+    }
+
     std::vector<std::string> requested() {
         std::vector<std::string> targets;
         const Json::Value reply = control("/testctl/requests");

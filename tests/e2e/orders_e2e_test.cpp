@@ -2,8 +2,8 @@
 // listed, modified from their rate cell and cancelled on the pending-order page; positions
 // opened, closed from the holdings page one by one and all of one account from the toolbar,
 // then found on 平仓历史 and exported; the account panels after those closes, after a delivery
-// application and after a pending order carried out by the price (e2e_client's page scripts
-// against a child test server).
+// application and after a pending order carried out by the price; a held product whose quotes
+// do not come (e2e_client's page scripts against a child test server).
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,7 @@
 
 #include "qrx_client/foundation/texts/shared_constants.h"
 #include "tests/e2e/e2e_fixture.h"
+#include "tools/testserver/quote_book.h"
 
 namespace {
 
@@ -328,6 +329,63 @@ TEST_F(PageFlows, AfterAPendingOrderCarriedOutByThePriceThePanelsShowTheServersN
     EXPECT_EQ(balances[3].first, "USD");
     EXPECT_GT(balances[3].second, balances[1].second) << all;
     EXPECT_EQ(balances[2].second, balances[0].second) << all;
+}
+
+// Whether a cell or a panel's figure is a number: "1.2650", "-12.00", "5758.75%".
+bool is_number(const std::string& text) {
+    char* end = nullptr;
+    std::strtod(text.c_str(), &end);
+    return end != text.c_str() && (*end == '\0' || std::string(end) == "%");
+}
+
+// GBPUSD, held short, is left out of the quote feed from before the login, so no quote of it
+// reaches this client, whose data folder is new; EURUSD, held long, is quoted. GBPUSD's row
+// is listed, its close rate and floating profit "--", and the dollar panel shows no figure made
+// from it: floating profit, net value, available funds and ratio "--", the lamp at no level.
+// Once the feed carries GBPUSD again, its first quote brings the row's and the panel's figures.
+TEST_F(PageFlows, AHeldProductWithoutAQuoteShowsNoFiguresUntilItsFirstQuote) {
+    for (const char* position : {"product=GBPUSD&side=B", "product=EURUSD&side=O"}) {
+        ASSERT_EQ(control(std::string("/testctl/seed?customer=8880001&kind=positions&count=1&") +
+                          position)["jsontype"]
+                      .asString(),
+                  "1");
+    }
+    leave_out_of_feed("GBPUSD");
+    probe_process client(QRX_E2E_CLIENT, {}, script_env("unpriced"));
+    const std::vector<std::string> lines = all_lines(client);
+    const std::string all = all_of(lines);
+    ASSERT_EQ(count_of(lines, "trade failed"), 0) << all;
+    ASSERT_EQ(count_of(lines, "trade done"), 1) << all;
+    EXPECT_EQ(rest_of(lines, "unpriced quote "), "0") << all;
+    // The lamp's label when it shows no level.
+    const std::string no_level = "未开通";
+
+    const std::vector<std::string> unpriced = split(rest_of(lines, "unpriced row "), '|');
+    ASSERT_EQ(unpriced.size(), 13u) << all;
+    EXPECT_EQ(unpriced[2], "GBPUSD");
+    EXPECT_EQ(unpriced[3], "卖");
+    EXPECT_EQ(unpriced[5], "--") << all;
+    EXPECT_EQ(unpriced[8], "--") << all;
+    const std::vector<std::string> unpriced_panel =
+        split(rest_of(lines, "unpriced panel USD "), '|');
+    ASSERT_EQ(unpriced_panel.size(), 5u) << all;
+    EXPECT_EQ(unpriced_panel, (std::vector<std::string>{"--", "--", "--", "--", no_level})) << all;
+
+    EXPECT_TRUE(in_order(lines, {"unpriced panel USD ", "priced row ", "priced panel USD "}))
+        << all;
+    const std::vector<std::string> priced = split(rest_of(lines, "priced row "), '|');
+    ASSERT_EQ(priced.size(), 13u) << all;
+    EXPECT_EQ(priced[0], unpriced[0]);
+    EXPECT_TRUE(is_number(priced[5]) && is_number(priced[8])) << all;
+    // The close rate is GBPUSD's price, which moves within a tenth of where it started.
+    const double start = qrx::testserver::find_product("GBPUSD")->start_mid;
+    EXPECT_NEAR(std::atof(priced[5].c_str()), start, start / 10 + 0.01) << all;
+    const std::vector<std::string> priced_panel = split(rest_of(lines, "priced panel USD "), '|');
+    ASSERT_EQ(priced_panel.size(), 5u) << all;
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_TRUE(is_number(priced_panel[i])) << all;
+    }
+    EXPECT_NE(priced_panel[4], no_level) << all;
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "tests/e2e/page_flows.h"
 
 #include <QTest>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <tuple>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "platform/ui/core/control_defs.h"
 #include "platform/ui/core/win_app.h"
 #include "platform/ui/dialogs/file_dialog.h"
+#include "qrx_client/controls/statics/static_risk.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
 #include "qrx_client/foundation/config/price_text.h"
 #include "qrx_client/foundation/util/string_util.h"
@@ -76,7 +79,7 @@ std::optional<product_quote> quote_now(const std::string& code) {
 
 // The client's quote of `code` once it holds the pinned price: the same over several ticks
 // and near the pinned bid.
-product_quote pinned_quote(const std::string& code) {
+priced_quote pinned_quote(const std::string& code) {
     const pins& p = pins_of(code);
     pin(p, 0);
     const double bid = std::atof(p.bid[0]);
@@ -84,9 +87,11 @@ product_quote pinned_quote(const std::string& code) {
         const std::optional<product_quote> before = quote_now(code);
         pause(500);
         const std::optional<product_quote> after = quote_now(code);
-        if (before && after && before->has_price && before->sell == after->sell &&
-            before->buy == after->buy && std::fabs(after->sell - bid) < bid / 100) {
-            return *after;
+        if (before && after && before->prices && after->prices &&
+            before->prices->sell == after->prices->sell &&
+            before->prices->buy == after->prices->buy &&
+            std::fabs(after->prices->sell - bid) < bid / 100) {
+            return priced_quote{*after->prices, after->decimals};
         }
     }
     throw script_failed(code + " never held its pinned price");
@@ -176,22 +181,28 @@ std::vector<shown_row> rows_of(list_page& page, int columns) {
     return rows;
 }
 
-// Waits until the current page is a P with no load running whose rows satisfy `done`; its
-// window and rows.
+// Waits until the current page is a P with no load running whose rows satisfy `done`; whether
+// they did. `seen` holds the page's window and the rows it last showed.
+template <class P>
+bool page_shows(int columns, const std::function<bool(const std::vector<shown_row>&)>& done,
+                std::pair<ui::HWND, std::vector<shown_row>>& seen) {
+    return wait_for([&] {
+        P* page = current_page<P>();
+        if (page == nullptr || page->is_loading()) {
+            return false;
+        }
+        seen = {page->GetSafeHwnd(), rows_of(*page, columns)};
+        return done(seen.second);
+    });
+}
+
+// As page_shows, failing the script with `what` when the rows never satisfy `done`.
 template <class P>
 std::pair<ui::HWND, std::vector<shown_row>> wait_page(
     int columns, const std::function<bool(const std::vector<shown_row>&)>& done,
     const std::string& what) {
     std::pair<ui::HWND, std::vector<shown_row>> seen;
-    expect(wait_for([&] {
-               P* page = current_page<P>();
-               if (page == nullptr || page->is_loading()) {
-                   return false;
-               }
-               seen = {page->GetSafeHwnd(), rows_of(*page, columns)};
-               return done(seen.second);
-           }),
-           what);
+    expect(page_shows<P>(columns, done, seen), what);
     return seen;
 }
 
@@ -257,7 +268,7 @@ struct combined_rates {
 };
 
 // 开仓（组合）挂单 by command 239: a buy below the price, with both conditions; the rates sent.
-combined_rates place_combined_order(const product_quote& quote) {
+combined_rates place_combined_order(const priced_quote& quote) {
     post_command(CMainFrame::ID_COMBO_ORDER);
     const ui::HWND dialog = wait_shown<dlg_combo_order>("开仓（组合）挂单");
     choose_product(dialog, dlg_combo_order::IDC_PRODUCT, pending_product);
@@ -280,7 +291,7 @@ combined_rates place_combined_order(const product_quote& quote) {
 }
 
 void pending_orders() {
-    const product_quote quote = pinned_quote(pending_product);
+    const priced_quote quote = pinned_quote(pending_product);
     const int decimals = rate_decimals(quote.decimals);
     const rate_range above = open_band_side(pending_product, quote.sell, quote.sell + 1, decimals);
     place_open_order(rate_within(above, 0.5, decimals));
@@ -443,6 +454,22 @@ void history_and_export() {
     say("history exported");
 }
 
+// The account panel of the currency `key`; null for none. User-interface thread.
+CAccountDlg* panel_of(const char* key) {
+    CAccountView* view = g_account_view;
+    return view != nullptr ? view->find_panel(key) : nullptr;
+}
+
+// The text of an account panel's control. User-interface thread.
+std::string panel_text(const char* key, int id) {
+    CAccountDlg* panel = panel_of(key);
+    std::string text;
+    if (panel != nullptr) {
+        panel->GetDlgItemText(id, text);
+    }
+    return text;
+}
+
 // Each account panel's balance as its window shows it, beside the balance the server now
 // reports for that account: "funds CNY <shown>|<server's>".
 void report_funds() {
@@ -460,15 +487,7 @@ void report_funds() {
         std::string shown;
         wait_for(
             [&] {
-                shown = on_ui([key] {
-                    CAccountView* view = g_account_view;
-                    CAccountDlg* panel = view != nullptr ? view->find_panel(key) : nullptr;
-                    std::string text;
-                    if (panel != nullptr) {
-                        panel->GetDlgItemText(CAccountDlg::IDC_BALANCE, text);
-                    }
-                    return text;
-                });
+                shown = on_ui([key] { return panel_text(key, CAccountDlg::IDC_BALANCE); });
                 return shown == reported;
             },
             5000);
@@ -642,7 +661,7 @@ void pin_dealing(double buy_or_zero, double sell_or_zero, int decimals) {
 // no longer lists it. The panels are read before the price moves and after that refresh:
 //   "order carried out <open>|<take-profit>".
 void order_carried_out_by_the_price() {
-    const product_quote quote = pinned_quote(pending_product);
+    const priced_quote quote = pinned_quote(pending_product);
     const int decimals = rate_decimals(quote.decimals);
     const combined_rates rates = place_combined_order(quote);
     const ui::HWND page = wait_page<COrderListDlg>(
@@ -669,11 +688,96 @@ void order_carried_out_by_the_price() {
     report_funds();
 }
 
+// ---- a held product whose quotes do not come ----
+
+// The test leaves this product out of the feed before the client logs in, so no quote of it
+// reaches the client until the script brings it back.
+const char* const unpriced_product = "GBPUSD";
+const char* const priced_product = "EURUSD";
+
+bool priced(const std::string& code) {
+    const std::optional<product_quote> quote = quote_now(code);
+    return quote && quote->prices;
+}
+
+// Whether a cell or a panel's control shows a number: "1.2650", "-12.00", "5758.75%".
+bool is_figure(const std::string& text) {
+    char* end = nullptr;
+    std::strtod(text.c_str(), &end);
+    return end != text.c_str() && (*end == '\0' || std::string(end) == "%");
+}
+
+bool rate_and_profit_are(const shown_row& row, const std::function<bool(const std::string&)>& is) {
+    return is(row.cells[CHoldListDlg::rate_column]) && is(row.cells[CHoldListDlg::profit_column]);
+}
+
+bool no_figure(const std::string& text) { return text == no_figure_text; }
+
+// What the dollar panel makes of the positions, as its controls show it: the floating profit,
+// net value, available funds and ratio, then the lamp's label. User-interface thread.
+std::vector<std::string> dollar_panel_figures() {
+    std::vector<std::string> shown;
+    for (int id : {CAccountDlg::IDC_FLOATING_PROFIT, CAccountDlg::IDC_NET_VALUE,
+                   CAccountDlg::IDC_AVAILABLE, CAccountDlg::IDC_RATIO}) {
+        shown.push_back(panel_text("USD", id));
+    }
+    CAccountDlg* panel = panel_of("USD");
+    auto* lamp = panel != nullptr
+                     ? dynamic_cast<static_risk*>(panel->GetDlgItem(CAccountDlg::IDC_RISK))
+                     : nullptr;
+    shown.push_back(lamp != nullptr ? lamp->level_text() : std::string());
+    return shown;
+}
+
+// The row of the unpriced product and the dollar panel, reported once their figures satisfy
+// `is`, or as they stand when they never do: "<prefix>row <cells 0-12>", "<prefix>panel USD
+// <floating profit>|<net value>|<available>|<ratio>|<lamp's label>". The panel sets its lamp
+// in the same update as its figures, so the lamp is read with them.
+void report_unpriced_row_and_panel(const std::string& prefix,
+                                   const std::function<bool(const std::string&)>& is) {
+    std::pair<ui::HWND, std::vector<shown_row>> seen;
+    page_shows<CHoldListDlg>(
+        hold_columns,
+        [&](const auto& shown) {
+            const shown_row* row = find_row(shown, 2, unpriced_product);
+            return row != nullptr && rate_and_profit_are(*row, is);
+        },
+        seen);
+    say(prefix + "row " + joined(row_where(seen.second, 2, unpriced_product).cells));
+    std::vector<std::string> panel;
+    wait_for([&] {
+        panel = dollar_panel_figures();
+        return std::all_of(panel.begin(), panel.begin() + 4, is);
+    });
+    say(prefix + "panel USD " + joined(panel));
+}
+
+void held_product_without_quotes() {
+    // Quotes flow, and the holdings page lists both positions, the priced one with its figures.
+    expect(wait_for([] { return priced(priced_product); }),
+           std::string("no quote of ") + priced_product + " came");
+    wait_page<CHoldListDlg>(
+        hold_columns,
+        [](const auto& shown) {
+            const shown_row* row = find_row(shown, 2, priced_product);
+            return has_row(shown, 2, unpriced_product) && row != nullptr &&
+                   rate_and_profit_are(*row, is_figure);
+        },
+        "the holdings page never listed both positions, the quoted one with its figures");
+    say(std::string("unpriced quote ") + (priced(unpriced_product) ? "1" : "0"));
+    report_unpriced_row_and_panel("unpriced ", no_figure);
+
+    bring_back_into_feed(unpriced_product);
+    expect(wait_for([] { return priced(unpriced_product); }),
+           std::string("no quote of ") + unpriced_product + " came once it was fed again");
+    report_unpriced_row_and_panel("priced ", is_figure);
+}
+
 }  // namespace
 
 bool has_script(const std::string& script) {
     return script == "pending" || script == "holdings" || script == "delivery" ||
-           script == "triggered";
+           script == "triggered" || script == "unpriced";
 }
 
 void run(const std::string& script) {
@@ -685,6 +789,8 @@ void run(const std::string& script) {
         delivery_application();
     } else if (script == "triggered") {
         order_carried_out_by_the_price();
+    } else if (script == "unpriced") {
+        held_product_without_quotes();
     } else {
         throw script_failed("no page script " + script);
     }

@@ -34,6 +34,17 @@
 //               open rate, then to its take-profit, where the server carries out both; then
 //               刷新 of the pending-order page:
 //     "order sent 组合挂单 ..." as above, "order carried out <open>|<take-profit>".
+//   "unpriced"  with a short GBPUSD and a long EURUSD position held and GBPUSD left out of the
+//               feed, waits for EURUSD's quotes and both rows, then reads GBPUSD's row and the
+//               dollar panel; brings GBPUSD back into the feed and reads them again once its
+//               first quote came:
+//     "unpriced quote <0|1>"             whether the client had a GBPUSD quote by then;
+//     "unpriced row <cells 0-12>", "priced row <cells 0-12>"  GBPUSD's row, once its close
+//                                        rate and profit read "--", then once both are
+//                                        numbers (or as they stood when they never did);
+//     "unpriced panel USD <figures>", "priced panel USD <figures>"  the dollar panel's
+//                                        floating profit, net value, available funds, ratio
+//                                        and lamp's label, "|"-joined, read the same way.
 // "holdings", "delivery" and "triggered" read the account panels' balances from their windows
 // beside what the server reports: "funds <CNY|USD> <shown>|<server's>" (holdings after each
 // close; delivery and triggered before the trade and once the page it refreshes was loaded).

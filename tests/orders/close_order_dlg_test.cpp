@@ -264,19 +264,39 @@ TEST_F(CloseOrder, ThePriceChecksComeFirst) {
     EXPECT_TRUE(sent("orClose.do").empty());
 }
 
-TEST_F(CloseOrder, APairWithoutRecordOpensWithFourDecimalsZeroRangesAndThePresetRates) {
-    frame.remove_quote("EURUSD");
-    CCloseOrderDlg dlg;
-    preset(dlg, "C1", "买");
-    dlg.stop_loss = "1.25";
-    dlg.take_profit = "1.35";
-    dlg.order_no = "G1";
-    dialog_runner run(dlg);
-    EXPECT_EQ(text(dlg, form::IDC_STOP_LOSS), "1.2500");
-    EXPECT_EQ(text(dlg, form::IDC_TAKE_PROFIT), "1.3500");
-    EXPECT_EQ(text(dlg, form::IDC_STOP_LOSS_RANGE), "[ 0.0000 , 0.0000 ]");
-    EXPECT_EQ(text(dlg, form::IDC_TAKE_PROFIT_RANGE), "[ 0.0000 , 0.0000 ]");
-    EXPECT_EQ(press(run, dlg), boxed("KPA.1103:EURUSD产品目前没有报价，不能进行交易！"));
+// Without a record, or before the record's first quote (when the row shows no close rate),
+// there is no price to centre a band on.
+TEST_F(CloseOrder, APairWithoutRecordOrQuoteOpensWithZeroRangesAndThePresetRates) {
+    struct no_price_case {
+        const char* name;
+        std::function<void(scripted_frame&)> world;
+        const char* close_rate;
+    };
+    const no_price_case cases[] = {
+        {"no record", [](scripted_frame& f) { f.remove_quote("EURUSD"); }, "1.3000"},
+        // Prices a record kept from before, which no quote of this session has confirmed.
+        {"no quote yet",
+         [](scripted_frame& f) {
+             f.set_quote("EURUSD", {false, 1.3010, 1.3000, 4});
+         },
+         "--"},
+    };
+    for (const no_price_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.world(frame);
+        CCloseOrderDlg dlg;
+        preset(dlg, "C1", "买");
+        dlg.close_rate = c.close_rate;
+        dlg.stop_loss = "1.25";
+        dlg.take_profit = "1.35";
+        dlg.order_no = "G1";
+        dialog_runner run(dlg);
+        EXPECT_EQ(text(dlg, form::IDC_STOP_LOSS), "1.2500");
+        EXPECT_EQ(text(dlg, form::IDC_TAKE_PROFIT), "1.3500");
+        EXPECT_EQ(text(dlg, form::IDC_STOP_LOSS_RANGE), "[ 0.0000 , 0.0000 ]");
+        EXPECT_EQ(text(dlg, form::IDC_TAKE_PROFIT_RANGE), "[ 0.0000 , 0.0000 ]");
+        EXPECT_EQ(press(run, dlg), boxed("KPA.1103:EURUSD产品目前没有报价，不能进行交易！"));
+    }
 }
 
 TEST_F(CloseOrder, WithoutACloseOrderItPlacesOneAtTheClosingRate) {
@@ -759,11 +779,14 @@ TEST_F(CloseOrderUpdate, ATriggeredOrdersModificationIsRefusedAndTheDialogStays)
     EXPECT_TRUE(run.enabled(ui::IDOK));
 }
 
-TEST_F(CloseOrderUpdate, NoQuoteSays1103AndTheControlsComeBack) {
-    frame.set_quote("EURUSD", {false, 0, 0, 4});
+TEST_F(CloseOrderUpdate, NoQuoteShowsNoBandSays1103AndTheControlsComeBack) {
+    // Prices a record kept from before, which no quote of this session has confirmed.
+    frame.set_quote("EURUSD", {false, 1.3010, 1.3000, 4});
     CCloseOrederUpdateDlg dlg;
     preset(dlg, "G1", "卖", "1.2700", "0");
     dialog_runner run(dlg);
+    EXPECT_EQ(text(dlg, form::IDC_STOP_LOSS_RANGE), "[ 0.0000 , 0.0000 ]");
+    EXPECT_EQ(text(dlg, form::IDC_TAKE_PROFIT_RANGE), "[ 0.0000 , 0.0000 ]");
     bool waited = true;
     EXPECT_EQ(press(run, dlg, ui::IDOK, &waited),
               boxed("KPA.1103:EURUSD产品目前没有报价，不能进行交易！"));

@@ -348,6 +348,19 @@ TEST_F(ComboOrderUpdate, APairWithoutRecordShowsFourDecimalsAndZeroRangesAndSays
               boxed("KPA.1007:GBPJPY产品目前没有报价，不能进行交易！"));
 }
 
+TEST_F(ComboOrderUpdate, APairWhoseQuoteHasNotArrivedShowsZeroRangesInItsDecimals) {
+    // Prices a record kept from before, which no quote of this session has confirmed.
+    frame.set_quote("EURUSD", {false, 1.3000, 1.2990, 4});
+    UpdateDlg dlg;
+    preset(dlg);
+    dialog_runner run(dlg);
+    EXPECT_EQ(labels(run),
+              (std::vector<std::string>{"[ 0.0000 , 0.0000 ]", "[ 0.0000 , 0.0000 ]"}));
+    run.set_text(UpdateDlg::IDC_OPEN_RATE, "1.2980");
+    EXPECT_EQ(labels(run),
+              (std::vector<std::string>{"[ 0.0000 , 0.0000 ]", "[ 0.0000 , 0.0000 ]"}));
+}
+
 TEST_F(ComboOrderUpdate, ARefusalIsShownLiterallyAndTheDialogStays) {
     server().faults().set("updateOr.do",
                           testserver_fault{fault_kind::refuse, "挂单已成交<br>", {}, {}, 0});

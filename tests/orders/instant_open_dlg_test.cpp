@@ -228,8 +228,8 @@ TEST_F(InstantOpen, TheHintCountsTheLotsTheFundsAfford) {
         double funds;
         std::optional<int> ratio;  // none: the session has no record of the account
         const char* hint;
+        bool dollar_rate_arrived = true;  // JPYUSD's
     };
-    frame.set_quote("JPYUSD", {true, 0.0068, 0.0067, 4});
     const std::vector<hint_case> cases{
         {"EURUSD", 10000, 100, "( 8 手)"},  // 100 x 10000 / (100000 x 1.25)
         {"EURUSD", 0, 100, "( 0 手)"},
@@ -237,9 +237,12 @@ TEST_F(InstantOpen, TheHintCountsTheLotsTheFundsAfford) {
         {"EURUSD", 1250000, std::nullopt, "( 10 手)"},  // no record: ratio 1
         {"USDJPY", 10000, 100, "( 10 手)"},             // the rate is not used
         {"EURJPY", 10000, 100, "( 11 手)"},             // 100000 x 130 x 0.0068 per lot in dollars
+        {"EURJPY", 10000, 100, "( 0 手)", false},       // what a lot is worth is not known yet
         {"XAUCNY", 100000, 20, "( 4 手)"},              // 20 x 100000 / (1000 x 452.80)
     };
     for (const hint_case& c : cases) {
+        // The record's prices stand from before; they count only once a quote has arrived.
+        frame.set_quote("JPYUSD", {c.dollar_rate_arrived, 0.0068, 0.0067, 4});
         fund_record_map records;
         if (c.ratio) {
             records[std::string(c.code) == "XAUCNY" ? "CNY" : "USD"].leverage = *c.ratio;

@@ -28,7 +28,20 @@ public:
         std::lock_guard hold(mutex_);
         gate_ = std::move(text);
     }
-    void set_quote(const std::string& code, product_quote quote) {
+    // A product's record as the quote parser leaves it: its prices count only once a quote
+    // has arrived.
+    struct record {
+        bool has_price = false;
+        double buy = 0;
+        double sell = 0;
+        int decimals = 4;
+    };
+    void set_quote(const std::string& code, const record& r) {
+        product_quote quote;
+        if (r.has_price) {
+            quote.prices = customer_prices{r.sell, r.buy};
+        }
+        quote.decimals = r.decimals;
         std::lock_guard hold(mutex_);
         quotes_[code] = quote;
     }

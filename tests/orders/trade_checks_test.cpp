@@ -103,13 +103,13 @@ TEST_F(TradeChecks, TheQuoteNeedsAStoreAPriceAndBothPricesAboveZero) {
     };
     for (const check_case& c : cases) {
         std::string message;
-        product_quote quote;
+        priced_quote quote;
         EXPECT_EQ(check_quote(frame, c.input, "0706", message, quote), c.message.empty())
             << c.input;
         EXPECT_EQ(message, c.message) << c.input;
     }
     std::string message;
-    product_quote quote;
+    priced_quote quote;
     ASSERT_TRUE(check_quote(frame, "EURUSD", "0602", message, quote));
     EXPECT_EQ(quote.buy, 1.2502);
     EXPECT_EQ(quote.sell, 1.2500);

@@ -110,7 +110,7 @@ protected:
     }
 
     bool validate_and_send(std::string& message, Json::Value& reply) override {
-        product_quote quote;
+        priced_quote quote;
         if (!check_trade_gate(get_order_frame(), message) ||
             !check_quote(get_order_frame(), "EURUSD", "0602", message, quote)) {
             return false;

@@ -197,7 +197,7 @@ TEST_F(UpdateOpenOrder, AFailedGateLeavesTheDialogClosableAtOnce) {
 
 TEST_F(UpdateOpenOrder, AFailedQuoteCheckShowsNoWaitIndicatorAndLeavesTheDialogReady) {
     struct quote_case {
-        product_quote quote;
+        orders_test::scripted_frame::record quote;
         const char* message;
     };
     const std::vector<quote_case> cases{

@@ -1,12 +1,15 @@
 // Requests for tests only, under "/testctl/" on the trade port: how a test learns the code of
 // its verification picture, switches faults, steers the push channel and the notices, pins a
-// product's prices, seeds a customer's records, and reads back the requests the trade server
-// received.
+// product's prices, leaves products out of the feed, seeds a customer's records, and reads back
+// the requests the trade server received.
 #include "tools/testserver/quote_push.h"
 #include "tools/testserver/test_server.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace qrx::testserver {
 namespace {
@@ -20,6 +23,19 @@ reply control_error(const std::string& text) {
 const std::string* field(const query_fields& fields, const std::string& name) {
     const auto it = fields.find(name);
     return it == fields.end() ? nullptr : &it->second;
+}
+
+// The product codes of a comma-separated list; nullopt when one is not a known product.
+std::optional<std::vector<std::string>> product_codes(const std::string& list) {
+    std::vector<std::string> codes;
+    for (std::size_t at = 0; at <= list.size();) {
+        const std::size_t end = std::min(list.find(',', at), list.size());
+        codes.push_back(list.substr(at, end - at));
+        if (find_product(codes.back()) == nullptr)
+            return std::nullopt;
+        at = end + 1;
+    }
+    return codes;
 }
 
 }  // namespace
@@ -100,6 +116,24 @@ reply test_server::control(const request_head& request) {
                               : quotes_.unpin(*code);
         if (!done)
             return control_error("need a known product and a bid below the ask");
+    } else if (op == "feed") {
+        // "leave_out" and "bring_back" each name products, "GBPUSD,XAUCNY"; all are checked
+        // before any changes, so a refused request leaves the feed as it was.
+        const std::pair<const char*, bool> lists[] = {{"leave_out", false}, {"bring_back", true}};
+        std::vector<std::pair<std::string, bool>> changes;
+        for (const auto& [name, fed] : lists) {
+            if (const std::string* list = field(*fields, name)) {
+                const auto codes = product_codes(*list);
+                if (!codes)
+                    return control_error("need known products, separated by commas");
+                for (const std::string& code : *codes)
+                    changes.emplace_back(code, fed);
+            }
+        }
+        if (changes.empty())
+            return control_error("need leave_out or bring_back");
+        for (const auto& [code, fed] : changes)
+            quotes_.set_fed(code, fed);
     } else if (op == "notice") {
         const std::string* xtgg = field(*fields, "xtgg");
         const std::string* qpxx = field(*fields, "qpxx");

@@ -94,6 +94,14 @@ bool quote_book::unpin(const std::string& code) {
     return true;
 }
 
+void quote_book::set_fed(const std::string& code, bool fed) {
+    std::lock_guard lock(mutex_);
+    if (fed)
+        left_out_.erase(code);
+    else
+        left_out_.insert(code);
+}
+
 quote quote_book::current(const std::string& code) const {
     std::lock_guard lock(mutex_);
     const auto it = quotes_.find(code);
@@ -114,6 +122,8 @@ std::string quote_book::frame(const std::string& date) const {
     std::lock_guard lock(mutex_);
     std::string out = date;
     for (const auto& p : product_table()) {
+        if (left_out_.count(p.code) != 0)
+            continue;
         const quote& q = quotes_.at(p.code);
         out += p.code + "|" + format_fixed(q.bid, p.decimals) + "|" +
                format_fixed(q.ask, p.decimals) + "|" + format_fixed(q.high, p.decimals) + "|" +

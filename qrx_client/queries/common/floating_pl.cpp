@@ -15,12 +15,8 @@ constexpr double largest_scaled_price = 9.2e18;
 
 class client_price_source final : public pl_price_source {
 public:
-    std::optional<pl_quote> quote(const std::string& code) const override {
-        const std::optional<product_quote> q = get_order_frame().quote_of(code);
-        if (!q) {
-            return std::nullopt;
-        }
-        return pl_quote{q->sell, q->buy};
+    std::optional<product_quote> quote(const std::string& code) const override {
+        return get_order_frame().quote_of(code);
     }
 
     int contract_size(const std::string& code) const override {
@@ -35,7 +31,7 @@ const pl_price_source& live_price_source() {
     return source;
 }
 
-std::optional<pl_quote> pl_price_snapshot::quote(const std::string& code) const {
+std::optional<product_quote> pl_price_snapshot::quote(const std::string& code) const {
     const auto found = m_quotes.find(code);
     if (found != m_quotes.end()) {
         return found->second;
@@ -82,32 +78,43 @@ std::optional<std::int64_t> minus(std::optional<std::int64_t> a, std::optional<s
 
 }  // namespace
 
-double calc_floating_pl(const pl_price_source& prices, const std::string& code, double open_rate,
-                        int lots, const std::string& side) {
-    std::optional<std::int64_t> value = 0;
-    int scale_steps = 0;  // factors of 10^4 that `value` carries
-    if (const std::optional<pl_quote> own = prices.quote(code)) {
-        const std::int64_t size = prices.contract_size(code);
-        const std::optional<std::int64_t> open = price_units(open_rate);
-        if (side == LABEL_BUY) {
-            value = times(times(minus(price_units(own->sell), open), size), lots);
-        } else {
-            value = times(times(minus(open, price_units(own->buy)), size), lots);
-        }
-        scale_steps = 1;
+std::optional<double> floating_pl(const pl_price_source& prices, const std::string& code,
+                                  double open_rate, int lots, const std::string& side) {
+    const std::optional<product_quote> own = prices.quote(code);
+    if (!own) {
+        return 0.0;
     }
+    if (!own->prices) {
+        return std::nullopt;
+    }
+    const std::int64_t size = prices.contract_size(code);
+    const std::optional<std::int64_t> open = price_units(open_rate);
+    std::optional<std::int64_t> value;
+    if (side == LABEL_BUY) {
+        value = times(times(minus(price_units(own->prices->sell), open), size), lots);
+    } else {
+        value = times(times(minus(open, price_units(own->prices->buy)), size), lots);
+    }
+    int scale_steps = 1;  // factors of 10^4 that `value` carries
     const std::string currency = code.size() > 3 ? code.substr(3, 3) : std::string();
     if (value && code != PRODUCT_GOLD_CNY && code != PRODUCT_SILVER_CNY &&
         currency != CURRENCY_USD) {
-        if (const std::optional<pl_quote> to_dollar = prices.quote(currency + CURRENCY_USD)) {
-            value = times(value, price_units(*value < 0 ? to_dollar->buy : to_dollar->sell));
+        if (const std::optional<product_quote> to_dollar = prices.quote(currency + CURRENCY_USD)) {
+            if (!to_dollar->prices) {
+                return std::nullopt;
+            }
+            value = times(
+                value, price_units(*value < 0 ? to_dollar->prices->buy : to_dollar->prices->sell));
             ++scale_steps;
-        } else if (const std::optional<pl_quote> from_dollar =
+        } else if (const std::optional<product_quote> from_dollar =
                        prices.quote(CURRENCY_USD + currency)) {
+            if (!from_dollar->prices) {
+                return std::nullopt;
+            }
             const bool loss = *value < 0;
             value = times(value, units_per_price);
             const std::optional<std::int64_t> divisor =
-                price_units(loss ? from_dollar->sell : from_dollar->buy);
+                price_units(loss ? from_dollar->prices->sell : from_dollar->prices->buy);
             if (value && divisor) {
                 value = *divisor != 0 ? *value / *divisor : 0;
             } else {
@@ -123,4 +130,10 @@ double calc_floating_pl(const pl_price_source& prices, const std::string& code, 
         result /= static_cast<double>(units_per_price);
     }
     return result;
+}
+
+double calc_floating_pl(const pl_price_source& prices, const std::string& code, double open_rate,
+                        int lots, const std::string& side) {
+    return floating_pl(prices, code, open_rate, lots, side)
+        .value_or(std::numeric_limits<double>::quiet_NaN());
 }

@@ -18,18 +18,14 @@
 #include <optional>
 #include <string>
 
-// A product's customer prices as its record holds them.
-struct pl_quote {
-    double sell = 0;  // the customer sell price: a long position closes at it
-    double buy = 0;   // the customer buy price: a short position closes at it
-};
+#include "qrx_client/orders/order_frame.h"
 
 // Where the valuation reads prices and contract sizes: the client's product records and
 // settings, or a table of a test.
 class pl_price_source {
 public:
-    // The product's prices; none when the client keeps no record of the product.
-    virtual std::optional<pl_quote> quote(const std::string& code) const = 0;
+    // The product's quote; none when the client keeps no record of the product.
+    virtual std::optional<product_quote> quote(const std::string& code) const = 0;
     // Units a lot of the product stands for; 1 when the server gave none.
     virtual int contract_size(const std::string& code) const = 0;
 
@@ -43,12 +39,12 @@ protected:
 class pl_price_snapshot final : public pl_price_source {
 public:
     explicit pl_price_snapshot(const pl_price_source& from) : m_from(from) {}
-    std::optional<pl_quote> quote(const std::string& code) const override;
+    std::optional<product_quote> quote(const std::string& code) const override;
     int contract_size(const std::string& code) const override;
 
 private:
     const pl_price_source& m_from;
-    mutable std::map<std::string, std::optional<pl_quote>, std::less<>> m_quotes;
+    mutable std::map<std::string, std::optional<product_quote>, std::less<>> m_quotes;
     mutable std::map<std::string, int, std::less<>> m_sizes;
 };
 
@@ -67,5 +63,14 @@ std::optional<std::int64_t> price_units(double price);
 // `code`, or when the conversion price is 0. Not a number when a price is not one or the
 // figure leaves 64-bit integers on its way (a spoiled record: lots beyond reason at a large
 // price).
+//
+// None while a price it needs has not arrived: the product's own, or that of the conversion
+// product, whose record stands for the conversion. The figure is not known until both have;
+// a record's 0 before its first quote would make a profit as if bought back at nothing.
+std::optional<double> floating_pl(const pl_price_source& prices, const std::string& code,
+                                  double open_rate, int lots, const std::string& side);
+
+// floating_pl, with not a number also for a figure that is not known yet: what a cell shows
+// as "--" either way.
 double calc_floating_pl(const pl_price_source& prices, const std::string& code, double open_rate,
                         int lots, const std::string& side);

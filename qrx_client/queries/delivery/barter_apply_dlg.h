@@ -109,7 +109,8 @@ public:
     void update_price(const char* code, double sell, double buy, int decimals);
     // Recomputes the contract totals line. User-interface thread.
     void update_contract_totals();
-    // The floating profit or loss of a contract of the list, at the live prices.
+    // The floating profit or loss of a contract of the list, at the live prices; not a number,
+    // shown as "--", while a price it needs has not arrived.
     double calc_floating_pl(const std::string& code, double open_rate, int lots,
                             const std::string& side) const;
 

@@ -109,8 +109,7 @@ ui::BOOL CBarterApplyRetDlg::OnInitDialog() {
 
     std::vector<printout_row> contract_rows;
     for (const auto& record : contracts) {
-        contract_rows.push_back({field(record, 0), field(record, 1), field(record, 2),
-                                 field(record, 3), field(record, 4)});
+        contract_rows.push_back(delivery_contract_row(record));
     }
     fill_delivery_list(m_contractList, contract_rows);
     const std::string base_price = reply_text(reply, "JCJJ");

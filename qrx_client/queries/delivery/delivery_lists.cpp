@@ -119,6 +119,21 @@ std::vector<std::vector<std::string>> delivery_records(const std::string& text) 
     return records;
 }
 
+printout_row delivery_contract_row(const std::vector<std::string>& record) {
+    constexpr std::size_t cells = 5;
+    if (record.size() <= cells) {
+        printout_row row = record;
+        row.resize(cells);
+        return row;
+    }
+    const auto figures = record.end() - 3;
+    std::string number = record[1];
+    for (auto piece = record.begin() + 2; piece != figures; ++piece) {
+        number += ',' + *piece;
+    }
+    return {record[0], number, figures[0], figures[1], figures[2]};
+}
+
 std::vector<ui::dialog_item> pickup_group_items(int top, int width) {
     const ui::DWORD label = ui::WS_VISIBLE | ui::SS_NOPREFIX;
     const ui::DWORD text = ui::WS_VISIBLE | ui::SS_NOPREFIX;

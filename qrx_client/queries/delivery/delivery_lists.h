@@ -30,6 +30,12 @@ std::vector<printout_row> delivery_list_rows(CSortListCtrl& list);
 // An empty record is skipped; an empty field keeps its place, so the later fields stay in
 // their columns.
 std::vector<std::vector<std::string>> delivery_records(const std::string& text);
+// The five cells of a contract record of "HYLB": open time, contract number, weight, open
+// price and conversion price. The server echoes the contract number without escaping its ",",
+// so a record of more than five fields holds a number that was split: its number is every
+// field between the open time and the last three, joined by ",". A shorter record leaves its
+// missing cells empty.
+printout_row delivery_contract_row(const std::vector<std::string>& record);
 
 // The controls of the group "提货信息" that both dialogs end with, from `top` (dialog units)
 // over `width`: the labels and texts 1013 提货人姓名, 1021 提货人联系电话, 1014 证件类型, 1015

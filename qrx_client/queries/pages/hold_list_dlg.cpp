@@ -276,18 +276,25 @@ bool CHoldListDlg::make_row(const Json::Value& record, list_row& row, int& root)
         !read_order_number(record, order)) {
         return false;
     }
+    // A product without a record shows no close rate; one whose first quote has not arrived
+    // shows none either, as no figure, until its first tick writes one.
     std::string format;
-    std::string sell_text;
-    std::string buy_text;
-    if (const std::optional<product_quote> record_prices = get_order_frame().quote_of(pair)) {
-        const int decimals = rate_decimals(record_prices->decimals);
+    std::string close_rate;
+    if (const std::optional<product_quote> quote = get_order_frame().quote_of(pair)) {
+        const int decimals = rate_decimals(quote->decimals);
         format = rate_format(decimals);
-        sell_text = fixed_point_text(record_prices->sell, decimals);
-        buy_text = fixed_point_text(record_prices->buy, decimals);
+        close_rate = no_figure_text;
+        if (quote->prices) {
+            close_rate = fixed_point_text(
+                side == LABEL_BUY ? quote->prices->sell : quote->prices->buy, decimals);
+        }
     }
-    const double profit = calc_floating_pl(pair, std::strtod(open_rate.c_str(), nullptr),
-                                           std::atoi(lots.c_str()), side);
-    if (!std::isfinite(profit)) {
+    // A profit that waits for a price is listed as no figure; one that is no number at any
+    // price is a spoiled record.
+    const std::optional<double> profit =
+        floating_pl(live_price_source(), pair, std::strtod(open_rate.c_str(), nullptr),
+                    std::atoi(lots.c_str()), side);
+    if (profit && !std::isfinite(*profit)) {
         return false;
     }
     row.cells = {contract,
@@ -295,10 +302,10 @@ bool CHoldListDlg::make_row(const Json::Value& record, list_row& row, int& root)
                  pair,
                  side,
                  format_rate_text(format, open_rate),
-                 side == LABEL_BUY ? sell_text : buy_text,
+                 close_rate,
                  format_rate_text(format, stop_loss),
                  format_rate_text(format, take_profit),
-                 two_decimals(profit),
+                 profit ? two_decimals(*profit) : no_figure_text,
                  lots,
                  margin,
                  interest,

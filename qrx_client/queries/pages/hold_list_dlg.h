@@ -82,7 +82,8 @@ public:
     void start_close_all_usd() override;
     void start_close_all_cny() override;
 
-    // The floating profit or loss of a position at the client's live prices.
+    // The floating profit or loss of a position at the client's live prices; not a number
+    // while a price it needs has not arrived.
     static double calc_floating_pl(const std::string& code, double open_rate, int lots,
                                    const std::string& side);
 

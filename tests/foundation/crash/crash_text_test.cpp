@@ -143,6 +143,15 @@ TEST_F(CrashText, WithoutTheProcessEntryOnlyTheHeaderIsWritten) {
     EXPECT_EQ(read(path), kHeader);
 }
 
+// The names read CLOCK_REALTIME, and so do their brackets: glibc serves std::time from the
+// coarse clock, which lags it by up to a tick, so both brackets could still read the second
+// before the one the names were made in.
+std::time_t realtime_now() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_sec;
+}
+
 std::string local_stamp(std::time_t at) {
     std::tm local{};
     ::localtime_r(&at, &local);
@@ -161,15 +170,17 @@ TEST(CrashFileNamesInLocalTime, AreTheLocalDateAndTimeOfTheCrash) {
         CCrashReporter::set_crash_folder("/data");
         char dump[256];
         char text[256];
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            const std::string before = local_stamp(std::time(nullptr));
+        bool bracketed = false;
+        for (int attempt = 0; attempt < 5 && !bracketed; ++attempt) {
+            const std::string before = local_stamp(realtime_now());
             make_crash_file_names(dump, text, sizeof dump);
-            if (before == local_stamp(std::time(nullptr))) {
+            bracketed = before == local_stamp(realtime_now());
+            if (bracketed) {
                 EXPECT_EQ(std::string(dump), "/data/" + before + ".dmp");
                 EXPECT_EQ(std::string(text), "/data/" + before + ".txt");
-                break;
             }
         }
+        EXPECT_TRUE(bracketed) << "every attempt straddled a second";
     }
     ::unsetenv("TZ");
     ::tzset();

@@ -358,8 +358,11 @@ TEST(Folders, AUsersOwnLinkIsFollowedWhenNoOneElseCouldChangeWhereItLeads) {
                                            // none: the folder is taken
         bool gives_away = false;  // only the superuser can give a link to another user
         // A folder the client must not make, ROOT for the folder: one it would make through a
-        // link it refuses. Such a row is made as a single folder too.
+        // link it refuses, or before it reaches one. Such a row is made as a single folder too,
+        // unless `before_the_last` says the folder is one before the last of the name: only
+        // the road that makes every missing folder of the name would make it.
         const char* never_made = nullptr;
+        bool before_the_last = false;
     };
     using path = std::filesystem::path;
     const link_case cases[] = {
@@ -393,6 +396,24 @@ TEST(Folders, AUsersOwnLinkIsFollowedWhenNoOneElseCouldChangeWhereItLeads) {
          {"ROOT/home/qrx is a symbolic link in ROOT/home, a folder other users may write to "
           "(mode 0770)",
           "put the folder itself in place of the link"}},
+        // ~/.local/share linked by a dotfile manager, with ~/.local as umask 002 makes it: the
+        // user may shut the folder the link stands in.
+        {"through a link in a folder of the user's the group may write, as umask 002 makes it",
+         [](const path& root) {
+             return linked(made(root / "disk", 0700), made(root / "local", 0775) / "share") +
+                    "/qrx";
+         },
+         {"ROOT/local/share (on the way to ROOT/local/share/qrx) is a symbolic link in "
+          "ROOT/local, a folder other users may write to (mode 0775), who could make it lead "
+          "anywhere; make that folder the user's alone with: chmod g-w 'ROOT/local', or put the "
+          "folder itself in place of the link"}},
+        {"in a folder of the user's everyone may write",
+         [](const path& root) {
+             return linked(made(root / "disk", 0700), made(root / "home", 0777) / "qrx");
+         },
+         {"ROOT/home/qrx is a symbolic link in ROOT/home, a folder other users may write to "
+          "(mode 0777), who could make it lead anywhere; make that folder the user's alone "
+          "with: chmod go-w 'ROOT/home', or put"}},
         {"in a sticky folder everyone may write",
          [](const path& root) {
              return linked(made(root / "disk", 0700), made(root / "tmp", 01777) / "qrx");
@@ -559,6 +580,27 @@ TEST(Folders, AUsersOwnLinkIsFollowedWhenNoOneElseCouldChangeWhereItLeads) {
           "mkdir -m 0700 'ROOT/nl'"},
          true,
          "ROOT/own/a"},
+        // The walk comes back out of the missing folder and meets the link: the missing folder
+        // must not be made before the link has passed.
+        {"missing before \"..\" and a link in a folder the group may write",
+         [](const path& root) {
+             linked(made(root / "disk", 0700), made(root / "home", 0770) / "s");
+             return (root / "home/missing/../s/.").string();
+         },
+         {"ROOT/home/missing/../s/. is a symbolic link in ROOT/home, a folder other users may "
+          "write to (mode 0770)"},
+         false,
+         "ROOT/home/missing",
+         true},
+        {"missing before \"..\" and another user's link",
+         [](const path& root) {
+             given_away(linked(made(root / "disk", 0700), root / "s"));
+             return (root / "missing/../s/.").string();
+         },
+         {"ROOT/missing/../s/. is a symbolic link that belongs to another user"},
+         true,
+         "ROOT/missing",
+         true},
     };
     // A row is laid out afresh for each way of making its folder: each is the first run.
     const auto single_folder_refusal = [](const std::string& named) {
@@ -568,7 +610,7 @@ TEST(Folders, AUsersOwnLinkIsFollowedWhenNoOneElseCouldChangeWhereItLeads) {
         if (c.gives_away && ::getuid() != 0)
             continue;
         for (const bool single : {false, true}) {
-            if (single && c.never_made == nullptr)
+            if (single && (c.never_made == nullptr || c.before_the_last))
                 continue;
             SCOPED_TRACE(std::string(c.name) + (single ? ", made as a single folder" : ""));
             test_folder root;
@@ -595,14 +637,10 @@ TEST(Folders, AUsersOwnLinkIsFollowedWhenNoOneElseCouldChangeWhereItLeads) {
     }
 }
 
-// The command the refusal of a link that leads nowhere offers makes every missing folder on the
-// way, each private to the user whatever the umask, and the client then takes the link.
-TEST(Folders, TheFixOfferedForALinkThatLeadsNowhereMakesItsFoldersPrivate) {
-    test_folder root;
-    const std::filesystem::path target = root.path() / "nowhere/deeper";
-    const std::string link = linked(target, made(root.path() / "home", 0700) / "qrx");
-    const std::string refusal = data_folder_refusal(link);
-    const std::string before = "make that folder with: ", after = ", or remove";
+// Runs the command that `refusal` offers between `before` and `after` as the user would paste
+// it, under umask 002, which leaves what it makes open to the group unless the command sees to it.
+void run_offered_command(const std::string& refusal, const std::string& before,
+                         const std::string& after) {
     const std::size_t from = refusal.find(before), to = refusal.find(after);
     ASSERT_TRUE(from != std::string::npos && to != std::string::npos) << refusal;
     const std::string command = refusal.substr(from + before.size(), to - from - before.size());
@@ -610,12 +648,36 @@ TEST(Folders, TheFixOfferedForALinkThatLeadsNowhereMakesItsFoldersPrivate) {
     const int status = std::system(command.c_str());
     ::umask(previous);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+}
+
+// The command the refusal of a link that leads nowhere offers makes every missing folder on the
+// way, each private to the user whatever the umask, and the client then takes the link.
+TEST(Folders, TheFixOfferedForALinkThatLeadsNowhereMakesItsFoldersPrivate) {
+    test_folder root;
+    const std::filesystem::path target = root.path() / "nowhere/deeper";
+    const std::string link = linked(target, made(root.path() / "home", 0700) / "qrx");
+    ASSERT_NO_FATAL_FAILURE(
+        run_offered_command(data_folder_refusal(link), "make that folder with: ", ", or remove"));
     EXPECT_EQ(data_folder_refusal(link), "");
     for (const std::filesystem::path& folder : {target.parent_path(), target}) {
         struct stat info {};
         ASSERT_EQ(::stat(folder.c_str(), &info), 0) << folder;
         EXPECT_EQ(info.st_mode & 07777, 0700u) << folder;
     }
+}
+
+// The first fix offered for the user's link in a folder of the user's own that the group may
+// write to, ~/.local as umask 002 makes it, shuts that folder: the client then takes the folder
+// through the link.
+TEST(Folders, TheFixOfferedForALinkInTheUsersFolderTheGroupMayWriteShutsThatFolder) {
+    test_folder root;
+    const std::string named =
+        linked(made(root.path() / "disk", 0700), made(root.path() / "local", 0775) / "share") +
+        "/qrx";
+    ASSERT_NO_FATAL_FAILURE(
+        run_offered_command(data_folder_refusal(named), "the user's alone with: ", ", or put"));
+    EXPECT_EQ(data_folder_refusal(named), "");
+    EXPECT_TRUE(std::filesystem::is_directory(root.path() / "disk/qrx"));
 }
 
 // Only the superuser can give a link, or the folder it stands in, to another user: the link

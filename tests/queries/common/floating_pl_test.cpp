@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,17 +18,22 @@ namespace {
 // Prices and contract sizes of a test; records the codes asked for.
 class price_table final : public pl_price_source {
 public:
-    std::map<std::string, pl_quote> quotes;
+    std::map<std::string, customer_prices> quotes;
+    // Products with a record whose first quote has not arrived.
+    std::set<std::string> unpriced;
     std::map<std::string, int> sizes;
     mutable std::vector<std::string> asked;
 
-    std::optional<pl_quote> quote(const std::string& code) const override {
+    std::optional<product_quote> quote(const std::string& code) const override {
         asked.push_back(code);
+        if (unpriced.count(code) != 0) {
+            return product_quote{};
+        }
         const auto found = quotes.find(code);
         if (found == quotes.end()) {
             return std::nullopt;
         }
-        return found->second;
+        return product_quote{found->second, 4};
     }
     int contract_size(const std::string& code) const override {
         const auto found = sizes.find(code);
@@ -155,6 +161,56 @@ TEST(FloatingPl, MissingRecordsAndAZeroConversionPriceGiveWhatTheyShould) {
     EXPECT_DOUBLE_EQ(calc_floating_pl(prices, "EURJPY", 160.00, 1, long_side), 0.0)
         << "a conversion price of 0";
     EXPECT_DOUBLE_EQ(calc_floating_pl(prices, "", 1.0, 1, long_side), 0.0);
+}
+
+// A record whose first quote has not arrived holds prices of 0: valued at them, a short would
+// show a profit as if bought back at nothing. Its own price and the conversion product's both
+// count; a conversion product without a price stands for the conversion all the same.
+TEST(FloatingPl, APriceThatHasNotArrivedMakesTheFigureUnknown) {
+    struct unpriced_case {
+        const char* what;
+        std::string code;
+        std::set<std::string> unpriced;
+        std::optional<double> expected;
+    };
+    const unpriced_case cases[] = {
+        {"the dollar pair priced", "GBPUSD", {}, -100.0},
+        {"the dollar pair unpriced", "GBPUSD", {"GBPUSD"}, std::nullopt},
+        {"another product unpriced", "GBPUSD", {"EURGBP", "USDJPY"}, -100.0},
+        {"converted through GBPUSD, priced", "EURGBP", {}, -6.375},
+        {"the pair itself unpriced", "EURGBP", {"EURGBP"}, std::nullopt},
+        {"GBPUSD unpriced", "EURGBP", {"GBPUSD"}, std::nullopt},
+        {"converted through USDJPY, priced", "EURJPY", {}, -3.3333},
+        {"USDJPY unpriced", "EURJPY", {"USDJPY"}, std::nullopt},
+        {"JPYUSD unpriced stands before a priced USDJPY", "EURJPY", {"JPYUSD"}, std::nullopt},
+        {"gold priced", "XAUCNY", {}, -2000.0},
+        {"gold unpriced", "XAUCNY", {"XAUCNY"}, std::nullopt},
+        {"gold beside an unpriced USDCNY", "XAUCNY", {"USDCNY", "CNYUSD"}, -2000.0},
+    };
+    for (const unpriced_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        price_table prices;
+        prices.quotes["GBPUSD"] = {1.2740, 1.2750};
+        prices.quotes["EURGBP"] = {0.8590, 0.8605};
+        prices.quotes["EURJPY"] = {160.40, 160.50};
+        prices.quotes["USDJPY"] = {150.00, 150.10};
+        prices.quotes["XAUCNY"] = {449.50, 452.00};
+        prices.sizes = {{"GBPUSD", 10000}, {"EURGBP", 10000}, {"EURJPY", 1000}, {"XAUCNY", 1000}};
+        prices.unpriced = c.unpriced;
+        const double open = c.code == "GBPUSD"   ? 1.2650
+                            : c.code == "EURGBP" ? 0.8600
+                            : c.code == "EURJPY" ? 160.00
+                                                 : 450.00;
+        const std::optional<double> value = floating_pl(prices, c.code, open, 1, short_side);
+        ASSERT_EQ(value.has_value(), c.expected.has_value());
+        const double shown = calc_floating_pl(prices, c.code, open, 1, short_side);
+        if (c.expected) {
+            EXPECT_DOUBLE_EQ(*value, *c.expected);
+            EXPECT_DOUBLE_EQ(shown, *c.expected);
+        } else {
+            EXPECT_TRUE(std::isnan(shown)) << "shown as no figure";
+        }
+    }
 }
 
 TEST(FloatingPl, AFigureBeyondSixtyFourBitsOrFromABadPriceIsNotANumber) {

@@ -54,11 +54,11 @@ using frame_test::shown_box;
 
 class fixed_prices final : public pl_price_source {
 public:
-    std::optional<pl_quote> quote(const std::string& code) const override {
+    std::optional<product_quote> quote(const std::string& code) const override {
         if (code != "XAUCNY") {
             return std::nullopt;
         }
-        return pl_quote{sell.load(), sell.load() + 0.5};
+        return product_quote{customer_prices{sell.load(), sell.load() + 0.5}, 2};
     }
     int contract_size(const std::string&) const override { return 1000; }
     std::atomic<double> sell{452.30};

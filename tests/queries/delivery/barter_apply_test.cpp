@@ -36,10 +36,11 @@ using A = CBarterApplyDlg;
 // Prices the test sets.
 class table_prices final : public pl_price_source {
 public:
-    std::optional<pl_quote> quote(const std::string& code) const override {
+    std::optional<product_quote> quote(const std::string& code) const override {
         std::lock_guard lock(mutex_);
         const auto it = quotes_.find(code);
-        return it == quotes_.end() ? std::nullopt : std::optional<pl_quote>(it->second);
+        return it == quotes_.end() ? std::nullopt
+                                   : std::optional<product_quote>(product_quote{it->second, 2});
     }
     int contract_size(const std::string&) const override { return 1; }
     void set(const std::string& code, double sell, double buy) {
@@ -49,7 +50,7 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    std::map<std::string, pl_quote> quotes_;
+    std::map<std::string, customer_prices> quotes_;
 };
 
 struct contract {

@@ -199,7 +199,8 @@ Json::Value phydev_reply() {
                      {"JGBH", "D0002"},
                      {"HYLB",
                       "2026-12-01 10:00:00,HY001,1000,280.50,281.00#"
-                      "2026-12-02 11:00:00,,2000,279.25,281.00"},
+                      "2026-12-02 11:00:00,,2000,279.25,281.00#"
+                      "2026-12-03 09:30:00,1001,X,1000,280.75,281.00"},
                      {"CPLB", "a,金条,20,3,60.5,123.45,x,8.5##P100,,100.00,2,200,5780.00,y,8.00"},
                      {"JCJJ", "281.00"},
                      {"HYHJZL", "3000.00"},
@@ -228,11 +229,17 @@ TEST(BarterApplyReceipt, ShowsTheRecordsInTheirColumns) {
         EXPECT_EQ(text_of(dlg, D::IDC_ADDRESS), "上海市浦东新区陆家嘴环路2号");
         EXPECT_EQ(text_of(dlg, D::IDC_OUTLET_PHONE), "021-58000002");
         EXPECT_EQ(text_of(dlg, D::IDC_OUTLET), "澜石银行上海分行营业部");
-        ASSERT_EQ(dlg.contract_list().GetItemCount(), 2);
-        // An empty field keeps its column.
-        EXPECT_EQ(
-            row_texts(dlg.contract_list(), 1),
-            (std::vector<std::string>{"2026-12-02 11:00:00", "", "2000", "279.25", "281.00"}));
+        // An empty field keeps its column, and so does a figure after a number holding ",".
+        const std::vector<std::vector<std::string>> contract_rows = {
+            {"2026-12-01 10:00:00", "HY001", "1000", "280.50", "281.00"},
+            {"2026-12-02 11:00:00", "", "2000", "279.25", "281.00"},
+            {"2026-12-03 09:30:00", "1001,X", "1000", "280.75", "281.00"},
+        };
+        ASSERT_EQ(dlg.contract_list().GetItemCount(), static_cast<int>(contract_rows.size()));
+        for (std::size_t row = 0; row < contract_rows.size(); ++row) {
+            EXPECT_EQ(row_texts(dlg.contract_list(), static_cast<int>(row)), contract_rows[row])
+                << row;
+        }
         ASSERT_EQ(dlg.product_list().GetItemCount(), 2);
         EXPECT_EQ(row_texts(dlg.product_list(), 0),
                   (std::vector<std::string>{"金条", "20", "281.00", "8.5", "3", "123.45", "60"}));
@@ -342,6 +349,9 @@ TEST_F(BarterPrinting, ApplyReceiptPrintsItsPageAndCloses) {
     expect_in_order(text,
                     {QString(64, QLatin1Char('-')), QStringLiteral("您的实物交割交易已成功！"),
                      QStringLiteral("已交割合约信息："), QStringLiteral("HY001"),
+                     // A number holding "," prints whole in its column, the figures in theirs.
+                     QStringLiteral("2026-12-03 09:30:00    1001,X                 1000"
+                                    "               280.75               281.00"),
                      QStringLiteral("合计：合约重量：3000克"), QStringLiteral("金条"),
                      QStringLiteral("合计：交割重量：260克"), QStringLiteral("提货人姓名：王五"),
                      QStringLiteral("提货地址：上海市浦东新区陆家嘴环路2号"),

@@ -214,4 +214,27 @@ TEST(DeliveryRecords, EmptyFieldsKeepTheirPlacesAndEmptyRecordsGo) {
     EXPECT_EQ(delivery_records(",x,"), (records{{"", "x", ""}}));
 }
 
+// The last three fields of a contract record are its figures whatever the number holds, so a
+// number split at its "," is made whole again from the fields before them.
+TEST(DeliveryContractRow, TheFieldsBeforeTheLastThreeAreTheNumber) {
+    struct row_case {
+        std::string record;
+        printout_row cells;
+    };
+    const std::vector<row_case> cases = {
+        {"t,HY1,1000,280.50,281.00", {"t", "HY1", "1000", "280.50", "281.00"}},
+        {"t,,1000,280.50,281.00", {"t", "", "1000", "280.50", "281.00"}},
+        {"t,HY1,1000", {"t", "HY1", "1000", "", ""}},
+        {"t", {"t", "", "", "", ""}},
+        {"t,1001,X,1000,280.50,281.00", {"t", "1001,X", "1000", "280.50", "281.00"}},
+        {"t,1001,,1000,280.50,281.00", {"t", "1001,", "1000", "280.50", "281.00"}},
+        {"t,a,b,,c,1000,280.50,281.00", {"t", "a,b,,c", "1000", "280.50", "281.00"}},
+    };
+    for (const row_case& c : cases) {
+        const auto records = delivery_records(c.record);
+        ASSERT_EQ(records.size(), 1u) << c.record;
+        EXPECT_EQ(delivery_contract_row(records[0]), c.cells) << c.record;
+    }
+}
+
 }  // namespace

@@ -45,6 +45,7 @@
 #include "qrx_client/orders/instant_close_dlg.h"
 #include "qrx_client/orders/order_receipt_dlg.h"
 #include "qrx_client/queries/common/floating_pl.h"
+#include "qrx_client/queries/delivery/barter_apply_dlg.h"
 #include "qrx_client/queries/pages/hold_list_dlg.h"
 #include "qrx_client/session/account_funds_refresh.h"
 #include "qrx_client/session/frame_trade_state.h"
@@ -182,7 +183,7 @@ protected:
     }
 
     void quote(const std::string& code, double sell, double buy, int decimals) {
-        frame.set_quote(code, product_quote{true, buy, sell, decimals});
+        frame.set_quote(code, {true, buy, sell, decimals});
     }
     void control(const std::string& target) {
         const server_address address = get_server_address();
@@ -336,7 +337,9 @@ TEST_F(HoldPage, SeededPositionsShowTheirCellsUnderTheirAccountsAndFeedThePanels
         const std::optional<product_quote> q = frame.quote_of(pair);
         if (q) {
             EXPECT_EQ(row[4], fixed_point_text(std::atof(r["HYJG"].asCString()), q->decimals));
-            EXPECT_EQ(row[5], fixed_point_text(row[3] == bought ? q->sell : q->buy, q->decimals));
+            ASSERT_TRUE(q->prices) << pair;
+            EXPECT_EQ(row[5], fixed_point_text(row[3] == bought ? q->prices->sell : q->prices->buy,
+                                               q->decimals));
             EXPECT_EQ(row[6], fixed_point_text(std::atof(r["PPZSJG"].asCString()), q->decimals));
             EXPECT_EQ(row[7], fixed_point_text(std::atof(r["PPYLJG"].asCString()), q->decimals));
         } else {
@@ -1096,6 +1099,192 @@ TEST_F(HoldPage, AProfitThatNoLongerFitsShowsNoFigureOnItsRowAndPanel) {
     EXPECT_EQ(back.floating_profit, shown(1)[0][8]);
     EXPECT_NE(back.ratio, no_figure_text);
     EXPECT_NE(back.lamp, 4);
+}
+
+// The delivery application's contract list of two positions of `pair`, one bought and one
+// sold, valued at the client's records; its floating-profit cells after `act`, which may tick.
+std::vector<std::string> delivery_profits(const std::string& pair, const std::string& open,
+                                          const std::function<void(CBarterApplyDlg&)>& act) {
+    Json::Value contracts(Json::objectValue);
+    contracts["jsontype"] = "1";
+    contracts["array"] = Json::Value(Json::arrayValue);
+    for (const std::string& side : {bought, sold}) {
+        Json::Value r(Json::objectValue);
+        r["CJSJ"] = "2026-12-14 09:00:00";
+        r["HYH"] = "DA" + side;
+        r["HYZL"] = "1000";
+        r["JYSL"] = "1";
+        r["HYJG"] = open;
+        r["ZYBZJ"] = "100.00";
+        r["GYLX"] = "0.00";
+        r["DYHB"] = pair.substr(0, 3);
+        r["DEHB"] = pair.substr(3);
+        r["MMFX"] = side;
+        contracts["array"].append(r);
+    }
+    CBarterApplyDlg dlg;
+    dlg.prices = &live_price_source();
+    dlg.contracts_reply = contracts;
+    dlg.base_info_reply = Json::Value(Json::objectValue);
+    dlg.outlets_reply = Json::Value(Json::objectValue);
+    Json::Value outlet(Json::objectValue);
+    outlet["THJGMC"] = "北京营业部";
+    dlg.outlets_reply["array"].append(outlet);
+    std::vector<std::string> profits;
+    frame_test::dialog_script script;
+    script.on_next<CBarterApplyDlg>([&](CBarterApplyDlg& shown) {
+        act(shown);
+        for (int row = 0; row < shown.contract_list().GetItemCount(); ++row) {
+            profits.push_back(shown.contract_list().GetItemText(row, CBarterApplyDlg::PL_COLUMN));
+        }
+        shown.EndDialog(ui::IDCANCEL);
+    });
+    dlg.DoModal();
+    EXPECT_TRUE(script.done());
+    return profits;
+}
+
+// A held product whose quote has not arrived, or whose profit converts through a product whose
+// quote has not, is no price: its rows, its account's panel and the delivery application show
+// no figure made from the record's 0s, and every figure once the quote arrives (the rows and
+// the panel at the product's first tick; a panel that waits on a conversion product at the
+// next refill, its rows at that product's tick).
+TEST_F(HoldPage, APositionWhosePriceHasNotArrivedShowsNoFigureUntilItDoes) {
+    struct held {
+        const char* pair;
+        const char* conversion;  // the product its profit converts through, if any
+        int root;
+        const char* open;
+        double sell, buy;
+        int decimals;
+    };
+    const held products[] = {
+        {"GBPUSD", nullptr, 1, "1.2600", 1.2650, 1.2653, 4},
+        {"EURGBP", "GBPUSD", 1, "0.8600", 0.8590, 0.8593, 4},
+        {"EURJPY", "USDJPY", 1, "160.00", 160.40, 160.43, 2},
+        {"XAUCNY", nullptr, 0, "450.00", 452.00, 452.50, 2},
+    };
+    const std::map<std::string, std::pair<double, double>> conversions = {
+        {"GBPUSD", {1.2650, 1.2653}}, {"USDJPY", {148.50, 148.53}}};
+    enum class missing { nothing, product, conversion };
+    const auto price_all = [&] {
+        for (const held& h : products) {
+            quote(h.pair, h.sell, h.buy, h.decimals);
+        }
+        for (const auto& [code, prices] : conversions) {
+            quote(code, prices.first, prices.second, code == "USDJPY" ? 2 : 4);
+        }
+    };
+    for (const held& h : products) {
+        for (const missing m : {missing::nothing, missing::product, missing::conversion}) {
+            if (m == missing::conversion && h.conversion == nullptr) {
+                continue;
+            }
+            const std::string unpriced = m == missing::product      ? h.pair
+                                         : m == missing::conversion ? h.conversion
+                                                                    : "";
+            SCOPED_TRACE(std::string(h.pair) +
+                         (unpriced.empty() ? " priced" : " without " + unpriced));
+            price_all();
+            if (!unpriced.empty()) {
+                frame.set_quote(unpriced, {false, 0, 0, 4});
+            }
+            const std::string key = h.root == 0 ? "CNY" : "USD";
+            make_page(std::make_unique<canned_hold_page>(std::vector<Json::Value>{
+                position("L1", "2026-01-01 10:00:00", h.pair, bought, h.open, "2"),
+                position("S1", "2026-01-01 10:00:01", h.pair, sold, h.open, "3")}));
+            EXPECT_TRUE(refresh().empty()) << "the page is not refused";
+            ASSERT_EQ(shown(h.root).size(), 2u);
+            ASSERT_EQ(shown(1 - h.root).size(), 0u);
+
+            // The rows and the panel while the price is missing, or with every price there.
+            const auto expect_figures = [&](bool rates, bool profits, bool panel) {
+                double total = 0;
+                for (const cells& row : shown(h.root)) {
+                    const double close = row[3] == bought ? h.sell : h.buy;
+                    EXPECT_EQ(row[5], rates ? fixed_point_text(close, h.decimals) : no_figure_text)
+                        << row[0];
+                    EXPECT_EQ(row[8], profits ? profit_of(row) : no_figure_text) << row[0];
+                    if (profits) {
+                        EXPECT_NE(row[8], no_figure_text) << row[0];
+                    }
+                    total += std::atof(row[8].c_str());
+                }
+                const account_panel_texts figures = view->find_panel(key)->current_texts();
+                if (panel) {
+                    EXPECT_EQ(figures.floating_profit, two_decimals(total));
+                    for (const std::string& figure :
+                         {figures.net_value, figures.available, figures.ratio}) {
+                        EXPECT_NE(figure, no_figure_text);
+                    }
+                    EXPECT_NE(figures.lamp, 4);
+                } else {
+                    for (const std::string& figure : {figures.floating_profit, figures.net_value,
+                                                      figures.available, figures.ratio}) {
+                        EXPECT_EQ(figure, no_figure_text);
+                    }
+                    EXPECT_EQ(figures.lamp, 4) << "no risk level";
+                    // What the instant open's hint and the delivery application take: nothing
+                    // made from the row, as while the positions are not known.
+                    EXPECT_EQ(view->get_available_funds(key), 0);
+                    EXPECT_EQ(get_session_account_info().funds.find(key)->available_funds, 0);
+                }
+                // The margin and the interest do not wait on a price.
+                EXPECT_EQ(figures.margin, "200.00");
+            };
+            const bool known = m == missing::nothing;
+            expect_figures(m != missing::product, known, known);
+            if (m == missing::product && std::string(h.pair) == "GBPUSD") {
+                frame_test::save_picture(*page, "holdings_unpriced");
+                frame_test::save_picture(accounts, "account_panels_unpriced");
+            }
+
+            // The delivery application: its contracts listed while the price is missing, then
+            // valued at their pair's next tick once it has arrived.
+            std::vector<std::string> listed;
+            const std::vector<std::string> ticked =
+                delivery_profits(h.pair, h.open, [&](CBarterApplyDlg& dlg) {
+                    for (int row = 0; row < dlg.contract_list().GetItemCount(); ++row) {
+                        listed.push_back(
+                            dlg.contract_list().GetItemText(row, CBarterApplyDlg::PL_COLUMN));
+                    }
+                    price_all();
+                    dlg.update_price(h.pair, h.sell, h.buy, h.decimals);
+                    ASSERT_TRUE(ui_test::serve_until(
+                        [&] {
+                            return dlg.contract_list().GetItemText(1, CBarterApplyDlg::PL_COLUMN) !=
+                                   no_figure_text;
+                        },
+                        5000));
+                });
+            const std::vector<std::string> valued{
+                profit_of({"", "", h.pair, bought, h.open, "", "", "", "", "1"}),
+                profit_of({"", "", h.pair, sold, h.open, "", "", "", "", "1"})};
+            EXPECT_EQ(listed, known ? valued : std::vector<std::string>(2, no_figure_text));
+            EXPECT_EQ(ticked, valued);
+            if (known) {
+                continue;
+            }
+
+            // The holdings page: what was missing has its first tick; the rows of the product it
+            // prices take figures at once, a panel that waits on a conversion product at the
+            // next refill.
+            expect_figures(m != missing::product, false, false);
+            const auto [sell, buy] =
+                m == missing::product ? std::pair{h.sell, h.buy} : conversions.at(unpriced);
+            const int decimals =
+                m == missing::product ? h.decimals : (unpriced == "USDJPY" ? 2 : 4);
+            page->update_price(unpriced.c_str(), sell, buy, decimals);
+            wait_for([&] { return shown(h.root)[1][8] != no_figure_text; });
+            QTest::qWait(20);
+            expect_figures(true, true, m == missing::product);
+            if (m == missing::conversion) {
+                EXPECT_TRUE(refresh().empty());
+                expect_figures(true, true, true);
+            }
+        }
+    }
+    frame_test::save_picture(*page, "holdings_priced_again");
 }
 
 TEST_F(HoldPage, ABurstOfQuotesEndsWithTheLastPricesOnOnePriceThread) {

@@ -97,7 +97,7 @@ TEST(RateCells, ShowTheProductsDecimalsHeldToTheMostARateTextShows) {
         for (const std::string rate : rates) {
             SCOPED_TRACE(rate + " with " + std::to_string(d.record) + " decimals");
             const double value = std::strtod(rate.c_str(), nullptr);
-            frame.set_quote("USDJPY", product_quote{true, value, value, d.record});
+            frame.set_quote("USDJPY", {true, value, value, d.record});
             const std::string shown = shown_rate(rate, d.shown);
 
             list_row row;

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <regex>
+#include <vector>
 
 namespace qrx::testserver::testing {
 namespace {
@@ -124,6 +125,48 @@ TEST_F(server_test, APinnedProductIsPushedAtItsPricesUntilCleared) {
     EXPECT_EQ(client_->get("/testctl/pin?code=NOSUCH&bid=1&ask=2").status, 400);
     EXPECT_EQ(client_->get("/testctl/pin?code=EURUSD&bid=1.3&ask=1.2").status, 400);
     EXPECT_EQ(client_->get("/testctl/pin?code=EURUSD&bid=1.3").status, 400);
+}
+
+// A frame of exactly these products, in the table's order.
+std::regex frame_of(const std::vector<std::string>& codes) {
+    std::string pattern = R"(\d{8})";
+    for (const std::string& code : codes)
+        pattern += code + R"(\|[\d.|]+\^)";
+    return std::regex(pattern);
+}
+
+TEST_F(server_test, ProductsLeftOutOfTheFeedAreInNoFrameUntilBroughtBack) {
+    log_in();
+    const std::string id = session_id();
+    push_client push(server_->endpoints().quote, server_->endpoints().ca_file);
+    push.send(push_client::subscription(id, md5_hex(id + id)));
+    ASSERT_TRUE(push.read_record());
+    // A frame already on its way when the feed changed may still be the old one; every frame
+    // from the first new one on must be new.
+    const auto every_frame_from_now = [&](const std::regex& shape) {
+        const auto first =
+            read_until(push, [&](const std::string& r) { return std::regex_match(r, shape); });
+        ASSERT_TRUE(first);
+        for (int i = 0; i < 3; ++i) {
+            const auto frame = read_until(push, [](const std::string& r) { return r != "wait"; });
+            ASSERT_TRUE(frame);
+            EXPECT_TRUE(std::regex_match(*frame, shape)) << *frame;
+        }
+    };
+
+    const std::regex four = frame_of({"XAGCNY", "EURUSD", "AUDUSD", "USDJPY"});
+    ASSERT_EQ(client_->get("/testctl/feed", {{"leave_out", "GBPUSD,XAUCNY"}}).status, 200);
+    every_frame_from_now(four);
+    // A request naming one product that is not known changes nothing.
+    EXPECT_EQ(client_->get("/testctl/feed?leave_out=EURUSD,NOSUCH").status, 400);
+    EXPECT_EQ(client_->get("/testctl/feed?bring_back=GBPUSD,").status, 400);
+    EXPECT_EQ(client_->get("/testctl/feed").status, 400);
+    EXPECT_TRUE(std::regex_match(server_->server().quotes().frame("20300102"), four));
+
+    ASSERT_EQ(client_->get("/testctl/feed?bring_back=GBPUSD").status, 200);
+    every_frame_from_now(frame_of({"XAGCNY", "EURUSD", "GBPUSD", "AUDUSD", "USDJPY"}));
+    ASSERT_EQ(client_->get("/testctl/feed?bring_back=XAUCNY").status, 200);
+    every_frame_from_now(frame_of({"XAUCNY", "XAGCNY", "EURUSD", "GBPUSD", "AUDUSD", "USDJPY"}));
 }
 
 TEST(testserver_child, ServesVersionInstallerAndTradeFromAChildProcess) {
