@@ -147,7 +147,8 @@ account_recalc_report account_panel::recalc() {
     texts_.net_value = two_decimals(net);
     // The record keeps what may still be committed, positive floating profit not counted; the
     // panel shows net value less margin. Callers read both. A net value that is no figure (a
-    // position's profit waits for a price) commits nothing, as "--" reads.
+    // position's profit waits for a price or does not fit, a balance that could not be read)
+    // commits nothing, as "--" reads and as while the positions are not known.
     funds_.set_available_funds(account_key, std::isfinite(net) ? net - margin - gains : 0);
     report.renminbi_recomputed = account_key == CURRENCY_CNY;
     texts_.available = two_decimals(net - margin);

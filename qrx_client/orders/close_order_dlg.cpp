@@ -52,7 +52,8 @@ ui::BOOL CCloseOrderDlg::OnInitDialog() {
     const double tp = to_double(take_profit);
     const double sl = to_double(stop_loss);
     // Without a record the pair has no decimals of its own, and no band to show; nor before
-    // its first quote, when the row shows no close rate to centre one on.
+    // its first quote, when the row shows no close rate to centre one on (also when the quote
+    // arrived after the row last read it: the next tick brings the band).
     const std::optional<product_quote> quote = get_order_frame().quote_of(pair);
     const int decimals = quote ? quote->decimals : 4;
     const bool no_rates = tp == 0 && sl == 0;
@@ -63,7 +64,9 @@ ui::BOOL CCloseOrderDlg::OnInitDialog() {
         order_no.clear();
     }
     init_conditions(decimals, no_rates ? close : sl, no_rates ? close : tp,
-                    quote && quote->prices ? std::optional<double>(close) : std::nullopt);
+                    quote && quote->prices && close_rate != no_figure_text
+                        ? std::optional<double>(close)
+                        : std::nullopt);
     SetDlgItemText(ui::IDOK, order_no.empty() ? "新增" : "变更");
     set_busy(false);
     GotoDlgCtrl(focus_take_profit != 0 ? &tp_edit : &sl_edit);

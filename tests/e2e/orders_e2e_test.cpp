@@ -368,8 +368,12 @@ TEST_F(PageFlows, AHeldProductWithoutAQuoteShowsNoFiguresUntilItsFirstQuote) {
     EXPECT_EQ(unpriced[8], "--") << all;
     const std::vector<std::string> unpriced_panel =
         split(rest_of(lines, "unpriced panel USD "), '|');
-    ASSERT_EQ(unpriced_panel.size(), 5u) << all;
-    EXPECT_EQ(unpriced_panel, (std::vector<std::string>{"--", "--", "--", "--", no_level})) << all;
+    ASSERT_EQ(unpriced_panel.size(), 6u) << all;
+    EXPECT_EQ(std::vector<std::string>(unpriced_panel.begin(), unpriced_panel.begin() + 5),
+              (std::vector<std::string>{"--", "--", "--", "--", no_level}))
+        << all;
+    // The panel knows its positions: only what a price makes is missing.
+    EXPECT_TRUE(is_number(unpriced_panel[5]) && std::atof(unpriced_panel[5].c_str()) > 0) << all;
 
     EXPECT_TRUE(in_order(lines, {"unpriced panel USD ", "priced row ", "priced panel USD "}))
         << all;
@@ -381,7 +385,7 @@ TEST_F(PageFlows, AHeldProductWithoutAQuoteShowsNoFiguresUntilItsFirstQuote) {
     const double start = qrx::testserver::find_product("GBPUSD")->start_mid;
     EXPECT_NEAR(std::atof(priced[5].c_str()), start, start / 10 + 0.01) << all;
     const std::vector<std::string> priced_panel = split(rest_of(lines, "priced panel USD "), '|');
-    ASSERT_EQ(priced_panel.size(), 5u) << all;
+    ASSERT_EQ(priced_panel.size(), 6u) << all;
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_TRUE(is_number(priced_panel[i])) << all;
     }

@@ -714,7 +714,8 @@ bool rate_and_profit_are(const shown_row& row, const std::function<bool(const st
 bool no_figure(const std::string& text) { return text == no_figure_text; }
 
 // What the dollar panel makes of the positions, as its controls show it: the floating profit,
-// net value, available funds and ratio, then the lamp's label. User-interface thread.
+// net value, available funds and ratio, then the lamp's label and the margin, which a panel
+// that knows its positions shows whatever their prices. User-interface thread.
 std::vector<std::string> dollar_panel_figures() {
     std::vector<std::string> shown;
     for (int id : {CAccountDlg::IDC_FLOATING_PROFIT, CAccountDlg::IDC_NET_VALUE,
@@ -726,13 +727,14 @@ std::vector<std::string> dollar_panel_figures() {
                      ? dynamic_cast<static_risk*>(panel->GetDlgItem(CAccountDlg::IDC_RISK))
                      : nullptr;
     shown.push_back(lamp != nullptr ? lamp->level_text() : std::string());
+    shown.push_back(panel_text("USD", CAccountDlg::IDC_MARGIN));
     return shown;
 }
 
 // The row of the unpriced product and the dollar panel, reported once their figures satisfy
 // `is`, or as they stand when they never do: "<prefix>row <cells 0-12>", "<prefix>panel USD
-// <floating profit>|<net value>|<available>|<ratio>|<lamp's label>". The panel sets its lamp
-// in the same update as its figures, so the lamp is read with them.
+// <floating profit>|<net value>|<available>|<ratio>|<lamp's label>|<margin>". The panel sets
+// its lamp in the same update as its figures, so the lamp is read with them.
 void report_unpriced_row_and_panel(const std::string& prefix,
                                    const std::function<bool(const std::string&)>& is) {
     std::pair<ui::HWND, std::vector<shown_row>> seen;

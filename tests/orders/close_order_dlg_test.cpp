@@ -271,15 +271,23 @@ TEST_F(CloseOrder, APairWithoutRecordOrQuoteOpensWithZeroRangesAndThePresetRates
         const char* name;
         std::function<void(scripted_frame&)> world;
         const char* close_rate;
+        bool refused = true;  // OK says there is no quote
     };
     const no_price_case cases[] = {
         {"no record", [](scripted_frame& f) { f.remove_quote("EURUSD"); }, "1.3000"},
-        // Prices a record kept from before, which no quote of this session has confirmed.
+        // A record whose first quote has not arrived, whatever prices it holds.
         {"no quote yet",
          [](scripted_frame& f) {
              f.set_quote("EURUSD", {false, 1.3010, 1.3000, 4});
          },
          "--"},
+        // The first quote reached the record after the row last read it: the next tick that
+        // reaches the dialog brings the band.
+        {"a quote the row has not shown yet",
+         [](scripted_frame& f) {
+             f.set_quote("EURUSD", {true, 1.3010, 1.3000, 4});
+         },
+         "--", false},
     };
     for (const no_price_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -295,7 +303,9 @@ TEST_F(CloseOrder, APairWithoutRecordOrQuoteOpensWithZeroRangesAndThePresetRates
         EXPECT_EQ(text(dlg, form::IDC_TAKE_PROFIT), "1.3500");
         EXPECT_EQ(text(dlg, form::IDC_STOP_LOSS_RANGE), "[ 0.0000 , 0.0000 ]");
         EXPECT_EQ(text(dlg, form::IDC_TAKE_PROFIT_RANGE), "[ 0.0000 , 0.0000 ]");
-        EXPECT_EQ(press(run, dlg), boxed("KPA.1103:EURUSD产品目前没有报价，不能进行交易！"));
+        if (c.refused) {
+            EXPECT_EQ(press(run, dlg), boxed("KPA.1103:EURUSD产品目前没有报价，不能进行交易！"));
+        }
     }
 }
 
@@ -780,7 +790,7 @@ TEST_F(CloseOrderUpdate, ATriggeredOrdersModificationIsRefusedAndTheDialogStays)
 }
 
 TEST_F(CloseOrderUpdate, NoQuoteShowsNoBandSays1103AndTheControlsComeBack) {
-    // Prices a record kept from before, which no quote of this session has confirmed.
+    // A record whose first quote has not arrived, whatever prices it holds.
     frame.set_quote("EURUSD", {false, 1.3010, 1.3000, 4});
     CCloseOrederUpdateDlg dlg;
     preset(dlg, "G1", "卖", "1.2700", "0");

@@ -349,7 +349,7 @@ TEST_F(ComboOrderUpdate, APairWithoutRecordShowsFourDecimalsAndZeroRangesAndSays
 }
 
 TEST_F(ComboOrderUpdate, APairWhoseQuoteHasNotArrivedShowsZeroRangesInItsDecimals) {
-    // Prices a record kept from before, which no quote of this session has confirmed.
+    // A record whose first quote has not arrived, whatever prices it holds.
     frame.set_quote("EURUSD", {false, 1.3000, 1.2990, 4});
     UpdateDlg dlg;
     preset(dlg);

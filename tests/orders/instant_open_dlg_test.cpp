@@ -241,7 +241,7 @@ TEST_F(InstantOpen, TheHintCountsTheLotsTheFundsAfford) {
         {"XAUCNY", 100000, 20, "( 4 手)"},              // 20 x 100000 / (1000 x 452.80)
     };
     for (const hint_case& c : cases) {
-        // The record's prices stand from before; they count only once a quote has arrived.
+        // The record's prices count only once its first quote has arrived.
         frame.set_quote("JPYUSD", {c.dollar_rate_arrived, 0.0068, 0.0067, 4});
         fund_record_map records;
         if (c.ratio) {

@@ -276,11 +276,14 @@ bool CHoldListDlg::make_row(const Json::Value& record, list_row& row, int& root)
         !read_order_number(record, order)) {
         return false;
     }
-    // A product without a record shows no close rate; one whose first quote has not arrived
-    // shows none either, as no figure, until its first tick writes one.
+    // The close rate and the profit come from one reading of the records, so that a quote
+    // arriving meanwhile cannot pair a rate of no figure with a profit. A product without a
+    // record shows no close rate; one whose first quote has not arrived shows none either, as
+    // no figure, until its first tick writes one.
+    const pl_price_snapshot prices(live_price_source());
     std::string format;
     std::string close_rate;
-    if (const std::optional<product_quote> quote = get_order_frame().quote_of(pair)) {
+    if (const std::optional<product_quote> quote = prices.quote(pair)) {
         const int decimals = rate_decimals(quote->decimals);
         format = rate_format(decimals);
         close_rate = no_figure_text;
@@ -289,11 +292,10 @@ bool CHoldListDlg::make_row(const Json::Value& record, list_row& row, int& root)
                 side == LABEL_BUY ? quote->prices->sell : quote->prices->buy, decimals);
         }
     }
-    // A profit that waits for a price is listed as no figure; one that is no number at any
-    // price is a spoiled record.
-    const std::optional<double> profit =
-        floating_pl(live_price_source(), pair, std::strtod(open_rate.c_str(), nullptr),
-                    std::atoi(lots.c_str()), side);
+    // A profit that waits for a price is listed as no figure; one that is no number at the
+    // prices there are is a spoiled record.
+    const std::optional<double> profit = floating_pl(
+        prices, pair, std::strtod(open_rate.c_str(), nullptr), std::atoi(lots.c_str()), side);
     if (profit && !std::isfinite(*profit)) {
         return false;
     }
@@ -593,6 +595,7 @@ void CHoldListDlg::close_all_run(int root, ui::CWnd* owner) {
     order_frame& frame = get_order_frame();
     core_txn_sender& sender = get_core_txn_sender();
     wait_bracket waiting(owner);
+    // A profit shown as no figure (its price has not arrived) sorts as 0.
     std::vector<close_all_item> items = with_rows([root](const root_rows& rows) {
         std::vector<close_all_item> collected;
         for (const list_row& row : rows[static_cast<std::size_t>(root)]) {

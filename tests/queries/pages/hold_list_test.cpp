@@ -1227,7 +1227,10 @@ TEST_F(HoldPage, APositionWhosePriceHasNotArrivedShowsNoFigureUntilItDoes) {
                     // What the instant open's hint and the delivery application take: nothing
                     // made from the row, as while the positions are not known.
                     EXPECT_EQ(view->get_available_funds(key), 0);
-                    EXPECT_EQ(get_session_account_info().funds.find(key)->available_funds, 0);
+                    const std::optional<account_fund_record> record =
+                        get_session_account_info().funds.find(key);
+                    ASSERT_TRUE(record);
+                    EXPECT_EQ(record->available_funds, 0);
                 }
                 // The margin and the interest do not wait on a price.
                 EXPECT_EQ(figures.margin, "200.00");
