@@ -1,6 +1,7 @@
 #include "qrx_client/frame/account_panel.h"
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "qrx_client/foundation/config/cfg_mgr.h"
@@ -123,8 +124,8 @@ account_recalc_report account_panel::recalc() {
         return report;
     }
     if (!positions_known) {
-        // What may still be committed is not known either: nothing, as "--" reads.
-        funds_.set_available_funds(account_key, 0);
+        // What may still be committed is not known either, as "--" reads.
+        funds_.set_available_funds(account_key, std::numeric_limits<double>::quiet_NaN());
         report.renminbi_recomputed = account_key == CURRENCY_CNY;
         show_without_positions();
         return report;
@@ -148,8 +149,10 @@ account_recalc_report account_panel::recalc() {
     // The record keeps what may still be committed, positive floating profit not counted; the
     // panel shows net value less margin. Callers read both. A net value that is no figure (a
     // position's profit waits for a price or does not fit, a balance that could not be read)
-    // commits nothing, as "--" reads and as while the positions are not known.
-    funds_.set_available_funds(account_key, std::isfinite(net) ? net - margin - gains : 0);
+    // leaves it unknown, as "--" reads and as while the positions are not known.
+    funds_.set_available_funds(account_key, std::isfinite(net)
+                                                ? net - margin - gains
+                                                : std::numeric_limits<double>::quiet_NaN());
     report.renminbi_recomputed = account_key == CURRENCY_CNY;
     texts_.available = two_decimals(net - margin);
     texts_.margin = two_decimals(margin);

@@ -24,6 +24,9 @@ public:
     virtual void refresh() = 0;
     // Whether a row under either account root holds the currency pair.
     virtual bool has_pair(const char* code) = 0;
+    // Whether a row's profit converts to dollars at the product's price: its quotes revalue
+    // that row and its account as well.
+    virtual bool converts_with(const char* code) = 0;
     virtual void update_price(const char* code, double sell, double buy, int decimals) = 0;
     virtual int count_usd_rows() = 0;
     virtual int count_cny_rows() = 0;

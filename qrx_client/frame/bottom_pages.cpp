@@ -156,7 +156,8 @@ void bottom_pages::apply_delivery() {
 }
 
 void bottom_pages::update_quote(const char* code, double sell, double buy, int decimals) {
-    if (hold_list_page* page = holdings(); page != nullptr && page->has_pair(code)) {
+    if (hold_list_page* page = holdings();
+        page != nullptr && (page->has_pair(code) || page->converts_with(code))) {
         page->update_price(code, sell, buy, decimals);
     }
     if (barter_list_page* page = deliveries()) {

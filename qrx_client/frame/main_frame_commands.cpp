@@ -41,12 +41,12 @@ bool CMainFrame::make_order_presets(order_presets& presets, const char* none_cod
         show_message({this, error_text(none_code), ui::MB_ICONINFORMATION});
         return false;
     }
-    // A record whose first quote has not arrived holds no rate to show: the dialog shows none
-    // until one arrives, and refuses to trade without it.
+    // A record without a price (its first quote has not arrived, or is not above 0) holds no
+    // rate to show: the dialog shows none until one arrives, and refuses to trade without it.
     const record_prices prices = copy_prices(*find_stock(first->c_str()));
     const int decimals = rate_decimals(prices.decimals);
-    presets.sell_rate = prices.priced ? fixed_point_text(prices.sell, decimals) : "";
-    presets.buy_rate = prices.priced ? fixed_point_text(prices.buy, decimals) : "";
+    presets.sell_rate = prices.is_price() ? fixed_point_text(prices.sell, decimals) : "";
+    presets.buy_rate = prices.is_price() ? fixed_point_text(prices.buy, decimals) : "";
     presets.products.clear();
     std::copy_if(first, codes.end(), std::back_inserter(presets.products),
                  [this](const std::string& code) { return find_stock(code.c_str()) != nullptr; });

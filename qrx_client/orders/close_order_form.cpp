@@ -10,6 +10,7 @@
 #include "qrx_client/foundation/config/price_text.h"
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/foundation/texts/shared_constants.h"
+#include "qrx_client/session/product_stores.h"
 #include "qrx_client/orders/trade_checks.h"
 
 namespace {
@@ -100,7 +101,10 @@ void CCloseOrderFormDlg::update_price(const std::string& code, double sell, doub
         return;
     }
     const int d = rate_decimals(decimals);
-    set_ranges(close_ranges(pair, sells() ? sell : buy, d, sells()), d);
+    // A quote not above 0 gives no band to centre on.
+    set_ranges(quote_is_price(sell, buy) ? close_ranges(pair, sells() ? sell : buy, d, sells())
+                                         : close_order_ranges{},
+               d);
     // One repaint request at a time; a window that is gone (or not yet made) drops it.
     if (!m_repaint_pending.exchange(true) && !PostMessage(WM_RANGES_CHANGED)) {
         m_repaint_pending = false;

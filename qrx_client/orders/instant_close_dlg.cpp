@@ -87,8 +87,11 @@ void CInstantCloseDlg::update_price(const std::string& code, double sell, double
     if (code != product_code) {
         return;
     }
-    preset_close_rate(fixed_point_text(bought(position_side) ? sell : buy,
-                                       rate_decimals(decimals)));
+    // A quote not above 0 is no rate to close at: the label shows none.
+    preset_close_rate(quote_is_price(sell, buy)
+                          ? fixed_point_text(bought(position_side) ? sell : buy,
+                                             rate_decimals(decimals))
+                          : no_figure_text);
     // One repaint request at a time; a window that is gone (or not yet made) drops it.
     if (!m_repaint_pending.exchange(true) && !PostMessage(WM_RATE_CHANGED)) {
         m_repaint_pending = false;
@@ -148,8 +151,13 @@ bool CInstantCloseDlg::validate_and_send(std::string& message, Json::Value& repl
     }
     const std::string direct = position_side == "卖" ? DIRECTION_BUY : DIRECTION_SELL;
     // The member the pushed prices keep, which the label shows: the label's window may already
-    // be gone, and its text is only a picture of the rate.
-    const std::string rate = close_rate();
+    // be gone, and its text is only a picture of the rate. While it shows no rate (a quote that
+    // reached the record before the label), the quote just checked is the rate.
+    std::string rate = close_rate();
+    if (!(figure_value(rate) > 0)) {
+        rate = fixed_point_text(bought(position_side) ? quote.sell : quote.buy,
+                                rate_decimals(quote.decimals));
+    }
     return get_core_txn_sender().instant_close(product_code, direct, contract_id, lots, points,
                                                rate, reply);
 }

@@ -115,11 +115,13 @@ void CInstantOpenDlg::preset_rates(const std::string& sell, const std::string& b
 }
 
 void CInstantOpenDlg::set_rates(const std::string& sell, const std::string& buy) {
+    // A quote not above 0 is no rate to open at: the label shows none.
+    const bool price = quote_is_price(figure_value(sell), figure_value(buy));
     {
         std::lock_guard hold(m_rates_lock);
-        m_sell_rate = sell;
-        m_buy_rate = buy;
-        m_rate = m_sell_checked ? sell : buy;
+        m_sell_rate = price ? sell : std::string();
+        m_buy_rate = price ? buy : std::string();
+        m_rate = m_sell_checked ? m_sell_rate : m_buy_rate;
     }
     // One repaint request at a time; a window that is gone (or not yet made) drops it.
     if (!m_repaint_pending.exchange(true) && !PostMessage(WM_RATES_CHANGED)) {
@@ -206,14 +208,18 @@ void CInstantOpenDlg::OnCbnSelchangeProduct() {
         std::lock_guard hold(m_rates_lock);
         m_product = code;
     }
-    const std::optional<product_quote> quote = get_order_frame().quote_of(code);
-    if (!quote || !quote->prices) {
-        show(prefixed_text_with("0602", code));
+    std::string refusal;
+    priced_quote quote;
+    if (!check_quote(get_order_frame(), code, "0602", refusal, quote)) {
+        // Another product's rate and lots would read as this one's.
+        preset_rates("", "");
+        show_rate_of_direction();
+        SetDlgItemText(IDC_HINT, "");
+        show(refusal);
         return;
     }
-    const int decimals = rate_decimals(quote->decimals);
-    preset_rates(fixed_point_text(quote->prices->sell, decimals),
-                 fixed_point_text(quote->prices->buy, decimals));
+    const int decimals = rate_decimals(quote.decimals);
+    preset_rates(fixed_point_text(quote.sell, decimals), fixed_point_text(quote.buy, decimals));
     show_rate_of_direction();
     const product_trade_defaults defaults = trade_defaults_of(code, *get_cfg_mgr().values());
     m_lots_edit.SetWindowText(defaults.lots);
@@ -272,8 +278,9 @@ bool CInstantOpenDlg::validate_and_send(std::string& message, Json::Value& reply
     const std::string direct =
         m_sell_radio.GetCheck() == ui::BST_CHECKED ? DIRECTION_SELL : DIRECTION_BUY;
     // The member the pushed prices keep, which the label shows: the label's window may already
-    // be gone, and its text is only a picture of the rate.
-    const std::string rate = rate_text();
+    // be gone, and its text is only a picture of the rate. While it shows no rate (a quote that
+    // reached the record before the label), the quote just checked is the rate.
+    std::string rate = rate_text();
     const std::string lots = trimmed_field(m_lots_edit.GetWindowText());
     const std::string points = trimmed_field(m_points_edit.GetWindowText());
     priced_quote quote;
@@ -281,6 +288,10 @@ bool CInstantOpenDlg::validate_and_send(std::string& message, Json::Value& reply
         !check_quote(frame, code, "0602", message, quote) ||
         !check_points(points, {"0607", "0608", "0609"}, message)) {
         return false;
+    }
+    if (!(figure_value(rate) > 0)) {
+        rate = fixed_point_text(direct == DIRECTION_SELL ? quote.sell : quote.buy,
+                                rate_decimals(quote.decimals));
     }
     return get_core_txn_sender().instant_open(code, direct, rate, points, lots, reply);
 }

@@ -26,13 +26,7 @@ public:
         if (store == nullptr) {
             return std::nullopt;
         }
-        const record_prices record = copy_prices(*store);
-        product_quote quote;
-        if (record.priced) {
-            quote.prices = customer_prices{record.sell, record.buy};
-        }
-        quote.decimals = record.decimals;
-        return quote;
+        return quote_of_record(copy_prices(*store));
     }
 
     double available_funds(const std::string& account) override {
@@ -66,6 +60,17 @@ public:
 std::atomic<order_frame*> replacement{nullptr};
 
 }  // namespace
+
+product_quote quote_of_record(const record_prices& record) {
+    product_quote quote;
+    if (record.is_price()) {
+        quote.prices = customer_prices{record.sell, record.buy};
+    } else {
+        quote.wrong_price = record.priced;
+    }
+    quote.decimals = record.decimals;
+    return quote;
+}
 
 order_frame& get_order_frame() {
     static client_order_frame client;

@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+#include "qrx_client/session/product_stores.h"
+
 // A product's customer prices, from one quote.
 struct customer_prices {
     double sell = 0;  // the customer sell price: a long position closes at it
@@ -20,11 +22,17 @@ struct customer_prices {
 
 // A product's quote: one reading of its record.
 struct product_quote {
-    // None until the product's first quote has arrived. Until then its record holds prices of
-    // 0, which are no price: nothing is shown, valued or traded at them.
+    // None until the product's first quote has arrived, and for a quote whose prices are not
+    // both above 0: no price, at which nothing is shown, valued or traded.
     std::optional<customer_prices> prices;
     int decimals = 4;  // of the product's price texts
+    // A quote has arrived, but with a price not above 0: the trade checks call that a wrong
+    // price rather than a missing one.
+    bool wrong_price = false;
 };
+
+// The quote a product's record gives, by the rule above.
+product_quote quote_of_record(const record_prices& record);
 
 // A quote that the trade checks have passed: it has arrived, and both prices are above 0.
 struct priced_quote : customer_prices {

@@ -77,12 +77,12 @@ bool check_trade_gate(order_frame& frame, std::string& message) {
 bool check_quote(order_frame& frame, const std::string& code, const char* no_quote_code,
                  std::string& message, priced_quote& quote) {
     const std::optional<product_quote> found = frame.quote_of(code);
-    if (!found || !found->prices) {
-        message = prefixed_text_with(no_quote_code, code);
+    if (found && found->wrong_price) {
+        message = prefixed_text_with("2501", code);
         return false;
     }
-    if (!(found->prices->buy > 0) || !(found->prices->sell > 0)) {
-        message = prefixed_text_with("2501", code);
+    if (!found || !found->prices) {
+        message = prefixed_text_with(no_quote_code, code);
         return false;
     }
     quote = priced_quote{*found->prices, found->decimals};

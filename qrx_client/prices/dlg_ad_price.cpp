@@ -217,7 +217,7 @@ void dlg_ad_price::open_instant(int direction) {
     }
     const double sell = prices->sell;
     const double buy = prices->buy;
-    if (!(sell > 0) || !(buy > 0)) {
+    if (!quote_is_price(sell, buy)) {
         show_message({this, prefixed_text_with("2501", m_code), ui::MB_ICONINFORMATION});
         return;
     }

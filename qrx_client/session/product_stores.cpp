@@ -19,6 +19,10 @@ market_data_factory host_market_data_factory() {
     };
 }
 
+bool quote_is_price(double sell, double buy) { return sell > 0 && buy > 0; }
+
+bool record_prices::is_price() const { return priced && quote_is_price(sell, buy); }
+
 record_prices copy_prices(istock_mgr& store) {
     const store_lock locked(&store);
     const vex::mkst::istock_t* record = store.get_stock();

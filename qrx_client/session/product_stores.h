@@ -46,7 +46,16 @@ struct record_prices {
     double low = 0;
     int trend = 0;
     int decimals = 0;  // priceDecimal
+
+    // Whether the record holds a price: its first quote has arrived, with both prices above 0.
+    bool is_price() const;
 };
+
+// Whether a quote's two prices are a price: both above 0. A pushed 0 (less the spread below 0)
+// is a wrong price, and a figure made from it would value a position as if bought back at
+// nothing.
+bool quote_is_price(double sell, double buy);
+
 // The record's prices, copied under the store's lock. Any thread.
 record_prices copy_prices(vex::mkst::istock_mgr& store);
 

@@ -141,6 +141,8 @@ void bring_back_into_feed(const std::string& codes) {
     control("/testctl/feed?bring_back=" + codes);
 }
 
+void zero_in_feed(const std::string& codes) { control("/testctl/feed?zero=" + codes); }
+
 bool near_pin(const std::string& label, const pins& p, int which) {
     const double bid = std::atof(p.bid[which]);
     return !label.empty() && std::fabs(std::atof(label.c_str()) - bid) < bid / 100;

@@ -89,9 +89,13 @@ struct pins {
 const pins& pins_of(const std::string& code);
 void pin(const pins& p, int which);
 void unpin(const std::string& code);
-// The products ("GBPUSD", or several: "GBPUSD,XAUCNY") fed again by the test server's quote
-// feed, which a test left them out of ("/testctl/feed?leave_out=...").
+// The products ("GBPUSD", or several: "GBPUSD,XAUCNY") fed again at their prices by the test
+// server's quote feed, which a test left them out of ("/testctl/feed?leave_out=...") or
+// zeroed.
 void bring_back_into_feed(const std::string& codes);
+// The products pushed with their prices written as 0 until brought back into the feed, while
+// the server goes on dealing at their prices.
+void zero_in_feed(const std::string& codes);
 // Whether a label shows a rate within 1% of the pinned bid.
 bool near_pin(const std::string& label, const pins& p, int which);
 

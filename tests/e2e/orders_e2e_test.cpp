@@ -96,6 +96,25 @@ protected:
                     {"QRX_E2E_EXPORT", (folder_ / "history.csv").string()}});
     }
 
+    // Runs the script to its end, which it must reach with no trade failed; its lines.
+    void run_script(const std::string& script, std::vector<std::string>& lines) {
+        probe_process client(QRX_E2E_CLIENT, {}, script_env(script));
+        lines = all_lines(client);
+        ASSERT_EQ(count_of(lines, "trade failed"), 0) << all_of(lines);
+        ASSERT_EQ(count_of(lines, "trade done"), 1) << all_of(lines);
+    }
+
+    // A short GBPUSD and a long EURUSD position held by the customer the client logs in as.
+    void hold_gbpusd_and_eurusd() {
+        for (const char* position : {"product=GBPUSD&side=B", "product=EURUSD&side=O"}) {
+            ASSERT_EQ(
+                control(std::string("/testctl/seed?customer=8880001&kind=positions&count=1&") +
+                        position)["jsontype"]
+                    .asString(),
+                "1");
+        }
+    }
+
     std::vector<std::string> targets(const std::string& path) {
         std::vector<std::string> out;
         for (const std::string& target : requested()) {
@@ -338,36 +357,24 @@ bool is_number(const std::string& text) {
     return end != text.c_str() && (*end == '\0' || std::string(end) == "%");
 }
 
-// GBPUSD, held short, is left out of the quote feed from before the login, so no quote of it
-// reaches this client, whose data folder is new; EURUSD, held long, is quoted. GBPUSD's row
-// is listed, its close rate and floating profit "--", and the dollar panel shows no figure made
-// from it: floating profit, net value, available funds and ratio "--", the lamp at no level.
-// Once the feed carries GBPUSD again, its first quote brings the row's and the panel's figures.
-TEST_F(PageFlows, AHeldProductWithoutAQuoteShowsNoFiguresUntilItsFirstQuote) {
-    for (const char* position : {"product=GBPUSD&side=B", "product=EURUSD&side=O"}) {
-        ASSERT_EQ(control(std::string("/testctl/seed?customer=8880001&kind=positions&count=1&") +
-                          position)["jsontype"]
-                      .asString(),
-                  "1");
-    }
-    leave_out_of_feed("GBPUSD");
-    probe_process client(QRX_E2E_CLIENT, {}, script_env("unpriced"));
-    const std::vector<std::string> lines = all_lines(client);
+// The lines of a script that takes GBPUSD's prices away: `gone` the prefix of GBPUSD's row and
+// the dollar panel while they are away, "priced " once they are back. GBPUSD's row is listed,
+// its close rate and floating profit "--", and the dollar panel shows no figure made from it:
+// floating profit, net value, available funds and ratio "--", the lamp at no level; its first
+// price then brings the row's and the panel's figures.
+void expect_no_figures_until_priced(const std::vector<std::string>& lines,
+                                    const std::string& gone) {
     const std::string all = all_of(lines);
-    ASSERT_EQ(count_of(lines, "trade failed"), 0) << all;
-    ASSERT_EQ(count_of(lines, "trade done"), 1) << all;
-    EXPECT_EQ(rest_of(lines, "unpriced quote "), "0") << all;
     // The lamp's label when it shows no level.
     const std::string no_level = "未开通";
 
-    const std::vector<std::string> unpriced = split(rest_of(lines, "unpriced row "), '|');
+    const std::vector<std::string> unpriced = split(rest_of(lines, gone + "row "), '|');
     ASSERT_EQ(unpriced.size(), 13u) << all;
     EXPECT_EQ(unpriced[2], "GBPUSD");
     EXPECT_EQ(unpriced[3], "卖");
     EXPECT_EQ(unpriced[5], "--") << all;
     EXPECT_EQ(unpriced[8], "--") << all;
-    const std::vector<std::string> unpriced_panel =
-        split(rest_of(lines, "unpriced panel USD "), '|');
+    const std::vector<std::string> unpriced_panel = split(rest_of(lines, gone + "panel USD "), '|');
     ASSERT_EQ(unpriced_panel.size(), 6u) << all;
     EXPECT_EQ(std::vector<std::string>(unpriced_panel.begin(), unpriced_panel.begin() + 5),
               (std::vector<std::string>{"--", "--", "--", "--", no_level}))
@@ -375,8 +382,7 @@ TEST_F(PageFlows, AHeldProductWithoutAQuoteShowsNoFiguresUntilItsFirstQuote) {
     // The panel knows its positions: only what a price makes is missing.
     EXPECT_TRUE(is_number(unpriced_panel[5]) && std::atof(unpriced_panel[5].c_str()) > 0) << all;
 
-    EXPECT_TRUE(in_order(lines, {"unpriced panel USD ", "priced row ", "priced panel USD "}))
-        << all;
+    EXPECT_TRUE(in_order(lines, {gone + "panel USD ", "priced row ", "priced panel USD "})) << all;
     const std::vector<std::string> priced = split(rest_of(lines, "priced row "), '|');
     ASSERT_EQ(priced.size(), 13u) << all;
     EXPECT_EQ(priced[0], unpriced[0]);
@@ -390,6 +396,28 @@ TEST_F(PageFlows, AHeldProductWithoutAQuoteShowsNoFiguresUntilItsFirstQuote) {
         EXPECT_TRUE(is_number(priced_panel[i])) << all;
     }
     EXPECT_NE(priced_panel[4], no_level) << all;
+}
+
+// GBPUSD, held short, is left out of the quote feed from before the login, so no quote of it
+// reaches this client, whose data folder is new; EURUSD, held long, is quoted. Once the feed
+// carries GBPUSD again, its first quote brings the row's and the panel's figures.
+TEST_F(PageFlows, AHeldProductWithoutAQuoteShowsNoFiguresUntilItsFirstQuote) {
+    ASSERT_NO_FATAL_FAILURE(hold_gbpusd_and_eurusd());
+    leave_out_of_feed("GBPUSD");
+    std::vector<std::string> lines;
+    ASSERT_NO_FATAL_FAILURE(run_script("unpriced", lines));
+    EXPECT_EQ(rest_of(lines, "unpriced quote "), "0") << all_of(lines);
+    expect_no_figures_until_priced(lines, "unpriced ");
+}
+
+// Both positions priced, GBPUSD's row with its figures; then the feed pushes GBPUSD at 0, which
+// is no price: its row and the dollar panel lose what they made from it, as for a product never
+// quoted, until its prices return.
+TEST_F(PageFlows, AHeldProductPushedAtZeroShowsNoFiguresUntilItsPricesReturn) {
+    ASSERT_NO_FATAL_FAILURE(hold_gbpusd_and_eurusd());
+    std::vector<std::string> lines;
+    ASSERT_NO_FATAL_FAILURE(run_script("zeroed", lines));
+    expect_no_figures_until_priced(lines, "zeroed ");
 }
 
 }  // namespace

@@ -688,13 +688,16 @@ void order_carried_out_by_the_price() {
     report_funds();
 }
 
-// ---- a held product whose quotes do not come ----
+// ---- a held product without prices ----
 
-// The test leaves this product out of the feed before the client logs in, so no quote of it
-// reaches the client until the script brings it back.
+// The product whose prices are taken away: the test leaves it out of the feed before the
+// client logs in ("unpriced"), or the script has it pushed at 0 once its figures show
+// ("zeroed"); the script brings it back.
 const char* const unpriced_product = "GBPUSD";
 const char* const priced_product = "EURUSD";
 
+// Whether the client holds a price of the product: a quote above 0, which one pushed at 0 while
+// the product is zeroed is not.
 bool priced(const std::string& code) {
     const std::optional<product_quote> quote = quote_now(code);
     return quote && quote->prices;
@@ -754,32 +757,52 @@ void report_unpriced_row_and_panel(const std::string& prefix,
     say(prefix + "panel USD " + joined(panel));
 }
 
-void held_product_without_quotes() {
-    // Quotes flow, and the holdings page lists both positions, the priced one with its figures.
-    expect(wait_for([] { return priced(priced_product); }),
-           std::string("no quote of ") + priced_product + " came");
+// Quotes of `quoted` flow, and the holdings page lists both positions, `quoted`'s with its
+// figures.
+void wait_both_rows_with_figures_of(const char* quoted) {
+    expect(wait_for([quoted] { return priced(quoted); }),
+           std::string("no quote of ") + quoted + " came");
     wait_page<CHoldListDlg>(
         hold_columns,
-        [](const auto& shown) {
-            const shown_row* row = find_row(shown, 2, priced_product);
-            return has_row(shown, 2, unpriced_product) && row != nullptr &&
-                   rate_and_profit_are(*row, is_figure);
+        [quoted](const auto& shown) {
+            const shown_row* row = find_row(shown, 2, quoted);
+            return has_row(shown, 2, unpriced_product) && has_row(shown, 2, priced_product) &&
+                   row != nullptr && rate_and_profit_are(*row, is_figure);
         },
-        "the holdings page never listed both positions, the quoted one with its figures");
-    say(std::string("unpriced quote ") + (priced(unpriced_product) ? "1" : "0"));
-    report_unpriced_row_and_panel("unpriced ", no_figure);
+        std::string("the holdings page never listed both positions, ") + quoted +
+            " with its figures");
+}
 
+// The unpriced product fed at its prices again: its row and the panel once its first price
+// has brought their figures.
+void bring_back_and_report_figures() {
     bring_back_into_feed(unpriced_product);
     expect(wait_for([] { return priced(unpriced_product); }),
-           std::string("no quote of ") + unpriced_product + " came once it was fed again");
+           std::string("no price of ") + unpriced_product + " came once it was fed again");
     report_unpriced_row_and_panel("priced ", is_figure);
+}
+
+void held_product_without_quotes() {
+    wait_both_rows_with_figures_of(priced_product);
+    say(std::string("unpriced quote ") + (priced(unpriced_product) ? "1" : "0"));
+    report_unpriced_row_and_panel("unpriced ", no_figure);
+    bring_back_and_report_figures();
+}
+
+// The price of 0 a feed pushes for a product it has lost is no price: what the product's
+// figures showed goes back to "--" until its prices return.
+void held_product_pushed_at_zero() {
+    wait_both_rows_with_figures_of(unpriced_product);
+    zero_in_feed(unpriced_product);
+    report_unpriced_row_and_panel("zeroed ", no_figure);
+    bring_back_and_report_figures();
 }
 
 }  // namespace
 
 bool has_script(const std::string& script) {
     return script == "pending" || script == "holdings" || script == "delivery" ||
-           script == "triggered" || script == "unpriced";
+           script == "triggered" || script == "unpriced" || script == "zeroed";
 }
 
 void run(const std::string& script) {
@@ -793,6 +816,8 @@ void run(const std::string& script) {
         order_carried_out_by_the_price();
     } else if (script == "unpriced") {
         held_product_without_quotes();
+    } else if (script == "zeroed") {
+        held_product_pushed_at_zero();
     } else {
         throw script_failed("no page script " + script);
     }

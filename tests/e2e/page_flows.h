@@ -43,8 +43,14 @@
 //                                        rate and profit read "--", then once both are
 //                                        numbers (or as they stood when they never did);
 //     "unpriced panel USD <figures>", "priced panel USD <figures>"  the dollar panel's
-//                                        floating profit, net value, available funds, ratio
-//                                        and lamp's label, "|"-joined, read the same way.
+//                                        floating profit, net value, available funds, ratio,
+//                                        lamp's label and margin, "|"-joined, read the same way.
+//   "zeroed"    with the same positions held and quotes flowing for both, waits for GBPUSD's
+//               row with its figures, then has the feed push GBPUSD at 0; reads GBPUSD's row
+//               and the dollar panel once their figures read "--", then brings GBPUSD back and
+//               reads them again once its first price above 0 came:
+//     "zeroed row <cells 0-12>", "zeroed panel USD <figures>", then "priced row ..." and
+//     "priced panel USD ..." as above.
 // "holdings", "delivery" and "triggered" read the account panels' balances from their windows
 // beside what the server reports: "funds <CNY|USD> <shown>|<server's>" (holdings after each
 // close; delivery and triggered before the trade and once the page it refreshes was loaded).

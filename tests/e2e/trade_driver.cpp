@@ -86,6 +86,7 @@ public:
         std::lock_guard hold(close_lock);
         return open_close != nullptr && code != nullptr && open_close->product_code == code;
     }
+    bool converts_with(const char*) override { return false; }
     void update_price(const char* code, double sell, double buy, int decimals) override {
         std::lock_guard hold(close_lock);
         if (open_close != nullptr && code != nullptr) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -231,6 +232,7 @@ TEST_F(AccountPanel, AFigureThatIsNotANumberShowsDashesAndNoLevel) {
         EXPECT_EQ(t.ratio, "--");
         EXPECT_EQ(t.lamp, 4);
         EXPECT_EQ(panel.reported_risk_level(), 2);
+        EXPECT_TRUE(std::isnan(funds.find("CNY")->available_funds)) << "not known, not 0";
         for (const std::string& text :
              {t.balance, t.floating_profit, t.net_value, t.available, t.margin, t.ratio}) {
             EXPECT_EQ(text.find("nan"), std::string::npos) << text;
@@ -283,8 +285,8 @@ TEST_F(AccountPanel, ReactivatedPanelComparesWithTheLevelItHadAndShowsIt) {
 }
 
 // After a holdings reply that could not be read, the panel knows its funds but not the
-// positions: what depends on them is "--" with no lamp, and nothing is available, until a new
-// set of positions begins.
+// positions: what depends on them is "--" with no lamp, and what is available is not known,
+// until a new set of positions begins.
 TEST_F(AccountPanel, UnknownPositionsShowNoFigureThatDependsOnThem) {
     recording_panel panel("CNY", funds);
     panel.refresh_fund_record();
@@ -302,7 +304,7 @@ TEST_F(AccountPanel, UnknownPositionsShowNoFigureThatDependsOnThem) {
     EXPECT_EQ(t.balance, "1000.00");
     EXPECT_EQ(t.leverage, "20");
     EXPECT_DOUBLE_EQ(panel.available_funds(), 0);
-    EXPECT_DOUBLE_EQ(funds.find("CNY")->available_funds, 0);
+    EXPECT_TRUE(std::isnan(funds.find("CNY")->available_funds)) << "not known, not 0";
     EXPECT_TRUE(report.renminbi_recomputed);
     panel.update_position("C1", 100, 0, 50);  // a quote on a row the page still shows
     panel.recalc();

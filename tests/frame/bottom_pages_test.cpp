@@ -106,23 +106,32 @@ TEST_F(BottomPages, PagesAreMadeHiddenInTabOrder) {
 
 TEST_F(BottomPages, QuotesFanOutPerLayout) {
     page_doubles::register_all();
+    // The holdings take a quote of a product they hold, or one a held row's profit converts at.
+    enum class holdings { none, held, converts };
     struct quote_case {
         bool delivery;
-        bool held;
+        holdings holds;
         strings calls;
     };
     const quote_case cases[] = {
-        {false, false, {"orders price XAUCNY"}},
-        {false, true, {"holdings price XAUCNY 4.500000 5.250000 2", "orders price XAUCNY"}},
-        {true, false, {"delivery price XAUCNY", "orders price XAUCNY"}},
+        {false, holdings::none, {"orders price XAUCNY"}},
+        {false,
+         holdings::held,
+         {"holdings price XAUCNY 4.500000 5.250000 2", "orders price XAUCNY"}},
+        {false,
+         holdings::converts,
+         {"holdings price XAUCNY 4.500000 5.250000 2", "orders price XAUCNY"}},
+        {true, holdings::none, {"delivery price XAUCNY", "orders price XAUCNY"}},
         {true,
-         true,
+         holdings::held,
          {"holdings price XAUCNY 4.500000 5.250000 2", "delivery price XAUCNY",
           "orders price XAUCNY"}},
     };
     for (const quote_case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.delivery) + std::to_string(c.held));
-        page_doubles::answers().pairs = c.held ? strings{"XAUCNY"} : strings{};
+        SCOPED_TRACE(std::to_string(c.delivery) + std::to_string(static_cast<int>(c.holds)));
+        page_doubles::answers().pairs = c.holds == holdings::held ? strings{"XAUCNY"} : strings{};
+        page_doubles::answers().conversions =
+            c.holds == holdings::converts ? strings{"XAUCNY"} : strings{};
         bottom_pages pages(c.delivery);
         pages.create(host);
         page_doubles::log().clear();

@@ -650,22 +650,29 @@ TEST_F(MainFrame, OrderDialogsStartOnTheFirstListedProductWithAStore) {
     EXPECT_EQ(dialogs_.other_presets.sell_rate, string_format("%.*f", euro.decimals, euro.sell));
     EXPECT_EQ(dialogs_.other_presets.buy_rate, string_format("%.*f", euro.decimals, euro.buy));
     EXPECT_EQ(euro.decimals, 4);
-    // Before a product's first quote its record's prices are no rates.
-    {
-        vex::mkst::istock_mgr* store = frame.find_stock("EURUSD");
-        const store_lock locked(store);
-        store->get_stock()->hasprice = 0;
+    // Before a product's first quote its record holds prices of 0, and a quote pushed at 0 is
+    // moved below and above it by the spread: neither is a rate.
+    for (const bool priced : {false, true}) {
+        SCOPED_TRACE(priced);
+        {
+            vex::mkst::istock_mgr* store = frame.find_stock("EURUSD");
+            const store_lock locked(store);
+            store->get_stock()->hasprice = priced ? 1 : 0;
+            store->get_stock()->sell_price[0] = priced ? -0.0003 : 0;
+            store->get_stock()->buy_price[0] = priced ? 0.0003 : 0;
+        }
+        frame.OnOpenOrder();
+        EXPECT_EQ(dialogs_.other_presets.sell_rate, "");
+        EXPECT_EQ(dialogs_.other_presets.buy_rate, "");
     }
-    frame.OnOpenOrder();
-    EXPECT_EQ(dialogs_.other_presets.sell_rate, "");
-    EXPECT_EQ(dialogs_.other_presets.buy_rate, "");
 
     // No listed product has a store: "0601" / "0801", no dialog.
     get_cfg_mgr().load_product_codes("AAAAAA|BBBBBB");
     frame.OnInstantOpen();
     frame.OnComboOrder();
     EXPECT_EQ(boxes.texts, (std::vector<std::string>{boxed(error_text("0601")), boxed(error_text("0801"))}));
-    EXPECT_EQ(dialogs_.opened, (std::vector<std::string>{"instant", "combo", "open", "open"}));
+    EXPECT_EQ(dialogs_.opened,
+              (std::vector<std::string>{"instant", "combo", "open", "open", "open"}));
 }
 
 TEST_F(MainFrame, CloseAllAsksTwiceAndChecksTheConnectionsBeforeEachStep) {

@@ -49,6 +49,10 @@ public:
         const auto& pairs = answers().pairs;
         return std::find(pairs.begin(), pairs.end(), code_of(code)) != pairs.end();
     }
+    bool converts_with(const char* code) override {
+        const auto& codes = answers().conversions;
+        return std::find(codes.begin(), codes.end(), code_of(code)) != codes.end();
+    }
     void update_price(const char* code, double sell, double buy, int decimals) override {
         record("price " + code_of(code) + " " + std::to_string(sell) + " " + std::to_string(buy) +
                " " + std::to_string(decimals));

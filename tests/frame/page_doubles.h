@@ -37,7 +37,8 @@ call_log& log();
 
 // What the holdings double answers.
 struct holdings_answers {
-    std::vector<std::string> pairs;  // has_pair is true for these
+    std::vector<std::string> pairs;        // has_pair is true for these
+    std::vector<std::string> conversions;  // converts_with is true for these
     int usd_rows = 0;
     int cny_rows = 0;
 };

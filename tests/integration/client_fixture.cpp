@@ -41,12 +41,43 @@ std::optional<Json::Value> find_row(const Json::Value& reply, const std::string&
     return std::nullopt;
 }
 
-std::string today() {
+namespace {
+
+// The day the running test's session began, read once: a test that asks for today's records
+// twice must ask for the same day both times. Empty outside a session.
+std::string session_day;
+
+// A session that would begin this close to midnight waits for the next day first, so that
+// everything its test has the server stamp falls on the day it began.
+constexpr std::chrono::seconds last_moments_of_a_day{90};
+
+// The day of `tm`, "YYYYMMDD".
+std::string day_of(const std::tm& tm) {
+    return string_format("%04d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+}
+
+std::tm local_now() {
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
     localtime_r(&now, &tm);
-    return string_format("%04d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+    return tm;
 }
+
+// Today, after waiting out the last moments of the day when the clock is in them.
+std::string day_of_a_new_session() {
+    std::tm tm = local_now();
+    const std::chrono::seconds into_day{tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec};
+    const std::chrono::seconds left = std::chrono::hours(24) - into_day;
+    if (left <= last_moments_of_a_day) {
+        std::this_thread::sleep_for(left + std::chrono::seconds(1));
+        tm = local_now();
+    }
+    return day_of(tm);
+}
+
+}  // namespace
+
+std::string today() { return session_day.empty() ? day_of(local_now()) : session_day; }
 
 namespace {
 
@@ -70,6 +101,7 @@ std::string picture_path() {
 }  // namespace
 
 void integration_session::SetUp() {
+    session_day = day_of_a_new_session();
     dir_ = testserver::make_temp_dir("qrx-integration-");
     testserver::server_options options;
     options.dir = dir_;
@@ -102,6 +134,7 @@ void integration_session::SetUp() {
 void integration_session::TearDown() {
     server_.reset();
     std::filesystem::remove_all(dir_);
+    session_day.clear();
 }
 
 std::vector<char> integration_session::fetch_picture() {

@@ -264,30 +264,32 @@ TEST_F(CloseOrder, ThePriceChecksComeFirst) {
     EXPECT_TRUE(sent("orClose.do").empty());
 }
 
-// Without a record, or before the record's first quote (when the row shows no close rate),
-// there is no price to centre a band on.
+// Without a record, before the record's first quote (when the row shows no close rate) or
+// with a quote not above 0, there is no price to centre a band on.
 TEST_F(CloseOrder, APairWithoutRecordOrQuoteOpensWithZeroRangesAndThePresetRates) {
+    const char* const no_quote = "KPA.1103:EURUSD产品目前没有报价，不能进行交易！";
     struct no_price_case {
         const char* name;
         std::function<void(scripted_frame&)> world;
         const char* close_rate;
-        bool refused = true;  // OK says there is no quote
+        const char* refusal;  // what OK says; none when it goes ahead
     };
     const no_price_case cases[] = {
-        {"no record", [](scripted_frame& f) { f.remove_quote("EURUSD"); }, "1.3000"},
-        // A record whose first quote has not arrived, whatever prices it holds.
-        {"no quote yet",
-         [](scripted_frame& f) {
-             f.set_quote("EURUSD", {false, 1.3010, 1.3000, 4});
-         },
-         "--"},
+        {"no record", [](scripted_frame& f) { f.remove_quote("EURUSD"); }, "1.3000", no_quote},
+        // A record whose first quote has not arrived holds prices of 0.
+        {"no quote yet", [](scripted_frame& f) { f.set_quote("EURUSD", {false, 0, 0, 4}); },
+         "--", no_quote},
+        // A bank's feed pushed 0: the parser moved it by the spread.
+        {"a quote at 0",
+         [](scripted_frame& f) { f.set_quote("EURUSD", {true, 0.0003, -0.0003, 4}); }, "--",
+         "KPA.2501:EURUSD产品价格异常！"},
         // The first quote reached the record after the row last read it: the next tick that
         // reaches the dialog brings the band.
         {"a quote the row has not shown yet",
          [](scripted_frame& f) {
              f.set_quote("EURUSD", {true, 1.3010, 1.3000, 4});
          },
-         "--", false},
+         "--", nullptr},
     };
     for (const no_price_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -303,8 +305,8 @@ TEST_F(CloseOrder, APairWithoutRecordOrQuoteOpensWithZeroRangesAndThePresetRates
         EXPECT_EQ(text(dlg, form::IDC_TAKE_PROFIT), "1.3500");
         EXPECT_EQ(text(dlg, form::IDC_STOP_LOSS_RANGE), "[ 0.0000 , 0.0000 ]");
         EXPECT_EQ(text(dlg, form::IDC_TAKE_PROFIT_RANGE), "[ 0.0000 , 0.0000 ]");
-        if (c.refused) {
-            EXPECT_EQ(press(run, dlg), boxed("KPA.1103:EURUSD产品目前没有报价，不能进行交易！"));
+        if (c.refusal != nullptr) {
+            EXPECT_EQ(press(run, dlg), boxed(c.refusal));
         }
     }
 }
@@ -633,6 +635,12 @@ TEST_F(CloseOrder, PricesFromOtherThreadsMoveTheRangesOfItsPairOnlyAlsoWhileDial
     ASSERT_TRUE(run.serve_until(
         [&] { return text(dlg, form::IDC_TAKE_PROFIT_RANGE) == "[ 1.1504 , 1.1994 ]"; }));
     EXPECT_EQ(text(dlg, form::IDC_STOP_LOSS_RANGE), "[ 1.2014 , 1.2504 ]");
+
+    // A quote pushed at 0 (moved by the spread) is no price to centre a band on.
+    std::thread([&] { dlg.update_price("EURUSD", -0.0003, 0.0003, 4); }).join();
+    ASSERT_TRUE(run.serve_until(
+        [&] { return text(dlg, form::IDC_TAKE_PROFIT_RANGE) == "[ 0.0000 , 0.0000 ]"; }));
+    EXPECT_EQ(text(dlg, form::IDC_STOP_LOSS_RANGE), "[ 0.0000 , 0.0000 ]");
 }
 
 TEST_F(CloseOrder, ThePictureShowsThePositionTheConditionsAndTheirRanges) {
@@ -790,8 +798,8 @@ TEST_F(CloseOrderUpdate, ATriggeredOrdersModificationIsRefusedAndTheDialogStays)
 }
 
 TEST_F(CloseOrderUpdate, NoQuoteShowsNoBandSays1103AndTheControlsComeBack) {
-    // A record whose first quote has not arrived, whatever prices it holds.
-    frame.set_quote("EURUSD", {false, 1.3010, 1.3000, 4});
+    // A record whose first quote has not arrived holds prices of 0.
+    frame.set_quote("EURUSD", {false, 0, 0, 4});
     CCloseOrederUpdateDlg dlg;
     preset(dlg, "G1", "卖", "1.2700", "0");
     dialog_runner run(dlg);

@@ -348,17 +348,22 @@ TEST_F(ComboOrderUpdate, APairWithoutRecordShowsFourDecimalsAndZeroRangesAndSays
               boxed("KPA.1007:GBPJPY产品目前没有报价，不能进行交易！"));
 }
 
-TEST_F(ComboOrderUpdate, APairWhoseQuoteHasNotArrivedShowsZeroRangesInItsDecimals) {
-    // A record whose first quote has not arrived, whatever prices it holds.
-    frame.set_quote("EURUSD", {false, 1.3000, 1.2990, 4});
-    UpdateDlg dlg;
-    preset(dlg);
-    dialog_runner run(dlg);
-    EXPECT_EQ(labels(run),
-              (std::vector<std::string>{"[ 0.0000 , 0.0000 ]", "[ 0.0000 , 0.0000 ]"}));
-    run.set_text(UpdateDlg::IDC_OPEN_RATE, "1.2980");
-    EXPECT_EQ(labels(run),
-              (std::vector<std::string>{"[ 0.0000 , 0.0000 ]", "[ 0.0000 , 0.0000 ]"}));
+TEST_F(ComboOrderUpdate, APairWithoutAPriceShowsZeroRangesInItsDecimals) {
+    // A record whose first quote has not arrived holds prices of 0; a quote pushed at 0 is
+    // moved below and above it by the spread.
+    for (const scripted_frame::record& r : {scripted_frame::record{false, 0, 0, 4},
+                                            scripted_frame::record{true, 0.0003, -0.0003, 4}}) {
+        SCOPED_TRACE(r.has_price);
+        frame.set_quote("EURUSD", r);
+        UpdateDlg dlg;
+        preset(dlg);
+        dialog_runner run(dlg);
+        EXPECT_EQ(labels(run),
+                  (std::vector<std::string>{"[ 0.0000 , 0.0000 ]", "[ 0.0000 , 0.0000 ]"}));
+        run.set_text(UpdateDlg::IDC_OPEN_RATE, "1.2980");
+        EXPECT_EQ(labels(run),
+                  (std::vector<std::string>{"[ 0.0000 , 0.0000 ]", "[ 0.0000 , 0.0000 ]"}));
+    }
 }
 
 TEST_F(ComboOrderUpdate, ARefusalIsShownLiterallyAndTheDialogStays) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/ui/core/ui_thread.h"
+#include "qrx_client/foundation/config/price_text.h"
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/orders/order_receipt_dlg.h"
 #include "tests/frame/dialog_script.h"
@@ -165,6 +166,44 @@ TEST_F(InstantClose, EachPositionIsClosedWholeAtTheLastPushedRateOfItsClosingSid
     Json::Value positions;
     ASSERT_TRUE(sender().query_positions(positions));
     EXPECT_EQ(positions["array"].size(), 0u);
+}
+
+// The row showed no close rate (the product's first quote reached its record after the row
+// last read it), or a tick pushed at 0 reached the dialog: by 确定 the record has a price, and
+// that price travels, never the "--" the label shows.
+TEST_F(InstantClose, ALabelWithoutARateClosesAtThePriceTheCheckPassed) {
+    struct label_case {
+        const char* name;
+        const char* open_direct;
+        const char* side;
+        bool zero_tick;
+        const char* sent;
+    };
+    const std::vector<label_case> cases{
+        {"the row showed no rate", "O", "买", false, "direct=B&point=0&rate=1.0915"},
+        {"a tick pushed at 0", "B", "卖", true, "direct=O&point=0&rate=1.0925"},
+    };
+    for (const label_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string contract = open(c.open_direct, "1");
+        CInstantCloseDlg dlg;
+        preset(dlg, contract, c.side, "1");
+        dlg.preset_close_rate(c.zero_tick ? "1.0900" : no_figure_text);
+        dialog_runner run(dlg);
+        if (c.zero_tick) {
+            EXPECT_EQ(dlg.GetDlgItem(CInstantCloseDlg::IDC_CLOSE_RATE)->GetWindowText(), "1.0900");
+            std::thread([&] { dlg.update_price("EURUSD", -0.0003, 0.0003, 4); }).join();
+        }
+        ASSERT_TRUE(run.serve_until([&] {
+            return dlg.GetDlgItem(CInstantCloseDlg::IDC_CLOSE_RATE)->GetWindowText() ==
+                   no_figure_text;
+        }));
+        EXPECT_EQ(trade(run, dlg, "0"), "");
+        ASSERT_FALSE(closes().empty());
+        EXPECT_EQ(closes().back(),
+                  "/kpaapp/insClose.do?accountId=8880001&closeAllFlag=1&contractId=" + contract +
+                      "&currency=EURUSD&" + c.sent + "&tradeAmount=1");
+    }
 }
 
 TEST_F(InstantClose, ARefusalKeepsTheDialogAndShowsTheServersText) {

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -160,6 +161,38 @@ TEST_F(InstantOpen, EachProductTravelsAtTheRateItsLabelShowsAsTheServerTakesIt) 
     }
 }
 
+// A label that shows no rate (a product opened before its first quote, or a tick pushed at 0)
+// while the record has a price by the time of 确定: the price just checked travels, never the
+// label's nothing.
+TEST_F(InstantOpen, ALabelWithoutARateSendsThePriceTheCheckPassed) {
+    struct label_case {
+        const char* name;
+        int direction;
+        std::function<void(CInstantOpenDlg&)> label;
+        const char* sent;
+    };
+    const std::vector<label_case> cases{
+        {"opened without a rate", 1, [](CInstantOpenDlg& dlg) { dlg.set_rates("", ""); },
+         "direct=B&openRate=1.2500"},
+        {"a tick pushed at 0", 2,
+         [](CInstantOpenDlg& dlg) { dlg.set_rates("-0.0003", "0.0003"); },
+         "direct=O&openRate=1.2502"},
+    };
+    for (const label_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CInstantOpenDlg dlg(nullptr);
+        preset(dlg, {"EURUSD"}, c.direction, false);
+        dialog_runner run(dlg);
+        c.label(dlg);
+        ASSERT_TRUE(run.serve_until(
+            [&] { return dlg.GetDlgItem(CInstantOpenDlg::IDC_RATE)->GetWindowText().empty(); }));
+        EXPECT_EQ(trade(run, dlg, "1", "5"), "");
+        ASSERT_FALSE(opens().empty());
+        EXPECT_EQ(opens().back(), std::string("/kpaapp/insOpen.do?accountId=8880001&currency=EURUSD&") +
+                                      c.sent + "&point=5&tradeAmount=1");
+    }
+}
+
 TEST_F(InstantOpen, FromACommandEverythingMayChangeAndTheRateFollowsTheDirection) {
     CInstantOpenDlg dlg(nullptr);
     preset(dlg, {"EURUSD", "USDJPY"});
@@ -194,18 +227,36 @@ TEST_F(InstantOpen, FromACommandEverythingMayChangeAndTheRateFollowsTheDirection
     EXPECT_EQ(dlg.GetDlgItem(CInstantOpenDlg::IDC_POINTS)->GetWindowText(), "7");
 }
 
-TEST_F(InstantOpen, AProductWithoutQuoteSays0602AndKeepsTheLabel) {
-    frame.set_quote("USDJPY", {false, 0, 0, 2});
-    CInstantOpenDlg dlg(nullptr);
-    preset(dlg, {"EURUSD", "USDJPY"});
-    dialog_runner run(dlg);
-    auto& box = static_cast<ui::CComboBox&>(*dlg.GetDlgItem(CInstantOpenDlg::IDC_PRODUCT));
-    box.SetCurSel(1);
-    dlg.SendMessage(ui::WM_COMMAND, ui::MAKEWPARAM(CInstantOpenDlg::IDC_PRODUCT, ui::CBN_SELCHANGE),
-                    static_cast<ui::LPARAM>(box.GetSafeHwnd()));
-    ASSERT_TRUE(run.serve_until([&] { return !run.boxes.texts.empty(); }));
-    EXPECT_EQ(run.boxes.texts.back(), boxed("KPA.0602:USDJPY产品目前没有报价，不能进行交易！"));
-    EXPECT_EQ(dlg.GetDlgItem(CInstantOpenDlg::IDC_RATE)->GetWindowText(), "1.2500");
+// A product chosen without a price shows neither the rate nor the hint of the one before, which
+// would read as its own.
+TEST_F(InstantOpen, AProductWithoutAPriceIsRefusedAndShowsNoRateNorHint) {
+    struct no_price_case {
+        scripted_frame::record record;
+        const char* message;
+    };
+    const no_price_case cases[] = {
+        {{false, 0, 0, 2}, "KPA.0602:USDJPY产品目前没有报价，不能进行交易！"},
+        // A bank's feed pushed 0, moved by the spread.
+        {{true, 0.03, -0.03, 2}, "KPA.2501:USDJPY产品价格异常！"},
+    };
+    for (const no_price_case& c : cases) {
+        SCOPED_TRACE(c.message);
+        frame.set_quote("USDJPY", c.record);
+        CInstantOpenDlg dlg(nullptr);
+        preset(dlg, {"EURUSD", "USDJPY"});
+        dialog_runner run(dlg);
+        EXPECT_EQ(dlg.GetDlgItem(CInstantOpenDlg::IDC_RATE)->GetWindowText(), "1.2500");
+        EXPECT_NE(dlg.GetDlgItem(CInstantOpenDlg::IDC_HINT)->GetWindowText(), "");
+        auto& box = static_cast<ui::CComboBox&>(*dlg.GetDlgItem(CInstantOpenDlg::IDC_PRODUCT));
+        box.SetCurSel(1);
+        dlg.SendMessage(ui::WM_COMMAND,
+                        ui::MAKEWPARAM(CInstantOpenDlg::IDC_PRODUCT, ui::CBN_SELCHANGE),
+                        static_cast<ui::LPARAM>(box.GetSafeHwnd()));
+        ASSERT_TRUE(run.serve_until([&] { return !run.boxes.texts.empty(); }));
+        EXPECT_EQ(run.boxes.texts.back(), boxed(c.message));
+        EXPECT_EQ(dlg.GetDlgItem(CInstantOpenDlg::IDC_RATE)->GetWindowText(), "");
+        EXPECT_EQ(dlg.GetDlgItem(CInstantOpenDlg::IDC_HINT)->GetWindowText(), "");
+    }
 }
 
 TEST_F(InstantOpen, FromATileTheProductAndTheOtherDirectionStayDisabledAlsoAfterAFailedCheck) {
@@ -228,8 +279,12 @@ TEST_F(InstantOpen, TheHintCountsTheLotsTheFundsAfford) {
         double funds;
         std::optional<int> ratio;  // none: the session has no record of the account
         const char* hint;
-        bool dollar_rate_arrived = true;  // JPYUSD's
+        // JPYUSD's record as the quote parser leaves it: arrived by default.
+        scripted_frame::record dollar_rate{true, 0.0068, 0.0067, 4};
     };
+    // Before its first quote the record holds 0; a quote pushed at 0 is moved by the spread.
+    const scripted_frame::record not_arrived{false, 0, 0, 4};
+    const scripted_frame::record pushed_at_0{true, 0.0003, -0.0003, 4};
     const std::vector<hint_case> cases{
         {"EURUSD", 10000, 100, "( 8 手)"},  // 100 x 10000 / (100000 x 1.25)
         {"EURUSD", 0, 100, "( 0 手)"},
@@ -237,12 +292,12 @@ TEST_F(InstantOpen, TheHintCountsTheLotsTheFundsAfford) {
         {"EURUSD", 1250000, std::nullopt, "( 10 手)"},  // no record: ratio 1
         {"USDJPY", 10000, 100, "( 10 手)"},             // the rate is not used
         {"EURJPY", 10000, 100, "( 11 手)"},             // 100000 x 130 x 0.0068 per lot in dollars
-        {"EURJPY", 10000, 100, "( 0 手)", false},       // what a lot is worth is not known yet
+        {"EURJPY", 10000, 100, "( 0 手)", not_arrived},  // what a lot is worth is not known
+        {"EURJPY", 10000, 100, "( 0 手)", pushed_at_0},  // nor at a dollar rate of no price
         {"XAUCNY", 100000, 20, "( 4 手)"},              // 20 x 100000 / (1000 x 452.80)
     };
     for (const hint_case& c : cases) {
-        // The record's prices count only once its first quote has arrived.
-        frame.set_quote("JPYUSD", {c.dollar_rate_arrived, 0.0068, 0.0067, 4});
+        frame.set_quote("JPYUSD", c.dollar_rate);
         fund_record_map records;
         if (c.ratio) {
             records[std::string(c.code) == "XAUCNY" ? "CNY" : "USD"].leverage = *c.ratio;

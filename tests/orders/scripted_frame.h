@@ -37,11 +37,16 @@ public:
         int decimals = 4;
     };
     void set_quote(const std::string& code, const record& r) {
-        product_quote quote;
-        if (r.has_price) {
-            quote.prices = customer_prices{r.sell, r.buy};
-        }
-        quote.decimals = r.decimals;
+        record_prices held;
+        held.priced = r.has_price;
+        held.sell = r.sell;
+        held.buy = r.buy;
+        held.decimals = r.decimals;
+        set_record(code, held);
+    }
+    // The record as the client's own quote parser left it.
+    void set_record(const std::string& code, const record_prices& held) {
+        const product_quote quote = quote_of_record(held);
         std::lock_guard hold(mutex_);
         quotes_[code] = quote;
     }

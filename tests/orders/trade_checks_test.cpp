@@ -91,7 +91,7 @@ TEST_F(TradeChecks, TheGateNamesWhatIsDownAndSaysSystemFaultWithoutAFrame) {
 TEST_F(TradeChecks, TheQuoteNeedsAStoreAPriceAndBothPricesAboveZero) {
     scripted_frame frame;
     frame.set_quote("EURUSD", {true, 1.2502, 1.2500, 4});
-    frame.set_quote("GBPUSD", {false, 1.3, 1.2, 4});
+    frame.set_quote("GBPUSD", {false, 0, 0, 4});
     frame.set_quote("AUDUSD", {true, 0.66, 0, 4});
     frame.set_quote("USDJPY", {true, 0, 148.5, 2});
     const std::vector<check_case> cases{

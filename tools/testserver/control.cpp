@@ -1,7 +1,7 @@
 // Requests for tests only, under "/testctl/" on the trade port: how a test learns the code of
 // its verification picture, switches faults, steers the push channel and the notices, pins a
-// product's prices, leaves products out of the feed, seeds a customer's records, and reads back
-// the requests the trade server received.
+// product's prices, leaves products out of the feed or pushes them at 0, seeds a customer's
+// records, and reads back the requests the trade server received.
 #include "tools/testserver/quote_push.h"
 #include "tools/testserver/test_server.h"
 
@@ -117,23 +117,26 @@ reply test_server::control(const request_head& request) {
         if (!done)
             return control_error("need a known product and a bid below the ask");
     } else if (op == "feed") {
-        // "leave_out" and "bring_back" each name products, "GBPUSD,XAUCNY"; all are checked
-        // before any changes, so a refused request leaves the feed as it was.
-        const std::pair<const char*, bool> lists[] = {{"leave_out", false}, {"bring_back", true}};
-        std::vector<std::pair<std::string, bool>> changes;
-        for (const auto& [name, fed] : lists) {
+        // "leave_out", "zero" (pushed with prices of 0) and "bring_back" (at its prices again)
+        // each name products, "GBPUSD,XAUCNY"; all are checked before any changes, so a refused
+        // request leaves the feed as it was.
+        using feed = quote_book::feed;
+        const std::pair<const char*, feed> lists[] = {
+            {"leave_out", feed::left_out}, {"zero", feed::zeroed}, {"bring_back", feed::priced}};
+        std::vector<std::pair<std::string, feed>> changes;
+        for (const auto& [name, how] : lists) {
             if (const std::string* list = field(*fields, name)) {
                 const auto codes = product_codes(*list);
                 if (!codes)
                     return control_error("need known products, separated by commas");
                 for (const std::string& code : *codes)
-                    changes.emplace_back(code, fed);
+                    changes.emplace_back(code, how);
             }
         }
         if (changes.empty())
-            return control_error("need leave_out or bring_back");
-        for (const auto& [code, fed] : changes)
-            quotes_.set_fed(code, fed);
+            return control_error("need leave_out, zero or bring_back");
+        for (const auto& [code, how] : changes)
+            quotes_.set_feed(code, how);
     } else if (op == "notice") {
         const std::string* xtgg = field(*fields, "xtgg");
         const std::string* qpxx = field(*fields, "qpxx");

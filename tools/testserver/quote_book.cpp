@@ -94,12 +94,12 @@ bool quote_book::unpin(const std::string& code) {
     return true;
 }
 
-void quote_book::set_fed(const std::string& code, bool fed) {
+void quote_book::set_feed(const std::string& code, feed how) {
     std::lock_guard lock(mutex_);
-    if (fed)
-        left_out_.erase(code);
+    if (how == feed::priced)
+        unpriced_.erase(code);
     else
-        left_out_.insert(code);
+        unpriced_[code] = how;
 }
 
 quote quote_book::current(const std::string& code) const {
@@ -120,11 +120,14 @@ double quote_book::customer_sell(const std::string& code) const {
 
 std::string quote_book::frame(const std::string& date) const {
     std::lock_guard lock(mutex_);
+    static const quote zero;  // every price 0, flat
     std::string out = date;
     for (const auto& p : product_table()) {
-        if (left_out_.count(p.code) != 0)
+        const auto unpriced = unpriced_.find(p.code);
+        const feed how = unpriced == unpriced_.end() ? feed::priced : unpriced->second;
+        if (how == feed::left_out)
             continue;
-        const quote& q = quotes_.at(p.code);
+        const quote& q = how == feed::zeroed ? zero : quotes_.at(p.code);
         out += p.code + "|" + format_fixed(q.bid, p.decimals) + "|" +
                format_fixed(q.ask, p.decimals) + "|" + format_fixed(q.high, p.decimals) + "|" +
                format_fixed(q.low, p.decimals) + "|" + std::to_string(q.trend) + "^";

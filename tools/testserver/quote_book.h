@@ -6,7 +6,6 @@
 #include <map>
 #include <mutex>
 #include <random>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,17 +49,21 @@ public:
     // Lets the product's prices move again from where they stand. False for an unknown one.
     bool unpin(const std::string& code);
     quote current(const std::string& code) const;
-    // Leaves the product out of the pushed frames from the next one on, as a bank's feed leaves
-    // out a product it does not quote, or puts it back in. Its prices go on moving meanwhile,
-    // so a product put back comes in where the market stands.
-    void set_fed(const std::string& code, bool fed);
+    // How the pushed frames carry a product: at its prices; left out, as a bank's feed leaves
+    // out a product it does not quote; or with every price written as 0, as a feed sends a
+    // product whose price it has lost. Only the frames change: the product's prices go on
+    // moving and the server deals at them, so a product brought back comes in where the market
+    // stands.
+    enum class feed { priced, left_out, zeroed };
+    // From the next frame on.
+    void set_feed(const std::string& code, feed how);
 
     // Prices the customer deals at: buys at the ask plus the spread, sells at the bid minus it.
     double customer_buy(const std::string& code) const;
     double customer_sell(const std::string& code) const;
 
     // One pushed frame: the date, then "CODE|sell|buy|high|low|trend^" for every product that
-    // is fed.
+    // is not left out ("GBPUSD|0.0000|0.0000|0.0000|0.0000|1^" for a zeroed one).
     std::string frame(const std::string& date) const;
 
 private:
@@ -70,7 +73,7 @@ private:
     std::mt19937 rng_;
     std::map<std::string, quote> quotes_;
     std::map<std::string, std::pair<double, double>> pinned_;  // code -> bid, ask
-    std::set<std::string> left_out_;
+    std::map<std::string, feed> unpriced_;  // the products not fed at their prices
     std::function<void()> on_step_;
 };
 

@@ -57,6 +57,14 @@ std::optional<std::int64_t> price_units(double price) {
     return std::llround(scaled) / units_per_price;
 }
 
+std::optional<conversion_products> conversion_products_of(const std::string& code) {
+    const std::string currency = code.size() > 3 ? code.substr(3, 3) : std::string();
+    if (code == PRODUCT_GOLD_CNY || code == PRODUCT_SILVER_CNY || currency == CURRENCY_USD) {
+        return std::nullopt;
+    }
+    return conversion_products{currency + CURRENCY_USD, CURRENCY_USD + currency};
+}
+
 namespace {
 
 // a x b, or none when it leaves 64 bits.
@@ -81,10 +89,7 @@ std::optional<std::int64_t> minus(std::optional<std::int64_t> a, std::optional<s
 std::optional<double> floating_pl(const pl_price_source& prices, const std::string& code,
                                   double open_rate, int lots, const std::string& side) {
     const std::optional<product_quote> own = prices.quote(code);
-    if (!own) {
-        return 0.0;
-    }
-    if (!own->prices) {
+    if (!own || !own->prices) {
         return std::nullopt;
     }
     const std::int64_t size = prices.contract_size(code);
@@ -96,10 +101,9 @@ std::optional<double> floating_pl(const pl_price_source& prices, const std::stri
         value = times(times(minus(open, price_units(own->prices->buy)), size), lots);
     }
     int scale_steps = 1;  // factors of 10^4 that `value` carries
-    const std::string currency = code.size() > 3 ? code.substr(3, 3) : std::string();
-    if (value && code != PRODUCT_GOLD_CNY && code != PRODUCT_SILVER_CNY &&
-        currency != CURRENCY_USD) {
-        if (const std::optional<product_quote> to_dollar = prices.quote(currency + CURRENCY_USD)) {
+    const std::optional<conversion_products> conversion = conversion_products_of(code);
+    if (value && conversion) {
+        if (const std::optional<product_quote> to_dollar = prices.quote(conversion->to_dollar)) {
             if (!to_dollar->prices) {
                 return std::nullopt;
             }
@@ -107,7 +111,7 @@ std::optional<double> floating_pl(const pl_price_source& prices, const std::stri
                 value, price_units(*value < 0 ? to_dollar->prices->buy : to_dollar->prices->sell));
             ++scale_steps;
         } else if (const std::optional<product_quote> from_dollar =
-                       prices.quote(CURRENCY_USD + currency)) {
+                       prices.quote(conversion->from_dollar)) {
             if (!from_dollar->prices) {
                 return std::nullopt;
             }

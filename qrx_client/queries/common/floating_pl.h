@@ -56,17 +56,28 @@ const pl_price_source& live_price_source();
 // whose units leave 64 bits.
 std::optional<std::int64_t> price_units(double price);
 
+// The products whose price converts a profit in `code`'s quote currency (its characters 3 to 5)
+// to dollars, the first that has a record standing for the conversion: the currency to dollars
+// ("JPYUSD"), else dollars to the currency ("USDJPY"). None for a pair quoted in dollars and for
+// the renminbi metals, which are never converted.
+struct conversion_products {
+    std::string to_dollar;
+    std::string from_dollar;
+};
+std::optional<conversion_products> conversion_products_of(const std::string& code);
+
 // The floating profit or loss of `lots` lots of `code` opened at `open_rate` on `side` ("买"
 // long, anything else short), valued at the prices of `prices`. A loss converts to dollars at
 // the price of the conversion product that makes it larger, a gain at the one that makes it
-// smaller; a quote currency without such a product stays unconverted. 0 without a record of
-// `code`, or when the conversion price is 0. Not a number when a price is not one or the
+// smaller; a quote currency without such a product stays unconverted. 0 when the conversion
+// price is below a unit of the fourth decimal. Not a number when a price is not one or the
 // figure leaves 64-bit integers on its way (a spoiled record: lots beyond reason at a large
 // price).
 //
-// None while a price it needs has not arrived: the product's own, or that of the conversion
-// product, whose record stands for the conversion. The figure is not known until both have;
-// a record's 0 before its first quote would make a profit as if bought back at nothing.
+// None while a price it needs is not known: without a record of `code`, or while the product's
+// own quote or that of the conversion product, whose record stands for the conversion, has not
+// arrived or is not above 0 (product_quote). A record's 0 would make a profit as if bought back
+// at nothing.
 std::optional<double> floating_pl(const pl_price_source& prices, const std::string& code,
                                   double open_rate, int lots, const std::string& side);
 

@@ -35,6 +35,9 @@ enum class sort_kind { text, whole, decimal };
 struct list_row {
     std::vector<std::string> cells;
     std::vector<int> buttons;  // columns shown as button cells
+    // The record's figures a page computes with, as the reply gave them rather than as a cell
+    // shows them (a cell may round, or show none): they travel with the row through sorts.
+    std::vector<double> figures;
 };
 
 // The rows of each root: 0 人民币账户, 1 美元账户 (a page without roots uses 0 only).

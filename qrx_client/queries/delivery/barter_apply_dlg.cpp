@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <utility>
@@ -462,8 +463,9 @@ void CBarterApplyDlg::show_contract_totals() {
         weight = m_contractWeight;
         expected = m_expectedFunds;
     }
+    // Funds the account panel cannot tell read "--", without a unit.
     m_contractTotalsText = "合约重量：" + std::to_string(weight) + "克" + "  预期可用资金：" +
-                           format_money(expected) + "元";
+                           format_money(expected) + (std::isfinite(expected) ? "元" : "");
     write_texts();
 }
 

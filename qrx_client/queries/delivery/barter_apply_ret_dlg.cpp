@@ -57,10 +57,6 @@ void register_barter_apply_ret_dlg_template() {
     });
 }
 
-std::string field(const std::vector<std::string>& record, std::size_t at) {
-    return at < record.size() ? record[at] : std::string();
-}
-
 }  // namespace
 
 IMPLEMENT_DYNAMIC(CBarterApplyRetDlg, ui::CDialog)
@@ -115,9 +111,7 @@ ui::BOOL CBarterApplyRetDlg::OnInitDialog() {
     const std::string base_price = reply_text(reply, "JCJJ");
     std::vector<printout_row> product_rows;
     for (const auto& record : products) {
-        product_rows.push_back({field(record, 1), decimal_int_part(field(record, 2)), base_price,
-                                field(record, 7), field(record, 3), field(record, 5),
-                                decimal_int_part(field(record, 4))});
+        product_rows.push_back(delivery_product_row(record, base_price));
     }
     fill_delivery_list(m_productList, product_rows);
     UpdateData(ui::FALSE);

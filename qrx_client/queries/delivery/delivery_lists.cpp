@@ -6,6 +6,7 @@
 #include "platform/ui/controls/list_defs.h"
 #include "platform/ui/core/control_defs.h"
 #include "qrx_client/foundation/config/json_reply.h"
+#include "qrx_client/foundation/util/amount_text.h"
 #include "qrx_client/session/frame_trade_state.h"
 
 namespace {
@@ -61,6 +62,29 @@ std::vector<std::string> split_at(const std::string& text, char separator) {
         }
         from = at + 1;
     }
+}
+
+// `record` as `fields` fields, the one at `split` a text that the server echoes without
+// escaping its ",". Empty fields at the end go first: a record that ends in "," has one field
+// more, which would otherwise pass for a piece of that text and move every later figure a
+// column to the left. A record still longer holds the text in pieces: every field from `split`
+// up to the last `fields - split - 1`, joined again by ",". A shorter record gets empty fields
+// at its end.
+std::vector<std::string> rejoined(std::vector<std::string> record, std::size_t split,
+                                  std::size_t fields) {
+    while (!record.empty() && record.back().empty()) {
+        record.pop_back();
+    }
+    if (record.size() > fields) {
+        const auto text = record.begin() + static_cast<std::ptrdiff_t>(split);
+        const auto after = text + static_cast<std::ptrdiff_t>(record.size() - fields) + 1;
+        for (auto piece = text + 1; piece != after; ++piece) {
+            *text += ',' + *piece;
+        }
+        record.erase(text + 1, after);
+    }
+    record.resize(fields);
+    return record;
 }
 
 }  // namespace
@@ -120,18 +144,13 @@ std::vector<std::vector<std::string>> delivery_records(const std::string& text) 
 }
 
 printout_row delivery_contract_row(const std::vector<std::string>& record) {
-    constexpr std::size_t cells = 5;
-    if (record.size() <= cells) {
-        printout_row row = record;
-        row.resize(cells);
-        return row;
-    }
-    const auto figures = record.end() - 3;
-    std::string number = record[1];
-    for (auto piece = record.begin() + 2; piece != figures; ++piece) {
-        number += ',' + *piece;
-    }
-    return {record[0], number, figures[0], figures[1], figures[2]};
+    return rejoined(record, 1, 5);
+}
+
+printout_row delivery_product_row(const std::vector<std::string>& record,
+                                  const std::string& base_price) {
+    const std::vector<std::string> f = rejoined(record, 1, 8);
+    return {f[1], decimal_int_part(f[2]), base_price, f[7], f[3], f[5], decimal_int_part(f[4])};
 }
 
 std::vector<ui::dialog_item> pickup_group_items(int top, int width) {

@@ -61,6 +61,12 @@ enum cell : std::size_t {
     order_cell = 12,
 };
 
+// What each row keeps in list_row::figures.
+enum figure : std::size_t {
+    open_rate_figure = 0,
+    lots_figure = 1,
+};
+
 list_page_setup hold_setup() {
     list_page_setup setup;
     setup.tree_id = CHoldListDlg::IDC_TREE;
@@ -117,6 +123,14 @@ std::string pair_key(const std::string& text) {
         return c < 0x80 ? static_cast<char>(std::toupper(c)) : static_cast<char>(c);
     });
     return key;
+}
+
+// Whether a quote of `quoted` is one `pair`'s profit converts at.
+template <class Quoted>
+bool converts_at(const std::string& pair, const Quoted& quoted) {
+    const std::optional<conversion_products> conversion = conversion_products_of(pair);
+    return conversion && (quoted.count(pair_key(conversion->to_dollar)) != 0 ||
+                          quoted.count(pair_key(conversion->from_dollar)) != 0);
 }
 
 std::string two_decimals(double value) {
@@ -213,13 +227,20 @@ void CHoldListDlg::refresh() { start_load(0); }
 
 void CHoldListDlg::OnRefresh() { refresh(); }
 
-bool CHoldListDlg::has_pair(const char* code) {
+bool CHoldListDlg::has_pair(const char* code) { return summary_names(&row_summary::pairs, code); }
+
+bool CHoldListDlg::converts_with(const char* code) {
+    return summary_names(&row_summary::conversions, code);
+}
+
+bool CHoldListDlg::summary_names(std::set<std::string> row_summary::*codes,
+                                 const char* code) const {
     if (code == nullptr) {
         return false;
     }
     const std::string key = pair_key(code);
     std::lock_guard lock(m_summary_lock);
-    return m_summary.pairs.count(key) != 0;
+    return (m_summary.*codes).count(key) != 0;
 }
 
 int CHoldListDlg::count_usd_rows() {
@@ -278,24 +299,22 @@ bool CHoldListDlg::make_row(const Json::Value& record, list_row& row, int& root)
     }
     // The close rate and the profit come from one reading of the records, so that a quote
     // arriving meanwhile cannot pair a rate of no figure with a profit. A product without a
-    // record shows no close rate; one whose first quote has not arrived shows none either, as
-    // no figure, until its first tick writes one.
+    // price (no record, no quote yet, or one not above 0) shows no close rate until a tick
+    // writes one; without a record the rates show the decimals a new record takes.
     const pl_price_snapshot prices(live_price_source());
-    std::string format;
-    std::string close_rate;
-    if (const std::optional<product_quote> quote = prices.quote(pair)) {
-        const int decimals = rate_decimals(quote->decimals);
-        format = rate_format(decimals);
-        close_rate = no_figure_text;
-        if (quote->prices) {
-            close_rate = fixed_point_text(
-                side == LABEL_BUY ? quote->prices->sell : quote->prices->buy, decimals);
-        }
+    const std::optional<product_quote> quote = prices.quote(pair);
+    const int decimals = rate_decimals(quote ? quote->decimals : product_quote{}.decimals);
+    const std::string format = rate_format(decimals);
+    std::string close_rate = no_figure_text;
+    if (quote && quote->prices) {
+        close_rate =
+            fixed_point_text(side == LABEL_BUY ? quote->prices->sell : quote->prices->buy, decimals);
     }
     // A profit that waits for a price is listed as no figure; one that is no number at the
     // prices there are is a spoiled record.
-    const std::optional<double> profit = floating_pl(
-        prices, pair, std::strtod(open_rate.c_str(), nullptr), std::atoi(lots.c_str()), side);
+    const double open_value = std::strtod(open_rate.c_str(), nullptr);
+    const int lots_value = std::atoi(lots.c_str());
+    const std::optional<double> profit = floating_pl(prices, pair, open_value, lots_value, side);
     if (profit && !std::isfinite(*profit)) {
         return false;
     }
@@ -313,6 +332,9 @@ bool CHoldListDlg::make_row(const Json::Value& record, list_row& row, int& root)
                  interest,
                  order};
     row.buttons = {rate_column, stop_loss_column, take_profit_column};
+    // The price rounds value the position at the open rate the server gave, never at the
+    // cell's rounding of it.
+    row.figures = {open_value, static_cast<double>(lots_value)};
     root = is_cny_pair(pair) ? 0 : 1;
     return true;
 }
@@ -337,6 +359,10 @@ void CHoldListDlg::rows_replaced(const root_rows& rows) {
     for (std::size_t root = 0; root < rows.size(); ++root) {
         for (const list_row& row : rows[root]) {
             summary.pairs.insert(pair_key(row.cells[pair_cell]));
+            if (const auto conversion = conversion_products_of(row.cells[pair_cell])) {
+                summary.conversions.insert(pair_key(conversion->to_dollar));
+                summary.conversions.insert(pair_key(conversion->from_dollar));
+            }
         }
     }
     summary.cny_rows = static_cast<int>(rows[0].size());
@@ -405,16 +431,19 @@ void CHoldListDlg::apply_prices(const std::vector<price_tick>& ticks) {
         return;
     }
     // Each product's close rates as its rows show them: a long position closes at the sell
-    // price, a short one at the buy price.
+    // price, a short one at the buy price; a quote not above 0 shows no rate.
     struct quoted_rates {
-        std::string sell;
-        std::string buy;
+        std::string sell = no_figure_text;
+        std::string buy = no_figure_text;
     };
     std::map<std::string, quoted_rates> quoted;
     for (const price_tick& t : ticks) {
-        const int decimals = rate_decimals(t.decimals);
-        quoted[pair_key(t.code)] = {fixed_point_text(t.sell, decimals),
-                                    fixed_point_text(t.buy, decimals)};
+        quoted_rates& rates = quoted[pair_key(t.code)];
+        rates = {};
+        if (quote_is_price(t.sell, t.buy)) {
+            const int decimals = rate_decimals(t.decimals);
+            rates = {fixed_point_text(t.sell, decimals), fixed_point_text(t.buy, decimals)};
+        }
     }
     row_changes changes;
     edit_rows([&](root_rows& rows, std::uint64_t generation) {
@@ -432,8 +461,8 @@ void CHoldListDlg::apply_prices(const std::vector<price_tick>& ticks) {
                 m_values[root].clear();
                 for (const list_row& row : rows[root]) {
                     m_values[root].push_back(
-                        {std::strtod(row.cells[open_rate_cell].c_str(), nullptr),
-                         std::atoi(row.cells[lots_cell].c_str()), std::nullopt});
+                        {row.figures.at(open_rate_figure),
+                         static_cast<int>(row.figures.at(lots_figure)), std::nullopt});
                 }
             }
         }
@@ -467,7 +496,8 @@ void CHoldListDlg::apply_prices(const std::vector<price_tick>& ticks) {
                     }
                     values.profit = profit_value;
                 }
-                if (tick != quoted.end() && view != nullptr) {
+                if ((tick != quoted.end() || converts_at(row.cells[pair_cell], quoted)) &&
+                    view != nullptr) {
                     feed_panel(*view, ACCOUNT_KEYS[root], row);
                     touched[static_cast<std::size_t>(root)] = true;
                 }

@@ -74,6 +74,8 @@ public:
     void refresh() override;
     // Whether a row holds the pair (trimmed, in upper case), by the last refill's rows.
     bool has_pair(const char* code) override;
+    // Whether a row's profit converts at the product's price, by the last refill's rows.
+    bool converts_with(const char* code) override;
     // Hands a quote to the page's price worker and returns at once.
     void update_price(const char* code, double sell, double buy, int decimals) override;
     int count_usd_rows() override;
@@ -115,11 +117,14 @@ protected:
 private:
     // What the quote parser and the toolbar ask about, as the last refill left the rows.
     struct row_summary {
-        std::set<std::string> pairs;  // trimmed, in upper case
+        std::set<std::string> pairs;        // trimmed, in upper case
+        std::set<std::string> conversions;  // what the rows' profits convert at, alike
         int usd_rows = 0;
         int cny_rows = 0;
     };
 
+    // Whether the last refill's `codes` name the product (trimmed, in upper case).
+    bool summary_names(std::set<std::string> row_summary::*codes, const char* code) const;
     // The price worker's round: the quotes to an open dialog, then the rows and the panels.
     void apply_prices(const std::vector<price_tick>& ticks);
     // Opens the instant close of the row (user-interface thread).

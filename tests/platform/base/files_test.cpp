@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -73,12 +76,33 @@ TEST(IniFile, AcceptedSettingsReadBackFromTheSavedFile) {
     EXPECT_EQ(read_file(dir.path() / "c.ini"), "[Spaced]\nKey=value\n[Settings]\nPlain=x\n");
 }
 
+// The files of a folder by name, with their contents.
+std::map<std::string, std::string> files_in(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files[entry.path().filename().string()] = read_file(entry.path());
+    return files;
+}
+
+// A threadsafe death test runs the whole test again in a new process, which dies in the middle.
+// That process takes the folder of the test that started it from this variable, so that it
+// saves where the test looks and leaves no folder of its own behind.
+constexpr const char* interrupted_save_folder = "QRX_TEST_INTERRUPTED_SAVE_FOLDER";
+
 // A save that dies before its rename (a crash, a power cut) leaves the old file whole: the new
 // bytes only ever went to a temporary file beside it.
 TEST(ReplaceFile, ASaveInterruptedBeforeItsRenameLeavesTheOldFileWhole) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    test_folder dir;
-    const std::string path = dir.slash() + "qrx_client.ini";
+    std::optional<test_folder> made;
+    std::optional<scoped_env> handed_down;
+    std::filesystem::path folder;
+    if (const char* given = std::getenv(interrupted_save_folder)) {
+        folder = given;
+    } else {
+        folder = made.emplace().path();
+        handed_down.emplace(interrupted_save_folder, folder.string());
+    }
+    const std::string path = (folder / "qrx_client.ini").string();
     write_file(path, "[Settings]\nPreviewPages=4\n");
     EXPECT_EXIT(platform::replace_file(path,
                                        [](int fd) {
@@ -88,10 +112,17 @@ TEST(ReplaceFile, ASaveInterruptedBeforeItsRenameLeavesTheOldFileWhole) {
                                        }),
                 ::testing::ExitedWithCode(7), "");
     EXPECT_EQ(read_file(path), "[Settings]\nPreviewPages=4\n");
+    // The interrupted save did write here: its bytes wait in the temporary file it left.
+    const std::map<std::string, std::string> after_the_crash = files_in(folder);
+    ASSERT_EQ(after_the_crash.size(), 2u);
+    const auto left = std::next(after_the_crash.begin());
+    EXPECT_EQ(left->first.rfind("qrx_client.ini.tmp", 0), 0u) << left->first;
+    EXPECT_EQ(left->second, "[Sett");
     // A writer that fails takes its temporary file with it.
     EXPECT_EQ(platform::replace_file(path, [](int) { return false; }),
               platform::replace_result::write_failed);
     EXPECT_EQ(read_file(path), "[Settings]\nPreviewPages=4\n");
+    EXPECT_EQ(files_in(folder), after_the_crash);
 }
 
 // The temporary file has a fresh name each time and is never opened through a link, so a link

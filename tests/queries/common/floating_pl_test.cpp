@@ -15,25 +15,31 @@
 
 namespace {
 
-// Prices and contract sizes of a test; records the codes asked for.
+// Prices and contract sizes of a test, read as the client reads its records; records the codes
+// asked for.
 class price_table final : public pl_price_source {
 public:
+    // Products whose quotes have arrived, with their last prices.
     std::map<std::string, customer_prices> quotes;
-    // Products with a record whose first quote has not arrived.
+    // Products with a record whose first quote has not arrived: it holds prices of 0.
     std::set<std::string> unpriced;
     std::map<std::string, int> sizes;
     mutable std::vector<std::string> asked;
 
     std::optional<product_quote> quote(const std::string& code) const override {
         asked.push_back(code);
-        if (unpriced.count(code) != 0) {
-            return product_quote{};
+        record_prices record;
+        record.decimals = 4;
+        if (unpriced.count(code) == 0) {
+            const auto found = quotes.find(code);
+            if (found == quotes.end()) {
+                return std::nullopt;
+            }
+            record.priced = true;
+            record.sell = found->second.sell;
+            record.buy = found->second.buy;
         }
-        const auto found = quotes.find(code);
-        if (found == quotes.end()) {
-            return std::nullopt;
-        }
-        return product_quote{found->second, 4};
+        return quote_of_record(record);
     }
     int contract_size(const std::string& code) const override {
         const auto found = sizes.find(code);
@@ -143,49 +149,56 @@ TEST(FloatingPl, ADollarToCurrencyProductConvertsAGainAtItsBuyAndALossAtItsSell)
     EXPECT_DOUBLE_EQ(calc_floating_pl(prices, "EURJPY", 160.00, 1, long_side), -3.3333);
 }
 
-TEST(FloatingPl, MissingRecordsAndAZeroConversionPriceGiveWhatTheyShould) {
+TEST(FloatingPl, WithoutAConversionProductTheQuoteCurrencyStaysAndATinyConversionPriceGivesZero) {
     price_table prices;
     prices.quotes["EURCHF"] = {0.9510, 0.9512};
     prices.sizes["EURCHF"] = 100000;
     EXPECT_DOUBLE_EQ(calc_floating_pl(prices, "EURCHF", 0.9500, 1, long_side), 100.0)
         << "neither CHFUSD nor USDCHF: francs";
 
-    prices.quotes["USDJPY"] = {150.00, 150.10};
-    EXPECT_DOUBLE_EQ(calc_floating_pl(prices, "EURJPY", 160.00, 1, long_side), 0.0)
-        << "no record of the product";
-    prices.quotes["GBPUSD"] = {1.25, 1.25};
-    EXPECT_DOUBLE_EQ(calc_floating_pl(prices, "EURGBP", 0.86, 1, short_side), 0.0);
-
     prices.quotes["EURJPY"] = {160.50, 160.52};
-    prices.quotes["USDJPY"] = {150.00, 0};
+    prices.quotes["USDJPY"] = {150.00, 0.00005};
     EXPECT_DOUBLE_EQ(calc_floating_pl(prices, "EURJPY", 160.00, 1, long_side), 0.0)
-        << "a conversion price of 0";
-    EXPECT_DOUBLE_EQ(calc_floating_pl(prices, "", 1.0, 1, long_side), 0.0);
+        << "a conversion price below a unit of the fourth decimal";
 }
 
-// A record whose first quote has not arrived holds prices of 0: valued at them, a short would
-// show a profit as if bought back at nothing. Its own price and the conversion product's both
-// count; a conversion product without a price stands for the conversion all the same.
-TEST(FloatingPl, APriceThatHasNotArrivedMakesTheFigureUnknown) {
+// A product has no price without a record, before its first quote (its record holds 0) and
+// while its quote is not above 0 (a pushed 0, less the spread): valued at such a price, a short
+// would show a profit as if bought back at nothing. Its own price and the conversion product's
+// both count; a conversion product without a price stands for the conversion all the same.
+TEST(FloatingPl, APriceThatIsNotThereOrNotAboveZeroMakesTheFigureUnknown) {
+    // A quote pushed at 0: the sell price less the spread, the buy price plus it.
+    const customer_prices pushed_zero{-0.0003, 0.0003};
     struct unpriced_case {
         const char* what;
         std::string code;
         std::set<std::string> unpriced;
+        std::set<std::string> zeroed;
+        std::set<std::string> missing;
         std::optional<double> expected;
     };
     const unpriced_case cases[] = {
-        {"the dollar pair priced", "GBPUSD", {}, -100.0},
-        {"the dollar pair unpriced", "GBPUSD", {"GBPUSD"}, std::nullopt},
-        {"another product unpriced", "GBPUSD", {"EURGBP", "USDJPY"}, -100.0},
-        {"converted through GBPUSD, priced", "EURGBP", {}, -6.375},
-        {"the pair itself unpriced", "EURGBP", {"EURGBP"}, std::nullopt},
-        {"GBPUSD unpriced", "EURGBP", {"GBPUSD"}, std::nullopt},
-        {"converted through USDJPY, priced", "EURJPY", {}, -3.3333},
-        {"USDJPY unpriced", "EURJPY", {"USDJPY"}, std::nullopt},
-        {"JPYUSD unpriced stands before a priced USDJPY", "EURJPY", {"JPYUSD"}, std::nullopt},
-        {"gold priced", "XAUCNY", {}, -2000.0},
-        {"gold unpriced", "XAUCNY", {"XAUCNY"}, std::nullopt},
-        {"gold beside an unpriced USDCNY", "XAUCNY", {"USDCNY", "CNYUSD"}, -2000.0},
+        {"the dollar pair priced", "GBPUSD", {}, {}, {}, -100.0},
+        {"the dollar pair unpriced", "GBPUSD", {"GBPUSD"}, {}, {}, std::nullopt},
+        {"the dollar pair pushed at 0", "GBPUSD", {}, {"GBPUSD"}, {}, std::nullopt},
+        {"the dollar pair without a record", "GBPUSD", {}, {}, {"GBPUSD"}, std::nullopt},
+        {"another product unpriced", "GBPUSD", {"EURGBP", "USDJPY"}, {"XAUCNY"}, {}, -100.0},
+        {"converted through GBPUSD, priced", "EURGBP", {}, {}, {}, -6.375},
+        {"the pair itself unpriced", "EURGBP", {"EURGBP"}, {}, {}, std::nullopt},
+        {"GBPUSD unpriced", "EURGBP", {"GBPUSD"}, {}, {}, std::nullopt},
+        {"GBPUSD pushed at 0", "EURGBP", {}, {"GBPUSD"}, {}, std::nullopt},
+        {"converted through USDJPY, priced", "EURJPY", {}, {}, {}, -3.3333},
+        {"USDJPY unpriced", "EURJPY", {"USDJPY"}, {}, {}, std::nullopt},
+        {"USDJPY pushed at 0", "EURJPY", {}, {"USDJPY"}, {}, std::nullopt},
+        {"JPYUSD unpriced stands before a priced USDJPY", "EURJPY", {"JPYUSD"}, {}, {},
+         std::nullopt},
+        {"JPYUSD at 0 stands before a priced USDJPY", "EURJPY", {}, {"JPYUSD"}, {}, std::nullopt},
+        {"neither conversion product: yen, unconverted", "EURJPY", {}, {}, {"USDJPY"}, -500.0},
+        {"gold priced", "XAUCNY", {}, {}, {}, -2000.0},
+        {"gold unpriced", "XAUCNY", {"XAUCNY"}, {}, {}, std::nullopt},
+        {"gold pushed at 0", "XAUCNY", {}, {"XAUCNY"}, {}, std::nullopt},
+        {"gold without a record", "XAUCNY", {}, {}, {"XAUCNY"}, std::nullopt},
+        {"gold beside an unpriced USDCNY", "XAUCNY", {"USDCNY", "CNYUSD"}, {}, {}, -2000.0},
     };
     for (const unpriced_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -197,6 +210,12 @@ TEST(FloatingPl, APriceThatHasNotArrivedMakesTheFigureUnknown) {
         prices.quotes["XAUCNY"] = {449.50, 452.00};
         prices.sizes = {{"GBPUSD", 10000}, {"EURGBP", 10000}, {"EURJPY", 1000}, {"XAUCNY", 1000}};
         prices.unpriced = c.unpriced;
+        for (const std::string& code : c.zeroed) {
+            prices.quotes[code] = pushed_zero;
+        }
+        for (const std::string& code : c.missing) {
+            prices.quotes.erase(code);
+        }
         const double open = c.code == "GBPUSD"   ? 1.2650
                             : c.code == "EURGBP" ? 0.8600
                             : c.code == "EURJPY" ? 160.00
@@ -250,7 +269,7 @@ TEST(FloatingPl, ASnapshotReadsEachProductOnceAndValuesAsItsSource) {
     prices.asked.clear();
     for (int row = 0; row < 3; ++row) {
         EXPECT_DOUBLE_EQ(calc_floating_pl(snapshot, "EURJPY", 160.00, 2, long_side), direct);
-        EXPECT_DOUBLE_EQ(calc_floating_pl(snapshot, "XAGCNY", 5.0, 1, short_side), 0.0);
+        EXPECT_TRUE(std::isnan(calc_floating_pl(snapshot, "XAGCNY", 5.0, 1, short_side)));
     }
     // JPYUSD and XAGCNY have no record: asked once each all the same.
     EXPECT_EQ(prices.asked, (std::vector<std::string>{"EURJPY", "JPYUSD", "USDJPY", "XAGCNY"}));

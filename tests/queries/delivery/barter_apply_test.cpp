@@ -12,6 +12,7 @@
 #include <optional>
 #include <thread>
 #include <map>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -326,6 +327,10 @@ TEST_F(BarterApply, WithoutTransferableFundsTheExpectedFundsStartFromThePanelsFi
     for (const row& r : {row{true, 0, 777.25, "合约重量：0克  预期可用资金：777.25元"},
                          row{true, 0.0000001, 777.25, "合约重量：0克  预期可用资金：777.25元"},
                          row{true, 10, 777.25, "合约重量：0克  预期可用资金：10.00元"},
+                         // The account panel cannot tell the funds: its positions or their
+                         // prices are not known.
+                         row{true, 0, std::numeric_limits<double>::quiet_NaN(),
+                             "合约重量：0克  预期可用资金：--"},
                          row{false, 0, 0, "合约重量：0克  预期可用资金：0.00元"}}) {
         fund_record_map funds;
         if (r.has_cny) {

@@ -200,8 +200,11 @@ Json::Value phydev_reply() {
                      {"HYLB",
                       "2026-12-01 10:00:00,HY001,1000,280.50,281.00#"
                       "2026-12-02 11:00:00,,2000,279.25,281.00#"
-                      "2026-12-03 09:30:00,1001,X,1000,280.75,281.00"},
-                     {"CPLB", "a,金条,20,3,60.5,123.45,x,8.5##P100,,100.00,2,200,5780.00,y,8.00"},
+                      "2026-12-03 09:30:00,1001,X,1000,280.75,281.00#"
+                      "2026-12-04 14:00:00,HY004,1000,281.25,281.00,"},
+                     {"CPLB",
+                      "a,金条,20,3,60.5,123.45,x,8.5##P100,,100.00,2,200,5780.00,y,8.00#"
+                      "P001,金条,1000克,10,1,10,4514.80,439.48,12.00"},
                      {"JCJJ", "281.00"},
                      {"HYHJZL", "3000.00"},
                      {"JGHJZL", "260.5"},
@@ -229,22 +232,30 @@ TEST(BarterApplyReceipt, ShowsTheRecordsInTheirColumns) {
         EXPECT_EQ(text_of(dlg, D::IDC_ADDRESS), "上海市浦东新区陆家嘴环路2号");
         EXPECT_EQ(text_of(dlg, D::IDC_OUTLET_PHONE), "021-58000002");
         EXPECT_EQ(text_of(dlg, D::IDC_OUTLET), "澜石银行上海分行营业部");
-        // An empty field keeps its column, and so does a figure after a number holding ",".
+        // An empty field keeps its column, and so does a figure after a number holding "," or
+        // in a record ending in ",".
         const std::vector<std::vector<std::string>> contract_rows = {
             {"2026-12-01 10:00:00", "HY001", "1000", "280.50", "281.00"},
             {"2026-12-02 11:00:00", "", "2000", "279.25", "281.00"},
             {"2026-12-03 09:30:00", "1001,X", "1000", "280.75", "281.00"},
+            {"2026-12-04 14:00:00", "HY004", "1000", "281.25", "281.00"},
         };
         ASSERT_EQ(dlg.contract_list().GetItemCount(), static_cast<int>(contract_rows.size()));
         for (std::size_t row = 0; row < contract_rows.size(); ++row) {
             EXPECT_EQ(row_texts(dlg.contract_list(), static_cast<int>(row)), contract_rows[row])
                 << row;
         }
-        ASSERT_EQ(dlg.product_list().GetItemCount(), 2);
-        EXPECT_EQ(row_texts(dlg.product_list(), 0),
-                  (std::vector<std::string>{"金条", "20", "281.00", "8.5", "3", "123.45", "60"}));
-        EXPECT_EQ(row_texts(dlg.product_list(), 1),
-                  (std::vector<std::string>{"", "100", "281.00", "8.00", "2", "5780.00", "200"}));
+        // A product name holding "," shows whole, its figures in their columns.
+        const std::vector<std::vector<std::string>> product_rows = {
+            {"金条", "20", "281.00", "8.5", "3", "123.45", "60"},
+            {"", "100", "281.00", "8.00", "2", "5780.00", "200"},
+            {"金条,1000克", "10", "281.00", "12.00", "1", "4514.80", "10"},
+        };
+        ASSERT_EQ(dlg.product_list().GetItemCount(), static_cast<int>(product_rows.size()));
+        for (std::size_t row = 0; row < product_rows.size(); ++row) {
+            EXPECT_EQ(row_texts(dlg.product_list(), static_cast<int>(row)), product_rows[row])
+                << row;
+        }
         frame_test::save_picture(dlg, "barter_apply_receipt");
         frame_test::click(dlg, ui::IDOK);
     });

@@ -66,7 +66,10 @@ protected:
         };
         set_frame_trade_state(state);
         make_parent(1420, 420);
+        // The page reads the clock for its dates while it is made; the day may turn meanwhile.
+        made_between[0] = date_text(std::time(nullptr));
         make_page(std::make_unique<CBarterListDlg>());
+        made_between[1] = date_text(std::time(nullptr));
     }
     void TearDown() override {
         ui::CPrintDialog::set_answer_hook({});
@@ -131,11 +134,12 @@ protected:
     std::string cell(ui::HTREEITEM item, int column) {
         return page->tree().GetItemText(item, column);
     }
-    std::string picker_date(int id) {
+    std::time_t picker_time(int id) {
         std::time_t time = 0;
         picker(id).GetTime(time);
-        return date_text(time);
+        return time;
     }
+    std::string picker_date(int id) { return date_text(picker_time(id)); }
     bool enabled(int id) { return page->GetDlgItem(id)->IsWindowEnabled() != 0; }
     std::vector<bool> paging_state() {
         return {enabled(CBarterListDlg::IDC_FIRST), enabled(CBarterListDlg::IDC_PREVIOUS),
@@ -198,11 +202,15 @@ protected:
 
     bool trade_online = true;
     std::vector<std::string> session_errors;
+    // The days just before and just after the page was made.
+    std::string made_between[2];
 };
 
 TEST_F(BarterList, AQuerySendsTodayAsBothDatesAndPagesTwentyAtATime) {
-    const std::string today = date_text(std::time(nullptr));
-    EXPECT_EQ(picker_date(CBarterListDlg::IDC_BEGIN_DATE), today);
+    const std::time_t shown = picker_time(CBarterListDlg::IDC_BEGIN_DATE);
+    const std::string today = date_text(shown);
+    EXPECT_TRUE(today == made_between[0] || today == made_between[1])
+        << today << " made between " << made_between[0] << " and " << made_between[1];
     EXPECT_EQ(page->GetDlgItem(CBarterListDlg::IDC_PAGE_COUNT)->GetWindowText(), "共0页");
     EXPECT_EQ(paging_state(), std::vector<bool>(5, false));
 
@@ -235,9 +243,9 @@ TEST_F(BarterList, AQuerySendsTodayAsBothDatesAndPagesTwentyAtATime) {
     EXPECT_EQ(page->current_page(), 1);
     EXPECT_EQ(paging_state(), (std::vector<bool>{true, true, false, false, true}));
 
-    // A day without deliveries.
-    picker(CBarterListDlg::IDC_BEGIN_DATE).SetTime(std::time(nullptr) - 2 * day);
-    picker(CBarterListDlg::IDC_END_DATE).SetTime(std::time(nullptr) - day);
+    // The days before, without deliveries.
+    picker(CBarterListDlg::IDC_BEGIN_DATE).SetTime(shown - 2 * day);
+    picker(CBarterListDlg::IDC_END_DATE).SetTime(shown - day);
     EXPECT_TRUE(press(CBarterListDlg::IDC_QUERY).empty());
     EXPECT_TRUE(rows().empty());
     EXPECT_EQ(page->GetDlgItem(CBarterListDlg::IDC_PAGE_COUNT)->GetWindowText(), "共0页");
@@ -249,24 +257,26 @@ TEST_F(BarterList, APickerChangeHoldsPagingUntilItIsSetBack) {
     seed(21);
     press(CBarterListDlg::IDC_QUERY);
     ASSERT_EQ(paging_state(), (std::vector<bool>{false, false, true, true, true}));
-    picker(CBarterListDlg::IDC_BEGIN_DATE).SetTime(std::time(nullptr) - day);
+    const std::time_t queried = picker_time(CBarterListDlg::IDC_BEGIN_DATE);
+    picker(CBarterListDlg::IDC_BEGIN_DATE).SetTime(queried - day);
     close_up(CBarterListDlg::IDC_BEGIN_DATE);
     EXPECT_EQ(paging_state(), std::vector<bool>(5, false));
-    picker(CBarterListDlg::IDC_BEGIN_DATE).SetTime(std::time(nullptr));
+    picker(CBarterListDlg::IDC_BEGIN_DATE).SetTime(queried);
     close_up(CBarterListDlg::IDC_BEGIN_DATE);
     EXPECT_EQ(paging_state(), (std::vector<bool>{false, false, true, true, true}));
 }
 
 TEST_F(BarterList, BeginAfterEndSendsNothingAndNoRangeIsTooLong) {
-    picker(CBarterListDlg::IDC_BEGIN_DATE).SetTime(std::time(nullptr));
-    picker(CBarterListDlg::IDC_END_DATE).SetTime(std::time(nullptr) - day);
+    const std::time_t now = std::time(nullptr);
+    picker(CBarterListDlg::IDC_BEGIN_DATE).SetTime(now);
+    picker(CBarterListDlg::IDC_END_DATE).SetTime(now - day);
     auto boxes = press(CBarterListDlg::IDC_QUERY);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, frame_test::message_text("2602"));
     EXPECT_TRUE(requests_of("pdtrQuery.do").empty());
 
-    picker(CBarterListDlg::IDC_BEGIN_DATE).SetTime(std::time(nullptr) - 400 * day);
-    picker(CBarterListDlg::IDC_END_DATE).SetTime(std::time(nullptr));
+    picker(CBarterListDlg::IDC_BEGIN_DATE).SetTime(now - 400 * day);
+    picker(CBarterListDlg::IDC_END_DATE).SetTime(now);
     EXPECT_TRUE(press(CBarterListDlg::IDC_QUERY).empty());
     EXPECT_EQ(requests_of("pdtrQuery.do").size(), 1u);
 }
@@ -398,7 +408,8 @@ TEST_F(BarterList, ThePageGoesWhileItsLoadWaitsForTheReply) {
 TEST_F(BarterList, TheExportWritesTheRowsFlatWithQuotedCells) {
     seed(3);
     press(CBarterListDlg::IDC_QUERY);
-    const std::string today = date_text(std::time(nullptr));
+    // The rows found are of the day the page asked for.
+    const std::string today = picker_date(CBarterListDlg::IDC_BEGIN_DATE);
     const std::string day_text =
         today.substr(0, 4) + "-" + today.substr(4, 2) + "-" + today.substr(6, 2);
     const std::string expected =

@@ -1,6 +1,6 @@
 // The printed delivery receipts as text: fitting a cell to its column in GBK bytes, the
 // pick-up lines, both printouts' line lists for fixture replies, the body font's height, and
-// the records of an application's reply.
+// the records of an application's reply with the contract and product cells read from them.
 
 #include <gtest/gtest.h>
 
@@ -229,11 +229,48 @@ TEST(DeliveryContractRow, TheFieldsBeforeTheLastThreeAreTheNumber) {
         {"t,1001,X,1000,280.50,281.00", {"t", "1001,X", "1000", "280.50", "281.00"}},
         {"t,1001,,1000,280.50,281.00", {"t", "1001,", "1000", "280.50", "281.00"}},
         {"t,a,b,,c,1000,280.50,281.00", {"t", "a,b,,c", "1000", "280.50", "281.00"}},
+        // A record ending in "," has an empty field more, which is no piece of the number.
+        {"t,HY1,1000,280.50,281.00,", {"t", "HY1", "1000", "280.50", "281.00"}},
+        {"t,HY1,1000,280.50,281.00,,", {"t", "HY1", "1000", "280.50", "281.00"}},
+        {"t,1001,X,1000,280.50,281.00,", {"t", "1001,X", "1000", "280.50", "281.00"}},
+        {"t,HY1,1000,,", {"t", "HY1", "1000", "", ""}},
+        {",,,,,,", {"", "", "", "", ""}},
     };
     for (const row_case& c : cases) {
         const auto records = delivery_records(c.record);
         ASSERT_EQ(records.size(), 1u) << c.record;
         EXPECT_EQ(delivery_contract_row(records[0]), c.cells) << c.record;
+    }
+}
+
+// A product record is number, name, specification, quantity, weight, total, base price and
+// fee; the last six are its figures whatever the name holds, so a name split at its "," is
+// made whole again from the fields between the number and them. The base price shown is the
+// reply's, not the record's.
+TEST(DeliveryProductRow, TheFieldsBetweenTheNumberAndTheLastSixAreTheName) {
+    struct row_case {
+        std::string record;
+        printout_row cells;
+    };
+    const std::vector<row_case> cases = {
+        {"P1,金条,10,1,10.00,4514.80,439.48,12.00",
+         {"金条", "10", "281.00", "12.00", "1", "4514.80", "10"}},
+        {"P1,,100.00,2,200,5780.00,y,8.00", {"", "100", "281.00", "8.00", "2", "5780.00", "200"}},
+        {"P1,金条,10", {"金条", "10", "281.00", "", "", "", ""}},
+        {"P1,金条,1000克,10,1,10.00,4514.80,439.48,12.00",
+         {"金条,1000克", "10", "281.00", "12.00", "1", "4514.80", "10"}},
+        {"P1,a,,b,10,1,10.00,4514.80,439.48,12.00",
+         {"a,,b", "10", "281.00", "12.00", "1", "4514.80", "10"}},
+        {"P1,金条,10,1,10.00,4514.80,439.48,12.00,",
+         {"金条", "10", "281.00", "12.00", "1", "4514.80", "10"}},
+        {"P1,金条,1000克,10,1,10.00,4514.80,439.48,12.00,,",
+         {"金条,1000克", "10", "281.00", "12.00", "1", "4514.80", "10"}},
+        {"P1,金条,10,1,10.00,4514.80,,", {"金条", "10", "281.00", "", "1", "4514.80", "10"}},
+    };
+    for (const row_case& c : cases) {
+        const auto records = delivery_records(c.record);
+        ASSERT_EQ(records.size(), 1u) << c.record;
+        EXPECT_EQ(delivery_product_row(records[0], "281.00"), c.cells) << c.record;
     }
 }
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +38,8 @@
 #include "qrx_client/foundation/texts/shared_constants.h"
 #include "qrx_client/foundation/util/string_util.h"
 #include "qrx_client/frame/account_view.h"
+#include "qrx_client/frame/bottom_pages.h"
+#include "qrx_client/frame/bottom_page_factory.h"
 #include "qrx_client/net/txn/server_address.h"
 #include "qrx_client/net/txn/session_account_info.h"
 #include "qrx_client/net/txn/simple_txn_adapter.h"
@@ -57,6 +60,7 @@
 #include "tests/orders/lost_reply.h"
 #include "tests/orders/scripted_frame.h"
 #include "tests/platform/ui/ui_test_app.h"
+#include "tests/prices/pushed_quotes.h"
 #include "tests/queries/server_page_test.h"
 #include "tests/queries/tree_click.h"
 
@@ -222,27 +226,30 @@ protected:
             QTest::qWait(5);
         });
     }
-    // The rows of a root in tree order: 0 人民币账户, 1 美元账户.
-    std::vector<ui::HTREEITEM> items(int root) {
+    // The rows of a root in tree order: 0 人民币账户, 1 美元账户; of the test's page unless
+    // another is named.
+    std::vector<ui::HTREEITEM> items(int root, CHoldListDlg* of = nullptr) {
+        CHoldListDlg& held = of != nullptr ? *of : *page;
         std::vector<ui::HTREEITEM> out;
-        CCustomTreeChildCtrl& tree = page->tree().GetTreeCtrl();
-        for (ui::HTREEITEM item = tree.GetChildItem(page->root_item(root)); item != nullptr;
+        CCustomTreeChildCtrl& tree = held.tree().GetTreeCtrl();
+        for (ui::HTREEITEM item = tree.GetChildItem(held.root_item(root)); item != nullptr;
              item = tree.GetNextSiblingItem(item)) {
             out.push_back(item);
         }
         return out;
     }
-    cells cells_of(ui::HTREEITEM item) {
+    cells cells_of(ui::HTREEITEM item, CHoldListDlg* of = nullptr) {
+        CHoldListDlg& held = of != nullptr ? *of : *page;
         cells out;
         for (int column = 0; column < CHoldListDlg::column_count; ++column) {
-            out.push_back(page->tree().GetItemText(item, column));
+            out.push_back(held.tree().GetItemText(item, column));
         }
         return out;
     }
-    std::vector<cells> shown(int root) {
+    std::vector<cells> shown(int root, CHoldListDlg* of = nullptr) {
         std::vector<cells> out;
-        for (const ui::HTREEITEM item : items(root)) {
-            out.push_back(cells_of(item));
+        for (const ui::HTREEITEM item : items(root, of)) {
+            out.push_back(cells_of(item, of));
         }
         return out;
     }
@@ -343,14 +350,19 @@ TEST_F(HoldPage, SeededPositionsShowTheirCellsUnderTheirAccountsAndFeedThePanels
             EXPECT_EQ(row[6], fixed_point_text(std::atof(r["PPZSJG"].asCString()), q->decimals));
             EXPECT_EQ(row[7], fixed_point_text(std::atof(r["PPYLJG"].asCString()), q->decimals));
         } else {
+            // No record: the rates in the decimals a new record takes, and no price.
             EXPECT_EQ(pair, "AUDUSD");
-            EXPECT_EQ(cells(row.begin() + 4, row.begin() + 8), cells(4, "")) << "no record";
+            EXPECT_EQ(row[4], fixed_point_text(std::atof(r["HYJG"].asCString()), 4));
+            EXPECT_EQ(row[5], no_figure_text);
+            EXPECT_EQ(row[6], fixed_point_text(std::atof(r["PPZSJG"].asCString()), 4));
+            EXPECT_EQ(row[7], fixed_point_text(std::atof(r["PPYLJG"].asCString()), 4));
         }
         const double profit = CHoldListDlg::calc_floating_pl(
             pair, std::atof(r["HYJG"].asCString()), std::atoi(r["JYSS"].asCString()), row[3]);
-        EXPECT_EQ(row[8], q ? two_decimals(profit) : "0.00") << pair;
+        EXPECT_EQ(row[8], two_decimals(profit)) << pair;
+        EXPECT_EQ(row[8] == no_figure_text, !q) << pair;
         if (pair != "XAUCNY" && pair != "XAGCNY") {
-            usd_profit += std::atof(row[8].c_str());
+            usd_profit += figure_value(row[8]);
         }
         EXPECT_EQ(row[9], r["JYSS"].asString());
         EXPECT_EQ(row[10], r["ZYBZJ"].asString());
@@ -757,7 +769,7 @@ TEST_F(HoldPage, PanelsShowNoFigureNorLampFromWhatCouldNotBeRead) {
 
 // A well-formed record of a pair the client has no product of is listed under 美元账户 with
 // empty rate cells, even a renminbi one; a tab inside a server text becomes a space.
-TEST_F(HoldPage, AWellFormedRecordOfAnUnknownPairIsListedWithoutRates) {
+TEST_F(HoldPage, AWellFormedRecordOfAnUnknownPairIsListedWithoutAPrice) {
     seed(1, "XAUCNY", "O");
     queries_test::spoil_member(server(), "unQuery.do",
                                {"unknown pair", "DYHB", std::string("ABC")});
@@ -766,9 +778,12 @@ TEST_F(HoldPage, AWellFormedRecordOfAnUnknownPairIsListedWithoutRates) {
     ASSERT_EQ(shown(1).size(), 1u);
     const cells row = shown(1)[0];
     EXPECT_EQ(row[2], "ABCCNY");
-    for (const int column : {4, 5, 6, 7}) {
-        EXPECT_EQ(row[column], "") << column;
+    // The rates in the decimals a new record takes; no close rate and no profit without one.
+    for (const int column : {4, 6, 7}) {
+        EXPECT_EQ(row[column].size() - row[column].find('.'), 5u) << row[column];
     }
+    EXPECT_EQ(row[5], no_figure_text);
+    EXPECT_EQ(row[8], no_figure_text);
 
     queries_test::spoil_member(server(), "unQuery.do",
                                {"tab", "CJSJ", std::string("2026-01-01\t10:00:00")});
@@ -1149,7 +1164,14 @@ std::vector<std::string> delivery_profits(const std::string& pair, const std::st
 // no figure made from the record's 0s, and every figure once the quote arrives (the rows and
 // the panel at the product's first tick; a panel that waits on a conversion product at the
 // next refill, its rows at that product's tick).
-TEST_F(HoldPage, APositionWhosePriceHasNotArrivedShowsNoFigureUntilItDoes) {
+// A product has no price before its first quote, while its quote is not above 0 (a bank's feed
+// pushing "0.0000", which the parser moves by the spread) and without a record at all (a product
+// the bank no longer lists): neither its rows nor their panel nor the delivery application show
+// a figure made from it, nor do the rows whose profit converts at it. A quote above 0 brings
+// the figures back, valued at the open rate the server gave (XAUCNY's has a third decimal that
+// its cells do not show).
+TEST_F(HoldPage, APositionWithoutAPriceShowsNoFigureUntilAQuoteAboveZero) {
+    frame_test::load_plugins_once();
     struct held {
         const char* pair;
         const char* conversion;  // the product its profit converts through, if any
@@ -1162,33 +1184,77 @@ TEST_F(HoldPage, APositionWhosePriceHasNotArrivedShowsNoFigureUntilItDoes) {
         {"GBPUSD", nullptr, 1, "1.2600", 1.2650, 1.2653, 4},
         {"EURGBP", "GBPUSD", 1, "0.8600", 0.8590, 0.8593, 4},
         {"EURJPY", "USDJPY", 1, "160.00", 160.40, 160.43, 2},
-        {"XAUCNY", nullptr, 0, "450.00", 452.00, 452.50, 2},
+        {"XAUCNY", nullptr, 0, "450.005", 452.00, 452.50, 2},
     };
-    const std::map<std::string, std::pair<double, double>> conversions = {
-        {"GBPUSD", {1.2650, 1.2653}}, {"USDJPY", {148.50, 148.53}}};
-    enum class missing { nothing, product, conversion };
+    struct priced {
+        double sell, buy;
+        int decimals;
+    };
+    const std::map<std::string, priced> conversions = {{"GBPUSD", {1.2650, 1.2653, 4}},
+                                                       {"USDJPY", {148.50, 148.53, 2}}};
+    enum class missing { nothing, product, conversion, product_at_0, conversion_at_0, record };
+    const char* const missing_names[] = {"priced", "unpriced", "conversion unpriced",
+                                         "pushed at 0", "conversion pushed at 0", "no record"};
     const auto price_all = [&] {
         for (const held& h : products) {
             quote(h.pair, h.sell, h.buy, h.decimals);
         }
-        for (const auto& [code, prices] : conversions) {
-            quote(code, prices.first, prices.second, code == "USDJPY" ? 2 : 4);
+        for (const auto& [code, p] : conversions) {
+            quote(code, p.sell, p.buy, p.decimals);
         }
     };
     for (const held& h : products) {
-        for (const missing m : {missing::nothing, missing::product, missing::conversion}) {
-            if (m == missing::conversion && h.conversion == nullptr) {
+        for (const missing m : {missing::nothing, missing::product, missing::conversion,
+                                missing::product_at_0, missing::conversion_at_0, missing::record}) {
+            const bool of_conversion = m == missing::conversion || m == missing::conversion_at_0;
+            if (of_conversion && h.conversion == nullptr) {
                 continue;
             }
-            const std::string unpriced = m == missing::product      ? h.pair
-                                         : m == missing::conversion ? h.conversion
-                                                                    : "";
-            SCOPED_TRACE(std::string(h.pair) +
-                         (unpriced.empty() ? " priced" : " without " + unpriced));
+            const std::string unpriced = m == missing::nothing ? ""
+                                         : of_conversion       ? h.conversion
+                                                               : h.pair;
+            SCOPED_TRACE(std::string(h.pair) + " " + missing_names[static_cast<int>(m)]);
+            const priced price = unpriced.empty() || unpriced == h.pair
+                                     ? priced{h.sell, h.buy, h.decimals}
+                                     : conversions.at(unpriced);
+            // The feed as the parser reads it: a spread of three units of the last decimal.
+            const double spread = price.decimals == 2 ? 0.03 : 0.0003;
+            frame_test::pushed_quotes feed(std::map<std::string, std::string>{
+                {unpriced, fixed_point_text(spread, price.decimals)}});
+            const auto push = [&](double sell, double buy) {
+                const auto handed = feed.push(unpriced, fixed_point_text(sell, price.decimals),
+                                              fixed_point_text(buy, price.decimals));
+                frame.set_record(unpriced, *feed.record(unpriced));
+                return handed;
+            };
             price_all();
-            if (!unpriced.empty()) {
-                frame.set_quote(unpriced, {false, 0, 0, 4});
+            if (m == missing::product || m == missing::conversion) {
+                frame.set_quote(unpriced, {false, 0, 0, price.decimals});
+            } else if (m == missing::product_at_0 || m == missing::conversion_at_0) {
+                feed.add_record(unpriced);
+                push(0, 0);
+                ASSERT_FALSE(feed.record(unpriced)->sell > 0) << "the spread moves 0 below 0";
+            } else if (m == missing::record) {
+                frame.remove_quote(unpriced);
             }
+            // What the missing price's first quote above 0 hands the bottom view. A product
+            // without a record has its record made by its first push, and ticks at the next.
+            const auto quote_above_0 = [&]() -> frame_test::pushed_quotes::bottom_quote {
+                if (m == missing::nothing) {
+                    return {h.pair, h.sell, h.buy, h.decimals};
+                }
+                if (m == missing::product || m == missing::conversion) {
+                    price_all();
+                    return {unpriced, price.sell, price.buy, price.decimals};
+                }
+                if (m == missing::record) {
+                    EXPECT_TRUE(push(price.sell + spread, price.buy - spread).empty());
+                }
+                const auto handed = push(price.sell + spread, price.buy - spread);
+                EXPECT_EQ(handed.size(), 1u);
+                return handed.empty() ? frame_test::pushed_quotes::bottom_quote{} : handed[0];
+            };
+
             const std::string key = h.root == 0 ? "CNY" : "USD";
             make_page(std::make_unique<canned_hold_page>(std::vector<Json::Value>{
                 position("L1", "2026-01-01 10:00:00", h.pair, bought, h.open, "2"),
@@ -1196,62 +1262,76 @@ TEST_F(HoldPage, APositionWhosePriceHasNotArrivedShowsNoFigureUntilItDoes) {
             EXPECT_TRUE(refresh().empty()) << "the page is not refused";
             ASSERT_EQ(shown(h.root).size(), 2u);
             ASSERT_EQ(shown(1 - h.root).size(), 0u);
+            // Without a record the rates take the decimals a new record takes.
+            const int shown_decimals = m == missing::record ? 4 : h.decimals;
+            for (const cells& row : shown(h.root)) {
+                EXPECT_EQ(row[4], fixed_point_text(std::atof(h.open), shown_decimals)) << row[0];
+                EXPECT_EQ(row[6], fixed_point_text(0, shown_decimals)) << row[0];
+            }
 
             // The rows and the panel while the price is missing, or with every price there.
-            const auto expect_figures = [&](bool rates, bool profits, bool panel) {
+            const auto valued = [&](const std::string& side, int lots) {
+                return two_decimals(CHoldListDlg::calc_floating_pl(h.pair, std::atof(h.open),
+                                                                   lots, side));
+            };
+            const auto expect_figures = [&](bool rates, bool profits) {
                 double total = 0;
                 for (const cells& row : shown(h.root)) {
                     const double close = row[3] == bought ? h.sell : h.buy;
                     EXPECT_EQ(row[5], rates ? fixed_point_text(close, h.decimals) : no_figure_text)
                         << row[0];
-                    EXPECT_EQ(row[8], profits ? profit_of(row) : no_figure_text) << row[0];
+                    EXPECT_EQ(row[8],
+                              profits ? valued(row[3], std::atoi(row[9].c_str())) : no_figure_text)
+                        << row[0];
                     if (profits) {
                         EXPECT_NE(row[8], no_figure_text) << row[0];
                     }
                     total += std::atof(row[8].c_str());
                 }
                 const account_panel_texts figures = view->find_panel(key)->current_texts();
-                if (panel) {
+                const std::optional<account_fund_record> record =
+                    get_session_account_info().funds.find(key);
+                ASSERT_TRUE(record);
+                if (profits) {
                     EXPECT_EQ(figures.floating_profit, two_decimals(total));
                     for (const std::string& figure :
                          {figures.net_value, figures.available, figures.ratio}) {
                         EXPECT_NE(figure, no_figure_text);
                     }
                     EXPECT_NE(figures.lamp, 4);
+                    EXPECT_TRUE(std::isfinite(record->available_funds));
                 } else {
                     for (const std::string& figure : {figures.floating_profit, figures.net_value,
                                                       figures.available, figures.ratio}) {
                         EXPECT_EQ(figure, no_figure_text);
                     }
                     EXPECT_EQ(figures.lamp, 4) << "no risk level";
-                    // What the instant open's hint and the delivery application take: nothing
-                    // made from the row, as while the positions are not known.
-                    EXPECT_EQ(view->get_available_funds(key), 0);
-                    const std::optional<account_fund_record> record =
-                        get_session_account_info().funds.find(key);
-                    ASSERT_TRUE(record);
-                    EXPECT_EQ(record->available_funds, 0);
+                    // The delivery application's funds are not known either.
+                    EXPECT_TRUE(std::isnan(record->available_funds));
                 }
                 // The margin and the interest do not wait on a price.
                 EXPECT_EQ(figures.margin, "200.00");
             };
             const bool known = m == missing::nothing;
-            expect_figures(m != missing::product, known, known);
+            const bool product_priced =
+                m != missing::product && m != missing::product_at_0 && m != missing::record;
+            expect_figures(product_priced, known);
             if (m == missing::product && std::string(h.pair) == "GBPUSD") {
                 frame_test::save_picture(*page, "holdings_unpriced");
                 frame_test::save_picture(accounts, "account_panels_unpriced");
             }
 
             // The delivery application: its contracts listed while the price is missing, then
-            // valued at their pair's next tick once it has arrived.
+            // valued at their pair's next tick once a quote above 0 has arrived.
             std::vector<std::string> listed;
+            frame_test::pushed_quotes::bottom_quote tick;
             const std::vector<std::string> ticked =
                 delivery_profits(h.pair, h.open, [&](CBarterApplyDlg& dlg) {
                     for (int row = 0; row < dlg.contract_list().GetItemCount(); ++row) {
                         listed.push_back(
                             dlg.contract_list().GetItemText(row, CBarterApplyDlg::PL_COLUMN));
                     }
-                    price_all();
+                    tick = quote_above_0();
                     dlg.update_price(h.pair, h.sell, h.buy, h.decimals);
                     ASSERT_TRUE(ui_test::serve_until(
                         [&] {
@@ -1260,34 +1340,53 @@ TEST_F(HoldPage, APositionWhosePriceHasNotArrivedShowsNoFigureUntilItDoes) {
                         },
                         5000));
                 });
-            const std::vector<std::string> valued{
-                profit_of({"", "", h.pair, bought, h.open, "", "", "", "", "1"}),
-                profit_of({"", "", h.pair, sold, h.open, "", "", "", "", "1"})};
-            EXPECT_EQ(listed, known ? valued : std::vector<std::string>(2, no_figure_text));
-            EXPECT_EQ(ticked, valued);
+            const std::vector<std::string> delivered{valued(bought, 1), valued(sold, 1)};
+            EXPECT_EQ(listed, known ? delivered : std::vector<std::string>(2, no_figure_text));
+            EXPECT_EQ(ticked, delivered);
             if (known) {
                 continue;
             }
 
-            // The holdings page: what was missing has its first tick; the rows of the product it
-            // prices take figures at once, a panel that waits on a conversion product at the
-            // next refill.
-            expect_figures(m != missing::product, false, false);
-            const auto [sell, buy] =
-                m == missing::product ? std::pair{h.sell, h.buy} : conversions.at(unpriced);
-            const int decimals =
-                m == missing::product ? h.decimals : (unpriced == "USDJPY" ? 2 : 4);
-            page->update_price(unpriced.c_str(), sell, buy, decimals);
+            // The holdings page: the quote above 0 ticks; the rows it prices or converts, and
+            // their panel, take figures at once.
+            expect_figures(product_priced, false);
+            page->update_price(tick.code.c_str(), tick.sell, tick.buy, tick.decimals);
             wait_for([&] { return shown(h.root)[1][8] != no_figure_text; });
             QTest::qWait(20);
-            expect_figures(true, true, m == missing::product);
-            if (m == missing::conversion) {
-                EXPECT_TRUE(refresh().empty());
-                expect_figures(true, true, true);
-            }
+            expect_figures(true, true);
         }
     }
     frame_test::save_picture(*page, "holdings_priced_again");
+}
+
+// A product that no row holds, but that a row's profit converts at: the bottom view hands its
+// quotes to the holdings too, and they revalue that row and its panel.
+TEST_F(HoldPage, AConversionProductsQuoteReachesTheRowsItConvertsAndTheirPanelThroughTheView) {
+    frame.set_quote("GBPUSD", {false, 0, 0, 4});
+    quote("EURGBP", 0.8590, 0.8593, 4);
+    const std::vector<Json::Value> records{
+        position("C1", "2026-01-01 10:00:00", "EURGBP", bought, "0.8600", "2")};
+    get_bottom_page_factory().register_hold_list(
+        [&] { return std::make_unique<canned_hold_page>(records); });
+    bottom_pages pages(false);
+    pages.create(parent);
+    get_bottom_page_factory().register_hold_list(nullptr);
+    auto* held = dynamic_cast<CHoldListDlg*>(pages.window(0));
+    ASSERT_NE(held, nullptr);
+    pages.refresh(0);
+    wait_for([&] { return !held->is_loading() && shown(1, held).size() == 1; });
+    EXPECT_EQ(shown(1, held)[0][8], no_figure_text);
+    EXPECT_EQ(view->find_panel("USD")->current_texts().floating_profit, no_figure_text);
+
+    quote("GBPUSD", 1.2650, 1.2653, 4);
+    pages.update_quote("GBPUSD", 1.2650, 1.2653, 4);
+    wait_for([&] { return shown(1, held)[0][8] != no_figure_text; });
+    QTest::qWait(20);
+    const std::string profit = two_decimals(CHoldListDlg::calc_floating_pl("EURGBP", 0.86, 2, bought));
+    EXPECT_EQ(shown(1, held)[0][8], profit);
+    EXPECT_EQ(view->find_panel("USD")->current_texts().floating_profit, profit)
+        << "the panel takes the figure at the same quote";
+    pages.destroy();
 }
 
 TEST_F(HoldPage, ABurstOfQuotesEndsWithTheLastPricesOnOnePriceThread) {
@@ -1658,10 +1757,12 @@ TEST_F(HoldPage, TheExportWritesBothSectionsInTheRowsOrder) {
     root_rows rows;
     rows[0].push_back({{"C2", "2024-01-05 10:00:00", "XAUCNY", "买", "450.64", "452.00", "0.00",
                         "0.00", "1360.00", "1", "22532.00", "0.00", ""},
-                       {5, 6, 7}});
+                       {5, 6, 7},
+                       {}});
     rows[1].push_back({{"C1", "2024-01-05 09:00:00", "EURUSD", "卖", "1.0887", "1.0923", "1.0996",
                         "1.0778", "-360.00", "1", "1088.70", "0.00", "1005"},
-                       {5, 6, 7}});
+                       {5, 6, 7},
+                       {}});
     EXPECT_EQ(
         CHoldListDlg::export_bytes(rows),
         ",合约号,成交时间,货币对,买卖方向,成交汇率,当前平仓汇率,止损汇率,止盈汇率,浮动盈亏,"

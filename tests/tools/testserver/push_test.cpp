@@ -4,7 +4,10 @@
 #include "update/installer_signature.h"
 
 #include <fstream>
+#include <map>
+#include <memory>
 #include <regex>
+#include <set>
 #include <vector>
 
 namespace qrx::testserver::testing {
@@ -23,6 +26,15 @@ std::optional<std::string> read_until(push_client& push, Pred pred, int max_reco
             return record;
     }
     return std::nullopt;
+}
+
+// A push connection of the logged-in session, its reply head read.
+std::unique_ptr<push_client> subscribed(const testserver_endpoints& ends) {
+    auto push = std::make_unique<push_client>(ends.quote, ends.ca_file);
+    const std::string id = session_id();
+    push->send(push_client::subscription(id, md5_hex(id + id)));
+    EXPECT_TRUE(push->read_record());
+    return push;
 }
 
 bool is_frame(const std::string& record) {
@@ -76,14 +88,7 @@ TEST_F(server_test, PushRefusesABadSubscription) {
 
 TEST_F(server_test, PushFaultModes) {
     log_in();
-    const std::string id = session_id();
-    auto subscribe = [&] {
-        auto push =
-            std::make_unique<push_client>(server_->endpoints().quote, server_->endpoints().ca_file);
-        push->send(push_client::subscription(id, md5_hex(id + id)));
-        EXPECT_TRUE(push->read_record());  // the reply head
-        return push;
-    };
+    const auto subscribe = [&] { return subscribed(server_->endpoints()); };
     ASSERT_EQ(client_->get("/testctl/push?mode=garbage").status, 200);
     auto push = subscribe();
     EXPECT_TRUE(read_until(
@@ -127,36 +132,45 @@ TEST_F(server_test, APinnedProductIsPushedAtItsPricesUntilCleared) {
     EXPECT_EQ(client_->get("/testctl/pin?code=EURUSD&bid=1.3").status, 400);
 }
 
-// A frame of exactly these products, in the table's order.
-std::regex frame_of(const std::vector<std::string>& codes) {
+// A frame of exactly these products, in the table's order, each at prices that are not 0
+// except the zeroed ones, whose four prices are 0 with the product's decimals.
+std::regex frame_of(const std::vector<std::string>& codes,
+                    const std::set<std::string>& zeroed = {}) {
     std::string pattern = R"(\d{8})";
-    for (const std::string& code : codes)
-        pattern += code + R"(\|[\d.|]+\^)";
+    for (const std::string& code : codes) {
+        const std::string decimals = std::to_string(find_product(code)->decimals);
+        const std::string price = zeroed.count(code) != 0
+                                      ? R"(0\.0{)" + decimals + "}"
+                                      : R"((?!0\.0+\|)\d+\.\d{)" + decimals + "}";
+        pattern += code + R"((\|)" + price + R"(){4}\|[012]\^)";
+    }
     return std::regex(pattern);
+}
+
+// Every product, in the table's order.
+const std::vector<std::string> all_products{"XAUCNY", "XAGCNY", "EURUSD",
+                                            "GBPUSD", "AUDUSD", "USDJPY"};
+
+// A frame already on its way when the feed changed may still be the old one; every frame from
+// the first new one on must be new.
+void every_frame_from_now(push_client& push, const std::regex& shape) {
+    const auto first =
+        read_until(push, [&](const std::string& r) { return std::regex_match(r, shape); });
+    ASSERT_TRUE(first);
+    for (int i = 0; i < 3; ++i) {
+        const auto frame = read_until(push, [](const std::string& r) { return r != "wait"; });
+        ASSERT_TRUE(frame);
+        EXPECT_TRUE(std::regex_match(*frame, shape)) << *frame;
+    }
 }
 
 TEST_F(server_test, ProductsLeftOutOfTheFeedAreInNoFrameUntilBroughtBack) {
     log_in();
-    const std::string id = session_id();
-    push_client push(server_->endpoints().quote, server_->endpoints().ca_file);
-    push.send(push_client::subscription(id, md5_hex(id + id)));
-    ASSERT_TRUE(push.read_record());
-    // A frame already on its way when the feed changed may still be the old one; every frame
-    // from the first new one on must be new.
-    const auto every_frame_from_now = [&](const std::regex& shape) {
-        const auto first =
-            read_until(push, [&](const std::string& r) { return std::regex_match(r, shape); });
-        ASSERT_TRUE(first);
-        for (int i = 0; i < 3; ++i) {
-            const auto frame = read_until(push, [](const std::string& r) { return r != "wait"; });
-            ASSERT_TRUE(frame);
-            EXPECT_TRUE(std::regex_match(*frame, shape)) << *frame;
-        }
-    };
+    const auto push = subscribed(server_->endpoints());
 
     const std::regex four = frame_of({"XAGCNY", "EURUSD", "AUDUSD", "USDJPY"});
     ASSERT_EQ(client_->get("/testctl/feed", {{"leave_out", "GBPUSD,XAUCNY"}}).status, 200);
-    every_frame_from_now(four);
+    every_frame_from_now(*push, four);
     // A request naming one product that is not known changes nothing.
     EXPECT_EQ(client_->get("/testctl/feed?leave_out=EURUSD,NOSUCH").status, 400);
     EXPECT_EQ(client_->get("/testctl/feed?bring_back=GBPUSD,").status, 400);
@@ -164,9 +178,99 @@ TEST_F(server_test, ProductsLeftOutOfTheFeedAreInNoFrameUntilBroughtBack) {
     EXPECT_TRUE(std::regex_match(server_->server().quotes().frame("20300102"), four));
 
     ASSERT_EQ(client_->get("/testctl/feed?bring_back=GBPUSD").status, 200);
-    every_frame_from_now(frame_of({"XAGCNY", "EURUSD", "GBPUSD", "AUDUSD", "USDJPY"}));
+    every_frame_from_now(*push, frame_of({"XAGCNY", "EURUSD", "GBPUSD", "AUDUSD", "USDJPY"}));
     ASSERT_EQ(client_->get("/testctl/feed?bring_back=XAUCNY").status, 200);
-    every_frame_from_now(frame_of({"XAUCNY", "XAGCNY", "EURUSD", "GBPUSD", "AUDUSD", "USDJPY"}));
+    every_frame_from_now(*push, frame_of(all_products));
+}
+
+// The feed switched product by product, each request from the frames the one before left: a
+// zeroed product is pushed in its place with its prices written as 0, the others at theirs;
+// "bring_back" ends either state, and "zero" and "leave_out" take over from each other.
+TEST_F(server_test, ZeroedProductsArePushedAtZeroUntilBroughtBack) {
+    log_in();
+    const auto push = subscribed(server_->endpoints());
+    const struct {
+        const char* request;
+        std::vector<std::string> pushed;
+        std::set<std::string> zeroed;
+    } steps[] = {
+        {"zero=GBPUSD,XAGCNY", all_products, {"GBPUSD", "XAGCNY"}},
+        {"bring_back=GBPUSD", all_products, {"XAGCNY"}},
+        {"leave_out=XAGCNY", {"XAUCNY", "EURUSD", "GBPUSD", "AUDUSD", "USDJPY"}, {}},
+        {"zero=XAGCNY,XAUCNY", all_products, {"XAGCNY", "XAUCNY"}},
+        {"bring_back=XAGCNY,XAUCNY", all_products, {}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.request);
+        ASSERT_EQ(client_->get(std::string("/testctl/feed?") + step.request).status, 200);
+        every_frame_from_now(*push, frame_of(step.pushed, step.zeroed));
+    }
+}
+
+// A request that names one product not known, or none, is refused whole: the frames stay as
+// the zeroed GBPUSD left them, whichever list the fault is in.
+TEST_F(server_test, RefusedZeroRequestsChangeNothing) {
+    log_in();
+    ASSERT_EQ(client_->get("/testctl/feed?zero=GBPUSD").status, 200);
+    const std::regex shape = frame_of(all_products, {"GBPUSD"});
+    ASSERT_TRUE(std::regex_match(server_->server().quotes().frame("20300102"), shape));
+    for (const char* request : {"zero=EURUSD,NOSUCH", "zero=", "zero=EURUSD,", "zero=,EURUSD",
+                                "zero=eurusd", "bring_back=GBPUSD&zero=NOSUCH",
+                                "leave_out=EURUSD&zero=NOSUCH", "zero=EURUSD&bring_back=NOSUCH"}) {
+        EXPECT_EQ(client_->get(std::string("/testctl/feed?") + request).status, 400) << request;
+        EXPECT_TRUE(std::regex_match(server_->server().quotes().frame("20300102"), shape))
+            << request;
+    }
+}
+
+// Zeroing changes only what is pushed: the server goes on dealing at the product's prices,
+// where it opens a position and keeps a pending order that a price of 0 would have carried
+// out, and the product brought back is pushed where its prices moved to meanwhile.
+TEST_F(server_test, TheServerDealsAtThePricesOfAZeroedProduct) {
+    const std::string cookie = log_in();
+    const auto push = subscribed(server_->endpoints());
+    const auto pushed_at = [&](const std::string& code, const std::string& bid,
+                               const std::string& ask) {
+        const std::string quoted = "^" + code + "|" + bid + "|" + ask + "|";
+        return read_until(*push, [&](const std::string& r) {
+            return is_frame(r) && r.find(quoted) != std::string::npos;
+        });
+    };
+    const auto pin = [&](const std::string& code, const std::string& bid, const std::string& ask) {
+        return client_->get("/testctl/pin", {{"code", code}, {"bid", bid}, {"ask", ask}}).status;
+    };
+    ASSERT_EQ(pin("GBPUSD", "1.3000", "1.3002"), 200);
+    ASSERT_TRUE(pushed_at("GBPUSD", "1.3000", "1.3002"));
+    ASSERT_EQ(client_->get("/testctl/feed?zero=GBPUSD").status, 200);
+    every_frame_from_now(*push, frame_of(all_products, {"GBPUSD"}));
+
+    const std::map<std::string, std::string> buy{
+        {"accountId", customer_no}, {"currency", "GBPUSD"}, {"direct", "O"}, {"tradeAmount", "1"}};
+    auto instant = buy;
+    instant.insert({{"openRate", "1.3005"}, {"point", "5"}});
+    const raw_reply open = call("insOpen.do", instant, cookie);
+    ASSERT_EQ(open.text("jsontype"), "1") << open.body;
+    EXPECT_EQ(open.text("KPHL"), "1.3005");  // the ask and the spread
+    // A buy at or below 1.0000, which a price of 0 reaches.
+    auto limit = buy;
+    limit.insert({{"payOffRate", "1.0000"}, {"loseRate", "0"}});
+    const raw_reply pending = call("orOpen.do", limit, cookie);
+    ASSERT_EQ(pending.text("jsontype"), "1") << pending.body;
+    // GBPUSD moves unseen; the frame that first shows EURUSD's new price follows a step that
+    // moved both and checked the order against GBPUSD's prices.
+    ASSERT_EQ(pin("GBPUSD", "1.3100", "1.3102"), 200);
+    ASSERT_EQ(pin("EURUSD", "1.2345", "1.2349"), 200);
+    const auto marked = pushed_at("EURUSD", "1.2345", "1.2349");
+    ASSERT_TRUE(marked);
+    EXPECT_TRUE(std::regex_match(*marked, frame_of(all_products, {"GBPUSD"}))) << *marked;
+    const raw_reply orders =
+        call("orQuery.do", {{"accountId", customer_no}, {"amount", "100"}, {"start", "0"}}, cookie);
+    ASSERT_EQ(orders.json["array"].size(), 1u) << orders.body;
+    EXPECT_EQ(orders.json["array"][0]["GPLSH"].asString(), pending.text("GPLSH"));
+    EXPECT_DOUBLE_EQ(server_->server().quotes().customer_buy("GBPUSD"), 1.3102 + 0.0003);
+
+    ASSERT_EQ(client_->get("/testctl/feed?bring_back=GBPUSD").status, 200);
+    EXPECT_TRUE(pushed_at("GBPUSD", "1.3100", "1.3102"));
 }
 
 TEST(testserver_child, ServesVersionInstallerAndTradeFromAChildProcess) {
