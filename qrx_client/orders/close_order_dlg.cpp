@@ -58,8 +58,8 @@ ui::BOOL CCloseOrderDlg::OnInitDialog() {
     const int decimals = quote ? quote->decimals : 4;
     const bool no_rates = tp == 0 && sl == 0;
     // Two rates of 0 say the position has no close order. A blank is no rate of 0 but one the
-    // row could not show (none received, or no product to show it with): the order the row
-    // names stays, to be changed or cancelled, since the server takes no second one.
+    // row received none of: the order the row names stays, to be changed or cancelled, since
+    // the server takes no second one.
     if (no_rates && !take_profit.empty() && !stop_loss.empty()) {
         order_no.clear();
     }

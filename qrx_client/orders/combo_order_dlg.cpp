@@ -128,7 +128,7 @@ ui::BOOL dlg_combo_order::OnInitDialog() {
         quote = get_order_frame().quote_of(product_codes.front());
     }
     const int decimals =
-        quote && quote->prices ? rate_decimals(quote->decimals) : decimals_without_quote;
+        quote && quote->arrived() ? rate_decimals(quote->decimals) : decimals_without_quote;
     // The open rate's spin writes its field, and its change computes the labels, which are
     // nonetheless shown as zero ranges below until the customer changes something.
     set_rate_fields(decimals, to_double(open_rate));
@@ -175,6 +175,10 @@ void dlg_combo_order::OnEnChangeOpenRate() {
     }
     const std::optional<product_quote> quote = get_order_frame().quote_of(code);
     if (!quote || !quote->prices) {
+        // No price to range around: another product's ranges, or a former price's, would
+        // read as this one's.
+        show_ranges({}, quote && quote->arrived() ? rate_decimals(quote->decimals)
+                                                  : decimals_without_quote);
         return;
     }
     const bool buy = m_sell_radio.GetCheck() != ui::BST_CHECKED;
@@ -186,9 +190,11 @@ void dlg_combo_order::OnEnChangeOpenRate() {
 
 void dlg_combo_order::refresh_product(bool full) {
     const std::string code = product_code();
-    const std::optional<product_quote> quote = get_order_frame().quote_of(code);
-    if (!quote || !quote->prices) {
-        show(prefixed_text_with("0802", code));
+    std::string refusal;
+    priced_quote quote;
+    if (!check_quote(get_order_frame(), code, "0802", refusal, quote)) {
+        OnEnChangeOpenRate();
+        show(refusal);
         return;
     }
     OnEnChangeOpenRate();
@@ -196,8 +202,7 @@ void dlg_combo_order::refresh_product(bool full) {
         return;
     }
     const bool sell = m_sell_radio.GetCheck() == ui::BST_CHECKED;
-    set_rate_fields(rate_decimals(quote->decimals),
-                    sell ? quote->prices->sell : quote->prices->buy);
+    set_rate_fields(rate_decimals(quote.decimals), sell ? quote.sell : quote.buy);
     m_lots_edit.SetWindowText(trade_defaults_of(code, *get_cfg_mgr().values()).lots);
 }
 

@@ -145,7 +145,17 @@ std::string CInstantOpenDlg::rate_text() const {
 ui::LRESULT CInstantOpenDlg::OnRatesChanged(ui::WPARAM, ui::LPARAM) {
     m_repaint_pending = false;
     m_rate_label.SetWindowText(rate_text());
+    // A hint made from rates that are gone, or none while they were, follows the rates.
+    const ui::CWnd* hint = GetDlgItem(IDC_HINT);
+    if (!has_rates() || (hint != nullptr && hint->GetWindowText().empty())) {
+        update_max_lots();
+    }
     return 0;
+}
+
+bool CInstantOpenDlg::has_rates() const {
+    std::lock_guard hold(m_rates_lock);
+    return quote_is_price(figure_value(m_sell_rate), figure_value(m_buy_rate));
 }
 
 void CInstantOpenDlg::DoDataExchange(ui::CDataExchange* pDX) {
@@ -214,7 +224,7 @@ void CInstantOpenDlg::OnCbnSelchangeProduct() {
         // Another product's rate and lots would read as this one's.
         preset_rates("", "");
         show_rate_of_direction();
-        SetDlgItemText(IDC_HINT, "");
+        update_max_lots();
         show(refusal);
         return;
     }
@@ -246,6 +256,11 @@ void CInstantOpenDlg::OnBnClickedBuy() {
 }
 
 void CInstantOpenDlg::update_max_lots() {
+    // Without a price the product's lots are not known: another product's would read as its.
+    if (!has_rates()) {
+        SetDlgItemText(IDC_HINT, "");
+        return;
+    }
     const std::string code = get_product();
     const int size = get_cfg_mgr().get_contract_size(code.c_str());
     const std::string account = code == "XAGCNY" || code == "XAUCNY" ? "CNY" : "USD";

@@ -74,6 +74,8 @@ private:
     // The rate of the checked direction, into the rate text; then shown. User-interface thread.
     void show_rate_of_direction();
     std::string rate_text() const;
+    // Whether the sell and buy rate texts are a price (both above 0).
+    bool has_rates() const;
 
     mutable std::mutex m_rates_lock;  // guards the four texts below
     std::string m_sell_rate;

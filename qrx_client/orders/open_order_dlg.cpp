@@ -117,14 +117,15 @@ void dlg_open_order::set_rate_field(int decimals, const std::string& rate) {
 
 void dlg_open_order::OnCbnSelchangeProduct() {
     const std::string code = m_product_box.GetWindowText();
-    const std::optional<product_quote> quote = get_order_frame().quote_of(code);
-    if (!quote || !quote->prices) {
-        show(prefixed_text_with("0802", code));
+    std::string refusal;
+    priced_quote quote;
+    if (!check_quote(get_order_frame(), code, "0802", refusal, quote)) {
+        show(refusal);
         return;
     }
-    const int decimals = rate_decimals(quote->decimals);
-    sell_rate = fixed_point_text(quote->prices->sell, decimals);
-    buy_rate = fixed_point_text(quote->prices->buy, decimals);
+    const int decimals = rate_decimals(quote.decimals);
+    sell_rate = fixed_point_text(quote.sell, decimals);
+    buy_rate = fixed_point_text(quote.buy, decimals);
     set_rate_field(decimals,
                    m_sell_radio.GetCheck() == ui::BST_CHECKED ? sell_rate : buy_rate);
     m_lots_edit.SetWindowText(trade_defaults_of(code, *get_cfg_mgr().values()).lots);

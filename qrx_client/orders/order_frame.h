@@ -29,6 +29,9 @@ struct product_quote {
     // A quote has arrived, but with a price not above 0: the trade checks call that a wrong
     // price rather than a missing one.
     bool wrong_price = false;
+
+    // Whether a quote has arrived, whatever its prices.
+    bool arrived() const { return prices.has_value() || wrong_price; }
 };
 
 // The quote a product's record gives, by the rule above.

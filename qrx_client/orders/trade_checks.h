@@ -23,7 +23,8 @@ std::string catalogue_with_number(const char* code, long long number);
 bool check_trade_gate(order_frame& frame, std::string& message);
 
 // The product has a store whose first quote has arrived (else `no_quote_code` naming the
-// product) with both prices above 0 (else "2501" naming it). `quote` receives the one reading checked.
+// product) with both prices above 0 (else "2501" naming it). `quote` receives the one reading
+// checked.
 bool check_quote(order_frame& frame, const std::string& code, const char* no_quote_code,
                  std::string& message, priced_quote& quote);
 

@@ -132,7 +132,6 @@ protected:
     bool hidden_at_receipt = false;
 };
 
-
 TEST_F(CloseOrder, RangesLieInTheBandsAroundThePriceThePositionClosesAt) {
     // Sell 1.3000 closes a bought position, buy 1.3010 a sold one; bands of 10 to 500 points.
     struct range_case {
@@ -277,12 +276,17 @@ TEST_F(CloseOrder, APairWithoutRecordOrQuoteOpensWithZeroRangesAndThePresetRates
     const no_price_case cases[] = {
         {"no record", [](scripted_frame& f) { f.remove_quote("EURUSD"); }, "1.3000", no_quote},
         // A record whose first quote has not arrived holds prices of 0.
-        {"no quote yet", [](scripted_frame& f) { f.set_quote("EURUSD", {false, 0, 0, 4}); },
+        {"no quote yet",
+         [](scripted_frame& f) {
+             f.set_quote("EURUSD", {false, 0, 0, 4});
+         },
          "--", no_quote},
         // A bank's feed pushed 0: the parser moved it by the spread.
         {"a quote at 0",
-         [](scripted_frame& f) { f.set_quote("EURUSD", {true, 0.0003, -0.0003, 4}); }, "--",
-         "KPA.2501:EURUSD产品价格异常！"},
+         [](scripted_frame& f) {
+             f.set_quote("EURUSD", {true, 0.0003, -0.0003, 4});
+         },
+         "--", "KPA.2501:EURUSD产品价格异常！"},
         // The first quote reached the record after the row last read it: the next tick that
         // reaches the dialog brings the band.
         {"a quote the row has not shown yet",

@@ -263,19 +263,35 @@ TEST_F(ComboOrder, TheLabelsFollowTheOpenRateTheDirectionAndTheProduct) {
         << "the buy price itself lies in no band";
 }
 
-TEST_F(ComboOrder, AProductWithoutQuoteSays0802AndChangesNothing) {
-    frame.set_quote("XAUCNY", {false, 0, 0, 2});
-    D dlg;
-    preset(dlg);
-    dialog_runner run(dlg);
-    auto& box = static_cast<ui::CComboBox&>(*dlg.GetDlgItem(D::IDC_PRODUCT));
-    box.SetCurSel(1);
-    dlg.SendMessage(ui::WM_COMMAND, ui::MAKEWPARAM(D::IDC_PRODUCT, ui::CBN_SELCHANGE),
-                    static_cast<ui::LPARAM>(box.GetSafeHwnd()));
-    ASSERT_TRUE(run.serve_until([&] { return !run.boxes.texts.empty(); }));
-    EXPECT_EQ(run.boxes.texts.back(), boxed("KPA.0802:XAUCNY产品目前没有报价，不能进行交易！"));
-    EXPECT_EQ(run.text(D::IDC_OPEN_RATE), "1.2340");
-    EXPECT_EQ(run.text(D::IDC_LOTS), "1");
+// A product without a price is refused as the trade would be, changes no field, and shows no
+// ranges: another product's would read as its own.
+TEST_F(ComboOrder, AProductWithoutAPriceIsRefusedAndChangesNothing) {
+    struct no_price_case {
+        scripted_frame::record record;
+        const char* message;
+    };
+    const no_price_case cases[] = {
+        {{false, 0, 0, 2}, "KPA.0802:XAUCNY产品目前没有报价，不能进行交易！"},
+        // A bank's feed pushed 0, moved by the spread.
+        {{true, 0.5, -0.5, 2}, "KPA.2501:XAUCNY产品价格异常！"},
+    };
+    for (const no_price_case& c : cases) {
+        SCOPED_TRACE(c.message);
+        frame.set_quote("XAUCNY", c.record);
+        D dlg;
+        preset(dlg);
+        dialog_runner run(dlg);
+        auto& box = static_cast<ui::CComboBox&>(*dlg.GetDlgItem(D::IDC_PRODUCT));
+        box.SetCurSel(1);
+        dlg.SendMessage(ui::WM_COMMAND, ui::MAKEWPARAM(D::IDC_PRODUCT, ui::CBN_SELCHANGE),
+                        static_cast<ui::LPARAM>(box.GetSafeHwnd()));
+        ASSERT_TRUE(run.serve_until([&] { return !run.boxes.texts.empty(); }));
+        EXPECT_EQ(run.boxes.texts.back(), boxed(c.message));
+        EXPECT_EQ(run.text(D::IDC_OPEN_RATE), "1.2340");
+        EXPECT_EQ(run.text(D::IDC_LOTS), "1");
+        EXPECT_EQ(run.text(D::IDC_TAKE_PROFIT_RANGE), "[ 0.00 , 0.00 ]");
+        EXPECT_EQ(run.text(D::IDC_STOP_LOSS_RANGE), "[ 0.00 , 0.00 ]");
+    }
 }
 
 TEST_F(ComboOrder, TheChecksComeInTheirOrderAndOnlyPassingInputTravels) {

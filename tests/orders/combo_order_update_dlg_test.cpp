@@ -360,7 +360,8 @@ TEST_F(ComboOrderUpdate, APairWithoutAPriceShowsZeroRangesInItsDecimals) {
         dialog_runner run(dlg);
         EXPECT_EQ(labels(run),
                   (std::vector<std::string>{"[ 0.0000 , 0.0000 ]", "[ 0.0000 , 0.0000 ]"}));
-        run.set_text(UpdateDlg::IDC_OPEN_RATE, "1.2980");
+        // Within the open band around the record's price: ranges made from it would show.
+        run.set_text(UpdateDlg::IDC_OPEN_RATE, "0.0100");
         EXPECT_EQ(labels(run),
                   (std::vector<std::string>{"[ 0.0000 , 0.0000 ]", "[ 0.0000 , 0.0000 ]"}));
     }

@@ -32,7 +32,6 @@ namespace {
 
 using namespace orders_test;
 
-
 class InstantOpen : public qrx::integration::integration_session {
 protected:
     void SetUp() override {
@@ -174,8 +173,7 @@ TEST_F(InstantOpen, ALabelWithoutARateSendsThePriceTheCheckPassed) {
     const std::vector<label_case> cases{
         {"opened without a rate", 1, [](CInstantOpenDlg& dlg) { dlg.set_rates("", ""); },
          "direct=B&openRate=1.2500"},
-        {"a tick pushed at 0", 2,
-         [](CInstantOpenDlg& dlg) { dlg.set_rates("-0.0003", "0.0003"); },
+        {"a tick pushed at 0", 2, [](CInstantOpenDlg& dlg) { dlg.set_rates("-0.0003", "0.0003"); },
          "direct=O&openRate=1.2502"},
     };
     for (const label_case& c : cases) {
@@ -188,8 +186,9 @@ TEST_F(InstantOpen, ALabelWithoutARateSendsThePriceTheCheckPassed) {
             [&] { return dlg.GetDlgItem(CInstantOpenDlg::IDC_RATE)->GetWindowText().empty(); }));
         EXPECT_EQ(trade(run, dlg, "1", "5"), "");
         ASSERT_FALSE(opens().empty());
-        EXPECT_EQ(opens().back(), std::string("/kpaapp/insOpen.do?accountId=8880001&currency=EURUSD&") +
-                                      c.sent + "&point=5&tradeAmount=1");
+        EXPECT_EQ(opens().back(),
+                  std::string("/kpaapp/insOpen.do?accountId=8880001&currency=EURUSD&") + c.sent +
+                      "&point=5&tradeAmount=1");
     }
 }
 
@@ -288,13 +287,13 @@ TEST_F(InstantOpen, TheHintCountsTheLotsTheFundsAfford) {
     const std::vector<hint_case> cases{
         {"EURUSD", 10000, 100, "( 8 手)"},  // 100 x 10000 / (100000 x 1.25)
         {"EURUSD", 0, 100, "( 0 手)"},
-        {"EURUSD", 10000, 0, "( 0 手)"},                // a record without "BL"
-        {"EURUSD", 1250000, std::nullopt, "( 10 手)"},  // no record: ratio 1
-        {"USDJPY", 10000, 100, "( 10 手)"},             // the rate is not used
-        {"EURJPY", 10000, 100, "( 11 手)"},             // 100000 x 130 x 0.0068 per lot in dollars
+        {"EURUSD", 10000, 0, "( 0 手)"},                 // a record without "BL"
+        {"EURUSD", 1250000, std::nullopt, "( 10 手)"},   // no record: ratio 1
+        {"USDJPY", 10000, 100, "( 10 手)"},              // the rate is not used
+        {"EURJPY", 10000, 100, "( 11 手)"},              // 100000 x 130 x 0.0068 per lot in dollars
         {"EURJPY", 10000, 100, "( 0 手)", not_arrived},  // what a lot is worth is not known
         {"EURJPY", 10000, 100, "( 0 手)", pushed_at_0},  // nor at a dollar rate of no price
-        {"XAUCNY", 100000, 20, "( 4 手)"},              // 20 x 100000 / (1000 x 452.80)
+        {"XAUCNY", 100000, 20, "( 4 手)"},               // 20 x 100000 / (1000 x 452.80)
     };
     for (const hint_case& c : cases) {
         frame.set_quote("JPYUSD", c.dollar_rate);
@@ -314,6 +313,24 @@ TEST_F(InstantOpen, TheHintCountsTheLotsTheFundsAfford) {
         dialog_runner run(dlg);
         EXPECT_EQ(dlg.GetDlgItem(CInstantOpenDlg::IDC_HINT)->GetWindowText(), c.hint) << c.code;
     }
+}
+
+// Opened without rates (the toolbar's first product had no price), or after a tick pushed at 0,
+// the dialog offers no lots; a price above 0 brings the hint back.
+TEST_F(InstantOpen, TheHintWaitsForAPrice) {
+    CInstantOpenDlg dlg(nullptr);
+    preset(dlg);
+    dlg.preset_rates("", "");
+    frame.set_funds("USD", 10000);
+    dialog_runner run(dlg);
+    const auto hint = [&] { return dlg.GetDlgItem(CInstantOpenDlg::IDC_HINT)->GetWindowText(); };
+    EXPECT_EQ(hint(), "");
+    std::thread([&] { dlg.set_rates("1.2500", "1.2502"); }).join();
+    ASSERT_TRUE(run.serve_until([&] { return !hint().empty(); }));
+    EXPECT_EQ(hint().rfind("( ", 0), 0u) << hint();
+    std::thread([&] { dlg.set_rates("-0.0003", "0.0003"); }).join();
+    ASSERT_TRUE(run.serve_until([&] { return hint().empty(); })) << hint();
+    EXPECT_EQ(dlg.GetDlgItem(CInstantOpenDlg::IDC_RATE)->GetWindowText(), "");
 }
 
 TEST_F(InstantOpen, RatesFromAnotherThreadReachTheLabelWithoutWaitingAlsoAfterTheWindowWent) {

@@ -92,12 +92,16 @@ TEST_F(TradeChecks, TheQuoteNeedsAStoreAPriceAndBothPricesAboveZero) {
     scripted_frame frame;
     frame.set_quote("EURUSD", {true, 1.2502, 1.2500, 4});
     frame.set_quote("GBPUSD", {false, 0, 0, 4});
+    // Prices without the flag of a quote of this session, as a record restored from the local
+    // table may hold them.
+    frame.set_quote("NZDUSD", {false, 0.6102, 0.6100, 4});
     frame.set_quote("AUDUSD", {true, 0.66, 0, 4});
     frame.set_quote("USDJPY", {true, 0, 148.5, 2});
     const std::vector<check_case> cases{
         {"EURUSD", ""},
         {"XAUCNY", "KPA.0706:XAUCNY产品目前没有报价，不能进行交易！"},
         {"GBPUSD", "KPA.0706:GBPUSD产品目前没有报价，不能进行交易！"},
+        {"NZDUSD", "KPA.0706:NZDUSD产品目前没有报价，不能进行交易！"},
         {"AUDUSD", "KPA.2501:AUDUSD产品价格异常！"},
         {"USDJPY", "KPA.2501:USDJPY产品价格异常！"},
     };

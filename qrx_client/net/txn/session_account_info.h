@@ -6,6 +6,7 @@
 // and are handed out as copies.
 
 #include <atomic>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -27,9 +28,9 @@ struct account_fund_record {
     std::string customer_level;        // "KHJB", as its label
     std::string previous_points;       // "KHSQJF", as received
     int leverage = 0;                  // "BL"; 0 when the reply has none or says 0
-    // Computed by the account panel, never from a reply; not a number while the panel cannot
-    // tell it (its positions or their prices are not known).
-    double available_funds = 0;
+    // Computed by the account panel, never from a reply; not a number until it has, and while
+    // it cannot tell (its positions or their prices are not known).
+    double available_funds = std::numeric_limits<double>::quiet_NaN();
 };
 
 using fund_record_map = std::map<std::string, account_fund_record>;

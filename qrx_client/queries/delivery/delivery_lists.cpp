@@ -65,14 +65,14 @@ std::vector<std::string> split_at(const std::string& text, char separator) {
 }
 
 // `record` as `fields` fields, the one at `split` a text that the server echoes without
-// escaping its ",". Empty fields at the end go first: a record that ends in "," has one field
-// more, which would otherwise pass for a piece of that text and move every later figure a
-// column to the left. A record still longer holds the text in pieces: every field from `split`
-// up to the last `fields - split - 1`, joined again by ",". A shorter record gets empty fields
-// at its end.
+// escaping its ",". Empty fields beyond the last one go first: a record that ends in "," has
+// one field more, which would otherwise pass for a piece of that text and move every later
+// figure a column to the left. A record still longer holds the text in pieces: every field from
+// `split` up to the last `fields - split - 1`, joined again by ",". A shorter record gets empty
+// fields at its end.
 std::vector<std::string> rejoined(std::vector<std::string> record, std::size_t split,
                                   std::size_t fields) {
-    while (!record.empty() && record.back().empty()) {
+    while (record.size() > fields && record.back().empty()) {
         record.pop_back();
     }
     if (record.size() > fields) {

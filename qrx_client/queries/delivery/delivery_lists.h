@@ -32,8 +32,8 @@ std::vector<printout_row> delivery_list_rows(CSortListCtrl& list);
 std::vector<std::vector<std::string>> delivery_records(const std::string& text);
 // The five cells of a contract record of "HYLB": open time, contract number, weight, open
 // price and conversion price. The server echoes the contract number without escaping its ","
-// and may end a record with ",": empty fields at the end of the record are dropped, and a
-// record still longer than five fields holds a number that was split: its number is every
+// and may end a record with ",": empty fields beyond the fifth are dropped, and a record
+// still longer than five fields holds a number that was split: its number is every
 // field between the open time and the last three, joined by ",". A shorter record leaves its
 // missing cells empty.
 printout_row delivery_contract_row(const std::vector<std::string>& record);
@@ -41,9 +41,9 @@ printout_row delivery_contract_row(const std::vector<std::string>& record);
 // product number, name, specification, quantity, delivery weight, total amount, base price and
 // fee per gram: name, whole grams of the specification, `base_price` (the reply's, as every
 // row shows the same), fee, quantity, total and whole grams of the weight. The name comes
-// unescaped like the contract number: empty fields at the end are dropped, and the name of a
-// record still longer than eight fields is every field between the number and the last six,
-// joined by ",". A shorter record leaves its missing cells empty.
+// unescaped like the contract number: empty fields beyond the eighth are dropped, and the name
+// of a record still longer than eight fields is every field between the number and the last
+// six, joined by ",". A shorter record leaves its missing cells empty.
 printout_row delivery_product_row(const std::vector<std::string>& record,
                                   const std::string& base_price);
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,7 +45,7 @@ TEST(FundRecords, ReadEveryKeyOfTheAccountReply) {
     EXPECT_EQ(cny.customer_level, std::string("\xd6\xc1\xd7\xf0\xbf\xcd\xbb\xa7") /* 至尊客户 */);
     EXPECT_EQ(cny.previous_points, "77");
     EXPECT_EQ(cny.leverage, 50);
-    EXPECT_EQ(cny.available_funds, 0);
+    EXPECT_TRUE(std::isnan(cny.available_funds)) << "the account panel has not told it yet";
 
     const account_fund_record& usd = records.at("USD");
     EXPECT_EQ(usd.cash_balance, 0);          // blank

@@ -21,8 +21,10 @@ class price_table final : public pl_price_source {
 public:
     // Products whose quotes have arrived, with their last prices.
     std::map<std::string, customer_prices> quotes;
-    // Products with a record whose first quote has not arrived: it holds prices of 0.
+    // Products with a record whose first quote has not arrived: it holds prices of 0, or,
+    // restored from the local table, prices without the flag of a quote.
     std::set<std::string> unpriced;
+    std::set<std::string> restored_unpriced;
     std::map<std::string, int> sizes;
     mutable std::vector<std::string> asked;
 
@@ -35,7 +37,7 @@ public:
             if (found == quotes.end()) {
                 return std::nullopt;
             }
-            record.priced = true;
+            record.priced = restored_unpriced.count(code) == 0;
             record.sell = found->second.sell;
             record.buy = found->second.buy;
         }
@@ -176,12 +178,15 @@ TEST(FloatingPl, APriceThatIsNotThereOrNotAboveZeroMakesTheFigureUnknown) {
         std::set<std::string> zeroed;
         std::set<std::string> missing;
         std::optional<double> expected;
+        std::set<std::string> restored = {};
     };
     const unpriced_case cases[] = {
         {"the dollar pair priced", "GBPUSD", {}, {}, {}, -100.0},
         {"the dollar pair unpriced", "GBPUSD", {"GBPUSD"}, {}, {}, std::nullopt},
         {"the dollar pair pushed at 0", "GBPUSD", {}, {"GBPUSD"}, {}, std::nullopt},
         {"the dollar pair without a record", "GBPUSD", {}, {}, {"GBPUSD"}, std::nullopt},
+        {"the dollar pair's prices without the flag of a quote", "GBPUSD", {}, {}, {},
+         std::nullopt, {"GBPUSD"}},
         {"another product unpriced", "GBPUSD", {"EURGBP", "USDJPY"}, {"XAUCNY"}, {}, -100.0},
         {"converted through GBPUSD, priced", "EURGBP", {}, {}, {}, -6.375},
         {"the pair itself unpriced", "EURGBP", {"EURGBP"}, {}, {}, std::nullopt},
@@ -210,6 +215,7 @@ TEST(FloatingPl, APriceThatIsNotThereOrNotAboveZeroMakesTheFigureUnknown) {
         prices.quotes["XAUCNY"] = {449.50, 452.00};
         prices.sizes = {{"GBPUSD", 10000}, {"EURGBP", 10000}, {"EURJPY", 1000}, {"XAUCNY", 1000}};
         prices.unpriced = c.unpriced;
+        prices.restored_unpriced = c.restored;
         for (const std::string& code : c.zeroed) {
             prices.quotes[code] = pushed_zero;
         }

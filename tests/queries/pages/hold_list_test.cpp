@@ -767,8 +767,9 @@ TEST_F(HoldPage, PanelsShowNoFigureNorLampFromWhatCouldNotBeRead) {
     }
 }
 
-// A well-formed record of a pair the client has no product of is listed under 美元账户 with
-// empty rate cells, even a renminbi one; a tab inside a server text becomes a space.
+// A well-formed record of a pair the client has no product of is listed under 美元账户, even a
+// renminbi one, with its rates in the decimals a new record takes and no close rate or profit;
+// a tab inside a server text becomes a space.
 TEST_F(HoldPage, AWellFormedRecordOfAnUnknownPairIsListedWithoutAPrice) {
     seed(1, "XAUCNY", "O");
     queries_test::spoil_member(server(), "unQuery.do",
