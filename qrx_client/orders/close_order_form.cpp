@@ -10,8 +10,8 @@
 #include "qrx_client/foundation/config/price_text.h"
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/foundation/texts/shared_constants.h"
-#include "qrx_client/session/product_stores.h"
 #include "qrx_client/orders/trade_checks.h"
+#include "qrx_client/session/product_stores.h"
 
 namespace {
 

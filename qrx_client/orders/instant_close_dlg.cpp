@@ -151,13 +151,8 @@ bool CInstantCloseDlg::validate_and_send(std::string& message, Json::Value& repl
     }
     const std::string direct = position_side == "卖" ? DIRECTION_BUY : DIRECTION_SELL;
     // The member the pushed prices keep, which the label shows: the label's window may already
-    // be gone, and its text is only a picture of the rate. While it shows no rate (a quote that
-    // reached the record before the label), the quote just checked is the rate.
-    std::string rate = close_rate();
-    if (!(figure_value(rate) > 0)) {
-        rate = fixed_point_text(bought(position_side) ? quote.sell : quote.buy,
-                                rate_decimals(quote.decimals));
-    }
+    // be gone, and its text is only a picture of the rate.
+    const std::string rate = dealing_rate(close_rate(), quote, bought(position_side));
     return get_core_txn_sender().instant_close(product_code, direct, contract_id, lots, points,
                                                rate, reply);
 }

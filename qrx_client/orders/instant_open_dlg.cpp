@@ -292,10 +292,6 @@ bool CInstantOpenDlg::validate_and_send(std::string& message, Json::Value& reply
     const std::string code = first_six(m_product_box.GetWindowText());
     const std::string direct =
         m_sell_radio.GetCheck() == ui::BST_CHECKED ? DIRECTION_SELL : DIRECTION_BUY;
-    // The member the pushed prices keep, which the label shows: the label's window may already
-    // be gone, and its text is only a picture of the rate. While it shows no rate (a quote that
-    // reached the record before the label), the quote just checked is the rate.
-    std::string rate = rate_text();
     const std::string lots = trimmed_field(m_lots_edit.GetWindowText());
     const std::string points = trimmed_field(m_points_edit.GetWindowText());
     priced_quote quote;
@@ -304,10 +300,9 @@ bool CInstantOpenDlg::validate_and_send(std::string& message, Json::Value& reply
         !check_points(points, {"0607", "0608", "0609"}, message)) {
         return false;
     }
-    if (!(figure_value(rate) > 0)) {
-        rate = fixed_point_text(direct == DIRECTION_SELL ? quote.sell : quote.buy,
-                                rate_decimals(quote.decimals));
-    }
+    // The member the pushed prices keep, which the label shows: the label's window may already
+    // be gone, and its text is only a picture of the rate.
+    const std::string rate = dealing_rate(rate_text(), quote, direct == DIRECTION_SELL);
     return get_core_txn_sender().instant_open(code, direct, rate, points, lots, reply);
 }
 

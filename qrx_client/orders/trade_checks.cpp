@@ -89,6 +89,13 @@ bool check_quote(order_frame& frame, const std::string& code, const char* no_quo
     return true;
 }
 
+std::string dealing_rate(const std::string& shown, const priced_quote& quote, bool sells) {
+    if (figure_value(shown) > 0) {
+        return shown;
+    }
+    return fixed_point_text(sells ? quote.sell : quote.buy, rate_decimals(quote.decimals));
+}
+
 bool check_lots(const std::string& lots, const std::array<const char*, 4>& codes,
                 std::string& message) {
     return check_count(lots, codes[0], codes[1], codes[2], codes[3],

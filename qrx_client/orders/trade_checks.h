@@ -28,6 +28,11 @@ bool check_trade_gate(order_frame& frame, std::string& message);
 bool check_quote(order_frame& frame, const std::string& code, const char* no_quote_code,
                  std::string& message, priced_quote& quote);
 
+// The rate a trade at the current price sends: `shown`, the rate the pushed prices left for its
+// label, or, while that is no price above 0 (a quote that reached the record before the label,
+// or one pushed at 0), the checked quote's price of the side it deals at.
+std::string dealing_rate(const std::string& shown, const priced_quote& quote, bool sells);
+
 // The lots field's trimmed text: empty, not digits, 0, above the session's most lots (the
 // fourth code, with the maximum), in `codes`' order. The maximum itself passes.
 bool check_lots(const std::string& lots, const std::array<const char*, 4>& codes,

@@ -38,8 +38,8 @@ std::vector<std::vector<std::string>> delivery_records(const std::string& text);
 // missing cells empty.
 printout_row delivery_contract_row(const std::vector<std::string>& record);
 // The seven cells of the product list for a product record of "CPLB", whose fields are the
-// product number, name, specification, quantity, delivery weight, total amount, base price and
-// fee per gram: name, whole grams of the specification, `base_price` (the reply's, as every
+// product number, name, size (规格, grams a piece), quantity, delivery weight, total amount,
+// base price and fee per gram: name, whole grams of the size, `base_price` (the reply's, as every
 // row shows the same), fee, quantity, total and whole grams of the weight. The name comes
 // unescaped like the contract number: empty fields beyond the eighth are dropped, and the name
 // of a record still longer than eight fields is every field between the number and the last

@@ -438,12 +438,11 @@ void CHoldListDlg::apply_prices(const std::vector<price_tick>& ticks) {
     };
     std::map<std::string, quoted_rates> quoted;
     for (const price_tick& t : ticks) {
-        quoted_rates& rates = quoted[pair_key(t.code)];
-        rates = {};
-        if (quote_is_price(t.sell, t.buy)) {
-            const int decimals = rate_decimals(t.decimals);
-            rates = {fixed_point_text(t.sell, decimals), fixed_point_text(t.buy, decimals)};
-        }
+        const int decimals = rate_decimals(t.decimals);
+        quoted[pair_key(t.code)] =
+            quote_is_price(t.sell, t.buy)
+                ? quoted_rates{fixed_point_text(t.sell, decimals), fixed_point_text(t.buy, decimals)}
+                : quoted_rates{};
     }
     row_changes changes;
     edit_rows([&](root_rows& rows, std::uint64_t generation) {
@@ -454,24 +453,20 @@ void CHoldListDlg::apply_prices(const std::vector<price_tick>& ticks) {
         CAccountView* view = g_account_view;
         std::array<bool, 2> touched{false, false};
         const pl_price_snapshot prices(live_price_source());
-        // The rows' numbers are read once for each generation of the rows (a refill or a sort
-        // makes a new one).
+        // A refill or a sort makes a new generation of rows, whose profits no round has
+        // written yet.
         for (std::size_t root = 0; root < rows.size(); ++root) {
-            if (m_values_generation != generation || m_values[root].size() != rows[root].size()) {
-                m_values[root].clear();
-                for (const list_row& row : rows[root]) {
-                    m_values[root].push_back(
-                        {row.figures.at(open_rate_figure),
-                         static_cast<int>(row.figures.at(lots_figure)), std::nullopt});
-                }
+            if (m_profits_generation != generation || m_profits[root].size() != rows[root].size()) {
+                m_profits[root].assign(rows[root].size(), std::nullopt);
             }
         }
-        m_values_generation = generation;
+        m_profits_generation = generation;
         for (const int root : {1, 0}) {
             std::vector<list_row>& shown = rows[static_cast<std::size_t>(root)];
             for (std::size_t index = 0; index < shown.size(); ++index) {
                 list_row& row = shown[index];
-                row_values& values = m_values[static_cast<std::size_t>(root)][index];
+                std::optional<double>& last_profit =
+                    m_profits[static_cast<std::size_t>(root)][index];
                 bool changed = false;
                 const auto tick = quoted.find(pair_key(row.cells[pair_cell]));
                 if (tick != quoted.end()) {
@@ -485,16 +480,16 @@ void CHoldListDlg::apply_prices(const std::vector<price_tick>& ticks) {
                 }
                 // Every row: a quote may be the one its profit converts at. A profit equal to
                 // the one the row's cell was last written or checked with shows the same text.
-                const double profit_value =
-                    ::calc_floating_pl(prices, row.cells[pair_cell], values.open_rate,
-                                       values.lots, row.cells[side_cell]);
-                if (!values.profit || *values.profit != profit_value) {
+                const double profit_value = ::calc_floating_pl(
+                    prices, row.cells[pair_cell], row.figures.at(open_rate_figure),
+                    static_cast<int>(row.figures.at(lots_figure)), row.cells[side_cell]);
+                if (!last_profit || *last_profit != profit_value) {
                     std::string profit = two_decimals(profit_value);
                     if (profit != row.cells[profit_cell]) {
                         changed = true;
                         row.cells[profit_cell] = std::move(profit);
                     }
-                    values.profit = profit_value;
+                    last_profit = profit_value;
                 }
                 if ((tick != quoted.end() || converts_at(row.cells[pair_cell], quoted)) &&
                     view != nullptr) {
@@ -625,7 +620,7 @@ void CHoldListDlg::close_all_run(int root, ui::CWnd* owner) {
     order_frame& frame = get_order_frame();
     core_txn_sender& sender = get_core_txn_sender();
     wait_bracket waiting(owner);
-    // A profit shown as no figure (its price has not arrived) sorts as 0.
+    // A profit shown as no figure (the product has no price) sorts as 0.
     std::vector<close_all_item> items = with_rows([root](const root_rows& rows) {
         std::vector<close_all_item> collected;
         for (const list_row& row : rows[static_cast<std::size_t>(root)]) {

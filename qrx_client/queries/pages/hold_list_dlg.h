@@ -135,14 +135,6 @@ private:
     void start_close_all(int root);
     void close_all_run(int root, ui::CWnd* owner);
 
-    // What the price rounds keep of a row of the model, for one generation of the rows: its
-    // open rate and lots as numbers, and the profit or loss its cell last showed.
-    struct row_values {
-        double open_rate = 0;
-        int lots = 0;
-        std::optional<double> profit;  // none before a round has valued the row
-    };
-
     std::atomic<bool> m_refreshing{false};
     std::atomic<bool> m_closing{false};
     mutable std::mutex m_summary_lock;  // guards m_summary
@@ -155,8 +147,9 @@ private:
     mutable std::mutex m_thread_lock;  // guards m_closeAllWorker
     platform::thread_handle m_closeAllWorker;
     kept_threads m_exports;
-    // Under the list page's row lock (edit_rows): the rows' values and their generation.
-    std::uint64_t m_values_generation = 0;
-    std::array<std::vector<row_values>, 2> m_values;
+    // Under the list page's row lock (edit_rows), for one generation of the rows: the profit
+    // or loss each row's cell was last written with (none before a round has valued it).
+    std::uint64_t m_profits_generation = 0;
+    std::array<std::vector<std::optional<double>>, 2> m_profits;
     price_tick_worker m_prices;
 };

@@ -243,7 +243,7 @@ TEST(DeliveryContractRow, TheFieldsBeforeTheLastThreeAreTheNumber) {
     }
 }
 
-// A product record is number, name, specification, quantity, weight, total, base price and
+// A product record is number, name, size (规格), quantity, weight, total, base price and
 // fee; the last six are its figures whatever the name holds, so a name split at its "," is
 // made whole again from the fields between the number and them. The base price shown is the
 // reply's, not the record's.
