@@ -118,11 +118,18 @@ reply test_server::control(const request_head& request) {
             return control_error("need a known product and a bid below the ask");
     } else if (op == "feed") {
         // "leave_out", "zero" (pushed with prices of 0) and "bring_back" (at its prices again)
-        // each name products, "GBPUSD,XAUCNY"; all are checked before any changes, so a refused
-        // request leaves the feed as it was.
+        // each name products, "GBPUSD,XAUCNY"; "side", "bid" or "ask", has "zero" write only
+        // that price as 0. All are checked before any changes, so a refused request leaves the
+        // feed as it was.
         using feed = quote_book::feed;
+        feed zeroed = feed::zeroed;
+        if (const std::string* side = field(*fields, "side")) {
+            if ((*side != "bid" && *side != "ask") || field(*fields, "zero") == nullptr)
+                return control_error("side is bid or ask, and goes with zero");
+            zeroed = *side == "bid" ? feed::bid_zeroed : feed::ask_zeroed;
+        }
         const std::pair<const char*, feed> lists[] = {
-            {"leave_out", feed::left_out}, {"zero", feed::zeroed}, {"bring_back", feed::priced}};
+            {"leave_out", feed::left_out}, {"zero", zeroed}, {"bring_back", feed::priced}};
         std::vector<std::pair<std::string, feed>> changes;
         for (const auto& [name, how] : lists) {
             if (const std::string* list = field(*fields, name)) {

@@ -127,7 +127,11 @@ std::string quote_book::frame(const std::string& date) const {
         const feed how = unpriced == unpriced_.end() ? feed::priced : unpriced->second;
         if (how == feed::left_out)
             continue;
-        const quote& q = how == feed::zeroed ? zero : quotes_.at(p.code);
+        quote q = how == feed::zeroed ? zero : quotes_.at(p.code);
+        if (how == feed::bid_zeroed)
+            q.bid = 0;
+        if (how == feed::ask_zeroed)
+            q.ask = 0;
         out += p.code + "|" + format_fixed(q.bid, p.decimals) + "|" +
                format_fixed(q.ask, p.decimals) + "|" + format_fixed(q.high, p.decimals) + "|" +
                format_fixed(q.low, p.decimals) + "|" + std::to_string(q.trend) + "^";

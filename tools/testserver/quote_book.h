@@ -50,11 +50,12 @@ public:
     bool unpin(const std::string& code);
     quote current(const std::string& code) const;
     // How the pushed frames carry a product: at its prices; left out, as a bank's feed leaves
-    // out a product it does not quote; or with every price written as 0, as a feed sends a
-    // product whose price it has lost. Only the frames change: the product's prices go on
-    // moving and the server deals at them, so a product brought back comes in where the market
-    // stands.
-    enum class feed { priced, left_out, zeroed };
+    // out a product it does not quote; with every price written as 0, as a feed sends a
+    // product whose price it has lost; or with only its bid or only its ask written as 0, the
+    // other prices as they stand, as a feed sends a product that lost one side. Only the
+    // frames change: the product's prices go on moving and the server deals at them, so a
+    // product brought back comes in where the market stands.
+    enum class feed { priced, left_out, zeroed, bid_zeroed, ask_zeroed };
     // From the next frame on.
     void set_feed(const std::string& code, feed how);
 
@@ -63,7 +64,8 @@ public:
     double customer_sell(const std::string& code) const;
 
     // One pushed frame: the date, then "CODE|sell|buy|high|low|trend^" for every product that
-    // is not left out ("GBPUSD|0.0000|0.0000|0.0000|0.0000|1^" for a zeroed one).
+    // is not left out ("GBPUSD|0.0000|0.0000|0.0000|0.0000|1^" for a zeroed one,
+    // "GBPUSD|1.2649|0.0000|1.2662|1.2631|2^" for one whose ask is zeroed).
     std::string frame(const std::string& date) const;
 
 private:

@@ -133,16 +133,19 @@ TEST_F(server_test, APinnedProductIsPushedAtItsPricesUntilCleared) {
 }
 
 // A frame of exactly these products, in the table's order, each at prices that are not 0
-// except the zeroed ones, whose four prices are 0 with the product's decimals.
+// except the zeroed ones, written as 0 with the product's decimals: all four of a product
+// named alone ("GBPUSD"), only the bid or the ask of one named with its side ("GBPUSD ask").
 std::regex frame_of(const std::vector<std::string>& codes,
                     const std::set<std::string>& zeroed = {}) {
     std::string pattern = R"(\d{8})";
     for (const std::string& code : codes) {
         const std::string decimals = std::to_string(find_product(code)->decimals);
-        const std::string price = zeroed.count(code) != 0
-                                      ? R"(0\.0{)" + decimals + "}"
-                                      : R"((?!0\.0+\|)\d+\.\d{)" + decimals + "}";
-        pattern += code + R"((\|)" + price + R"(){4}\|[012]\^)";
+        const std::string zero = R"(\|0\.0{)" + decimals + "}";
+        const std::string price = R"(\|(?!0\.0+\|)\d+\.\d{)" + decimals + "}";
+        const bool all = zeroed.count(code) != 0;
+        pattern += code + (all || zeroed.count(code + " bid") != 0 ? zero : price) +
+                   (all || zeroed.count(code + " ask") != 0 ? zero : price) +
+                   (all ? zero + zero : price + price) + R"(\|[012]\^)";
     }
     return std::regex(pattern);
 }
@@ -184,39 +187,63 @@ TEST_F(server_test, ProductsLeftOutOfTheFeedAreInNoFrameUntilBroughtBack) {
 }
 
 // The feed switched product by product, each request from the frames the one before left: a
-// zeroed product is pushed in its place with its prices written as 0, the others at theirs;
-// "bring_back" ends either state, and "zero" and "leave_out" take over from each other.
+// zeroed product is pushed in its place with its prices written as 0, or with only the side
+// named written as 0 and its other prices where GBPUSD is pinned; the others at theirs;
+// "bring_back" ends each state, and "zero" (of either extent) and "leave_out" take over from
+// each other.
 TEST_F(server_test, ZeroedProductsArePushedAtZeroUntilBroughtBack) {
     log_in();
     const auto push = subscribed(server_->endpoints());
+    ASSERT_EQ(client_->get("/testctl/pin?code=GBPUSD&bid=1.3000&ask=1.3002").status, 200);
+    ASSERT_TRUE(read_until(*push, [](const std::string& r) {
+        return r.find("^GBPUSD|1.3000|1.3002|") != std::string::npos;
+    }));
     const struct {
         const char* request;
         std::vector<std::string> pushed;
         std::set<std::string> zeroed;
+        std::string gbpusd;  // how GBPUSD's bid and ask are pushed
     } steps[] = {
-        {"zero=GBPUSD,XAGCNY", all_products, {"GBPUSD", "XAGCNY"}},
-        {"bring_back=GBPUSD", all_products, {"XAGCNY"}},
-        {"leave_out=XAGCNY", {"XAUCNY", "EURUSD", "GBPUSD", "AUDUSD", "USDJPY"}, {}},
-        {"zero=XAGCNY,XAUCNY", all_products, {"XAGCNY", "XAUCNY"}},
-        {"bring_back=XAGCNY,XAUCNY", all_products, {}},
+        {"zero=GBPUSD,XAGCNY", all_products, {"GBPUSD", "XAGCNY"}, "0.0000|0.0000"},
+        {"bring_back=GBPUSD", all_products, {"XAGCNY"}, "1.3000|1.3002"},
+        {"leave_out=XAGCNY",
+         {"XAUCNY", "EURUSD", "GBPUSD", "AUDUSD", "USDJPY"},
+         {},
+         "1.3000|1.3002"},
+        {"zero=XAGCNY,XAUCNY", all_products, {"XAGCNY", "XAUCNY"}, "1.3000|1.3002"},
+        {"bring_back=XAGCNY,XAUCNY", all_products, {}, "1.3000|1.3002"},
+        {"zero=GBPUSD&side=ask", all_products, {"GBPUSD ask"}, "1.3000|0.0000"},
+        {"side=bid&zero=GBPUSD,XAGCNY",
+         all_products,
+         {"GBPUSD bid", "XAGCNY bid"},
+         "0.0000|1.3002"},
+        {"zero=XAGCNY", all_products, {"GBPUSD bid", "XAGCNY"}, "0.0000|1.3002"},
+        {"bring_back=GBPUSD,XAGCNY", all_products, {}, "1.3000|1.3002"},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.request);
         ASSERT_EQ(client_->get(std::string("/testctl/feed?") + step.request).status, 200);
         every_frame_from_now(*push, frame_of(step.pushed, step.zeroed));
+        const std::string frame = server_->server().quotes().frame("20300102");
+        EXPECT_NE(frame.find("^GBPUSD|" + step.gbpusd + "|"), std::string::npos) << frame;
     }
 }
 
-// A request that names one product not known, or none, is refused whole: the frames stay as
-// the zeroed GBPUSD left them, whichever list the fault is in.
+// A request that names one product not known, or none, or a side other than "bid" or "ask",
+// or a side without "zero", is refused whole: the frames stay as the zeroed GBPUSD left them,
+// whichever part the fault is in.
 TEST_F(server_test, RefusedZeroRequestsChangeNothing) {
     log_in();
     ASSERT_EQ(client_->get("/testctl/feed?zero=GBPUSD").status, 200);
     const std::regex shape = frame_of(all_products, {"GBPUSD"});
     ASSERT_TRUE(std::regex_match(server_->server().quotes().frame("20300102"), shape));
-    for (const char* request : {"zero=EURUSD,NOSUCH", "zero=", "zero=EURUSD,", "zero=,EURUSD",
-                                "zero=eurusd", "bring_back=GBPUSD&zero=NOSUCH",
-                                "leave_out=EURUSD&zero=NOSUCH", "zero=EURUSD&bring_back=NOSUCH"}) {
+    for (const char* request :
+         {"zero=EURUSD,NOSUCH", "zero=", "zero=EURUSD,", "zero=,EURUSD", "zero=eurusd",
+          "bring_back=GBPUSD&zero=NOSUCH", "leave_out=EURUSD&zero=NOSUCH",
+          "zero=EURUSD&bring_back=NOSUCH", "zero=GBPUSD&side=ask&leave_out=NOSUCH",
+          "zero=EURUSD&side=", "zero=EURUSD&side=ASK", "zero=EURUSD&side=both",
+          "zero=EURUSD&side=bid,ask", "side=ask", "side=bid&bring_back=GBPUSD",
+          "leave_out=EURUSD&side=ask", "bring_back=GBPUSD&zero=EURUSD&side=sell"}) {
         EXPECT_EQ(client_->get(std::string("/testctl/feed?") + request).status, 400) << request;
         EXPECT_TRUE(std::regex_match(server_->server().quotes().frame("20300102"), shape))
             << request;
