@@ -141,7 +141,9 @@ void bring_back_into_feed(const std::string& codes) {
     control("/testctl/feed?bring_back=" + codes);
 }
 
-void zero_in_feed(const std::string& codes) { control("/testctl/feed?zero=" + codes); }
+void zero_in_feed(const std::string& codes, const std::string& side) {
+    control("/testctl/feed?zero=" + codes + (side.empty() ? "" : "&side=" + side));
+}
 
 bool near_pin(const std::string& label, const pins& p, int which) {
     const double bid = std::atof(p.bid[which]);

@@ -94,8 +94,9 @@ void unpin(const std::string& code);
 // zeroed.
 void bring_back_into_feed(const std::string& codes);
 // The products pushed with their prices written as 0 until brought back into the feed, while
-// the server goes on dealing at their prices.
-void zero_in_feed(const std::string& codes);
+// the server goes on dealing at their prices; with a `side`, "bid" or "ask", only that price
+// is written as 0 and the others as they stand.
+void zero_in_feed(const std::string& codes, const std::string& side = "");
 // Whether a label shows a rate within 1% of the pinned bid.
 bool near_pin(const std::string& label, const pins& p, int which);
 

@@ -3,7 +3,7 @@
 // opened, closed from the holdings page one by one and all of one account from the toolbar,
 // then found on 平仓历史 and exported; the account panels after those closes, after a delivery
 // application and after a pending order carried out by the price; a held product whose quotes
-// do not come (e2e_client's page scripts against a child test server).
+// do not come, or come at 0 (e2e_client's page scripts against a child test server).
 
 #include <gtest/gtest.h>
 
@@ -418,6 +418,24 @@ TEST_F(PageFlows, AHeldProductPushedAtZeroShowsNoFiguresUntilItsPricesReturn) {
     std::vector<std::string> lines;
     ASSERT_NO_FATAL_FAILURE(run_script("zeroed", lines));
     expect_no_figures_until_priced(lines, "zeroed ");
+}
+
+// The feed pushes GBPUSD, held short, with its ask alone at 0 and its bid as it stands: half a
+// quote is no price either, though its spread added to the 0 would make a customer buy price
+// above 0. The row and the dollar panel lose what they made from GBPUSD, and an instant close
+// from the row is refused by the client with its message, the dialog left open, and never
+// reaches the server; once GBPUSD's prices return, the position is still held and its figures
+// come back.
+TEST_F(PageFlows, AHeldProductPushedWithItsAskAtZeroShowsNoFiguresAndIsNotClosed) {
+    ASSERT_NO_FATAL_FAILURE(hold_gbpusd_and_eurusd());
+    std::vector<std::string> lines;
+    ASSERT_NO_FATAL_FAILURE(run_script("ask_zeroed", lines));
+    expect_no_figures_until_priced(lines, "zeroed ");
+    EXPECT_TRUE(in_order(
+        lines, {"zeroed panel USD ", "zeroed close ", "message KPA.2501:GBPUSD产品价格异常！",
+                "zeroed close idle 1 1", "priced row "}))
+        << all_of(lines);
+    EXPECT_EQ(targets(PATH_INS_CLOSE), std::vector<std::string>{}) << all_of(lines);
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "qrx_client/orders/instant_open_dlg.h"
 #include "qrx_client/orders/open_order_dlg.h"
 #include "qrx_client/orders/order_frame.h"
+#include "qrx_client/orders/order_receipt_dlg.h"
 #include "qrx_client/orders/order_ranges.h"
 #include "qrx_client/orders/update_open_order_dlg.h"
 #include "qrx_client/queries/delivery/barter_apply_dlg.h"
@@ -789,12 +790,47 @@ void held_product_without_quotes() {
     bring_back_and_report_figures();
 }
 
-// The price of 0 a feed pushes for a product it has lost is no price: what the product's
-// figures showed goes back to "--" until its prices return.
-void held_product_pushed_at_zero() {
+// 即时平仓 from the unpriced product's row, which the client must refuse itself with its
+// message (which the program's driver answers with OK), sending nothing: the dialog's close
+// rate as it opened, then, once its worker has returned, whether it is still shown with 确定
+// enabled; the customer then cancels it. A close that reached the server ends in a receipt,
+// which fails the script.
+void close_refused_from_row() {
+    const auto [page, rows] = wait_page<CHoldListDlg>(
+        hold_columns, [](const auto& shown) { return has_row(shown, 2, unpriced_product); },
+        std::string("the holdings page lost the row of ") + unpriced_product);
+    click_cell(page, row_where(rows, 2, unpriced_product).item, CHoldListDlg::rate_column);
+    const ui::HWND dialog = wait_shown<CInstantCloseDlg>("即时平仓");
+    say("zeroed close " + item_text(dialog, CInstantCloseDlg::IDC_CLOSE_RATE));
+    press_ok(dialog);
+    bool dealt = false;
+    expect(wait_for([dialog, &dealt] {
+               auto* d = window_of<CInstantCloseDlg>(dialog);
+               dealt = shown_window<COrderReceiptDlg>() != 0;
+               return dealt || d == nullptr || !d->is_working();
+           }),
+           "the close's worker never returned");
+    if (dealt) {
+        take_receipt(dialog);
+        expect(wait_gone(dialog), "the close dialog stayed after its receipt");
+        throw script_failed(std::string("the close of ") + unpriced_product + " was sent");
+    }
+    say(std::string("zeroed close idle ") + (visible(dialog) ? "1" : "0") + " " +
+        (item_enabled(dialog, ui::IDOK) ? "1" : "0"));
+    click(dialog, ui::IDCANCEL);
+    expect(wait_gone(dialog), "the close dialog stayed after 取消");
+}
+
+// The price of 0 a feed pushes for a product it has lost is no price, nor is a quote of which
+// it lost one side (`side`, "bid" or "ask"): what the product's figures showed goes back to
+// "--" until its prices return, and a close of its position is refused meanwhile.
+void held_product_pushed_at_zero(const std::string& side) {
     wait_both_rows_with_figures_of(unpriced_product);
-    zero_in_feed(unpriced_product);
+    zero_in_feed(unpriced_product, side);
     report_unpriced_row_and_panel("zeroed ", no_figure);
+    if (!side.empty()) {
+        close_refused_from_row();
+    }
     bring_back_and_report_figures();
 }
 
@@ -802,7 +838,8 @@ void held_product_pushed_at_zero() {
 
 bool has_script(const std::string& script) {
     return script == "pending" || script == "holdings" || script == "delivery" ||
-           script == "triggered" || script == "unpriced" || script == "zeroed";
+           script == "triggered" || script == "unpriced" || script == "zeroed" ||
+           script == "ask_zeroed";
 }
 
 void run(const std::string& script) {
@@ -817,7 +854,9 @@ void run(const std::string& script) {
     } else if (script == "unpriced") {
         held_product_without_quotes();
     } else if (script == "zeroed") {
-        held_product_pushed_at_zero();
+        held_product_pushed_at_zero("");
+    } else if (script == "ask_zeroed") {
+        held_product_pushed_at_zero("ask");
     } else {
         throw script_failed("no page script " + script);
     }

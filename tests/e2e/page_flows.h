@@ -50,7 +50,13 @@
 //               and the dollar panel once their figures read "--", then brings GBPUSD back and
 //               reads them again once its first price above 0 came:
 //     "zeroed row <cells 0-12>", "zeroed panel USD <figures>", then "priced row ..." and
-//     "priced panel USD ..." as above.
+//     "priced panel USD ..." as above;
+//   "ask_zeroed" as "zeroed", but the feed pushes only GBPUSD's ask at 0, its bid as it stands;
+//               between the readings without and with figures, 即时平仓 from GBPUSD's close
+//               rate and 确定, which the client must refuse itself; the dialog is then
+//               cancelled (a receipt, a close that went through, fails the script):
+//     "zeroed close <close rate label>"  the dialog as it opened;
+//     "zeroed close idle <shown> <ok enabled>"  the dialog once its worker returned.
 // "holdings", "delivery" and "triggered" read the account panels' balances from their windows
 // beside what the server reports: "funds <CNY|USD> <shown>|<server's>" (holdings after each
 // close; delivery and triggered before the trade and once the page it refreshes was loaded).
