@@ -81,6 +81,15 @@ protected:
         return dlg.GetDlgItem(dlg_open_order::IDC_RATE)->GetWindowText();
     }
 
+    // Selects the product box's item as the customer would, which tells the dialog.
+    static void choose_product(dlg_open_order& dlg, int item) {
+        auto& box = static_cast<ui::CComboBox&>(*dlg.GetDlgItem(dlg_open_order::IDC_PRODUCT));
+        box.SetCurSel(item);
+        dlg.SendMessage(ui::WM_COMMAND,
+                        ui::MAKEWPARAM(dlg_open_order::IDC_PRODUCT, ui::CBN_SELCHANGE),
+                        static_cast<ui::LPARAM>(box.GetSafeHwnd()));
+    }
+
     scripted_frame frame;
 };
 
@@ -237,13 +246,7 @@ TEST_F(OpenOrder, ItOpensOnThePresetsAndTheRadiosAndAProductChangeShowTheStoredR
     run.click(dlg_open_order::IDC_SELL);
     EXPECT_EQ(rate_shown(dlg), "1.2500");
 
-    const auto choose = [&](int item) {
-        box.SetCurSel(item);
-        dlg.SendMessage(ui::WM_COMMAND,
-                        ui::MAKEWPARAM(dlg_open_order::IDC_PRODUCT, ui::CBN_SELCHANGE),
-                        static_cast<ui::LPARAM>(box.GetSafeHwnd()));
-    };
-    choose(2);
+    choose_product(dlg, 2);
     EXPECT_EQ(rate_shown(dlg), "451.20") << "the record's sell price with its decimals";
     EXPECT_EQ(dlg.GetDlgItem(dlg_open_order::IDC_LOTS)->GetWindowText(), "2");
     run.click(dlg_open_order::IDC_BUY);
@@ -270,17 +273,10 @@ TEST_F(OpenOrder, AProductWithoutAPriceShowsNoRateAndOkIsRefused) {
         dlg_open_order dlg(nullptr);
         preset(dlg, {"EURUSD", "USDJPY", "XAUCNY"});
         dialog_runner run(dlg);
-        auto& box = static_cast<ui::CComboBox&>(*dlg.GetDlgItem(dlg_open_order::IDC_PRODUCT));
-        const auto choose = [&](int item) {
-            box.SetCurSel(item);
-            dlg.SendMessage(ui::WM_COMMAND,
-                            ui::MAKEWPARAM(dlg_open_order::IDC_PRODUCT, ui::CBN_SELCHANGE),
-                            static_cast<ui::LPARAM>(box.GetSafeHwnd()));
-        };
-        choose(2);
+        choose_product(dlg, 2);
         run.click(dlg_open_order::IDC_BUY);
         ASSERT_EQ(rate_shown(dlg), "452.80");
-        choose(1);
+        choose_product(dlg, 1);
         ASSERT_TRUE(run.serve_until([&] { return !run.boxes.texts.empty(); }));
         EXPECT_EQ(run.boxes.texts.back(), boxed(c.message));
         EXPECT_EQ(rate_shown(dlg), "");
