@@ -99,6 +99,7 @@ bool stock_impl::copy_from(const istock_t* other) {
         copy_array(sell_volume, other->sell_volume);
         spare_index = other->spare_index;
         trend = other->trend;
+        wrong_price_pushed = other->wrong_price_pushed;
     });
 }
 

@@ -111,6 +111,11 @@ public:
     int trend = 1;
     int priceDecimal = 4;   // not copied
     float spare_value = 0;  // not copied
+    // The bank's latest push of the product had its bid or its ask not above 0. The customer
+    // prices above are that push less and plus the spread, so a side pushed at 0 can still read
+    // above 0 there; the client takes them for no price while this is set. It travels with the
+    // prices it judges; a record restored from the local table starts without it.
+    bool wrong_price_pushed = false;
 };
 
 // The member order above is the binary contract between the client and the plug-in: each
@@ -166,6 +171,7 @@ static_assert(offsetof(istock_t, sell_volume) < offsetof(istock_t, spare_index))
 static_assert(offsetof(istock_t, spare_index) < offsetof(istock_t, trend));
 static_assert(offsetof(istock_t, trend) < offsetof(istock_t, priceDecimal));
 static_assert(offsetof(istock_t, priceDecimal) < offsetof(istock_t, spare_value));
+static_assert(offsetof(istock_t, spare_value) < offsetof(istock_t, wrong_price_pushed));
 #pragma GCC diagnostic pop
 
 // Eight operations that do nothing and report success ("iinfo_io_op").

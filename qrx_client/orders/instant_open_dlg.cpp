@@ -1,5 +1,6 @@
 #include "qrx_client/orders/instant_open_dlg.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -70,9 +71,10 @@ std::string first_six(const std::string& text) { return text.substr(0, 6); }
 
 // The value of one lot in US dollars (the metals' in renminbi): the contract size, times the
 // rate unless the base currency is the dollar, converted through the quote currency's dollar
-// rate when a store for it exists. 0, which offers no lots, while that dollar rate has not
-// arrived: a lot's worth is not known until it has.
-double lot_value(order_frame& frame, const std::string& code, int size, double rate) {
+// rate when a store for it exists. None while that dollar rate is no price (not arrived, or
+// not above 0): a lot's worth is not known until it is.
+std::optional<double> lot_value(order_frame& frame, const std::string& code, int size,
+                                double rate) {
     const std::string base = code.substr(0, 3);
     const std::string quote = code.size() >= 6 ? code.substr(3, 3) : std::string();
     if (base == "USD") {
@@ -83,10 +85,16 @@ double lot_value(order_frame& frame, const std::string& code, int size, double r
         return value;
     }
     if (const auto to_usd = frame.quote_of(quote + "USD")) {
-        return to_usd->prices ? value * to_usd->prices->buy : 0;
+        if (!to_usd->prices) {
+            return std::nullopt;
+        }
+        return value * to_usd->prices->buy;
     }
     if (const auto from_usd = frame.quote_of("USD" + quote)) {
-        return from_usd->prices ? value / from_usd->prices->sell : 0;
+        if (!from_usd->prices) {
+            return std::nullopt;
+        }
+        return value / from_usd->prices->sell;
     }
     return value;
 }
@@ -145,7 +153,8 @@ std::string CInstantOpenDlg::rate_text() const {
 ui::LRESULT CInstantOpenDlg::OnRatesChanged(ui::WPARAM, ui::LPARAM) {
     m_repaint_pending = false;
     m_rate_label.SetWindowText(rate_text());
-    // A hint made from rates that are gone, or none while they were, follows the rates.
+    // A hint made from rates that are gone follows the rates. None (no rates, or a lot's worth
+    // or the funds were not known) is made again at each tick, so it comes back once they are.
     const ui::CWnd* hint = GetDlgItem(IDC_HINT);
     if (!has_rates() || (hint != nullptr && hint->GetWindowText().empty())) {
         update_max_lots();
@@ -255,11 +264,12 @@ void CInstantOpenDlg::OnBnClickedBuy() {
     }
 }
 
-void CInstantOpenDlg::update_max_lots() {
+void CInstantOpenDlg::update_max_lots() { SetDlgItemText(IDC_HINT, max_lots_hint()); }
+
+std::string CInstantOpenDlg::max_lots_hint() const {
     // Without a price the product's lots are not known: another product's would read as its.
     if (!has_rates()) {
-        SetDlgItemText(IDC_HINT, "");
-        return;
+        return {};
     }
     const std::string code = get_product();
     const int size = get_cfg_mgr().get_contract_size(code.c_str());
@@ -274,12 +284,16 @@ void CInstantOpenDlg::update_max_lots() {
         std::lock_guard hold(m_rates_lock);
         buy_rate = std::strtod(m_buy_rate.c_str(), nullptr);
     }
-    const double value = lot_value(frame, code, size, buy_rate);
-    std::int64_t lots = 0;
-    if (value != 0) {
-        lots = static_cast<std::int64_t>(ratio * funds / value);
+    const std::optional<double> value = lot_value(frame, code, size, buy_rate);
+    // Nor while a lot's worth or the funds are: "( 0 手)" would say the account affords none.
+    if (!value || !std::isfinite(funds)) {
+        return {};
     }
-    SetDlgItemText(IDC_HINT, "( " + std::to_string(lots > 0 ? lots : 0) + " 手)");
+    std::int64_t lots = 0;
+    if (*value != 0) {
+        lots = static_cast<std::int64_t>(ratio * funds / *value);
+    }
+    return "( " + std::to_string(lots > 0 ? lots : 0) + " 手)";
 }
 
 void CInstantOpenDlg::OnBnClickedOk() { start_trade(); }

@@ -52,7 +52,8 @@ public:
     void set_rates(const std::string& sell, const std::string& buy);
     // The code of the product chosen now (the first 6 characters of its box). Any thread.
     std::string get_product() const;
-    // The affordable-lots hint, from the rates and the account's funds. User-interface thread.
+    // The affordable-lots hint, from the rates and the account's funds; none while the rates,
+    // a lot's dollar worth or the funds are not known. User-interface thread.
     void update_max_lots();
 
 protected:
@@ -76,6 +77,8 @@ private:
     std::string rate_text() const;
     // Whether the sell and buy rate texts are a price (both above 0).
     bool has_rates() const;
+    // The hint's text; empty when the lots cannot be known.
+    std::string max_lots_hint() const;
 
     mutable std::mutex m_rates_lock;  // guards the four texts below
     std::string m_sell_rate;

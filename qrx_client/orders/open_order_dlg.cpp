@@ -113,6 +113,16 @@ ui::BOOL dlg_open_order::OnInitDialog() {
 void dlg_open_order::set_rate_field(int decimals, const std::string& rate) {
     m_rate_edit.SetDecimalPlaces(decimals);
     set_rate_spin(m_rate_spin, decimals, to_double(rate));
+    show_rate(rate);
+}
+
+void dlg_open_order::show_rate(const std::string& rate) {
+    // No rate leaves the field empty: the spin would write a 0, which reads as a rate.
+    if (rate.empty()) {
+        m_rate_edit.SetWindowText("");
+    } else {
+        m_rate_spin.SetPos(to_double(rate));
+    }
 }
 
 void dlg_open_order::OnCbnSelchangeProduct() {
@@ -120,6 +130,10 @@ void dlg_open_order::OnCbnSelchangeProduct() {
     std::string refusal;
     priced_quote quote;
     if (!check_quote(get_order_frame(), code, "0802", refusal, quote)) {
+        // Another product's rate would read as this one's; 确定 refuses it with the same check.
+        sell_rate.clear();
+        buy_rate.clear();
+        set_rate_field(decimals_of(code), "");
         show(refusal);
         return;
     }
@@ -133,14 +147,14 @@ void dlg_open_order::OnCbnSelchangeProduct() {
 
 void dlg_open_order::OnBnClickedSell() {
     if (m_sell_radio.GetCheck() == ui::BST_CHECKED) {
-        m_rate_spin.SetPos(to_double(sell_rate));
+        show_rate(sell_rate);
         direction = 1;
     }
 }
 
 void dlg_open_order::OnBnClickedBuy() {
     if (m_sell_radio.GetCheck() != ui::BST_CHECKED) {
-        m_rate_spin.SetPos(to_double(buy_rate));
+        show_rate(buy_rate);
         direction = 2;
     }
 }

@@ -61,6 +61,8 @@ protected:
 private:
     // The rate field and its spin with `decimals` places, showing `rate`.
     void set_rate_field(int decimals, const std::string& rate);
+    // The rate text in the field, with the spin's places; an empty text empties the field.
+    void show_rate(const std::string& rate);
 
     ui::CComboBox m_product_box;
     ui::CButton m_sell_radio;

@@ -1,6 +1,8 @@
 #include "qrx_client/orders/order_frame.h"
 
 #include <atomic>
+#include <cmath>
+#include <limits>
 #include <memory>
 
 #include "platform/ui/core/messaging.h"
@@ -8,6 +10,7 @@
 #include "qrx_client/frame/bottom_view.h"
 #include "qrx_client/frame/main_frame.h"
 #include "qrx_client/frame/select_bottom_tab.h"
+#include "qrx_client/net/txn/session_account_info.h"
 #include "qrx_client/session/window_messages.h"
 
 namespace {
@@ -31,7 +34,17 @@ public:
 
     double available_funds(const std::string& account) override {
         CAccountView* view = g_account_view;
-        return view != nullptr ? view->get_available_funds(account) : 0;
+        if (view == nullptr) {
+            return 0;
+        }
+        // The panel reads its "--" back as 0. The session's record tells when the panel cannot
+        // tell: its account's figures, its positions or their prices are not known.
+        const fund_book& funds = get_session_account_info().funds;
+        const std::optional<account_fund_record> record = funds.find(account);
+        if (funds.is_unknown(account) || (record && std::isnan(record->available_funds))) {
+            return std::numeric_limits<double>::quiet_NaN();
+        }
+        return view->get_available_funds(account);
     }
 
     void add_log(int kind, const std::string& text) override {

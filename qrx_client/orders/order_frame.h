@@ -51,7 +51,8 @@ public:
     // belong to one quote; none when it has no store (or no main frame exists). Any thread:
     // the quote parser holds that lock only while it writes the record.
     virtual std::optional<product_quote> quote_of(const std::string& code) = 0;
-    // The available funds on the account panel of "CNY" or "USD"; 0 without that panel.
+    // The available funds on the account panel of "CNY" or "USD"; 0 without that panel, not a
+    // number while the panel cannot tell them ("--").
     virtual double available_funds(const std::string& account) = 0;
     // A line of the operation log: kind 1 success, 0 failure. Dropped without a bottom view.
     virtual void add_log(int kind, const std::string& text) = 0;

@@ -215,12 +215,12 @@ void dlg_ad_price::open_instant(int direction) {
         show_message({this, prefixed_text_with("0602", m_code), ui::MB_ICONINFORMATION});
         return;
     }
-    const double sell = prices->sell;
-    const double buy = prices->buy;
-    if (!quote_is_price(sell, buy)) {
+    if (!prices->is_price()) {
         show_message({this, prefixed_text_with("2501", m_code), ui::MB_ICONINFORMATION});
         return;
     }
+    const double sell = prices->sell;
+    const double buy = prices->buy;
     const int decimals = rate_decimals(prices->decimals);
     preset.sell_rate = fixed_point_text(sell, decimals);
     preset.buy_rate = fixed_point_text(buy, decimals);

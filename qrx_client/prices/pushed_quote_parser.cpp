@@ -28,6 +28,12 @@ int64_t on_grid_rounded(double value) { return static_cast<int64_t>(price_grid *
 int64_t spread_units(double spread) { return std::llround(price_grid * spread); }
 double off_grid(int64_t units) { return static_cast<double>(units) / price_grid; }
 
+// Whether the bank's own two prices, as the grid holds them, are a price. Judged before the
+// spread: it would lift an ask pushed at 0 into a customer buy price above 0.
+bool pushed_a_price(int64_t sell_units, int64_t buy_units) {
+    return quote_is_price(off_grid(sell_units), off_grid(buy_units));
+}
+
 // A spread the grid can hold: the settings come from the server.
 bool is_grid_spread(double spread) {
     return std::isfinite(spread) && std::fabs(spread) < largest_pushed_price;
@@ -216,16 +222,23 @@ bool pushed_quote_parser::update_known(istock_mgr* store, const pushed_record& r
 
         istock_t* stock = store->get_stock();
         stock->priceDecimal = price_text_decimals(record.sell);
-        stock->buy_price[0] = off_grid(on_grid_rounded(prices.buy) + spread_units(spread));
-        stock->sell_price[0] = off_grid(on_grid_rounded(prices.sell) - spread_units(spread));
+        const int64_t pushed_buy = on_grid_rounded(prices.buy);
+        const int64_t pushed_sell = on_grid_rounded(prices.sell);
+        stock->buy_price[0] = off_grid(pushed_buy + spread_units(spread));
+        stock->sell_price[0] = off_grid(pushed_sell - spread_units(spread));
+        stock->wrong_price_pushed = !pushed_a_price(pushed_sell, pushed_buy);
         stock->hasprice = 1;
         stock->new_price = static_cast<float>(stock->sell_price[0]);
         stock->high = prices.high;
         stock->low = prices.low;
         stock->quote_date = record.date;
         stock->trend = std::atoi(record.trend.c_str());
-        sell = stock->sell_price[0];
-        buy = stock->buy_price[0];
+        // The windows' ticks carry what the client may deal and value at: a push that is no
+        // price carries none. The tiles read the record and show what was pushed.
+        if (!stock->wrong_price_pushed) {
+            sell = stock->sell_price[0];
+            buy = stock->buy_price[0];
+        }
         decimals = stock->priceDecimal;
 
         if (auto* point = static_cast<iminute_t*>(create_(vex::mkst::MKST_TYPE_MINUTE))) {
@@ -259,8 +272,11 @@ bool pushed_quote_parser::add_new(const pushed_record& record, double spread, bo
         stock->listed = settings_.is_listed_product(record.code.c_str());
         stock->priceDecimal = price_text_decimals(record.sell);
         const pushed_prices prices = prices_of(record);
-        stock->buy_price[0] = off_grid(spread_units(spread) + on_grid(prices.buy));
-        stock->sell_price[0] = off_grid(on_grid(prices.sell) - spread_units(spread));
+        const int64_t pushed_buy = on_grid(prices.buy);
+        const int64_t pushed_sell = on_grid(prices.sell);
+        stock->buy_price[0] = off_grid(spread_units(spread) + pushed_buy);
+        stock->sell_price[0] = off_grid(pushed_sell - spread_units(spread));
+        stock->wrong_price_pushed = !pushed_a_price(pushed_sell, pushed_buy);
         stock->hasprice = 1;
         stock->new_price = static_cast<float>(stock->sell_price[0]);
         stock->high = prices.high;

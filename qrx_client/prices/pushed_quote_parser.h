@@ -37,7 +37,8 @@ class cfg_mgr;
 class pushed_quote_listener {
 public:
     // The open instant-open dialog's rates, when its product is `code`: the customer's sell
-    // and buy prices as texts with the product's decimals.
+    // and buy prices as texts with the product's decimals. Here and in on_bottom_quote both
+    // prices are 0 when the bank pushed its bid or its ask not above 0: no price to deal at.
     virtual void on_instant_rates(const std::string& code, const std::string& sell,
                                   const std::string& buy) = 0;
     // The bottom view's lists.

@@ -21,13 +21,16 @@ market_data_factory host_market_data_factory() {
 
 bool quote_is_price(double sell, double buy) { return sell > 0 && buy > 0; }
 
-bool record_prices::is_price() const { return priced && quote_is_price(sell, buy); }
+bool record_prices::is_price() const {
+    return priced && !wrong_price_pushed && quote_is_price(sell, buy);
+}
 
 record_prices copy_prices(istock_mgr& store) {
     const store_lock locked(&store);
     const vex::mkst::istock_t* record = store.get_stock();
-    return {record->hasprice != 0, record->sell_price[0], record->buy_price[0], record->high,
-            record->low,           record->trend,         record->priceDecimal};
+    return {record->hasprice != 0, record->sell_price[0], record->buy_price[0],
+            record->high,          record->low,           record->trend,
+            record->priceDecimal,  record->wrong_price_pushed};
 }
 
 std::string code_of(istock_mgr& store) {

@@ -46,14 +46,18 @@ struct record_prices {
     double low = 0;
     int trend = 0;
     int decimals = 0;  // priceDecimal
+    bool wrong_price_pushed = false;
 
-    // Whether the record holds a price: its first quote has arrived, with both prices above 0.
+    // Whether the record holds a price: its first quote has arrived, the bank pushed both its
+    // prices above 0, and both customer prices are above 0.
     bool is_price() const;
 };
 
-// Whether a quote's two prices are a price: both above 0. A pushed 0 (less the spread below 0)
-// is a wrong price, and a figure made from it would value a position as if bought back at
-// nothing.
+// Whether a quote's two prices are a price: both above 0. A pushed 0 is a wrong price, and a
+// figure made from it would value a position as if bought back at nothing. The customer prices
+// alone cannot tell: the spread lifts an ask pushed at 0 above it, so the parser judges the
+// pushed prices by this rule too (istock_t::wrong_price_pushed) and hands the windows' ticks
+// no prices (0) for such a push.
 bool quote_is_price(double sell, double buy);
 
 // The record's prices, copied under the store's lock. Any thread.

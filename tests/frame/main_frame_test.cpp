@@ -650,16 +650,27 @@ TEST_F(MainFrame, OrderDialogsStartOnTheFirstListedProductWithAStore) {
     EXPECT_EQ(dialogs_.other_presets.sell_rate, string_format("%.*f", euro.decimals, euro.sell));
     EXPECT_EQ(dialogs_.other_presets.buy_rate, string_format("%.*f", euro.decimals, euro.buy));
     EXPECT_EQ(euro.decimals, 4);
-    // Before a product's first quote its record holds prices of 0, and a quote pushed at 0 is
-    // moved below and above it by the spread: neither is a rate.
-    for (const bool priced : {false, true}) {
-        SCOPED_TRACE(priced);
+    // Before a product's first quote its record holds prices of 0, a quote pushed at 0 is
+    // moved below and above it by the spread, and an ask pushed at 0 alone is lifted above 0
+    // by it, which the parser marks: none is a rate.
+    struct unpriced_record {
+        const char* what;
+        int hasprice;
+        double sell, buy;
+        bool wrong_price_pushed;
+    };
+    for (const unpriced_record& r :
+         {unpriced_record{"no quote yet", 0, 0, 0, false},
+          unpriced_record{"pushed at 0", 1, -0.0003, 0.0003, false},
+          unpriced_record{"the ask pushed at 0", 1, 1.0918, 0.0003, true}}) {
+        SCOPED_TRACE(r.what);
         {
             vex::mkst::istock_mgr* store = frame.find_stock("EURUSD");
             const store_lock locked(store);
-            store->get_stock()->hasprice = priced ? 1 : 0;
-            store->get_stock()->sell_price[0] = priced ? -0.0003 : 0;
-            store->get_stock()->buy_price[0] = priced ? 0.0003 : 0;
+            store->get_stock()->hasprice = r.hasprice;
+            store->get_stock()->sell_price[0] = r.sell;
+            store->get_stock()->buy_price[0] = r.buy;
+            store->get_stock()->wrong_price_pushed = r.wrong_price_pushed;
         }
         frame.OnOpenOrder();
         EXPECT_EQ(dialogs_.other_presets.sell_rate, "");
@@ -672,7 +683,7 @@ TEST_F(MainFrame, OrderDialogsStartOnTheFirstListedProductWithAStore) {
     frame.OnComboOrder();
     EXPECT_EQ(boxes.texts, (std::vector<std::string>{boxed(error_text("0601")), boxed(error_text("0801"))}));
     EXPECT_EQ(dialogs_.opened,
-              (std::vector<std::string>{"instant", "combo", "open", "open", "open"}));
+              (std::vector<std::string>{"instant", "combo", "open", "open", "open", "open"}));
 }
 
 TEST_F(MainFrame, CloseAllAsksTwiceAndChecksTheConnectionsBeforeEachStep) {

@@ -46,6 +46,7 @@ void fill_stock(istock_t* s, int seed) {
     s->trend = 2;
     s->priceDecimal = 2;
     s->spare_value = 0.5f;
+    s->wrong_price_pushed = true;
 }
 
 TEST(StockRecord, StartsWithTheDocumentedValues) {
@@ -60,6 +61,7 @@ TEST(StockRecord, StartsWithTheDocumentedValues) {
     EXPECT_EQ(s->priceDecimal, 4);
     EXPECT_EQ(s->spare_index, -1);
     EXPECT_EQ(s->trend, 1);
+    EXPECT_FALSE(s->wrong_price_pushed);
     EXPECT_EQ(s->high, 0.0);
     EXPECT_EQ(s->buy_price[0], 0.0);
     EXPECT_EQ(s->sell_price[4], 0.0);
@@ -114,6 +116,7 @@ TEST(StockRecord, CloneCopiesTheTravellingMembersOnly) {
     }
     EXPECT_EQ(copy->spare_index, 9);
     EXPECT_EQ(copy->trend, 2);
+    EXPECT_TRUE(copy->wrong_price_pushed);  // the judgement goes with the prices it judges
 
     // Not copied: the clone keeps its own starting values.
     EXPECT_FALSE(copy->listed);

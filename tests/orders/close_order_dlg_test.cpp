@@ -287,6 +287,12 @@ TEST_F(CloseOrder, APairWithoutRecordOrQuoteOpensWithZeroRangesAndThePresetRates
              f.set_quote("EURUSD", {true, 0.0003, -0.0003, 4});
          },
          "--", "KPA.2501:EURUSD产品价格异常！"},
+        // Its ask alone pushed at 0: the spread lifted the buy price above 0.
+        {"the ask pushed at 0",
+         [](scripted_frame& f) {
+             f.set_quote("EURUSD", {true, 0.0003, 1.2997, 4, true});
+         },
+         "--", "KPA.2501:EURUSD产品价格异常！"},
         // The first quote reached the record after the row last read it: the next tick that
         // reaches the dialog brings the band.
         {"a quote the row has not shown yet",

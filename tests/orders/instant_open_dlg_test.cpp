@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <set>
 #include <string>
@@ -19,7 +20,9 @@
 #include "platform/ui/controls/button.h"
 #include "platform/ui/controls/combo_box.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
+#include "qrx_client/controls/drawing/skin_pictures.h"
 #include "qrx_client/foundation/texts/error_message.h"
+#include "qrx_client/frame/account_view.h"
 #include "qrx_client/net/txn/session_account_info.h"
 #include "qrx_client/orders/order_receipt_dlg.h"
 #include "tests/frame/dialog_script.h"
@@ -278,59 +281,157 @@ TEST_F(InstantOpen, TheHintCountsTheLotsTheFundsAfford) {
         double funds;
         std::optional<int> ratio;  // none: the session has no record of the account
         const char* hint;
-        // JPYUSD's record as the quote parser leaves it: arrived by default.
+        // The dollar rate's record as the quote parser leaves it: arrived by default.
         scripted_frame::record dollar_rate{true, 0.0068, 0.0067, 4};
+        const char* dollar_pair = "JPYUSD";
     };
     // Before its first quote the record holds 0; a quote pushed at 0 is moved by the spread.
     const scripted_frame::record not_arrived{false, 0, 0, 4};
     const scripted_frame::record pushed_at_0{true, 0.0003, -0.0003, 4};
+    const scripted_frame::record usd_chf{true, 0.9002, 0.9000, 4};
+    // The panel shows "--": a position's profit waits for a price.
+    const double funds_unknown = std::numeric_limits<double>::quiet_NaN();
     const std::vector<hint_case> cases{
         {"EURUSD", 10000, 100, "( 8 手)"},  // 100 x 10000 / (100000 x 1.25)
         {"EURUSD", 0, 100, "( 0 手)"},
         {"EURUSD", 10000, 0, "( 0 手)"},                 // a record without "BL"
         {"EURUSD", 1250000, std::nullopt, "( 10 手)"},   // no record: ratio 1
+        {"EURUSD", funds_unknown, 100, ""},              // what the account affords is not known
+        {"XAUCNY", funds_unknown, 20, ""},
         {"USDJPY", 10000, 100, "( 10 手)"},              // the rate is not used
         {"EURJPY", 10000, 100, "( 11 手)"},              // 100000 x 130 x 0.0068 per lot in dollars
-        {"EURJPY", 10000, 100, "( 0 手)", not_arrived},  // what a lot is worth is not known
-        {"EURJPY", 10000, 100, "( 0 手)", pushed_at_0},  // nor at a dollar rate of no price
+        {"EURJPY", 10000, 100, "", not_arrived},         // what a lot is worth is not known
+        {"EURJPY", 10000, 100, "", pushed_at_0},         // nor at a dollar rate of no price
+        {"EURCHF", 10000, 100, "( 9 手)", usd_chf, "USDCHF"},  // 100000 x 0.95 / 0.9000
+        {"EURCHF", 10000, 100, "", not_arrived, "USDCHF"},
+        {"EURCHF", 10000, 100, "", pushed_at_0, "USDCHF"},
         {"XAUCNY", 100000, 20, "( 4 手)"},               // 20 x 100000 / (1000 x 452.80)
     };
+    get_cfg_mgr().update([](cfg_values& v) {
+        v.product_table["EURJPY"] = {"0.03", "100000", "0"};
+        v.product_table["EURCHF"] = {"0.0003", "100000", "0"};
+    });
     for (const hint_case& c : cases) {
-        frame.set_quote("JPYUSD", c.dollar_rate);
+        const std::string code = c.code;
+        SCOPED_TRACE(code + " at " + c.dollar_pair + ", funds " + std::to_string(c.funds));
+        frame.set_quote(c.dollar_pair, c.dollar_rate);
         fund_record_map records;
         if (c.ratio) {
-            records[std::string(c.code) == "XAUCNY" ? "CNY" : "USD"].leverage = *c.ratio;
+            records[code == "XAUCNY" ? "CNY" : "USD"].leverage = *c.ratio;
         }
         get_session_account_info().funds.replace(records);
-        frame.set_funds(std::string(c.code) == "XAUCNY" ? "CNY" : "USD", c.funds);
-        get_cfg_mgr().update([](cfg_values& v) {
-            v.product_table["EURJPY"] = {"0.03", "100000", "0"};
-        });
+        frame.set_funds(code == "XAUCNY" ? "CNY" : "USD", c.funds);
         CInstantOpenDlg dlg(nullptr);
         dlg.product_list = {c.code};
-        const std::string code = c.code;
-        dlg.preset_rates("1", code == "EURUSD" ? "1.25" : code == "EURJPY" ? "130.00" : "452.80");
+        dlg.preset_rates("1", code == "EURUSD"   ? "1.25"
+                              : code == "EURJPY" ? "130.00"
+                              : code == "EURCHF" ? "0.95"
+                                                 : "452.80");
         dialog_runner run(dlg);
-        EXPECT_EQ(dlg.GetDlgItem(CInstantOpenDlg::IDC_HINT)->GetWindowText(), c.hint) << c.code;
+        EXPECT_EQ(dlg.GetDlgItem(CInstantOpenDlg::IDC_HINT)->GetWindowText(), c.hint);
     }
 }
 
 // Opened without rates (the toolbar's first product had no price), or after a tick pushed at 0,
-// the dialog offers no lots; a price above 0 brings the hint back.
+// the dialog offers no lots; nor while a lot's dollar worth or the available funds are not
+// known. Once they are, the product's next tick brings the hint back.
 TEST_F(InstantOpen, TheHintWaitsForAPrice) {
-    CInstantOpenDlg dlg(nullptr);
-    preset(dlg);
-    dlg.preset_rates("", "");
-    frame.set_funds("USD", 10000);
-    dialog_runner run(dlg);
-    const auto hint = [&] { return dlg.GetDlgItem(CInstantOpenDlg::IDC_HINT)->GetWindowText(); };
-    EXPECT_EQ(hint(), "");
-    std::thread([&] { dlg.set_rates("1.2500", "1.2502"); }).join();
-    ASSERT_TRUE(run.serve_until([&] { return !hint().empty(); }));
-    EXPECT_EQ(hint().rfind("( ", 0), 0u) << hint();
-    std::thread([&] { dlg.set_rates("-0.0003", "0.0003"); }).join();
-    ASSERT_TRUE(run.serve_until([&] { return hint().empty(); })) << hint();
-    EXPECT_EQ(dlg.GetDlgItem(CInstantOpenDlg::IDC_RATE)->GetWindowText(), "");
+    struct wait_case {
+        const char* name;
+        const char* code;
+        std::function<void(CInstantOpenDlg&)> withhold;  // before the dialog opens
+        std::function<void()> give_back;
+        const char* sell;  // the product's next tick
+        const char* buy;
+        const char* hint;  // then shown
+    };
+    const std::vector<wait_case> cases{
+        {"the product's own rates", "EURUSD",
+         [](CInstantOpenDlg& dlg) { dlg.preset_rates("", ""); }, [] {}, "1.2500", "1.2502",
+         "( 7 手)"},  // 100 x 10000 / (100000 x 1.2502)
+        {"the dollar rate before its first quote", "EURJPY",
+         [&](CInstantOpenDlg&) { frame.set_quote("JPYUSD", {false, 0, 0, 4}); },
+         [&] { frame.set_quote("JPYUSD", {true, 0.0068, 0.0067, 4}); }, "129.98", "130.00",
+         "( 11 手)"},
+        {"the dollar rate pushed at 0", "EURJPY",
+         [&](CInstantOpenDlg&) { frame.set_quote("JPYUSD", {true, 0.0003, -0.0003, 4}); },
+         [&] { frame.set_quote("JPYUSD", {true, 0.0068, 0.0067, 4}); }, "129.98", "130.00",
+         "( 11 手)"},
+        {"the funds the panel shows as \"--\"", "EURUSD",
+         [&](CInstantOpenDlg&) {
+             frame.set_funds("USD", std::numeric_limits<double>::quiet_NaN());
+         },
+         [&] { frame.set_funds("USD", 10000); }, "1.2500", "1.2502", "( 7 手)"},
+    };
+    get_cfg_mgr().update([](cfg_values& v) {
+        v.product_table["EURJPY"] = {"0.03", "100000", "0"};
+    });
+    get_session_account_info().funds.replace({{"USD", [] {
+                                                   account_fund_record usd;
+                                                   usd.leverage = 100;
+                                                   return usd;
+                                               }()}});
+    for (const wait_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame.set_funds("USD", 10000);
+        CInstantOpenDlg dlg(nullptr);
+        preset(dlg, {c.code});
+        if (std::string(c.code) == "EURJPY") {
+            dlg.preset_rates("129.98", "130.00");
+        }
+        c.withhold(dlg);
+        dialog_runner run(dlg);
+        const auto hint = [&] {
+            return dlg.GetDlgItem(CInstantOpenDlg::IDC_HINT)->GetWindowText();
+        };
+        EXPECT_EQ(hint(), "");
+        c.give_back();
+        std::thread([&] { dlg.set_rates(c.sell, c.buy); }).join();
+        ASSERT_TRUE(run.serve_until([&] { return !hint().empty(); }));
+        EXPECT_EQ(hint(), c.hint);
+        std::thread([&] { dlg.set_rates("-0.0003", "0.0003"); }).join();
+        ASSERT_TRUE(run.serve_until([&] { return hint().empty(); })) << hint();
+        EXPECT_EQ(dlg.GetDlgItem(CInstantOpenDlg::IDC_RATE)->GetWindowText(), "");
+    }
+}
+
+// Over the client's own frame and account view: while the US-dollar panel shows "--" for its
+// available funds (its positions are not known), the hint offers no lots rather than 0; once
+// the panel shows them again, the product's next tick brings the hint back.
+TEST_F(InstantOpen, TheHintWaitsForTheFundsTheAccountPanelShows) {
+    set_order_frame(nullptr);
+    account_fund_record usd;
+    usd.cash_balance = 10000;
+    usd.leverage = 100;
+    get_session_account_info().funds.replace({{"USD", usd}});
+    ui::CWnd window;
+    ASSERT_TRUE(window.CreateEx(0, "frame", ui::WS_POPUP, ui::CRect(0, 0, 385, 368), nullptr, 0));
+    auto* view = new CAccountView;
+    ASSERT_TRUE(view->Create("", ui::WS_CHILD | ui::WS_VISIBLE, ui::CRect(0, 0, 385, 368),
+                             &window, 1));
+    window.SendMessageToDescendants(ui::WM_INITIALUPDATE);
+    view->rebuild_panels(skin_picture_path("title.png").c_str());
+    view->forget_positions();
+    view->recalc("USD");
+    std::string available;
+    view->find_panel("USD")->GetDlgItemText(CAccountDlg::IDC_AVAILABLE, available);
+    ASSERT_EQ(available, "--");
+    {
+        CInstantOpenDlg dlg(nullptr);
+        preset(dlg);
+        dialog_runner run(dlg);
+        const auto hint = [&] {
+            return dlg.GetDlgItem(CInstantOpenDlg::IDC_HINT)->GetWindowText();
+        };
+        EXPECT_EQ(hint(), "");
+        view->clear_positions();
+        view->recalc("USD");
+        std::thread([&] { dlg.set_rates("1.2500", "1.2502"); }).join();
+        ASSERT_TRUE(run.serve_until([&] { return !hint().empty(); }));
+        EXPECT_EQ(hint(), "( 7 手)");  // 100 x 10000.00 / (100000 x 1.2502)
+    }
+    window.DestroyWindow();
+    ui_test::flush_deferred();
 }
 
 TEST_F(InstantOpen, RatesFromAnotherThreadReachTheLabelWithoutWaitingAlsoAfterTheWindowWent) {

@@ -81,6 +81,15 @@ protected:
         return dlg.GetDlgItem(dlg_open_order::IDC_RATE)->GetWindowText();
     }
 
+    // Selects the product box's item as the customer would, which tells the dialog.
+    static void choose_product(dlg_open_order& dlg, int item) {
+        auto& box = static_cast<ui::CComboBox&>(*dlg.GetDlgItem(dlg_open_order::IDC_PRODUCT));
+        box.SetCurSel(item);
+        dlg.SendMessage(ui::WM_COMMAND,
+                        ui::MAKEWPARAM(dlg_open_order::IDC_PRODUCT, ui::CBN_SELCHANGE),
+                        static_cast<ui::LPARAM>(box.GetSafeHwnd()));
+    }
+
     scripted_frame frame;
 };
 
@@ -237,26 +246,56 @@ TEST_F(OpenOrder, ItOpensOnThePresetsAndTheRadiosAndAProductChangeShowTheStoredR
     run.click(dlg_open_order::IDC_SELL);
     EXPECT_EQ(rate_shown(dlg), "1.2500");
 
-    const auto choose = [&](int item) {
-        box.SetCurSel(item);
-        dlg.SendMessage(ui::WM_COMMAND,
-                        ui::MAKEWPARAM(dlg_open_order::IDC_PRODUCT, ui::CBN_SELCHANGE),
-                        static_cast<ui::LPARAM>(box.GetSafeHwnd()));
-    };
-    choose(2);
+    choose_product(dlg, 2);
     EXPECT_EQ(rate_shown(dlg), "451.20") << "the record's sell price with its decimals";
     EXPECT_EQ(dlg.GetDlgItem(dlg_open_order::IDC_LOTS)->GetWindowText(), "2");
     run.click(dlg_open_order::IDC_BUY);
     EXPECT_EQ(rate_shown(dlg), "452.80");
+}
 
-    // A product without a quote: "0802" and nothing changes.
-    frame.set_quote("USDJPY", {false, 0, 0, 2});
-    choose(1);
-    ASSERT_TRUE(run.serve_until([&] { return !run.boxes.texts.empty(); }));
-    EXPECT_EQ(run.boxes.texts.back(),
-              boxed("KPA.0802:USDJPY产品目前没有报价，不能进行交易！"));
-    EXPECT_EQ(rate_shown(dlg), "452.80");
-    EXPECT_EQ(dlg.GetDlgItem(dlg_open_order::IDC_LOTS)->GetWindowText(), "2");
+// A product chosen without a price shows no rate: the one before would read as its own, and a
+// 0 as a rate to place at. 确定 is refused with the same check, and nothing travels.
+TEST_F(OpenOrder, AProductWithoutAPriceShowsNoRateAndOkIsRefused) {
+    get_cfg_mgr().update([](cfg_values& v) { v.xau_amout = "2"; });
+    struct no_price_case {
+        scripted_frame::record record;
+        const char* message;
+    };
+    const no_price_case cases[] = {
+        {{false, 0, 0, 2}, "KPA.0802:USDJPY产品目前没有报价，不能进行交易！"},
+        // A bank's feed pushed 0, moved by the spread.
+        {{true, 0.03, -0.03, 2}, "KPA.2501:USDJPY产品价格异常！"},
+    };
+    for (const no_price_case& c : cases) {
+        SCOPED_TRACE(c.message);
+        frame.set_quote("USDJPY", c.record);
+        const std::size_t before = placed().size();
+        dlg_open_order dlg(nullptr);
+        preset(dlg, {"EURUSD", "USDJPY", "XAUCNY"});
+        dialog_runner run(dlg);
+        choose_product(dlg, 2);
+        run.click(dlg_open_order::IDC_BUY);
+        ASSERT_EQ(rate_shown(dlg), "452.80");
+        choose_product(dlg, 1);
+        ASSERT_TRUE(run.serve_until([&] { return !run.boxes.texts.empty(); }));
+        EXPECT_EQ(run.boxes.texts.back(), boxed(c.message));
+        EXPECT_EQ(rate_shown(dlg), "");
+        EXPECT_EQ(dlg.GetDlgItem(dlg_open_order::IDC_LOTS)->GetWindowText(), "2");
+        // Neither side has a rate to show.
+        for (int side : {dlg_open_order::IDC_SELL, dlg_open_order::IDC_BUY}) {
+            run.click(side);
+            EXPECT_EQ(rate_shown(dlg), "") << side;
+        }
+        EXPECT_EQ(press_ok<dlg_open_order_ret>(run, dlg), boxed(c.message));
+        EXPECT_EQ(placed().size(), before);
+        EXPECT_FALSE(run.ended);
+        EXPECT_TRUE(run.enabled(ui::IDOK));
+    }
+    // Opened on a product without a price, as command 235 presets it then: no rate either.
+    dlg_open_order dlg(nullptr);
+    preset(dlg, {"USDJPY"}, "", "");
+    dialog_runner run(dlg);
+    EXPECT_EQ(rate_shown(dlg), "");
 }
 
 TEST_F(OpenOrder, APairWithoutARecordOpensWithFourPlacesAndOkReportsTheMissingQuote) {

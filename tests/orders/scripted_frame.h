@@ -35,6 +35,8 @@ public:
         double buy = 0;
         double sell = 0;
         int decimals = 4;
+        // The bank's last push had its bid or ask not above 0, whatever the spread made of it.
+        bool wrong_price_pushed = false;
     };
     void set_quote(const std::string& code, const record& r) {
         record_prices held;
@@ -42,6 +44,7 @@ public:
         held.sell = r.sell;
         held.buy = r.buy;
         held.decimals = r.decimals;
+        held.wrong_price_pushed = r.wrong_price_pushed;
         set_record(code, held);
     }
     // The record as the client's own quote parser left it.

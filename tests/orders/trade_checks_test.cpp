@@ -97,6 +97,9 @@ TEST_F(TradeChecks, TheQuoteNeedsAStoreAPriceAndBothPricesAboveZero) {
     frame.set_quote("NZDUSD", {false, 0.6102, 0.6100, 4});
     frame.set_quote("AUDUSD", {true, 0.66, 0, 4});
     frame.set_quote("USDJPY", {true, 0, 148.5, 2});
+    // The bank pushed a real bid and the ask at 0: the spread lifts the customer buy price
+    // above 0, yet the push is no price.
+    frame.set_quote("EURGBP", {true, 0.0003, 0.8587, 4, true});
     const std::vector<check_case> cases{
         {"EURUSD", ""},
         {"XAUCNY", "KPA.0706:XAUCNY产品目前没有报价，不能进行交易！"},
@@ -104,6 +107,7 @@ TEST_F(TradeChecks, TheQuoteNeedsAStoreAPriceAndBothPricesAboveZero) {
         {"NZDUSD", "KPA.0706:NZDUSD产品目前没有报价，不能进行交易！"},
         {"AUDUSD", "KPA.2501:AUDUSD产品价格异常！"},
         {"USDJPY", "KPA.2501:USDJPY产品价格异常！"},
+        {"EURGBP", "KPA.2501:EURGBP产品价格异常！"},
     };
     for (const check_case& c : cases) {
         std::string message;
@@ -117,6 +121,11 @@ TEST_F(TradeChecks, TheQuoteNeedsAStoreAPriceAndBothPricesAboveZero) {
     ASSERT_TRUE(check_quote(frame, "EURUSD", "0602", message, quote));
     EXPECT_EQ(quote.buy, 1.2502);
     EXPECT_EQ(quote.sell, 1.2500);
+
+    // The next push with both prices above 0 is a price again.
+    frame.set_quote("EURGBP", {true, 0.8602, 0.8587, 4});
+    ASSERT_TRUE(check_quote(frame, "EURGBP", "0602", message, quote)) << message;
+    EXPECT_EQ(quote.buy, 0.8602);
 }
 
 }  // namespace

@@ -241,8 +241,16 @@ TEST_F(PriceTileClick, NoQuoteOrABadPriceOpensNothing) {
     ASSERT_EQ(shown.size(), 1U);
     EXPECT_EQ(shown[0], frame_test::message_text("0602", "XAUCNY"));
 
-    for (const auto& [sell, buy] : {std::pair{0.0, 356.0}, std::pair{356.0, -1.0}}) {
-        quote("XAUCNY", sell, buy);
+    struct bad_price {
+        double sell, buy;
+        bool wrong_price_pushed;
+    };
+    // The last: the bank's ask at 0.00, which its spread of 0.50 lifts to a customer buy price
+    // above 0; the parser marks such a push.
+    for (const bad_price& p : {bad_price{0.0, 356.0, false}, bad_price{356.0, -1.0, false},
+                               bad_price{356.0, 0.5, true}}) {
+        quote("XAUCNY", p.sell, p.buy);
+        record("XAUCNY")->wrong_price_pushed = p.wrong_price_pushed;
         shown = click("XAUCNY", 150, 90);
         ASSERT_EQ(shown.size(), 1U);
         EXPECT_EQ(shown[0], frame_test::message_text("2501", "XAUCNY"));

@@ -295,6 +295,56 @@ TEST_F(QuoteParser, KnownProductForwardsItsRatesAndAMinutePoint) {
     EXPECT_EQ(stores.find("XAUCNY")->get_minute_list()->size(), 1u);
 }
 
+// A push is a price only when the bank's bid and ask are both above 0 on the price grid. The
+// spread lifts an ask pushed at 0 above 0 in the customer buy price: the record still shows
+// what was pushed, but is no price, and the windows' ticks carry no prices, until a push with
+// both prices above 0.
+TEST_F(QuoteParser, APushWithEitherPriceNotAboveZeroIsNoPriceWhateverTheSpreadMakesOfIt) {
+    struct push_case {
+        const char* what;
+        const char* text;
+        const char* code;
+        double sell;  // the record's customer prices: what the tiles show
+        double buy;
+        bool price;
+        const char* instant;
+    };
+    const push_case cases[] = {
+        {"both above 0", "20090501XAUCNY|450.50|451.00|452.00|449.00|1^", "XAUCNY", 450.00, 451.50,
+         true, "XAUCNY 450.00 451.50"},
+        {"the ask at 0", "20090501XAUCNY|450.50|0.00|452.00|449.00|1^", "XAUCNY", 450.00, 0.50,
+         false, "XAUCNY 0.00 0.00"},
+        {"the bid at 0", "20090501XAUCNY|0.00|451.00|452.00|449.00|1^", "XAUCNY", -0.50, 451.50,
+         false, "XAUCNY 0.00 0.00"},
+        {"an ask below a unit of the grid", "20090501XAUCNY|450.50|0.00004|452.00|449.00|1^",
+         "XAUCNY", 450.00, 0.50, false, "XAUCNY 0.00 0.00"},
+        {"both at 0", "20090501XAUCNY|0.00|0.00|452.00|449.00|1^", "XAUCNY", -0.50, 0.50, false,
+         "XAUCNY 0.00 0.00"},
+        {"back above 0", "20090501XAUCNY|450.60|451.10|452.00|449.00|1^", "XAUCNY", 450.10, 451.60,
+         true, "XAUCNY 450.10 451.60"},
+        // A product first seen in a push takes the other road through the parser.
+        {"a new product's ask at 0", "20090501EURUSD|1.0921|0.0000|1.0950|1.0900|1^", "EURUSD",
+         1.0919, 0.0002, false, nullptr},
+        {"its next push above 0", "20090501EURUSD|1.0921|1.0923|1.0950|1.0900|1^", "EURUSD",
+         1.0919, 1.0925, true, "EURUSD 1.0919 1.0925"},
+    };
+    pushed_quote_parser parser(stores, create, settings, listener, logged_in);
+    for (const push_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        listener.instant.clear();
+        ASSERT_TRUE(parser.parse_pushed_message(c.text));
+        istock_mgr* store = stores.find(c.code);
+        ASSERT_NE(store, nullptr);
+        const record_prices record = copy_prices(*store);
+        EXPECT_TRUE(record.priced);
+        EXPECT_NEAR(record.sell, c.sell, 1e-9);
+        EXPECT_NEAR(record.buy, c.buy, 1e-9);
+        EXPECT_EQ(record.is_price(), c.price);
+        EXPECT_EQ(listener.instant,
+                  c.instant ? std::vector<std::string>{c.instant} : std::vector<std::string>{});
+    }
+}
+
 TEST_F(QuoteParser, AnyFailureOfOneRecordSkipsThatRecordAlone) {
     // A market-data module that throws something other than a standard exception when asked
     // for a store of a new product.

@@ -25,6 +25,9 @@ public:
     // restored from the local table, prices without the flag of a quote.
     std::set<std::string> unpriced;
     std::set<std::string> restored_unpriced;
+    // Products whose last push had the ask at 0 and a real bid: the customer buy price is the
+    // spread alone, above 0, and the parser marks the push as no price.
+    std::set<std::string> ask_pushed_at_zero;
     std::map<std::string, int> sizes;
     mutable std::vector<std::string> asked;
 
@@ -40,6 +43,10 @@ public:
             record.priced = restored_unpriced.count(code) == 0;
             record.sell = found->second.sell;
             record.buy = found->second.buy;
+            if (ask_pushed_at_zero.count(code) != 0) {
+                record.buy = 0.0003;
+                record.wrong_price_pushed = true;
+            }
         }
         return quote_of_record(record);
     }
@@ -179,12 +186,14 @@ TEST(FloatingPl, APriceThatIsNotThereOrNotAboveZeroMakesTheFigureUnknown) {
         std::set<std::string> missing;
         std::optional<double> expected;
         std::set<std::string> restored = {};
+        std::set<std::string> ask_at_zero = {};
     };
     const unpriced_case cases[] = {
         {"the dollar pair priced", "GBPUSD", {}, {}, {}, -100.0},
         {"the dollar pair unpriced", "GBPUSD", {"GBPUSD"}, {}, {}, std::nullopt},
         {"the dollar pair pushed at 0", "GBPUSD", {}, {"GBPUSD"}, {}, std::nullopt},
         {"the dollar pair without a record", "GBPUSD", {}, {}, {"GBPUSD"}, std::nullopt},
+        {"the dollar pair's ask pushed at 0", "GBPUSD", {}, {}, {}, std::nullopt, {}, {"GBPUSD"}},
         {"the dollar pair's prices without the flag of a quote", "GBPUSD", {}, {}, {},
          std::nullopt, {"GBPUSD"}},
         {"another product unpriced", "GBPUSD", {"EURGBP", "USDJPY"}, {"XAUCNY"}, {}, -100.0},
@@ -192,6 +201,7 @@ TEST(FloatingPl, APriceThatIsNotThereOrNotAboveZeroMakesTheFigureUnknown) {
         {"the pair itself unpriced", "EURGBP", {"EURGBP"}, {}, {}, std::nullopt},
         {"GBPUSD unpriced", "EURGBP", {"GBPUSD"}, {}, {}, std::nullopt},
         {"GBPUSD pushed at 0", "EURGBP", {}, {"GBPUSD"}, {}, std::nullopt},
+        {"GBPUSD's ask pushed at 0", "EURGBP", {}, {}, {}, std::nullopt, {}, {"GBPUSD"}},
         {"converted through USDJPY, priced", "EURJPY", {}, {}, {}, -3.3333},
         {"USDJPY unpriced", "EURJPY", {"USDJPY"}, {}, {}, std::nullopt},
         {"USDJPY pushed at 0", "EURJPY", {}, {"USDJPY"}, {}, std::nullopt},
@@ -203,6 +213,7 @@ TEST(FloatingPl, APriceThatIsNotThereOrNotAboveZeroMakesTheFigureUnknown) {
         {"gold unpriced", "XAUCNY", {"XAUCNY"}, {}, {}, std::nullopt},
         {"gold pushed at 0", "XAUCNY", {}, {"XAUCNY"}, {}, std::nullopt},
         {"gold without a record", "XAUCNY", {}, {}, {"XAUCNY"}, std::nullopt},
+        {"gold's ask pushed at 0", "XAUCNY", {}, {}, {}, std::nullopt, {}, {"XAUCNY"}},
         {"gold beside an unpriced USDCNY", "XAUCNY", {"USDCNY", "CNYUSD"}, {}, {}, -2000.0},
     };
     for (const unpriced_case& c : cases) {
@@ -216,6 +227,7 @@ TEST(FloatingPl, APriceThatIsNotThereOrNotAboveZeroMakesTheFigureUnknown) {
         prices.sizes = {{"GBPUSD", 10000}, {"EURGBP", 10000}, {"EURJPY", 1000}, {"XAUCNY", 1000}};
         prices.unpriced = c.unpriced;
         prices.restored_unpriced = c.restored;
+        prices.ask_pushed_at_zero = c.ask_at_zero;
         for (const std::string& code : c.zeroed) {
             prices.quotes[code] = pushed_zero;
         }

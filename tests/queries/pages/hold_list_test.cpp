@@ -1165,10 +1165,11 @@ std::vector<std::string> delivery_profits(const std::string& pair, const std::st
 // no figure made from the record's 0s, and every figure once the quote arrives (the rows and
 // the panel at the product's first tick; a panel that waits on a conversion product at the
 // next refill, its rows at that product's tick).
-// A product has no price before its first quote, while its quote is not above 0 (a bank's feed
-// pushing "0.0000", which the parser moves by the spread) and without a record at all (a product
-// the bank no longer lists): neither its rows nor their panel nor the delivery application show
-// a figure made from it, nor do the rows whose profit converts at it. A quote above 0 brings
+// A product has no price before its first quote, while the bank pushes its bid or its ask not
+// above 0 (a feed writing "0.0000" for a side it cannot quote; the spread the parser adds lifts
+// an ask at 0 above 0 in the customer buy price) and without a record at all (a product the bank
+// no longer lists): neither its rows nor their panel nor the delivery application show a figure
+// made from it, nor do the rows whose profit converts at it. A quote above 0 brings
 // the figures back, valued at the open rate the server gave (XAUCNY's has a third decimal that
 // its cells do not show).
 TEST_F(HoldPage, APositionWithoutAPriceShowsNoFigureUntilAQuoteAboveZero) {
@@ -1193,9 +1194,21 @@ TEST_F(HoldPage, APositionWithoutAPriceShowsNoFigureUntilAQuoteAboveZero) {
     };
     const std::map<std::string, priced> conversions = {{"GBPUSD", {1.2650, 1.2653, 4}},
                                                        {"USDJPY", {148.50, 148.53, 2}}};
-    enum class missing { nothing, product, conversion, product_at_0, conversion_at_0, record };
-    const char* const missing_names[] = {"priced", "unpriced", "conversion unpriced",
-                                         "pushed at 0", "conversion pushed at 0", "no record"};
+    enum class missing {
+        nothing,
+        product,
+        conversion,
+        product_at_0,
+        conversion_at_0,
+        record,
+        product_ask_at_0,
+        product_bid_at_0,
+        conversion_ask_at_0
+    };
+    const char* const missing_names[] = {
+        "priced",           "unpriced",         "conversion unpriced",
+        "pushed at 0",      "conversion pushed at 0", "no record",
+        "its ask pushed at 0", "its bid pushed at 0", "conversion's ask pushed at 0"};
     const auto price_all = [&] {
         for (const held& h : products) {
             quote(h.pair, h.sell, h.buy, h.decimals);
@@ -1205,9 +1218,13 @@ TEST_F(HoldPage, APositionWithoutAPriceShowsNoFigureUntilAQuoteAboveZero) {
         }
     };
     for (const held& h : products) {
-        for (const missing m : {missing::nothing, missing::product, missing::conversion,
-                                missing::product_at_0, missing::conversion_at_0, missing::record}) {
-            const bool of_conversion = m == missing::conversion || m == missing::conversion_at_0;
+        for (const missing m :
+             {missing::nothing, missing::product, missing::conversion, missing::product_at_0,
+              missing::conversion_at_0, missing::record, missing::product_ask_at_0,
+              missing::product_bid_at_0, missing::conversion_ask_at_0}) {
+            const bool of_conversion = m == missing::conversion ||
+                                       m == missing::conversion_at_0 ||
+                                       m == missing::conversion_ask_at_0;
             if (of_conversion && h.conversion == nullptr) {
                 continue;
             }
@@ -1230,11 +1247,21 @@ TEST_F(HoldPage, APositionWithoutAPriceShowsNoFigureUntilAQuoteAboveZero) {
             };
             price_all();
             if (m == missing::product || m == missing::conversion) {
-                frame.set_quote(unpriced, {false, 0, 0, price.decimals});
+                // The record the client makes at login: no quote, 0s and 4 decimals.
+                frame.set_quote(unpriced, {false, 0, 0, 4});
             } else if (m == missing::product_at_0 || m == missing::conversion_at_0) {
                 feed.add_record(unpriced);
                 push(0, 0);
                 ASSERT_FALSE(feed.record(unpriced)->sell > 0) << "the spread moves 0 below 0";
+            } else if (m == missing::product_ask_at_0 || m == missing::conversion_ask_at_0) {
+                feed.add_record(unpriced);
+                push(price.sell + spread, 0);
+                const std::optional<record_prices> record = feed.record(unpriced);
+                ASSERT_TRUE(record->sell > 0 && record->buy > 0)
+                    << "the spread lifts the ask at 0 above 0";
+            } else if (m == missing::product_bid_at_0) {
+                feed.add_record(unpriced);
+                push(0, price.buy - spread);
             } else if (m == missing::record) {
                 frame.remove_quote(unpriced);
             }
@@ -1263,8 +1290,10 @@ TEST_F(HoldPage, APositionWithoutAPriceShowsNoFigureUntilAQuoteAboveZero) {
             EXPECT_TRUE(refresh().empty()) << "the page is not refused";
             ASSERT_EQ(shown(h.root).size(), 2u);
             ASSERT_EQ(shown(1 - h.root).size(), 0u);
-            // Without a record the rates take the decimals a new record takes.
-            const int shown_decimals = m == missing::record ? 4 : h.decimals;
+            // Without a record, or before its first quote, the rates take the decimals a new
+            // record has.
+            const int shown_decimals =
+                m == missing::record || m == missing::product ? 4 : h.decimals;
             for (const cells& row : shown(h.root)) {
                 EXPECT_EQ(row[4], fixed_point_text(std::atof(h.open), shown_decimals)) << row[0];
                 EXPECT_EQ(row[6], fixed_point_text(0, shown_decimals)) << row[0];
@@ -1314,8 +1343,9 @@ TEST_F(HoldPage, APositionWithoutAPriceShowsNoFigureUntilAQuoteAboveZero) {
                 EXPECT_EQ(figures.margin, "200.00");
             };
             const bool known = m == missing::nothing;
-            const bool product_priced =
-                m != missing::product && m != missing::product_at_0 && m != missing::record;
+            const bool product_priced = m != missing::product && m != missing::product_at_0 &&
+                                        m != missing::record && m != missing::product_ask_at_0 &&
+                                        m != missing::product_bid_at_0;
             expect_figures(product_priced, known);
             if (m == missing::product && std::string(h.pair) == "GBPUSD") {
                 frame_test::save_picture(*page, "holdings_unpriced");
