@@ -240,6 +240,8 @@ TEST_F(InstantOpen, AProductWithoutAPriceIsRefusedAndShowsNoRateNorHint) {
         {{false, 0, 0, 2}, "KPA.0602:USDJPY产品目前没有报价，不能进行交易！"},
         // A bank's feed pushed 0, moved by the spread.
         {{true, 0.03, -0.03, 2}, "KPA.2501:USDJPY产品价格异常！"},
+        // Its ask alone pushed at 0: the spread lifted the buy price above 0.
+        {{true, 0.03, 148.47, 2, true}, "KPA.2501:USDJPY产品价格异常！"},
     };
     for (const no_price_case& c : cases) {
         SCOPED_TRACE(c.message);
