@@ -64,7 +64,8 @@ std::vector<price_quote_board::changed_tile> price_quote_board::take_changed() {
     for (auto& [code, s] : slots_) {
         if (s.changed) {
             s.changed = false;
-            changed.push_back({s.tile, s.open_dialog, s.texts.sell, s.texts.buy});
+            changed.push_back({s.tile, s.open_dialog, s.texts.price ? s.texts.sell : "",
+                               s.texts.price ? s.texts.buy : ""});
         }
     }
     return changed;

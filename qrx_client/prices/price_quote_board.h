@@ -24,6 +24,9 @@ struct price_tile_texts {
     std::string high = "--";
     std::string sell = "----";
     std::string buy = "----";
+    // Whether sell and buy are a price to deal at (record_prices::is_price). The tile shows
+    // what was pushed either way; a dialog opened from it takes only a price.
+    bool price = false;
 };
 
 class price_quote_board {
@@ -49,6 +52,7 @@ public:
         ui::HWND tile = 0;
         // The tile's open instant-open dialog, null for none; user-interface thread.
         instant_open_dialog* open_dialog = nullptr;
+        // The dialog's rates: the tile's texts, empty while they are no price.
         std::string sell;
         std::string buy;
     };

@@ -30,6 +30,7 @@ price_tile_texts tile_texts(const record_prices& prices) {
     texts.high = fixed_point_text(prices.high, decimals);
     texts.sell = fixed_point_text(prices.sell, decimals);
     texts.buy = fixed_point_text(prices.buy, decimals);
+    texts.price = prices.is_price();
     return texts;
 }
 

@@ -164,12 +164,15 @@ bool save_stock_table(isqlite3_db& db, const std::string& account, const product
     for (const auto& [code, store] : held) {
         const store_lock locked(store);
         const istock_t* s = store->get_stock();
+        // A latest push that was no price leaves no last-known price: the spread lifted a side
+        // pushed at 0 above 0, and the next session would deal and value at it.
+        const double buy = s->wrong_price_pushed ? 0 : s->buy_price[0];
+        const double sell = s->wrong_price_pushed ? 0 : s->sell_price[0];
         rows.push_back({code, text_of(s->name), std::to_string(s->type),
                         std::to_string(s->showorder), price_text(s->last), price_text(s->open),
                         price_text(s->high), price_text(s->low), price_text(s->close),
-                        price_text(s->new_price), price_text(s->buy_price[0]),
-                        price_text(s->sell_price[0]), std::to_string(s->priceDecimal), account,
-                        std::to_string(s->hasprice)});
+                        price_text(s->new_price), price_text(buy), price_text(sell),
+                        std::to_string(s->priceDecimal), account, std::to_string(s->hasprice)});
     }
     create_when_missing(db, "stock", kCreateStock);
     return in_transaction(db, [&] {

@@ -432,7 +432,7 @@ TEST_F(PageFlows, AHeldProductPushedWithItsAskAtZeroShowsNoFiguresAndIsNotClosed
     ASSERT_NO_FATAL_FAILURE(run_script("ask_zeroed", lines));
     expect_no_figures_until_priced(lines, "zeroed ");
     EXPECT_TRUE(in_order(
-        lines, {"zeroed panel USD ", "zeroed close ", "message KPA.2501:GBPUSD产品价格异常！",
+        lines, {"zeroed panel USD ", "zeroed close --", "message KPA.2501:GBPUSD产品价格异常！",
                 "zeroed close idle 1 1", "priced row "}))
         << all_of(lines);
     EXPECT_EQ(targets(PATH_INS_CLOSE), std::vector<std::string>{}) << all_of(lines);

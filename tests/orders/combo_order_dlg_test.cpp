@@ -271,7 +271,7 @@ TEST_F(ComboOrder, AProductWithoutAPriceIsRefusedAndChangesNothing) {
         const char* message;
     };
     const no_price_case cases[] = {
-        {{false, 0, 0, 2}, "KPA.0802:XAUCNY产品目前没有报价，不能进行交易！"},
+        {{false, 0, 0, 4}, "KPA.0802:XAUCNY产品目前没有报价，不能进行交易！"},
         // A bank's feed pushed 0, moved by the spread.
         {{true, 0.5, -0.5, 2}, "KPA.2501:XAUCNY产品价格异常！"},
         // Its ask alone pushed at 0: the spread lifted the buy price above 0.

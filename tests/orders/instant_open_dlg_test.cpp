@@ -237,7 +237,7 @@ TEST_F(InstantOpen, AProductWithoutAPriceIsRefusedAndShowsNoRateNorHint) {
         const char* message;
     };
     const no_price_case cases[] = {
-        {{false, 0, 0, 2}, "KPA.0602:USDJPY产品目前没有报价，不能进行交易！"},
+        {{false, 0, 0, 4}, "KPA.0602:USDJPY产品目前没有报价，不能进行交易！"},
         // A bank's feed pushed 0, moved by the spread.
         {{true, 0.03, -0.03, 2}, "KPA.2501:USDJPY产品价格异常！"},
         // Its ask alone pushed at 0: the spread lifted the buy price above 0.

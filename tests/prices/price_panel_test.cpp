@@ -337,11 +337,18 @@ TEST_F(PriceTileClick, TheOpenDialogGetsNewRatesOnlyWhileItRuns) {
             // thread while the dialog runs.
             ui_test::run_worker([] { current_price_quotes()->update_quotes({"XAUCNY"}); });
             ui_test::serve_until([&] { return !dialog.rates.empty(); }, 2000);
+            // The bank's ask pushed at 0, which the spread lifts to 0.50: the tile shows it,
+            // the dialog takes no rate from it.
+            quote("XAUCNY", 357.25, 0.5);
+            record("XAUCNY")->wrong_price_pushed = true;
+            ui_test::run_worker([] { current_price_quotes()->update_quotes({"XAUCNY"}); });
+            ui_test::serve_until([&] { return dialog.rates.size() == 2; }, 2000);
             while_open = dialog.rates;
         };
     };
     EXPECT_TRUE(click("XAUCNY", 90, 50).empty());
-    EXPECT_EQ(while_open, (std::vector<std::pair<std::string, std::string>>{{"357.25", "358.50"}}));
+    EXPECT_EQ(while_open, (std::vector<std::pair<std::string, std::string>>{{"357.25", "358.50"},
+                                                                           {"", ""}}));
     EXPECT_EQ(dialogs.presets.size(), 1U);
     // The dialog has gone with its click: later prices only repaint the tile.
     ui_test::run_worker([] { current_price_quotes()->update_quotes({"XAUCNY"}); });

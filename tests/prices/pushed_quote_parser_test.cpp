@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/core/ui_thread.h"
@@ -35,9 +36,10 @@ public:
         std::lock_guard lock(mutex);
         instant.push_back(code + " " + sell + " " + buy);
     }
-    void on_bottom_quote(const std::string& code, double, double, int) override {
+    void on_bottom_quote(const std::string& code, double sell, double buy, int) override {
         std::lock_guard lock(mutex);
         bottom.push_back(code);
+        bottom_prices.emplace_back(sell, buy);
     }
     void on_quotes_updated(const std::vector<std::string>& codes) override {
         std::lock_guard lock(mutex);
@@ -51,6 +53,7 @@ public:
     std::mutex mutex;
     std::vector<std::string> instant;
     std::vector<std::string> bottom;
+    std::vector<std::pair<double, double>> bottom_prices;
     std::vector<std::vector<std::string>> updated;
     std::vector<int> dates;
 };
@@ -332,6 +335,7 @@ TEST_F(QuoteParser, APushWithEitherPriceNotAboveZeroIsNoPriceWhateverTheSpreadMa
     for (const push_case& c : cases) {
         SCOPED_TRACE(c.what);
         listener.instant.clear();
+        listener.bottom_prices.clear();
         ASSERT_TRUE(parser.parse_pushed_message(c.text));
         istock_mgr* store = stores.find(c.code);
         ASSERT_NE(store, nullptr);
@@ -342,6 +346,12 @@ TEST_F(QuoteParser, APushWithEitherPriceNotAboveZeroIsNoPriceWhateverTheSpreadMa
         EXPECT_EQ(record.is_price(), c.price);
         EXPECT_EQ(listener.instant,
                   c.instant ? std::vector<std::string>{c.instant} : std::vector<std::string>{});
+        // The bottom view's tick carries the same: the customer prices, or none (0).
+        std::vector<std::pair<double, double>> ticks;
+        if (c.instant != nullptr) {
+            ticks.emplace_back(c.price ? record.sell : 0, c.price ? record.buy : 0);
+        }
+        EXPECT_EQ(listener.bottom_prices, ticks);
     }
 }
 

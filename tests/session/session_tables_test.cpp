@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "qrx_client/foundation/config/cfg_mgr.h"
+#include "qrx_client/session/product_stores.h"
 #include "qrx_client/session/session_tables.h"
 #include "qrx_client/session/sqlite_holders.h"
 #include "tests/frame/frame_test_support.h"
@@ -156,6 +157,31 @@ TEST_F(SessionTables, ProductRecordsRoundTripPerAccount) {
     raw_file file(folders_.database());
     EXPECT_EQ(file.count("select count(*) from stock where userid = '1001';"), 4);
     EXPECT_EQ(file.count("select count(*) from stock;"), 5);
+}
+
+// The bank's last push of GBPUSD had its ask at 0, which the spread lifted to a customer buy
+// price of 0.0003: the next session finds a quote that is no price until its first push, not a
+// last-known price to value and deal at. EURUSD's last push was a price and stays one.
+TEST_F(SessionTables, ALastPushThatWasNoPriceIsRestoredWithoutItsPrices) {
+    product_stores saved;
+    for (const auto& [code, wrong] : {std::pair{"GBPUSD", true}, std::pair{"EURUSD", false}}) {
+        istock_t* s = add(saved, code)->get_stock();
+        s->hasprice = 1;
+        s->sell_price[0] = 1.2647;
+        s->buy_price[0] = wrong ? 0.0003 : 1.2653;
+        s->wrong_price_pushed = wrong;
+    }
+    ASSERT_TRUE(save_stock_table(*db_.get(), "1001", saved));
+    product_stores loaded;
+    ASSERT_TRUE(load(loaded, "1001"));
+    const record_prices gbp = copy_prices(*loaded.find("GBPUSD"));
+    EXPECT_TRUE(gbp.priced);
+    EXPECT_EQ(gbp.sell, 0.0);
+    EXPECT_EQ(gbp.buy, 0.0);
+    EXPECT_FALSE(gbp.is_price());
+    const record_prices eur = copy_prices(*loaded.find("EURUSD"));
+    EXPECT_TRUE(eur.is_price());
+    EXPECT_DOUBLE_EQ(eur.buy, 1.2653);
 }
 
 TEST_F(SessionTables, NullColumnsTakeTheirDefaultsAndAMissingTableIsCreated) {
