@@ -28,8 +28,9 @@ bool record_prices::is_price() const {
 record_prices copy_prices(istock_mgr& store) {
     const store_lock locked(&store);
     const vex::mkst::istock_t* record = store.get_stock();
-    return {record->hasprice != 0, record->sell_price[0], record->buy_price[0],
-            record->high,          record->low,           record->trend,
+    return {record->hasprice != 0, record->sell_price[0],
+            record->buy_price[0],  record->high,
+            record->low,           record->trend,
             record->priceDecimal,  record->wrong_price_pushed};
 }
 

@@ -266,19 +266,8 @@ TEST_F(ComboOrder, TheLabelsFollowTheOpenRateTheDirectionAndTheProduct) {
 // A product without a price is refused as the trade would be, changes no field, and shows no
 // ranges: another product's would read as its own.
 TEST_F(ComboOrder, AProductWithoutAPriceIsRefusedAndChangesNothing) {
-    struct no_price_case {
-        scripted_frame::record record;
-        const char* message;
-    };
-    const no_price_case cases[] = {
-        {{false, 0, 0, 4}, "KPA.0802:XAUCNY产品目前没有报价，不能进行交易！"},
-        // A bank's feed pushed 0, moved by the spread.
-        {{true, 0.5, -0.5, 2}, "KPA.2501:XAUCNY产品价格异常！"},
-        // Its ask alone pushed at 0: the spread lifted the buy price above 0.
-        {{true, 0.5, 451.50, 2, true}, "KPA.2501:XAUCNY产品价格异常！"},
-    };
-    for (const no_price_case& c : cases) {
-        SCOPED_TRACE(c.message);
+    for (const unpriced_case& c : unpriced_cases("XAUCNY", "0802", 0.5, 451.50)) {
+        SCOPED_TRACE(c.what);
         frame.set_quote("XAUCNY", c.record);
         D dlg;
         preset(dlg);

@@ -232,19 +232,8 @@ TEST_F(InstantOpen, FromACommandEverythingMayChangeAndTheRateFollowsTheDirection
 // A product chosen without a price shows neither the rate nor the hint of the one before, which
 // would read as its own.
 TEST_F(InstantOpen, AProductWithoutAPriceIsRefusedAndShowsNoRateNorHint) {
-    struct no_price_case {
-        scripted_frame::record record;
-        const char* message;
-    };
-    const no_price_case cases[] = {
-        {{false, 0, 0, 4}, "KPA.0602:USDJPY产品目前没有报价，不能进行交易！"},
-        // A bank's feed pushed 0, moved by the spread.
-        {{true, 0.03, -0.03, 2}, "KPA.2501:USDJPY产品价格异常！"},
-        // Its ask alone pushed at 0: the spread lifted the buy price above 0.
-        {{true, 0.03, 148.47, 2, true}, "KPA.2501:USDJPY产品价格异常！"},
-    };
-    for (const no_price_case& c : cases) {
-        SCOPED_TRACE(c.message);
+    for (const unpriced_case& c : unpriced_cases("USDJPY", "0602", 0.03, 148.47)) {
+        SCOPED_TRACE(c.what);
         frame.set_quote("USDJPY", c.record);
         CInstantOpenDlg dlg(nullptr);
         preset(dlg, {"EURUSD", "USDJPY"});
@@ -260,6 +249,9 @@ TEST_F(InstantOpen, AProductWithoutAPriceIsRefusedAndShowsNoRateNorHint) {
         EXPECT_EQ(run.boxes.texts.back(), boxed(c.message));
         EXPECT_EQ(dlg.GetDlgItem(CInstantOpenDlg::IDC_RATE)->GetWindowText(), "");
         EXPECT_EQ(dlg.GetDlgItem(CInstantOpenDlg::IDC_HINT)->GetWindowText(), "");
+        if (c.record.wrong_price_pushed) {
+            frame_test::save_picture(dlg, "instant_open_no_price");
+        }
     }
 }
 

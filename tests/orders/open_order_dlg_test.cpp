@@ -257,19 +257,8 @@ TEST_F(OpenOrder, ItOpensOnThePresetsAndTheRadiosAndAProductChangeShowTheStoredR
 // 0 as a rate to place at. 确定 is refused with the same check, and nothing travels.
 TEST_F(OpenOrder, AProductWithoutAPriceShowsNoRateAndOkIsRefused) {
     get_cfg_mgr().update([](cfg_values& v) { v.xau_amout = "2"; });
-    struct no_price_case {
-        scripted_frame::record record;
-        const char* message;
-    };
-    const no_price_case cases[] = {
-        {{false, 0, 0, 4}, "KPA.0802:USDJPY产品目前没有报价，不能进行交易！"},
-        // A bank's feed pushed 0, moved by the spread.
-        {{true, 0.03, -0.03, 2}, "KPA.2501:USDJPY产品价格异常！"},
-        // Its ask alone pushed at 0: the spread lifted the buy price above 0.
-        {{true, 0.03, 148.47, 2, true}, "KPA.2501:USDJPY产品价格异常！"},
-    };
-    for (const no_price_case& c : cases) {
-        SCOPED_TRACE(c.message);
+    for (const unpriced_case& c : unpriced_cases("USDJPY", "0802", 0.03, 148.47)) {
+        SCOPED_TRACE(c.what);
         frame.set_quote("USDJPY", c.record);
         const std::size_t before = placed().size();
         dlg_open_order dlg(nullptr);
@@ -298,6 +287,7 @@ TEST_F(OpenOrder, AProductWithoutAPriceShowsNoRateAndOkIsRefused) {
     preset(dlg, {"USDJPY"}, "", "");
     dialog_runner run(dlg);
     EXPECT_EQ(rate_shown(dlg), "");
+    frame_test::save_picture(dlg, "open_order_no_rate");
 }
 
 TEST_F(OpenOrder, APairWithoutARecordOpensWithFourPlacesAndOkReportsTheMissingQuote) {

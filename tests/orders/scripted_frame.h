@@ -130,4 +130,23 @@ private:
     std::vector<std::string> session_ends_;
 };
 
+// A product's record in each state the client may hold it without a price, with the message
+// its quote check gives (`no_quote`, the dialog's own number for a missing quote): no quote yet
+// (0s and 4 decimals, as a new record), a quote pushed at 0 (moved below and above it by the
+// spread), and one whose ask alone was pushed at 0 (the spread lifts it above 0).
+struct unpriced_case {
+    const char* what;
+    scripted_frame::record record;
+    std::string message;
+};
+inline std::vector<unpriced_case> unpriced_cases(const std::string& code, const char* no_quote,
+                                                 double spread, double sell) {
+    const std::string wrong = "KPA.2501:" + code + "产品价格异常！";
+    return {{"no quote yet",
+             {false, 0, 0, 4},
+             "KPA." + std::string(no_quote) + ":" + code + "产品目前没有报价，不能进行交易！"},
+            {"pushed at 0", {true, spread, -spread, 2}, wrong},
+            {"its ask alone pushed at 0", {true, spread, sell, 2, true}, wrong}};
+}
+
 }  // namespace orders_test
