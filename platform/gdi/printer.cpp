@@ -161,6 +161,7 @@ INT_PTR CPrintDialog::DoModal() {
         auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         std::unique_ptr<QPrintDialog> dialog(make_print_dialog(printer.get(), parent, flags));
         const detail::owner_disabled disabled(detail::modal_owner(parent));
+        const detail::dismissable_modal open([&dialog] { dialog->reject(); });
         if (detail::show_modal_here(*dialog) && dialog->result() == QDialog::Accepted) {
             chosen = std::move(printer);
         }

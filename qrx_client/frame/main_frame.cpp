@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/ui/core/string_table.h"
+#include "platform/ui/core/teardown.h"
 #include "platform/ui/core/ui_thread.h"
 #include "qrx_client/controls/dialogs/show_message.h"
 #include "qrx_client/foundation/component/log_handle.h"
@@ -45,6 +46,12 @@ const ui::UINT STATUS_INDICATORS[] = {
 
 void log_info(const char* text) {
     log_write(get_logger(), LOG_LEVEL_INFO, __FILE__, __LINE__, "%s", text);
+}
+
+// Dropped, with its text, when the frame is gone by then.
+void post_session_error_to(ui::HWND frame, const std::string& text) {
+    ui::PostMessage(frame, WM_SESSION_ERROR, reinterpret_cast<ui::WPARAM>(new std::string(text)), 0,
+                    &ui::delete_wparam<std::string>);
 }
 
 }  // namespace
@@ -87,8 +94,8 @@ CMainFrame::CMainFrame(main_frame_options options)
     m_lampFont.CreateFont(9, 0, 0, 0, ui::FW_THIN, 0, 0, 0, ui::GB2312_CHARSET, 0, 0, 0, 0, "宋体");
     const market_data_factory create =
         options_.create_market_data ? options_.create_market_data : host_market_data_factory();
-    parser_ = std::make_unique<pushed_quote_parser>(stock_map_, create, get_cfg_mgr(), *this,
-                                                    logged_in_);
+    parser_ =
+        std::make_unique<pushed_quote_parser>(stock_map_, create, get_cfg_mgr(), *this, logged_in_);
     push_ = std::make_unique<PriceHandle>(static_cast<price_sink&>(*this), options_.push_waits);
     notice_poller_ = std::make_unique<notice_poller>(
         options_.notice != nullptr ? *options_.notice : *own_notice_, *this);
@@ -271,7 +278,12 @@ ui::LRESULT CMainFrame::OnSessionError(ui::WPARAM text, ui::LPARAM) {
         log_info("CMainFrame::OnSessionError: after the logout, dropped");
         return 0;
     }
-    return session_end_.on_session_error(owned != nullptr ? *owned : std::string(), *this) ? 1 : 0;
+    const std::string ending = owned != nullptr ? *owned : std::string();
+    if (defer_past_handlers(
+            [frame = GetSafeHwnd(), ending] { post_session_error_to(frame, ending); })) {
+        return 0;
+    }
+    return session_end_.on_session_error(ending, *this) ? 1 : 0;
 }
 
 ui::LRESULT CMainFrame::OnRelogin(ui::WPARAM, ui::LPARAM) {
@@ -285,7 +297,19 @@ void CMainFrame::post_relogin() { PostMessage(WM_RELOGIN); }
 
 void CMainFrame::close_frame() { SendMessage(ui::WM_CLOSE); }
 
+bool CMainFrame::defer_past_handlers(std::function<void()> act) {
+    if (!ui::members_running_beneath(*this)) {
+        return false;
+    }
+    ui::dismiss_modals();
+    ui::after_handlers_return(std::move(act));
+    return true;
+}
+
 void CMainFrame::OnClose() {
+    if (defer_past_handlers([frame = GetSafeHwnd()] { ui::PostMessage(frame, ui::WM_CLOSE); })) {
+        return;
+    }
     load_db_data();
     if (logged_in_) {
         const std::string question = get_error_message().GetText("2301", true);
@@ -324,17 +348,26 @@ void CMainFrame::show_information(const std::string& text) {
     show_message({this, text, ui::MB_ICONINFORMATION});
 }
 
+void CMainFrame::end_open_dialogs() {
+    ui::call_on_ui(
+        [] {
+            ui::dismiss_modals();
+            return true;
+        },
+        false);
+}
+
 void CMainFrame::post_close() { PostMessage(ui::WM_CLOSE); }
 
 void CMainFrame::post_session_error(const std::string& text) {
-    ui::PostMessage(GetSafeHwnd(), WM_SESSION_ERROR,
-                    reinterpret_cast<ui::WPARAM>(new std::string(text)), 0,
-                    &ui::delete_wparam<std::string>);
+    post_session_error_to(GetSafeHwnd(), text);
 }
 
 // ---- the push channel (its own thread) ----
 
-void CMainFrame::enqueue_pushed_message(std::string text) { parser_->enqueue_pushed_message(std::move(text)); }
+void CMainFrame::enqueue_pushed_message(std::string text) {
+    parser_->enqueue_pushed_message(std::move(text));
+}
 
 void CMainFrame::on_quote_net_state(int state) { PostMessage(WM_QUOTE_NET_STATE, 0, state); }
 

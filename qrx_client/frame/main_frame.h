@@ -15,6 +15,7 @@
 // serving.
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -191,8 +192,16 @@ private:
     void arm_notice_poll(int delay_ms) override;
     void set_notice_line(const std::string& text) override;
     void show_information(const std::string& text) override;
+    void end_open_dialogs() override;
     void post_close() override;
     void post_session_error(const std::string& text) override;
+
+    // Inside another window's handler or a modal loop (a page's dialog, whose loop returns
+    // into that page), a session's end or a close would free windows under their running
+    // members: the open dialogs end as cancelled instead, and `act` runs once every handler
+    // has returned (it may outlive the frame: it reaches the frame by its handle). False,
+    // with nothing done, when only the frame's own handlers run. User-interface thread.
+    bool defer_past_handlers(std::function<void()> act);
 
     // session_end_host: the user-interface thread.
     bool frame_alive() override;

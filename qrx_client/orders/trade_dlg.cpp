@@ -302,6 +302,9 @@ void CTradeDlg::set_busy(bool busy) {
         [this, busy] {
             m_busy = busy;
             enable_controls();
+            if (!busy && m_dismissed) {
+                EndDialog(ui::IDCANCEL);
+            }
             return true;
         },
         false);
@@ -341,6 +344,14 @@ void CTradeDlg::OnCancel() {
         return;
     }
     ui::CDialog::OnCancel();
+}
+
+void CTradeDlg::OnDismiss() {
+    if (m_busy) {
+        m_dismissed = true;
+        return;
+    }
+    ui::CDialog::OnDismiss();
 }
 
 ui::LRESULT CTradeDlg::OnWorkerDone(ui::WPARAM result, ui::LPARAM) {

@@ -149,6 +149,10 @@ protected:
     // IDCANCEL: refused while busy (with the busy message on the roads that say so), else the
     // dialog ends cancelled.
     void OnCancel() override;
+    // The session or the application ends under the dialog: it ends cancelled, or, while
+    // busy, once the busy flag clears, so that a trade already under way runs its road (its
+    // receipt or message shows) and nothing more is sent. User-interface thread.
+    void OnDismiss() override;
     // WM_WORKER_DONE: the dialog ends with IDCANCEL when wParam says so, else with IDOK.
     ui::LRESULT OnWorkerDone(ui::WPARAM, ui::LPARAM);
     DECLARE_MESSAGE_MAP()
@@ -167,5 +171,7 @@ private:
     const trade_road* m_road;
     std::atomic<bool> m_busy{false};
     std::atomic<bool> m_keep_busy{false};
+    // Dismissed while busy: ends as the flag clears. User-interface thread only.
+    bool m_dismissed = false;
     platform::thread_handle m_worker;
 };

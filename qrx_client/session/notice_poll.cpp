@@ -51,6 +51,9 @@ void poll_notice(bool first, notice_transport& transport, notice_poll_host& host
 
     std::string closed_at;
     if (reply.isObject() && reply.isMember("QPXX") && json_member_text(reply, "QPXX", closed_at)) {
+        if (!first) {
+            host.end_open_dialogs();
+        }
         host.show_information(string_format(get_error_message().GetText("2201", true).c_str(),
                                             ui::html_escape(closed_at).c_str()));
         if (!first) {

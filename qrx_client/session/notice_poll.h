@@ -39,6 +39,9 @@ public:
     virtual void set_notice_line(const std::string& text) = 0;
     // Shows a message box with the information icon over the frame and waits for it.
     virtual void show_information(const std::string& text) = 0;
+    // The session is about to end: every open dialog and message box ends as cancelled, so
+    // that nothing more is sent from them.
+    virtual void end_open_dialogs() = 0;
     // Ends the session at the server ("/logOut.do").
     virtual void logout() = 0;
     // Closes the frame.

@@ -56,6 +56,7 @@ public:
     }
     void set_notice_line(const std::string& text) override { events.push_back("notice " + text); }
     void show_information(const std::string& text) override { events.push_back("box " + text); }
+    void end_open_dialogs() override { events.push_back("end dialogs"); }
     void logout() override { events.push_back("logout"); }
     void post_close() override { events.push_back("close"); }
     void post_session_error(const std::string& text) override { posted_errors.push_back(text); }
@@ -92,7 +93,8 @@ TEST(NoticePoll, ForcedCloseIsShownAtTheFirstPollAndEndsTheSessionAtTheNext) {
     const std::string box = forced_close_box("2024-01-05 10:00");
     EXPECT_EQ(server.events, (std::vector<std::string>{"lamp 1", "notice 无系统公告", box,
                                                        "arm 60000", "lamp 1", "notice 无系统公告",
-                                                       box, "validate close", "logout", "close"}));
+                                                       "end dialogs", box, "validate close",
+                                                       "logout", "close"}));
 }
 
 TEST(NoticePoll, TransportFailureTurnsTheLampRedAndRetriesInFiveSeconds) {

@@ -7,9 +7,13 @@
 #include <exception>
 #include <memory>
 #include <typeinfo>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/core/dispatch.h"
+#include "platform/ui/core/teardown.h"
 #include "platform/ui/core/ui_thread.h"
+#include "platform/ui/core/win_app.h"
 #include "platform/ui/core/wnd.h"
 
 namespace ui {
@@ -17,6 +21,26 @@ namespace detail {
 namespace {
 
 thread_local dispatch_frame* innermost = nullptr;
+
+// Work waiting for the outermost handler to return (ui::after_handlers_return).
+thread_local std::vector<std::function<void()>> after_handlers;
+
+void run_or_wait(std::function<void()>& work) {
+    if (innermost != nullptr) {
+        after_handlers.push_back(std::move(work));
+        return;
+    }
+    work();
+}
+
+// Hands the waiting work to the loop, which runs it after the handler that just returned.
+void release_after_handlers() {
+    std::vector<std::function<void()>> due = std::move(after_handlers);
+    after_handlers.clear();
+    for (std::function<void()>& work : due) {
+        post_to_ui([work = std::move(work)]() mutable { run_or_wait(work); });
+    }
+}
 
 class frame_scope {
 public:
@@ -27,7 +51,12 @@ public:
         frame_.outer = innermost;
         innermost = &frame_;
     }
-    ~frame_scope() { innermost = frame_.outer; }
+    ~frame_scope() {
+        innermost = frame_.outer;
+        if (innermost == nullptr && !after_handlers.empty()) {
+            release_after_handlers();
+        }
+    }
     frame_scope(const frame_scope&) = delete;
     frame_scope& operator=(const frame_scope&) = delete;
     bool reached_default() const { return frame_.reached_default; }
@@ -39,6 +68,30 @@ private:
 }  // namespace
 
 dispatch_frame* current_frame() { return innermost; }
+
+}  // namespace detail
+
+bool members_running_beneath(const CWnd& self) {
+    if (detail::modal_loops_running()) {
+        return true;
+    }
+    for (const detail::dispatch_frame* f = detail::innermost; f != nullptr; f = f->outer) {
+        if (f->wnd != &self) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void after_handlers_return(std::function<void()> work) {
+    if (detail::innermost != nullptr) {
+        detail::after_handlers.push_back(std::move(work));
+        return;
+    }
+    post_to_ui([work = std::move(work)]() mutable { detail::run_or_wait(work); });
+}
+
+namespace detail {
 
 LRESULT dispatch(CWnd& wnd, const MSG& msg, bool* reached_default, bool from_input) {
     frame_scope scope(wnd, msg, from_input);

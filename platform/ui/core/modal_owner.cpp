@@ -8,6 +8,7 @@
 #include <map>
 #include <utility>
 
+#include "platform/ui/core/teardown.h"
 #include "platform/ui/core/win_app.h"
 #include "platform/ui/core/wnd.h"
 #include "platform/ui/core/wnd_widget.h"
@@ -42,6 +43,34 @@ struct ties {
 ties& owner_ties() {
     static auto* all = new ties;
     return *all;
+}
+
+// The open modals' dismissals by their number, in the order they opened. User-interface
+// thread only.
+struct open_modals {
+    std::uint64_t next = 1;
+    std::map<std::uint64_t, std::function<void()>> open;
+};
+
+open_modals& modals_open() {
+    static auto* all = new open_modals;
+    return *all;
+}
+
+// Runs the dismissal of each entry of `numbers` still open in `open`, taking it out first:
+// a dismissal may end other modals and their entries, and none runs twice.
+template <class Entry, class Dismissal>
+void run_dismissals(std::map<std::uint64_t, Entry>& open, const std::vector<std::uint64_t>& numbers,
+                    Dismissal dismissal_of) {
+    for (const std::uint64_t id : numbers) {
+        const auto it = open.find(id);
+        if (it == open.end()) {
+            continue;
+        }
+        const std::function<void()> dismiss = std::move(dismissal_of(it->second));
+        open.erase(it);
+        dismiss();
+    }
 }
 
 // Ends a modal loop when the program hides its window and `may_end` agrees (the window was
@@ -90,19 +119,17 @@ void dismiss_owned_modals(const std::vector<HWND>& owners) {
             due.push_back(id);
         }
     }
-    // A dismissal may end other modals and their ties: each one still open is taken out
-    // before it runs, so that none runs twice.
-    for (const std::uint64_t id : due) {
-        auto& open = owner_ties().open;
-        const auto it = open.find(id);
-        if (it == open.end()) {
-            continue;
-        }
-        const std::function<void()> dismiss = std::move(it->second.dismiss);
-        open.erase(it);
-        dismiss();
-    }
+    run_dismissals(
+        owner_ties().open, due, [](owner_tie & tie) -> auto& { return tie.dismiss; });
 }
+
+dismissable_modal::dismissable_modal(std::function<void()> dismiss) {
+    open_modals& m = modals_open();
+    id_ = m.next++;
+    m.open.emplace(id_, std::move(dismiss));
+}
+
+dismissable_modal::~dismissable_modal() { modals_open().open.erase(id_); }
 
 bool show_modal_here(QWidget& window, std::function<bool()> hidden_ends) {
     QEventLoop loop;
@@ -161,4 +188,17 @@ owner_disabled::~owner_disabled() {
 }
 
 }  // namespace detail
+
+void dismiss_modals() {
+    // The newest first: a box asked over a dialog answers before the dialog is ended, so the
+    // dialog's own code sees that answer when its loop resumes.
+    std::vector<std::uint64_t> due;
+    for (const auto& [id, dismiss] : detail::modals_open().open) {
+        due.insert(due.begin(), id);
+    }
+    detail::run_dismissals(
+        detail::modals_open().open, due,
+        [](std::function<void()> & dismiss) -> auto& { return dismiss; });
+}
+
 }  // namespace ui

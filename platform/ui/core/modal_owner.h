@@ -50,6 +50,20 @@ private:
 
 // True while any modal is tied to an owner. User-interface thread.
 bool owned_modals_open();
+
+// An open modal, for ui::dismiss_modals: while it lives, `dismiss` ends the modal as its
+// Escape would (or, for a dialog busy with a request, once that request has returned). Made
+// and destroyed on the user-interface thread, as the modal's window is.
+class dismissable_modal {
+public:
+    explicit dismissable_modal(std::function<void()> dismiss);
+    ~dismissable_modal();
+    dismissable_modal(const dismissable_modal&) = delete;
+    dismissable_modal& operator=(const dismissable_modal&) = delete;
+
+private:
+    std::uint64_t id_ = 0;
+};
 // Dismisses the modals tied to any of `owners`, which are about to be destroyed.
 // User-interface thread.
 void dismiss_owned_modals(const std::vector<HWND>& owners);

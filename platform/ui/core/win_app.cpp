@@ -163,5 +163,7 @@ bool run_modal_loop(QEventLoop& loop) {
     return !q.pending;
 }
 
+bool modal_loops_running() { return !quitting().modal_loops.empty(); }
+
 }  // namespace detail
 }  // namespace ui

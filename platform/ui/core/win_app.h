@@ -90,6 +90,8 @@ void window_destroyed(CWnd* wnd);
 // Runs a modal loop on the user-interface thread; false when WM_QUIT ended it (or was
 // already pending, in which case it does not start).
 bool run_modal_loop(QEventLoop& loop);
+// Whether a modal loop runs on the user-interface thread now.
+bool modal_loops_running();
 }  // namespace detail
 
 }  // namespace ui

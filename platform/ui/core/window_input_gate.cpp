@@ -42,14 +42,22 @@ public:
 
 protected:
     bool eventFilter(QObject* target, QEvent* e) override {
-        if (!is_user_input(e->type()) || !target->isWidgetType()) {
+        // The window manager's close request (the close box) is the user's input too: a
+        // disabled window takes none, and the modal over it stays. The program's own closes
+        // are not spontaneous and pass.
+        const bool user_close = e->type() == QEvent::Close && e->spontaneous();
+        if ((!is_user_input(e->type()) && !user_close) || !target->isWidgetType()) {
             return false;
         }
         const QWidget* window = static_cast<QWidget*>(target)->window();
         if (!window->property(refused_property).toBool()) {
             return false;
         }
-        e->accept();
+        if (user_close) {
+            e->ignore();
+        } else {
+            e->accept();
+        }
         return true;
     }
 };

@@ -192,7 +192,13 @@ bool CDialog::begin_modal() {
             EndDialog(IDCANCEL);
         }
     });
+    m_dismissable = std::make_unique<detail::dismissable_modal>([this] {
+        if (!m_ended) {
+            OnDismiss();
+        }
+    });
     if (!create_from_template(FromHandle(owner))) {
+        m_dismissable.reset();
         m_owned.reset();
         m_owner_disabled.reset();
         return false;
@@ -219,6 +225,7 @@ INT_PTR CDialog::modal_here() {
         }
     }
     m_modal = modal_kind::none;
+    m_dismissable.reset();
     m_owned.reset();
     m_owner_disabled.reset();
     DestroyWindow();
@@ -273,6 +280,7 @@ void CDialog::EndDialog(int nResult) {
 
 void CDialog::OnWindowGone() {
     m_modal = modal_kind::none;
+    m_dismissable.reset();
     m_owned.reset();
     m_owner_disabled.reset();
     if (std::shared_ptr<detail::modal_wait> wait = std::move(m_wait)) {
@@ -293,6 +301,8 @@ void CDialog::OnOK() {
 }
 
 void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+
+void CDialog::OnDismiss() { EndDialog(IDCANCEL); }
 
 void CDialog::DoDataExchange(CDataExchange*) {}
 

@@ -35,6 +35,7 @@ void DDX_Text(CDataExchange* pDX, int nIDC, std::string& value);
 
 namespace detail {
 struct modal_wait;
+class dismissable_modal;
 class owned_modal;
 class owner_disabled;
 }  // namespace detail
@@ -60,6 +61,10 @@ public:
     virtual BOOL OnInitDialog();
     virtual void OnOK();
     virtual void OnCancel();
+    // The session or the application ends while the dialog is open (ui::dismiss_modals): it
+    // ends with IDCANCEL, as its Escape would, without running OnCancel. A dialog whose
+    // request is under way may end once that request has returned instead.
+    virtual void OnDismiss();
     BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
     void MapDialogRect(RECT* rect) const;
     void GotoDlgCtrl(CWnd* pWndCtrl);
@@ -99,6 +104,7 @@ private:
     std::shared_ptr<detail::modal_wait> m_wait;
     std::unique_ptr<detail::owner_disabled> m_owner_disabled;
     std::unique_ptr<detail::owned_modal> m_owned;
+    std::unique_ptr<detail::dismissable_modal> m_dismissable;
     // Set once DoModal or Create was called: only then may the user-interface thread hold
     // anything of the object.
     std::atomic<bool> m_window_asked{false};

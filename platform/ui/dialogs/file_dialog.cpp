@@ -94,6 +94,7 @@ INT_PTR CFileDialog::DoModal() {
     } else if (is_ui_thread()) {
         std::unique_ptr<QFileDialog> dialog(make_dialog(asked, parent));
         const detail::owner_disabled disabled(detail::modal_owner(parent));
+        const detail::dismissable_modal open([&dialog] { dialog->reject(); });
         accepted = detail::show_modal_here(*dialog) && dialog->result() == QDialog::Accepted;
         if (accepted) {
             path = chosen_path(*dialog);

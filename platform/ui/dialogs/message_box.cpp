@@ -109,7 +109,9 @@ void dismiss(QMessageBox& box) {
 struct box_ties {
     std::unique_ptr<detail::owner_disabled> disabled;
     std::unique_ptr<detail::owned_modal> owned;
+    std::unique_ptr<detail::dismissable_modal> open;
     void release() {
+        open.reset();
         owned.reset();
         disabled.reset();
     }
@@ -145,11 +147,13 @@ int MessageBox(HWND owner, const std::string& text, const std::string& caption, 
         int answer = -1;
         QObject::connect(box, &QMessageBox::finished, box,
                          [&answer, shown = box.data()](int) { answer = answer_of(*shown); });
-        const detail::owned_modal owned(request.owner, [box] {
+        const auto dismiss_box = [box] {
             if (box != nullptr) {
                 dismiss(*box);
             }
-        });
+        };
+        const detail::owned_modal owned(request.owner, dismiss_box);
+        const detail::dismissable_modal open(dismiss_box);
         const bool ended = detail::show_modal_here(*box);
         delete box.data();
         return ended ? answer : -1;
@@ -163,6 +167,7 @@ int MessageBox(HWND owner, const std::string& text, const std::string& caption, 
             box->setAttribute(Qt::WA_DeleteOnClose);
             keep->owned =
                 std::make_unique<detail::owned_modal>(request.owner, [box] { dismiss(*box); });
+            keep->open = std::make_unique<detail::dismissable_modal>([box] { dismiss(*box); });
             // The owner is enabled again before the worker wakes, however the box goes.
             QObject::connect(box, &QMessageBox::finished, box, [box, wait, keep](int) {
                 keep->release();
