@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/ui/core/control_defs.h"
+#include "platform/ui/core/teardown.h"
 #include "platform/ui/core/ui_thread.h"
 #include "platform/ui/dialogs/dialog_template.h"
 #include "qrx_client/foundation/config/json_reply.h"
@@ -34,7 +35,6 @@ namespace {
 
 using namespace orders_test;
 using log_lines = std::vector<std::pair<int, std::string>>;
-
 
 Json::Value reply_of(std::initializer_list<std::pair<const char*, const char*>> members) {
     Json::Value reply(Json::objectValue);
@@ -452,6 +452,51 @@ TEST_F(TradeRoad, AnEscapeAsTheDialogTurnsBusyLeavesItOpenUntilTheTradeEnds) {
     EXPECT_TRUE(run.enabled(ui::IDCANCEL));
     run.key(Qt::Key_Escape);
     EXPECT_EQ(run.wait_end(), ui::IDCANCEL);
+}
+
+// The session or the application ends while the dialog is open: an idle dialog ends
+// cancelled at once; a trade already sent runs its road first (its refusal or its receipt
+// shows), and nothing more is sent.
+TEST_F(TradeRoad, ADismissedDialogEndsOnceTheTradeItSentHasReturned) {
+    struct dismissal_case {
+        const char* name;
+        bool sent_first;
+        bool accepted;
+        ui::INT_PTR result;
+        std::vector<std::string> boxes;
+        int receipts;
+    };
+    const dismissal_case cases[] = {
+        {"idle", false, false, ui::IDCANCEL, {}, 0},
+        {"refused after the dismissal", true, false, ui::IDCANCEL, {boxed("refused")}, 0},
+        {"accepted after the dismissal", true, true, ui::IDOK, {}, 1},
+    };
+    for (const dismissal_case& c : cases) {
+        held_reply held;  // outlives the dialog, whose destructor waits for the worker using it
+        road_dlg dlg;
+        dlg.operation = [&held, &c](Json::Value& reply) {
+            const bool sent = held.operation()(reply);
+            if (c.accepted) {
+                reply = reply_of({{"HYH", "C1"}, {"JYSL", "2"}});
+            }
+            return sent;
+        };
+        dialog_runner run(dlg);
+        if (c.sent_first) {
+            run.click(ui::IDOK);
+            ASSERT_TRUE(run.serve_until([&] { return held.entered && dlg.is_busy(); })) << c.name;
+        }
+        ui::dismiss_modals();
+        if (c.sent_first) {
+            run.serve_until([&] { return run.ended.load(); }, 100);
+            EXPECT_FALSE(run.ended) << c.name << ": the trade is still under way";
+            held.released = true;
+        }
+        EXPECT_EQ(run.wait_end(), c.result) << c.name;
+        EXPECT_EQ(run.boxes.texts, c.boxes) << c.name;
+        EXPECT_EQ(dlg.receipts, c.receipts) << c.name;
+        EXPECT_EQ(dlg.sends, c.sent_first ? 1 : 0) << c.name;
+    }
 }
 
 TEST_F(TradeRoad, AnExceptionInTheWorkerLeavesTheDialogIdleClosableAndTheWaitEnded) {
