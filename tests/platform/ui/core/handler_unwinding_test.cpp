@@ -21,6 +21,7 @@
 #include "platform/ui/core/wnd.h"
 #include "platform/ui/dialogs/dialog.h"
 #include "platform/ui/dialogs/message_box.h"
+#include "tests/platform/ui/ok_dialog_template.h"
 #include "tests/platform/ui/ui_test_app.h"
 
 namespace {
@@ -30,31 +31,12 @@ using namespace ui;
 constexpr UINT IDD_UNWIND = 9131;
 constexpr UINT WM_RUN_MEMBER = WM_USER + 41;
 
-void register_unwind_template() {
-    static const bool done = [] {
-        register_dialog_template(
-            {IDD_UNWIND,
-             "unwind",
-             WS_POPUP | WS_CAPTION | WS_SYSMENU,
-             0,
-             10,
-             10,
-             120,
-             60,
-             "\xCB\xCE\xCC\xE5",
-             9,
-             {{"Button", IDOK, "OK", 35, 40, 50, 14, WS_VISIBLE | WS_TABSTOP}}});
-        return true;
-    }();
-    (void)done;
-}
-
 // A dialog that runs `once_shown` inside its loop and records how it ended; OnCancel is the
 // user's Cancel, which a dismissal must not run.
 class CUnwindProbeDlg : public CDialog {
 public:
     explicit CUnwindProbeDlg(CWnd* owner) : CDialog(IDD_UNWIND, owner) {
-        register_unwind_template();
+        ui_test::register_ok_dialog_template(IDD_UNWIND, "unwind");
     }
     std::function<void()> once_shown;
     int cancels = 0;

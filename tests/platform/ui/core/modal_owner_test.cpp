@@ -14,6 +14,7 @@
 
 #include "platform/ui/controls/button.h"
 #include "platform/ui/dialogs/dialog.h"
+#include "tests/platform/ui/ok_dialog_template.h"
 #include "tests/platform/ui/ui_test_app.h"
 
 namespace {
@@ -23,29 +24,12 @@ using namespace ui;
 constexpr UINT IDD_ASK = 9101;
 constexpr UINT kOwnerButton = 100;
 
-void register_template() {
-    static const bool done = [] {
-        register_dialog_template(
-            {IDD_ASK,
-             "ask",
-             WS_POPUP | WS_CAPTION | WS_SYSMENU,
-             0,
-             10,
-             10,
-             120,
-             60,
-             "\xCB\xCE\xCC\xE5",
-             9,
-             {{"Button", IDOK, "OK", 35, 40, 50, 14, WS_VISIBLE | WS_TABSTOP}}});
-        return true;
-    }();
-    (void)done;
-}
-
 // A dialog that may place itself while it initialises, and runs a check once it is shown.
 class CAskDlg : public CDialog {
 public:
-    explicit CAskDlg(CWnd* owner) : CDialog(IDD_ASK, owner) { register_template(); }
+    explicit CAskDlg(CWnd* owner) : CDialog(IDD_ASK, owner) {
+        ui_test::register_ok_dialog_template(IDD_ASK, "ask");
+    }
     std::optional<CPoint> place_at;
     std::function<void()> once_shown;
 
