@@ -96,9 +96,13 @@ protected:
                     {"QRX_E2E_EXPORT", (folder_ / "history.csv").string()}});
     }
 
-    // Runs the script to its end, which it must reach with no trade failed; its lines.
-    void run_script(const std::string& script, std::vector<std::string>& lines) {
-        probe_process client(QRX_E2E_CLIENT, {}, script_env(script));
+    // Runs the script to its end, which it must reach with no trade failed, with `more` in the
+    // client's environment; its lines.
+    void run_script(const std::string& script, std::vector<std::string>& lines,
+                    const std::map<std::string, std::string>& more = {}) {
+        std::map<std::string, std::string> variables = script_env(script);
+        variables.insert(more.begin(), more.end());
+        probe_process client(QRX_E2E_CLIENT, {}, variables);
         lines = all_lines(client);
         ASSERT_EQ(count_of(lines, "trade failed"), 0) << all_of(lines);
         ASSERT_EQ(count_of(lines, "trade done"), 1) << all_of(lines);
@@ -348,6 +352,26 @@ TEST_F(PageFlows, AfterAPendingOrderCarriedOutByThePriceThePanelsShowTheServersN
     EXPECT_EQ(balances[3].first, "USD");
     EXPECT_GT(balances[3].second, balances[1].second) << all;
     EXPECT_EQ(balances[2].second, balances[0].second) << all;
+}
+
+// GBPUSD is held and 即时平仓 is open from its holdings row when the bank ends the session: the
+// test server answers the next notice poll with 9999. The dialog goes without the close being
+// sent, the session's message shows once, and the frame goes without asking (no KPA.2301) to
+// the login of the client started again with "RELOGIN", whose login goes through to the
+// quotes; that client then closes as the customer would.
+TEST_F(PageFlows, ASessionEndedWhileAnInstantCloseIsOpenSendsNoCloseAndTheClientLogsInAgain) {
+    ASSERT_NO_FATAL_FAILURE(hold_gbpusd_and_eurusd());
+    std::vector<std::string> lines;
+    ASSERT_NO_FATAL_FAILURE(run_script(
+        "session_ended", lines, {{"QRX_E2E_NOTICE_MS", "500"}, {"QRX_E2E_CLOSE", "relogin"}}));
+    const std::string all = all_of(lines);
+    EXPECT_TRUE(in_order(
+        lines, {"quotes online", "session close GBPUSD", "message 会话已失效", "exit",
+                "login shown", "login submitted", "quotes online", "message KPA.2301", "exit"}))
+        << all;
+    EXPECT_EQ(count_of(lines, "message 会话已失效"), 1) << all;
+    EXPECT_EQ(count_of(lines, "2301"), 1) << all;
+    EXPECT_EQ(targets(PATH_INS_CLOSE), std::vector<std::string>{}) << all;
 }
 
 // Whether a cell or a panel's figure is a number: "1.2650", "-12.00", "5758.75%".

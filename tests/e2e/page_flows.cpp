@@ -539,6 +539,26 @@ void holdings_and_history() {
     history_and_export();
 }
 
+// 即时平仓 opened from GBPUSD's row and left open while the bank ends the session: the test
+// server answers the next notice poll with 9999. The dialog must go without a close sent, and
+// then the frame, which starts the client again for a new login. The script ends once the frame
+// is gone, so that nothing of its own reaches a frame that is ending:
+//   "session close <product>"  the dialog as it opened;
+//   "session close gone".
+void session_ended_under_an_open_close() {
+    const auto [page, rows] = wait_page<CHoldListDlg>(
+        hold_columns, [](const auto& shown) { return has_row(shown, 2, "GBPUSD"); },
+        "the holdings page never showed the position of GBPUSD");
+    click_cell(page, row_where(rows, 2, "GBPUSD").item, CHoldListDlg::rate_column);
+    const ui::HWND dialog = wait_shown<CInstantCloseDlg>("即时平仓");
+    say("session close " + item_text(dialog, CInstantCloseDlg::IDC_PRODUCT));
+    control("/testctl/fault?op=sys.do&kind=9999&count=1");
+    expect(wait_gone(dialog), "the close dialog stayed after the session's end");
+    say("session close gone");
+    expect(wait_for([] { return ui::AfxGetMainWnd() == nullptr; }),
+           "the frame stayed after the session's end");
+}
+
 // ---- the panels after a delivery and after an order carried out by the price ----
 
 // The toolbar's button of the delivery application (the sixth, shown when the session may
@@ -837,6 +857,9 @@ void held_product_pushed_at_zero(const std::string& side) {
 }  // namespace
 
 bool has_script(const std::string& script) {
+    if (script == "session_ended") {
+        return true;
+    }
     return script == "pending" || script == "holdings" || script == "delivery" ||
            script == "triggered" || script == "unpriced" || script == "zeroed" ||
            script == "ask_zeroed";
@@ -849,6 +872,8 @@ void run(const std::string& script) {
         holdings_and_history();
     } else if (script == "delivery") {
         delivery_application();
+    } else if (script == "session_ended") {
+        session_ended_under_an_open_close();
     } else if (script == "triggered") {
         order_carried_out_by_the_price();
     } else if (script == "unpriced") {

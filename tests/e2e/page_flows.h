@@ -30,6 +30,11 @@
 //               delivery application (contract ticked, one product from the picker, 提交):
 //     "delivery product <cells 0-4>", "delivery receipt <contracts' weight line>",
 //     "delivery gone <contract>"         the holdings page once the receipt closed;
+//   "session_ended"  with a GBPUSD position held, opens 即时平仓 from its row and has the test
+//               server answer the next notice poll with 9999; ends once the dialog and then the
+//               frame are gone (the client started again for a new login runs no script):
+//     "session close <product>"          the dialog as it opened;
+//     "session close gone";
 //   "triggered" places a combined order (command 239) and moves the pinned EURUSD price to its
 //               open rate, then to its take-profit, where the server carries out both; then
 //               刷新 of the pending-order page:
