@@ -13,6 +13,9 @@ box_answerer::box_answerer() {
         }
         answered_.insert(box->GetSafeHwnd());
         texts.push_back(box->GetDlgItem(CMsgDlg::IDC_MESSAGE)->GetWindowText());
+        if (on_box) {
+            on_box();
+        }
         const int answer = answers.empty() ? ui::IDOK : answers.front();
         if (!answers.empty()) {
             answers.pop_front();

@@ -5,6 +5,7 @@
 
 #include <QTimer>
 #include <deque>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ public:
     std::deque<int> answers;
     // The texts of the boxes answered, as they showed them.
     std::vector<std::string> texts;
+    // Called as each box shows, before it is answered: what stood then.
+    std::function<void()> on_box;
 
 private:
     QTimer timer_;

@@ -16,7 +16,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +38,7 @@
 #include "tests/frame/dialog_script.h"
 #include "tests/frame/frame_test_support.h"
 #include "tests/frame/page_doubles.h"
+#include "tests/frame/frame_session.h"
 #include "tests/integration/client_fixture.h"
 #include "tests/platform/ui/ui_test_app.h"
 #include "tools/testserver/quote_push.h"
@@ -49,16 +49,6 @@ using qrx::testserver::fault;
 using qrx::testserver::fault_kind;
 
 std::string boxed(const std::string& s) { return wrap_message_text(s); }
-
-// The restarts the frame asks for.
-struct restart_log {
-    std::mutex mutex;
-    std::vector<std::string> arguments;
-    std::size_t count() {
-        std::lock_guard lock(mutex);
-        return arguments.size();
-    }
-};
 
 // The order dialogs and queries, as a test double.
 class recording_dialogs : public frame_dialogs {
@@ -133,11 +123,7 @@ class MainFrame : public qrx::integration::integration_session {
 protected:
     void SetUp() override {
         integration_session::SetUp();
-        frame_test::load_plugins_once();
-        create_private_directories(folders_.data_folder());
-        ASSERT_TRUE(acquire_local_db(db_));
-        ASSERT_TRUE(db_->open(folders_.database().c_str()));
-        get_cfg_mgr().update([](cfg_values& v) { v.trading_date = 0; });
+        ASSERT_NO_FATAL_FAILURE(frame_test::prepare_frame_session(folders_, db_));
         get_session_views().update([](session_view_calls& calls) { calls = {}; });
         set_frame_dialogs(&dialogs_);
     }
@@ -152,19 +138,7 @@ protected:
     }
 
     main_frame_options options(int start_delay_ms = 10) {
-        main_frame_options o;
-        o.start_session_delay_ms = start_delay_ms;
-        o.notice_poll_ms = 200;
-        o.notice_retry_ms = 100;
-        o.push_waits = {std::chrono::milliseconds(50), std::chrono::milliseconds(100)};
-        o.start_process = [this](const std::string&, const std::optional<std::string>& argument) {
-            std::lock_guard lock(restarts_.mutex);
-            restarts_.arguments.push_back(argument.value_or(""));
-            platform::start_result started;
-            started.pid = 1;  // as if started
-            return started;
-        };
-        return o;
+        return frame_test::fast_frame_options(restarts_, start_delay_ms);
     }
 
     CMainFrame& make_frame(main_frame_options o) {
@@ -242,7 +216,7 @@ protected:
     frame_test::user_folders folders_;
     sqlite_db_holder db_;
     recording_dialogs dialogs_;
-    restart_log restarts_;
+    frame_test::restart_log restarts_;
     std::unique_ptr<CMainFrame> frame_;
 };
 
