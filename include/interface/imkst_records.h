@@ -111,10 +111,12 @@ public:
     int trend = 1;
     int priceDecimal = 4;   // not copied
     float spare_value = 0;  // not copied
-    // The bank's latest push of the product had its bid or its ask not above 0. The customer
-    // prices above are that push less and plus the spread, so a side pushed at 0 can still read
-    // above 0 there; the client takes them for no price while this is set. It travels with the
-    // prices it judges; a record restored from the local table starts without it.
+    // The bank's latest push of the product was no price: its bid or its ask not above 0, its
+    // bid above its ask, or a side empty or negative. The customer prices above are that push
+    // less and plus the spread (the push before's, for an empty or negative side), so they can
+    // still read as a price there; the client takes them for no price while this is set. It
+    // travels with the prices it judges; a record restored from the local table starts without
+    // it.
     bool wrong_price_pushed = false;
 };
 

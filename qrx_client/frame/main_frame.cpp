@@ -12,7 +12,6 @@
 #include "qrx_client/controls/dialogs/show_message.h"
 #include "qrx_client/foundation/component/log_handle.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
-#include "qrx_client/foundation/config/price_band.h"
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/frame/bottom_pages.h"
 #include "qrx_client/frame/bottom_view.h"
@@ -120,8 +119,6 @@ CMainFrame::~CMainFrame() {
     if (logged_in_) {
         load_db_data();
     }
-    // No band computation may reach a store once they go.
-    set_find_stock_hook(nullptr);
     try {
         stock_map_.clear();
     } catch (...) {

@@ -13,7 +13,6 @@
 #include "qrx_client/foundation/component/log_handle.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
 #include "qrx_client/foundation/config/json_reply.h"
-#include "qrx_client/foundation/config/price_band.h"
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/foundation/util/module_path.h"
 #include "qrx_client/frame/account_view.h"
@@ -77,7 +76,6 @@ void CMainFrame::start_trading_session() {
         return;
     }
     load_setting_table();
-    set_find_stock_hook([this](const char* code) { return find_stock(code); });
     parser_->start();
 
     const auto calls = get_session_views().calls();

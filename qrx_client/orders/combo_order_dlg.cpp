@@ -21,8 +21,13 @@
 namespace {
 
 constexpr int combo_item_height = 20;
-// The decimals the fields take before the first product's quote has arrived.
+// The decimals the fields take before the product's quote has arrived.
 constexpr int decimals_without_quote = 2;
+
+// The decimals of a product's rates: its quote's once one has arrived, whatever its prices.
+int decimals_of(const std::optional<product_quote>& quote) {
+    return quote && quote->arrived() ? rate_decimals(quote->decimals) : decimals_without_quote;
+}
 
 void register_combo_order_dlg_template() {
     static std::once_flag once;
@@ -127,11 +132,10 @@ ui::BOOL dlg_combo_order::OnInitDialog() {
     if (!product_codes.empty()) {
         quote = get_order_frame().quote_of(product_codes.front());
     }
-    const int decimals =
-        quote && quote->arrived() ? rate_decimals(quote->decimals) : decimals_without_quote;
+    const int decimals = decimals_of(quote);
     // The open rate's spin writes its field, and its change computes the labels, which are
     // nonetheless shown as zero ranges below until the customer changes something.
-    set_rate_fields(decimals, to_double(open_rate));
+    set_rate_fields(decimals, open_rate);
     m_sell_radio.SetCheck(ui::BST_CHECKED);
     set_busy(false);
     m_tp_range_text = range_text(0, 0, decimals);
@@ -140,12 +144,18 @@ ui::BOOL dlg_combo_order::OnInitDialog() {
     return ui::TRUE;
 }
 
-void dlg_combo_order::set_rate_fields(int decimals, double rate) {
+void dlg_combo_order::set_rate_fields(int decimals, const std::string& rate) {
     for (CNumEdit* edit : {&m_open_edit, &m_tp_edit, &m_sl_edit}) {
         edit->SetDecimalPlaces(decimals);
     }
     for (ui::CNumSpinCtrl* spin : {&m_open_spin, &m_sl_spin, &m_tp_spin}) {
-        set_rate_spin(*spin, decimals, rate);
+        set_rate_spin(*spin, decimals, to_double(rate));
+    }
+    // No rate leaves the fields empty: the spins wrote a 0, which reads as a rate.
+    if (rate.empty()) {
+        for (CNumEdit* edit : {&m_open_edit, &m_tp_edit, &m_sl_edit}) {
+            edit->SetWindowText("");
+        }
     }
 }
 
@@ -177,14 +187,13 @@ void dlg_combo_order::OnEnChangeOpenRate() {
     if (!quote || !quote->prices) {
         // No price to range around: another product's ranges, or a former price's, would
         // read as this one's.
-        show_ranges({}, quote && quote->arrived() ? rate_decimals(quote->decimals)
-                                                  : decimals_without_quote);
+        show_ranges({}, decimals_of(quote));
         return;
     }
     const bool buy = m_sell_radio.GetCheck() != ui::BST_CHECKED;
     const int decimals = rate_decimals(quote->decimals);
-    const std::optional<condition_ranges> ranges = combo_condition_ranges(
-        code, m_open_spin.GetPos(), buy ? quote->prices->buy : quote->prices->sell, buy, decimals);
+    const std::optional<condition_ranges> ranges =
+        combo_condition_ranges(code, m_open_spin.GetPos(), *quote->prices, buy, decimals);
     show_ranges(ranges.value_or(condition_ranges{}), decimals);
 }
 
@@ -193,6 +202,11 @@ void dlg_combo_order::refresh_product(bool full) {
     std::string refusal;
     priced_quote quote;
     if (!check_quote(get_order_frame(), code, "0802", refusal, quote)) {
+        if (full) {
+            // Another product's rates would read as this one's; 确认 refuses it with the
+            // same check.
+            set_rate_fields(decimals_of(get_order_frame().quote_of(code)), "");
+        }
         OnEnChangeOpenRate();
         show(refusal);
         return;
@@ -202,7 +216,8 @@ void dlg_combo_order::refresh_product(bool full) {
         return;
     }
     const bool sell = m_sell_radio.GetCheck() == ui::BST_CHECKED;
-    set_rate_fields(rate_decimals(quote.decimals), sell ? quote.sell : quote.buy);
+    const int decimals = rate_decimals(quote.decimals);
+    set_rate_fields(decimals, fixed_point_text(sell ? quote.sell : quote.buy, decimals));
     m_lots_edit.SetWindowText(trade_defaults_of(code, *get_cfg_mgr().values()).lots);
 }
 
@@ -268,7 +283,7 @@ bool dlg_combo_order::validate_combo_order(std::string& message, Json::Value& re
     if (!check_lots(lots, {"0805", "0806", "0807", "0808"}, message)) {
         return false;
     }
-    const condition_ranges ranges = combo_ranges_at(code, rate, !sell, decimals);
+    const condition_ranges ranges = combo_ranges_at(code, rate, quote, !sell, decimals);
     show_ranges(ranges, decimals);
     const bool tp_checked = m_tp_check.GetCheck() == ui::BST_CHECKED;
     const bool sl_checked = m_sl_check.GetCheck() == ui::BST_CHECKED;

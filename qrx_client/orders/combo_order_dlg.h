@@ -75,8 +75,9 @@ private:
     // puts the product's decimals, its live price of the checked side and its default lots
     // into the fields.
     void refresh_product(bool full);
-    // The three rate fields and their spins with `decimals` places, each showing `rate`.
-    void set_rate_fields(int decimals, double rate);
+    // The three rate fields and their spins with `decimals` places, each showing `rate`; an
+    // empty rate empties them.
+    void set_rate_fields(int decimals, const std::string& rate);
     // Both range texts and labels; on the user-interface thread whoever calls.
     void show_ranges(const condition_ranges& ranges, int decimals);
     // The product box's code: the first six characters of its item.

@@ -163,8 +163,8 @@ void CComboOrderUpdateDlg::OnEnChangeOpenRate() {
         return;
     }
     const bool buy = buying();
-    const std::optional<condition_ranges> ranges = combo_condition_ranges(
-        pair, typed_open_rate(), buy ? quote->prices->buy : quote->prices->sell, buy, decimals);
+    const std::optional<condition_ranges> ranges =
+        combo_condition_ranges(pair, typed_open_rate(), *quote->prices, buy, decimals);
     show_ranges(ranges.value_or(condition_ranges{}), decimals);
 }
 
@@ -197,7 +197,7 @@ bool CComboOrderUpdateDlg::check_input(std::string& message, bool& focus_open_ra
         return false;
     }
     const bool limit = is_limit_trigger(rate, reference, buy);
-    const condition_ranges ranges = combo_ranges_at(pair, rate, buy, decimals);
+    const condition_ranges ranges = combo_ranges_at(pair, rate, quote, buy, decimals);
     show_ranges(ranges, decimals);
     const bool tp_ticked = m_tp_check.GetCheck() == ui::BST_CHECKED;
     const bool sl_ticked = m_sl_check.GetCheck() == ui::BST_CHECKED;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 #include <optional>
 
@@ -68,6 +69,20 @@ void register_instant_open_dlg_template() {
 }
 
 std::string first_six(const std::string& text) { return text.substr(0, 6); }
+
+// The whole lots in `quotient`, cut toward zero: none below one, and at most the largest count
+// of 64 bits. A huge leverage and funds over a tiny lot's worth give finite quotients beyond
+// it, whose conversion would be undefined.
+std::int64_t whole_lots(double quotient) {
+    constexpr double beyond_count = 9223372036854775808.0;  // 2^63
+    if (!(quotient >= 1)) {
+        return 0;
+    }
+    if (quotient >= beyond_count) {
+        return std::numeric_limits<std::int64_t>::max();
+    }
+    return static_cast<std::int64_t>(quotient);
+}
 
 // The value of one lot in US dollars (the metals' in renminbi): the contract size, times the
 // rate unless the base currency is the dollar, converted through the quote currency's dollar
@@ -153,12 +168,10 @@ std::string CInstantOpenDlg::rate_text() const {
 ui::LRESULT CInstantOpenDlg::OnRatesChanged(ui::WPARAM, ui::LPARAM) {
     m_repaint_pending = false;
     m_rate_label.SetWindowText(rate_text());
-    // A hint made from rates that are gone follows the rates. None (no rates, or a lot's worth
-    // or the funds were not known) is made again at each tick, so it comes back once they are.
-    const ui::CWnd* hint = GetDlgItem(IDC_HINT);
-    if (!has_rates() || (hint != nullptr && hint->GetWindowText().empty())) {
-        update_max_lots();
-    }
+    // Made again at each tick: the funds and a lot's dollar worth change and become known or
+    // unknown without a tick of their own, and a hint from what is gone would still read as
+    // what the account affords.
+    update_max_lots();
     return 0;
 }
 
@@ -275,10 +288,15 @@ std::string CInstantOpenDlg::max_lots_hint() const {
     const int size = get_cfg_mgr().get_contract_size(code.c_str());
     const std::string account = code == "XAGCNY" || code == "XAUCNY" ? "CNY" : "USD";
     order_frame& frame = get_order_frame();
-    const double funds = frame.available_funds(account);
     const std::optional<account_fund_record> record =
         get_session_account_info().funds.find(account);
-    const int ratio = record ? record->leverage : 1;
+    // An account the session holds no fund record of has no funds to count: its panel reads
+    // "--", and "( 0 手)" would say it affords none.
+    if (!record) {
+        return {};
+    }
+    const double funds = frame.available_funds(account);
+    const int ratio = record->leverage;
     double buy_rate = 0;
     {
         std::lock_guard hold(m_rates_lock);
@@ -289,11 +307,8 @@ std::string CInstantOpenDlg::max_lots_hint() const {
     if (!value || !std::isfinite(funds)) {
         return {};
     }
-    std::int64_t lots = 0;
-    if (*value != 0) {
-        lots = static_cast<std::int64_t>(ratio * funds / *value);
-    }
-    return "( " + std::to_string(lots > 0 ? lots : 0) + " 手)";
+    const std::int64_t lots = *value != 0 ? whole_lots(ratio * funds / *value) : 0;
+    return "( " + std::to_string(lots) + " 手)";
 }
 
 void CInstantOpenDlg::OnBnClickedOk() { start_trade(); }

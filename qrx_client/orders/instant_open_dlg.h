@@ -53,7 +53,8 @@ public:
     // The code of the product chosen now (the first 6 characters of its box). Any thread.
     std::string get_product() const;
     // The affordable-lots hint, from the rates and the account's funds; none while the rates,
-    // a lot's dollar worth or the funds are not known. User-interface thread.
+    // a lot's dollar worth or the funds are not known, and for an account without a fund
+    // record. Made again at each tick of the product. User-interface thread.
     void update_max_lots();
 
 protected:

@@ -12,9 +12,11 @@ rate_range open_band_side(const std::string& code, double reference, double rate
     return reference > rate ? rate_range{band[0], band[1]} : rate_range{band[2], band[3]};
 }
 
-condition_ranges combo_ranges_at(const std::string& code, double rate, bool buy, int decimals) {
+condition_ranges combo_ranges_at(const std::string& code, double rate, const customer_prices& quote,
+                                 bool buy, int decimals) {
     const double spread = get_cfg_mgr().get_product_spread(code.c_str());
-    const std::array<double, 8> c = combo_price_band(code.c_str(), rate, spread, decimals);
+    const std::array<double, 8> c =
+        combo_price_band(code.c_str(), rate, spread, decimals, live_prices{quote.buy, quote.sell});
     if (buy) {
         return condition_ranges{{c[0], c[1]}, {c[2], c[3]}};
     }
@@ -22,11 +24,13 @@ condition_ranges combo_ranges_at(const std::string& code, double rate, bool buy,
 }
 
 std::optional<condition_ranges> combo_condition_ranges(const std::string& code, double rate,
-                                                       double reference, bool buy, int decimals) {
+                                                       const customer_prices& quote, bool buy,
+                                                       int decimals) {
+    const double reference = buy ? quote.buy : quote.sell;
     if (!open_band_side(code, reference, rate, decimals).holds(rate)) {
         return std::nullopt;
     }
-    return combo_ranges_at(code, rate, buy, decimals);
+    return combo_ranges_at(code, rate, quote, buy, decimals);
 }
 
 std::string range_text(double low, double high, int decimals) {

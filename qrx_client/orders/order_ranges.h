@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "qrx_client/orders/order_frame.h"
+
 // A rate range; both ends belong to it.
 struct rate_range {
     double low = 0;
@@ -28,14 +30,17 @@ struct condition_ranges {
 rate_range open_band_side(const std::string& code, double reference, double rate, int decimals);
 
 // The take-profit and stop-loss ranges of a combined order of `code` opened at `rate`, a buy
-// when `buy`: a take-profit lies beyond the open rate in the position's favour at the pending
-// band's distances, a stop-loss on the other side, moved further by the product's spread.
-condition_ranges combo_ranges_at(const std::string& code, double rate, bool buy, int decimals);
+// when `buy`, at the product's live prices `quote` (the reading its quote check passed): a
+// take-profit lies beyond the open rate in the position's favour at the pending band's
+// distances, a stop-loss on the other side, moved further by the quote's spread.
+condition_ranges combo_ranges_at(const std::string& code, double rate, const customer_prices& quote,
+                                 bool buy, int decimals);
 
 // combo_ranges_at, or none while the open rate lies outside its side of the band around the
-// live price `reference`.
+// quote's price of that side.
 std::optional<condition_ranges> combo_condition_ranges(const std::string& code, double rate,
-                                                       double reference, bool buy, int decimals);
+                                                       const customer_prices& quote, bool buy,
+                                                       int decimals);
 
 // "[ low , high ]" with `decimals` decimals, as the range statics show a range.
 std::string range_text(double low, double high, int decimals);

@@ -28,10 +28,11 @@ int64_t on_grid_rounded(double value) { return static_cast<int64_t>(price_grid *
 int64_t spread_units(double spread) { return std::llround(price_grid * spread); }
 double off_grid(int64_t units) { return static_cast<double>(units) / price_grid; }
 
-// Whether the bank's own two prices, as the grid holds them, are a price. Judged before the
-// spread: it would lift an ask pushed at 0 into a customer buy price above 0.
+// Whether the bank's own two prices, as the grid holds them, are a price: both above 0, and
+// its bid not above its ask, as no dealer quotes. Judged before the spread: it would lift an
+// ask pushed at 0 into a customer buy price above 0, and can put a crossed pair back in order.
 bool pushed_a_price(int64_t sell_units, int64_t buy_units) {
-    return quote_is_price(off_grid(sell_units), off_grid(buy_units));
+    return quote_is_price(off_grid(sell_units), off_grid(buy_units)) && sell_units <= buy_units;
 }
 
 // A spread the grid can hold: the settings come from the server.
@@ -159,11 +160,18 @@ bool pushed_quote_parser::parse_pushed_message(const std::string& text) {
         try {
             istock_mgr* store = stores_.find(record.code.c_str());
             if (store != nullptr) {
-                module_ok = update_known(store, record, spread, date_moved_on);
+                if (pushed_sides_priced(record))
+                    module_ok = update_known(store, record, spread, date_moved_on);
+                else
+                    mark_unpriced(store, record, date_moved_on);
                 if (module_ok)
                     updated.push_back(record.code);
-            } else {
+            } else if (pushed_sides_priced(record)) {
                 module_ok = add_new(record, spread, date_moved_on);
+            } else {
+                // A product the client does not know gets no store from a record without
+                // prices to fill it.
+                note_dropped(pushed_record_fault::price);
             }
         } catch (const std::exception& e) {
             log_write(get_logger(), LOG_LEVEL_ERROR, __FILE__, __LINE__,
@@ -250,11 +258,28 @@ bool pushed_quote_parser::update_known(istock_mgr* store, const pushed_record& r
             minute_made = true;
         }
     }
-    const int shown = rate_decimals(decimals);
-    listener_.on_instant_rates(record.code, fixed_point_text(sell, shown),
-                               fixed_point_text(buy, shown));
-    listener_.on_bottom_quote(record.code, sell, buy, decimals);
+    hand_on(record.code, sell, buy, decimals);
     return minute_made;
+}
+
+void pushed_quote_parser::mark_unpriced(istock_mgr* store, const pushed_record& record,
+                                        bool& date_moved_on) {
+    int decimals = 0;
+    {
+        store_lock locked(store);
+        date_moved_on = note_trading_date(record.date);
+        istock_t* stock = store->get_stock();
+        stock->wrong_price_pushed = true;
+        decimals = stock->priceDecimal;
+    }
+    // The windows hold the last price they were handed until told there is none.
+    hand_on(record.code, 0, 0, decimals);
+}
+
+void pushed_quote_parser::hand_on(const std::string& code, double sell, double buy, int decimals) {
+    const int shown = rate_decimals(decimals);
+    listener_.on_instant_rates(code, fixed_point_text(sell, shown), fixed_point_text(buy, shown));
+    listener_.on_bottom_quote(code, sell, buy, decimals);
 }
 
 bool pushed_quote_parser::add_new(const pushed_record& record, double spread, bool& date_moved_on) {

@@ -38,7 +38,8 @@ class pushed_quote_listener {
 public:
     // The open instant-open dialog's rates, when its product is `code`: the customer's sell
     // and buy prices as texts with the product's decimals. Here and in on_bottom_quote both
-    // prices are 0 when the bank pushed its bid or its ask not above 0: no price to deal at.
+    // prices are 0 when the bank pushed no price (its bid or its ask not above 0, empty, or its
+    // bid above its ask): no price to deal at.
     virtual void on_instant_rates(const std::string& code, const std::string& sell,
                                   const std::string& buy) = 0;
     // The bottom view's lists.
@@ -90,6 +91,13 @@ private:
     // Applies one record of a known product; false when the market-data module failed.
     bool update_known(vex::mkst::istock_mgr* store, const pushed_record& record, double spread,
                       bool& date_moved_on);
+    // Applies a record of a known product whose bid or ask was pushed empty or negative: the
+    // bank has no price for it. The record keeps what it holds and is marked no price until a
+    // push with both prices; the windows are handed no prices.
+    void mark_unpriced(vex::mkst::istock_mgr* store, const pushed_record& record,
+                       bool& date_moved_on);
+    // Hands the windows a product's customer prices (0 and 0 for no price), the store free.
+    void hand_on(const std::string& code, double sell, double buy, int decimals);
     // Creates the store of a product first seen in a push; false when it could not.
     bool add_new(const pushed_record& record, double spread, bool& date_moved_on);
     // Logs the first dropped record of each kind of fault.

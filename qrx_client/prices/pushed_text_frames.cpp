@@ -59,6 +59,28 @@ bool is_grid_price(const std::string& text) {
     return std::isfinite(value) && value < largest_pushed_price;
 }
 
+// A bid or ask the bank writes for a product it cannot quote: nothing, or a number below 0.
+bool is_side_without_price(const std::string& text) {
+    return text.empty() || (text.front() == '-' && is_grid_price(text.substr(1)));
+}
+
+// The fields of a record in their places, empty ones kept. A record whose bid or ask alone is
+// empty still reads as its product's, its other fields where they belong; any other empty
+// field among the first six leaves the places unknown, and the record is read as the fields
+// that are there.
+std::vector<std::string> fields_in_place(const std::string& piece) {
+    std::vector<std::string> fields;
+    split_string(piece, fields, "|");
+    if (fields.size() < 6)
+        return {};
+    constexpr std::size_t code = 0, high = 3, low = 4, trend = 5;
+    for (const std::size_t place : {code, high, low, trend}) {
+        if (fields[place].empty())
+            return {};
+    }
+    return fields;
+}
+
 }  // namespace
 
 pushed_record_fault fault_of(const pushed_record& record) {
@@ -67,11 +89,19 @@ pushed_record_fault fault_of(const pushed_record& record) {
     if (record.code.empty() || record.code.size() > longest_code ||
         !std::all_of(record.code.begin(), record.code.end(), is_ascii_alnum))
         return pushed_record_fault::code;
-    for (const std::string* price : {&record.sell, &record.buy, &record.high, &record.low}) {
+    for (const std::string* side : {&record.sell, &record.buy}) {
+        if (!is_grid_price(*side) && !is_side_without_price(*side))
+            return pushed_record_fault::price;
+    }
+    for (const std::string* price : {&record.high, &record.low}) {
         if (!is_grid_price(*price))
             return pushed_record_fault::price;
     }
     return pushed_record_fault::none;
+}
+
+bool pushed_sides_priced(const pushed_record& record) {
+    return is_grid_price(record.sell) && is_grid_price(record.buy);
 }
 
 pushed_prices prices_of(const pushed_record& record) {
@@ -102,7 +132,9 @@ std::vector<pushed_record> split_pushed_text(const std::string& text) {
             date = std::atoi(piece.substr(bar - frame_head, date_length).c_str());
             piece.erase(0, bar - (frame_head - date_length));
         }
-        const std::vector<std::string> fields = split_tokens(piece, "|", 0);
+        std::vector<std::string> fields = fields_in_place(piece);
+        if (fields.empty())
+            fields = split_tokens(piece, "|", 0);
         if (fields.size() < 6)
             continue;
         records.push_back({date, fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]});

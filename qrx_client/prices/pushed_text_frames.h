@@ -24,13 +24,16 @@ struct pushed_record {
 // The records of `text` in order. A frame is an 8-digit date followed at once by a 6-character
 // code and its "|"; anything before the first frame and after the last "^" is skipped, and a
 // record that starts a further frame (after the keep-alive "wait" or not) takes that frame's
-// date. Records with fewer than six non-empty fields are left out. Empty when the text holds
-// no frame.
+// date. Records with fewer than six non-empty fields are left out, except one whose bid or ask
+// alone is empty with the code, high, low and trend in their places: it reads as that
+// product's record, with an empty price. Empty when the text holds no frame.
 std::vector<pushed_record> split_pushed_text(const std::string& text);
 
 // What makes a record unfit to store: a trading date that is not 8 digits (a sign, or no
 // frame date at all), a code that is not plain letters and digits (an embedded NUL, a stray
-// separator), or a price that is not a plain decimal number on the price grid.
+// separator), or a price that is not a plain decimal number on the price grid. A bid or ask
+// that is empty or a negative number on the grid is no fault: the bank says by it that it has
+// no price for the product (pushed_sides_priced).
 enum class pushed_record_fault { none, date, code, price };
 
 // The four prices of a record read as numbers.
@@ -47,7 +50,10 @@ inline constexpr double largest_pushed_price = 1e9;
 
 // A record's first fault, or none.
 pushed_record_fault fault_of(const pushed_record& record);
-// The prices of a record without a fault.
+// Whether a record without a fault carries both its bid and ask as numbers not below 0;
+// otherwise its product has no price.
+bool pushed_sides_priced(const pushed_record& record);
+// The prices of a record without a fault whose sides are priced.
 pushed_prices prices_of(const pushed_record& record);
 
 // The number of decimals a price text carries: the characters after its first "."; a text

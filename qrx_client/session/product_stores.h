@@ -6,8 +6,8 @@
 // Threads: the map's own lock guards its structure only. It is never held while a store's
 // lock is taken, so the quote parser may lock a store it found while the user-interface
 // thread looks up another. A record's prices change under its store's lock: readers copy
-// them with copy_prices. Lock order: the price bands' look-up lock, then a store's lock, then
-// the settings' and the map's; nobody holding a store's lock waits for another thread.
+// them with copy_prices. Lock order: a store's lock, then the settings' and the map's; nobody
+// holding a store's lock waits for another thread.
 
 #include <functional>
 #include <map>
@@ -48,16 +48,17 @@ struct record_prices {
     int decimals = 0;  // priceDecimal
     bool wrong_price_pushed = false;
 
-    // Whether the record holds a price: its first quote has arrived, the bank pushed both its
-    // prices above 0, and both customer prices are above 0.
+    // Whether the record holds a price: its first quote has arrived, the bank's last push was
+    // a price (both its prices above 0, its bid not above its ask, neither empty nor
+    // negative), and both customer prices are above 0.
     bool is_price() const;
 };
 
 // Whether a quote's two prices are a price: both above 0. A pushed 0 is a wrong price, and a
 // figure made from it would value a position as if bought back at nothing. The customer prices
 // alone cannot tell: the spread lifts an ask pushed at 0 above it, so the parser judges the
-// pushed prices by this rule too (istock_t::wrong_price_pushed) and hands the windows' ticks
-// no prices (0) for such a push.
+// pushed prices by this rule too, with a crossed pair and a side pushed empty or negative
+// (istock_t::wrong_price_pushed), and hands the windows' ticks no prices (0) for such a push.
 bool quote_is_price(double sell, double buy);
 
 // The record's prices, copied under the store's lock. Any thread.

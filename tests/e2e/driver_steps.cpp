@@ -145,6 +145,8 @@ void zero_in_feed(const std::string& codes, const std::string& side) {
     control("/testctl/feed?zero=" + codes + (side.empty() ? "" : "&side=" + side));
 }
 
+void cross_in_feed(const std::string& codes) { control("/testctl/feed?cross=" + codes); }
+
 bool near_pin(const std::string& label, const pins& p, int which) {
     const double bid = std::atof(p.bid[which]);
     return !label.empty() && std::fabs(std::atof(label.c_str()) - bid) < bid / 100;

@@ -90,13 +90,15 @@ const pins& pins_of(const std::string& code);
 void pin(const pins& p, int which);
 void unpin(const std::string& code);
 // The products ("GBPUSD", or several: "GBPUSD,XAUCNY") fed again at their prices by the test
-// server's quote feed, which a test left them out of ("/testctl/feed?leave_out=...") or
-// zeroed.
+// server's quote feed, which a test left them out of ("/testctl/feed?leave_out=..."), zeroed
+// or crossed.
 void bring_back_into_feed(const std::string& codes);
 // The products pushed with their prices written as 0 until brought back into the feed, while
 // the server goes on dealing at their prices; with a `side`, "bid" or "ask", only that price
 // is written as 0 and the others as they stand.
 void zero_in_feed(const std::string& codes, const std::string& side = "");
+// The products pushed crossed, their bid and ask swapped, until brought back into the feed.
+void cross_in_feed(const std::string& codes);
 // Whether a label shows a rate within 1% of the pinned bid.
 bool near_pin(const std::string& label, const pins& p, int which);
 

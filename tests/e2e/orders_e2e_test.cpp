@@ -422,6 +422,18 @@ void expect_no_figures_until_priced(const std::vector<std::string>& lines,
     EXPECT_NE(priced_panel[4], no_level) << all;
 }
 
+// As expect_no_figures_until_priced, with an instant close of GBPUSD tried while its figures
+// read "--": the dialog opened without a close rate, the client refused the close with its
+// message, and the dialog stayed, 确定 enabled.
+void expect_close_refused_until_priced(const std::vector<std::string>& lines,
+                                       const std::string& gone) {
+    expect_no_figures_until_priced(lines, gone);
+    EXPECT_TRUE(in_order(
+        lines, {gone + "panel USD ", gone + "close --", "message KPA.2501:GBPUSD产品价格异常！",
+                gone + "close idle 1 1", "priced row "}))
+        << all_of(lines);
+}
+
 // GBPUSD, held short, is left out of the quote feed from before the login, so no quote of it
 // reaches this client, whose data folder is new; EURUSD, held long, is quoted. Once the feed
 // carries GBPUSD again, its first quote brings the row's and the panel's figures.
@@ -454,11 +466,19 @@ TEST_F(PageFlows, AHeldProductPushedWithItsAskAtZeroShowsNoFiguresAndIsNotClosed
     ASSERT_NO_FATAL_FAILURE(hold_gbpusd_and_eurusd());
     std::vector<std::string> lines;
     ASSERT_NO_FATAL_FAILURE(run_script("ask_zeroed", lines));
-    expect_no_figures_until_priced(lines, "zeroed ");
-    EXPECT_TRUE(in_order(
-        lines, {"zeroed panel USD ", "zeroed close --", "message KPA.2501:GBPUSD产品价格异常！",
-                "zeroed close idle 1 1", "priced row "}))
-        << all_of(lines);
+    expect_close_refused_until_priced(lines, "zeroed ");
+    EXPECT_EQ(targets(PATH_INS_CLOSE), std::vector<std::string>{}) << all_of(lines);
+}
+
+// The feed pushes GBPUSD, held short, crossed: its bid above its ask, both above 0. No dealer
+// quotes that way, so it is no price either: the row and the dollar panel lose what they made
+// from GBPUSD, and an instant close from the row is refused by the client with its message and
+// never reaches the server; once GBPUSD's prices return, its figures come back.
+TEST_F(PageFlows, AHeldProductPushedCrossedShowsNoFiguresAndIsNotClosed) {
+    ASSERT_NO_FATAL_FAILURE(hold_gbpusd_and_eurusd());
+    std::vector<std::string> lines;
+    ASSERT_NO_FATAL_FAILURE(run_script("crossed", lines));
+    expect_close_refused_until_priced(lines, "crossed ");
     EXPECT_EQ(targets(PATH_INS_CLOSE), std::vector<std::string>{}) << all_of(lines);
 }
 

@@ -279,7 +279,7 @@ combined_rates place_combined_order(const priced_quote& quote) {
         open_band_side(pending_product, quote.buy, quote.buy - 1, decimals), 0.5, decimals);
     set_item_text(dialog, dlg_combo_order::IDC_OPEN_RATE, open);
     const condition_ranges ranges =
-        combo_ranges_at(pending_product, std::atof(open.c_str()), true, decimals);
+        combo_ranges_at(pending_product, std::atof(open.c_str()), quote, true, decimals);
     click_now(dialog, dlg_combo_order::IDC_TAKE_PROFIT_CHECK);
     click_now(dialog, dlg_combo_order::IDC_STOP_LOSS_CHECK);
     const std::string take_profit = rate_within(ranges.take_profit, 0.5, decimals);
@@ -712,8 +712,8 @@ void order_carried_out_by_the_price() {
 // ---- a held product without prices ----
 
 // The product whose prices are taken away: the test leaves it out of the feed before the
-// client logs in ("unpriced"), or the script has it pushed at 0 once its figures show
-// ("zeroed"); the script brings it back.
+// client logs in ("unpriced"), or the script has it pushed at 0 or crossed once its figures
+// show ("zeroed", "crossed"); the script brings it back.
 const char* const unpriced_product = "GBPUSD";
 const char* const priced_product = "EURUSD";
 
@@ -813,15 +813,15 @@ void held_product_without_quotes() {
 // 即时平仓 from the unpriced product's row, which the client must refuse itself with its
 // message (which the program's driver answers with OK), sending nothing: the dialog's close
 // rate as it opened, then, once its worker has returned, whether it is still shown with 确定
-// enabled; the customer then cancels it. A close that reached the server ends in a receipt,
-// which fails the script.
-void close_refused_from_row() {
+// enabled, each line after `prefix`; the customer then cancels it. A close that reached the
+// server ends in a receipt, which fails the script.
+void close_refused_from_row(const std::string& prefix) {
     const auto [page, rows] = wait_page<CHoldListDlg>(
         hold_columns, [](const auto& shown) { return has_row(shown, 2, unpriced_product); },
         std::string("the holdings page lost the row of ") + unpriced_product);
     click_cell(page, row_where(rows, 2, unpriced_product).item, CHoldListDlg::rate_column);
     const ui::HWND dialog = wait_shown<CInstantCloseDlg>("即时平仓");
-    say("zeroed close " + item_text(dialog, CInstantCloseDlg::IDC_CLOSE_RATE));
+    say(prefix + "close " + item_text(dialog, CInstantCloseDlg::IDC_CLOSE_RATE));
     press_ok(dialog);
     bool dealt = false;
     expect(wait_for([dialog, &dealt] {
@@ -835,21 +835,23 @@ void close_refused_from_row() {
         expect(wait_gone(dialog), "the close dialog stayed after its receipt");
         throw script_failed(std::string("the close of ") + unpriced_product + " was sent");
     }
-    say(std::string("zeroed close idle ") + (visible(dialog) ? "1" : "0") + " " +
+    say(prefix + "close idle " + (visible(dialog) ? "1" : "0") + " " +
         (item_enabled(dialog, ui::IDOK) ? "1" : "0"));
     click(dialog, ui::IDCANCEL);
     expect(wait_gone(dialog), "the close dialog stayed after 取消");
 }
 
 // The price of 0 a feed pushes for a product it has lost is no price, nor is a quote of which
-// it lost one side (`side`, "bid" or "ask"): what the product's figures showed goes back to
-// "--" until its prices return, and a close of its position is refused meanwhile.
-void held_product_pushed_at_zero(const std::string& side) {
+// it lost one side, nor one whose bid stands above its ask: once `take_away` has the feed push
+// one, what the product's figures showed goes back to "--" until its prices return, and, when
+// `close`, a close of its position is refused meanwhile. The lines begin with `prefix`.
+void held_product_pushed_without_a_price(const std::string& prefix,
+                                         const std::function<void()>& take_away, bool close) {
     wait_both_rows_with_figures_of(unpriced_product);
-    zero_in_feed(unpriced_product, side);
-    report_unpriced_row_and_panel("zeroed ", no_figure);
-    if (!side.empty()) {
-        close_refused_from_row();
+    take_away();
+    report_unpriced_row_and_panel(prefix, no_figure);
+    if (close) {
+        close_refused_from_row(prefix);
     }
     bring_back_and_report_figures();
 }
@@ -862,7 +864,7 @@ bool has_script(const std::string& script) {
     }
     return script == "pending" || script == "holdings" || script == "delivery" ||
            script == "triggered" || script == "unpriced" || script == "zeroed" ||
-           script == "ask_zeroed";
+           script == "ask_zeroed" || script == "crossed";
 }
 
 void run(const std::string& script) {
@@ -879,9 +881,14 @@ void run(const std::string& script) {
     } else if (script == "unpriced") {
         held_product_without_quotes();
     } else if (script == "zeroed") {
-        held_product_pushed_at_zero("");
+        held_product_pushed_without_a_price(
+            "zeroed ", [] { zero_in_feed(unpriced_product); }, false);
     } else if (script == "ask_zeroed") {
-        held_product_pushed_at_zero("ask");
+        held_product_pushed_without_a_price(
+            "zeroed ", [] { zero_in_feed(unpriced_product, "ask"); }, true);
+    } else if (script == "crossed") {
+        held_product_pushed_without_a_price(
+            "crossed ", [] { cross_in_feed(unpriced_product); }, true);
     } else {
         throw script_failed("no page script " + script);
     }

@@ -61,7 +61,9 @@
 //               rate and 确定, which the client must refuse itself; the dialog is then
 //               cancelled (a receipt, a close that went through, fails the script):
 //     "zeroed close <close rate label>"  the dialog as it opened;
-//     "zeroed close idle <shown> <ok enabled>"  the dialog once its worker returned.
+//     "zeroed close idle <shown> <ok enabled>"  the dialog once its worker returned;
+//   "crossed"   as "ask_zeroed", but the feed pushes GBPUSD crossed, its bid and ask swapped;
+//               the lines begin with "crossed " in place of "zeroed ".
 // "holdings", "delivery" and "triggered" read the account panels' balances from their windows
 // beside what the server reports: "funds <CNY|USD> <shown>|<server's>" (holdings after each
 // close; delivery and triggered before the trade and once the page it refreshes was loaded).

@@ -18,10 +18,8 @@
 #include "platform/ui/controls/combo_box.h"
 #include "platform/ui/core/control_defs.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
-#include "qrx_client/foundation/config/price_band.h"
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/orders/order_receipt_dlg.h"
-#include "tests/foundation/config/record_store.h"
 #include "tests/frame/dialog_script.h"
 #include "tests/integration/client_fixture.h"
 #include "tests/orders/dialog_runner.h"
@@ -48,21 +46,12 @@ protected:
         integration_session::SetUp();
         log_in();
         check_session();
-        // The products' quotes as the frame and the price bands read them.
+        // The products' quotes as the frame gives them: the quote check and the price bands
+        // read nothing else.
         frame.set_quote("EURUSD", {true, 1.2350, 1.2340, 4});
         frame.set_quote("XAUCNY", {true, 452.80, 451.20, 2});
         // The server deals at the same prices (its spread is 0.0003).
         pin_prices("EURUSD", 1.2343, 1.2347);
-        set_find_stock_hook([this](const char* code) -> vex::mkst::istock_mgr* {
-            const std::string product = code;
-            return product == "EURUSD"   ? &eurusd_store
-                   : product == "XAUCNY" ? &gold_store
-                                         : nullptr;
-        });
-    }
-    void TearDown() override {
-        set_find_stock_hook(nullptr);
-        integration_session::TearDown();
     }
 
     // The dialog as command 239 presets it.
@@ -121,8 +110,6 @@ protected:
     }
 
     scripted_frame frame;
-    foundation_test::test_store eurusd_store{1.2350, 1.2340};
-    foundation_test::test_store gold_store{452.80, 451.20};
 };
 
 TEST_F(ComboOrder, TheBoxesChooseTheRoadWhatTravelsAndWhatFollows) {
@@ -263,12 +250,15 @@ TEST_F(ComboOrder, TheLabelsFollowTheOpenRateTheDirectionAndTheProduct) {
         << "the buy price itself lies in no band";
 }
 
-// A product without a price is refused as the trade would be, changes no field, and shows no
-// ranges: another product's would read as its own.
-TEST_F(ComboOrder, AProductWithoutAPriceIsRefusedAndChangesNothing) {
+// A product without a price is refused as the trade would be and shows no rates and no ranges:
+// another product's would read as its own, and a 0 as a rate to place at. 确认 is refused with
+// the same check on either road, and nothing travels.
+TEST_F(ComboOrder, AProductWithoutAPriceIsRefusedAndShowsNoRate) {
     for (const unpriced_case& c : unpriced_cases("XAUCNY", "0802", 0.5, 451.50)) {
         SCOPED_TRACE(c.what);
-        frame.set_quote("XAUCNY", c.record);
+        frame.set_record("XAUCNY", c.record);
+        const std::size_t sent_before =
+            requests_to("orOpen.do").size() + requests_to("orcOpen.do").size();
         D dlg;
         preset(dlg);
         dialog_runner run(dlg);
@@ -278,10 +268,39 @@ TEST_F(ComboOrder, AProductWithoutAPriceIsRefusedAndChangesNothing) {
                         static_cast<ui::LPARAM>(box.GetSafeHwnd()));
         ASSERT_TRUE(run.serve_until([&] { return !run.boxes.texts.empty(); }));
         EXPECT_EQ(run.boxes.texts.back(), boxed(c.message));
-        EXPECT_EQ(run.text(D::IDC_OPEN_RATE), "1.2340");
+        for (int id : {D::IDC_OPEN_RATE, D::IDC_TAKE_PROFIT, D::IDC_STOP_LOSS}) {
+            EXPECT_EQ(run.text(id), "") << id;
+        }
         EXPECT_EQ(run.text(D::IDC_LOTS), "1");
         EXPECT_EQ(run.text(D::IDC_TAKE_PROFIT_RANGE), "[ 0.00 , 0.00 ]");
         EXPECT_EQ(run.text(D::IDC_STOP_LOSS_RANGE), "[ 0.00 , 0.00 ]");
+        // Neither direction brings a rate.
+        for (int side : {D::IDC_BUY, D::IDC_SELL}) {
+            run.click(side);
+            EXPECT_EQ(run.text(D::IDC_OPEN_RATE), "") << side;
+        }
+        // The plain road, then the combined one.
+        EXPECT_EQ(order(run, dlg, true, "", "1").box, boxed(c.message));
+        EXPECT_EQ(order(run, dlg, true, "", "1", "452.00").box, boxed(c.message));
+        EXPECT_FALSE(run.ended);
+        EXPECT_EQ(requests_to("orOpen.do").size() + requests_to("orcOpen.do").size(), sent_before);
+    }
+}
+
+// Opened by command 239 on a first product without a price, whose presets carry no rate: the
+// three rate fields stay empty rather than show 0, and 确认 is refused.
+TEST_F(ComboOrder, OpenedWithoutAPresetRateShowsNone) {
+    for (const unpriced_case& c : unpriced_cases("XAUCNY", "0802", 0.5, 451.50)) {
+        SCOPED_TRACE(c.what);
+        frame.set_record("XAUCNY", c.record);
+        D dlg;
+        dlg.product_codes = {"XAUCNY"};
+        dlg.lots = "1";
+        dialog_runner run(dlg);
+        for (int id : {D::IDC_OPEN_RATE, D::IDC_TAKE_PROFIT, D::IDC_STOP_LOSS}) {
+            EXPECT_EQ(run.text(id), "") << id;
+        }
+        EXPECT_EQ(order(run, dlg, false, "", "1").box, boxed(c.message));
     }
 }
 

@@ -18,10 +18,8 @@
 
 #include "platform/ui/controls/button.h"
 #include "platform/ui/core/control_defs.h"
-#include "qrx_client/foundation/config/price_band.h"
 #include "qrx_client/orders/combo_order_dlg.h"
 #include "qrx_client/orders/order_receipt_dlg.h"
-#include "tests/foundation/config/record_store.h"
 #include "tests/frame/dialog_script.h"
 #include "tests/integration/client_fixture.h"
 #include "tests/orders/dialog_runner.h"
@@ -44,20 +42,12 @@ protected:
         // Buy 1.3000, sell 1.2990: a buying order's open band is [1.2500, 1.2990] below and
         // [1.3010, 1.3500] above; stop-losses lie 14 points further.
         frame.set_quote("EURUSD", {true, 1.3000, 1.2990, 4});
-        set_find_stock_hook([this](const char* code) -> vex::mkst::istock_mgr* {
-            return std::string(code) == "EURUSD" ? &store : nullptr;
-        });
         // The server deals at the same prices (its spread is 0.0003), so that no order here
         // is carried out.
         pin_prices("EURUSD", 1.2993, 1.2997);
         buy_order = place("O", "0");
         sell_order = place("B", "1");
     }
-    void TearDown() override {
-        set_find_stock_hook(nullptr);
-        integration_session::TearDown();
-    }
-
     // A combined order on the server waiting at 1.2900 (a buy's limit, a sell's stop) with a
     // take-profit of 1.3000.
     std::string place(const std::string& direct, const std::string& kind) {
@@ -185,7 +175,6 @@ protected:
     }
 
     scripted_frame frame;
-    foundation_test::test_store store{1.3000, 1.2990};
     std::string buy_order;
     std::string sell_order;
 };

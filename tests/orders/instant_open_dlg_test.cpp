@@ -35,6 +35,13 @@ namespace {
 
 using namespace orders_test;
 
+// A fund record of the account with only its leverage ("BL").
+account_fund_record leveraged(int leverage) {
+    account_fund_record record;
+    record.leverage = leverage;
+    return record;
+}
+
 class InstantOpen : public qrx::integration::integration_session {
 protected:
     void SetUp() override {
@@ -234,7 +241,7 @@ TEST_F(InstantOpen, FromACommandEverythingMayChangeAndTheRateFollowsTheDirection
 TEST_F(InstantOpen, AProductWithoutAPriceIsRefusedAndShowsNoRateNorHint) {
     for (const unpriced_case& c : unpriced_cases("USDJPY", "0602", 0.03, 148.47)) {
         SCOPED_TRACE(c.what);
-        frame.set_quote("USDJPY", c.record);
+        frame.set_record("USDJPY", c.record);
         CInstantOpenDlg dlg(nullptr);
         preset(dlg, {"EURUSD", "USDJPY"});
         dialog_runner run(dlg);
@@ -288,22 +295,25 @@ TEST_F(InstantOpen, TheHintCountsTheLotsTheFundsAfford) {
     const std::vector<hint_case> cases{
         {"EURUSD", 10000, 100, "( 8 手)"},  // 100 x 10000 / (100000 x 1.25)
         {"EURUSD", 0, 100, "( 0 手)"},
-        {"EURUSD", 10000, 0, "( 0 手)"},                 // a record without "BL"
-        {"EURUSD", 1250000, std::nullopt, "( 10 手)"},   // no record: ratio 1
-        {"EURUSD", funds_unknown, 100, ""},              // what the account affords is not known
+        {"EURUSD", 10000, 0, "( 0 手)"},        // a record without "BL"
+        {"EURUSD", 1250000, std::nullopt, ""},  // no record: its panel shows "--"
+        {"EURUSD", funds_unknown, 100, ""},     // what the account affords is not known
         {"XAUCNY", funds_unknown, 20, ""},
-        {"USDJPY", 10000, 100, "( 10 手)"},              // the rate is not used
-        {"EURJPY", 10000, 100, "( 11 手)"},              // 100000 x 130 x 0.0068 per lot in dollars
-        {"EURJPY", 10000, 100, "", not_arrived},         // what a lot is worth is not known
-        {"EURJPY", 10000, 100, "", pushed_at_0},         // nor at a dollar rate of no price
+        {"USDJPY", 10000, 100, "( 10 手)"},       // the rate is not used
+        {"EURJPY", 10000, 100, "( 11 手)"},       // 100000 x 130 x 0.0068 per lot in dollars
+        {"EURJPY", 10000, 100, "", not_arrived},  // what a lot is worth is not known
+        {"EURJPY", 10000, 100, "", pushed_at_0},  // nor at a dollar rate of no price
         {"EURCHF", 10000, 100, "( 9 手)", usd_chf, "USDCHF"},  // 100000 x 0.95 / 0.9000
         {"EURCHF", 10000, 100, "", not_arrived, "USDCHF"},
         {"EURCHF", 10000, 100, "", pushed_at_0, "USDCHF"},
-        {"XAUCNY", 100000, 20, "( 4 手)"},               // 20 x 100000 / (1000 x 452.80)
+        {"XAUCNY", 100000, 20, "( 4 手)"},  // 20 x 100000 / (1000 x 452.80)
+        // 2147483647 x 1e15 / (1 x 0.0001) lots: far beyond a 64-bit count.
+        {"GBPUSD", 1e15, 2147483647, "( 9223372036854775807 手)"},
     };
     get_cfg_mgr().update([](cfg_values& v) {
         v.product_table["EURJPY"] = {"0.03", "100000", "0"};
         v.product_table["EURCHF"] = {"0.0003", "100000", "0"};
+        v.product_table["GBPUSD"] = {"0.0003", "1", "0"};
     });
     for (const hint_case& c : cases) {
         const std::string code = c.code;
@@ -320,6 +330,7 @@ TEST_F(InstantOpen, TheHintCountsTheLotsTheFundsAfford) {
         dlg.preset_rates("1", code == "EURUSD"   ? "1.25"
                               : code == "EURJPY" ? "130.00"
                               : code == "EURCHF" ? "0.95"
+                              : code == "GBPUSD" ? "0.0001"
                                                  : "452.80");
         dialog_runner run(dlg);
         EXPECT_EQ(dlg.GetDlgItem(CInstantOpenDlg::IDC_HINT)->GetWindowText(), c.hint);
@@ -328,7 +339,9 @@ TEST_F(InstantOpen, TheHintCountsTheLotsTheFundsAfford) {
 
 // Opened without rates (the toolbar's first product had no price), or after a tick pushed at 0,
 // the dialog offers no lots; nor while a lot's dollar worth or the available funds are not
-// known. Once they are, the product's next tick brings the hint back.
+// known. Once they are, the product's next tick brings the hint back; and when they are no
+// longer known while the dialog is open, its next tick takes the hint away, a price though it
+// is.
 TEST_F(InstantOpen, TheHintWaitsForAPrice) {
     struct wait_case {
         const char* name;
@@ -338,34 +351,45 @@ TEST_F(InstantOpen, TheHintWaitsForAPrice) {
         const char* sell;  // the product's next tick
         const char* buy;
         const char* hint;  // then shown
+        bool withheld_while_open = true;  // `withhold` works on an open dialog too
     };
     const std::vector<wait_case> cases{
         {"the product's own rates", "EURUSD",
          [](CInstantOpenDlg& dlg) { dlg.preset_rates("", ""); }, [] {}, "1.2500", "1.2502",
-         "( 7 手)"},  // 100 x 10000 / (100000 x 1.2502)
+         "( 7 手)", false},  // 100 x 10000 / (100000 x 1.2502)
         {"the dollar rate before its first quote", "EURJPY",
-         [&](CInstantOpenDlg&) { frame.set_quote("JPYUSD", {false, 0, 0, 4}); },
-         [&] { frame.set_quote("JPYUSD", {true, 0.0068, 0.0067, 4}); }, "129.98", "130.00",
-         "( 11 手)"},
+         [&](CInstantOpenDlg&) {
+             frame.set_quote("JPYUSD", {false, 0, 0, 4});
+         },
+         [&] {
+             frame.set_quote("JPYUSD", {true, 0.0068, 0.0067, 4});
+         },
+         "129.98", "130.00", "( 11 手)"},
         {"the dollar rate pushed at 0", "EURJPY",
-         [&](CInstantOpenDlg&) { frame.set_quote("JPYUSD", {true, 0.0003, -0.0003, 4}); },
-         [&] { frame.set_quote("JPYUSD", {true, 0.0068, 0.0067, 4}); }, "129.98", "130.00",
-         "( 11 手)"},
+         [&](CInstantOpenDlg&) {
+             frame.set_quote("JPYUSD", {true, 0.0003, -0.0003, 4});
+         },
+         [&] {
+             frame.set_quote("JPYUSD", {true, 0.0068, 0.0067, 4});
+         },
+         "129.98", "130.00", "( 11 手)"},
         {"the funds the panel shows as \"--\"", "EURUSD",
          [&](CInstantOpenDlg&) {
              frame.set_funds("USD", std::numeric_limits<double>::quiet_NaN());
          },
          [&] { frame.set_funds("USD", 10000); }, "1.2500", "1.2502", "( 7 手)"},
+        {"the account's fund record", "EURUSD",
+         [](CInstantOpenDlg&) { get_session_account_info().funds.replace({}); },
+         [] {
+             get_session_account_info().funds.replace({{"USD", leveraged(100)}});
+         },
+         "1.2500", "1.2502", "( 7 手)"},
     };
     get_cfg_mgr().update([](cfg_values& v) {
         v.product_table["EURJPY"] = {"0.03", "100000", "0"};
     });
-    get_session_account_info().funds.replace({{"USD", [] {
-                                                   account_fund_record usd;
-                                                   usd.leverage = 100;
-                                                   return usd;
-                                               }()}});
     for (const wait_case& c : cases) {
+        get_session_account_info().funds.replace({{"USD", leveraged(100)}});
         SCOPED_TRACE(c.name);
         frame.set_funds("USD", 10000);
         CInstantOpenDlg dlg(nullptr);
@@ -386,6 +410,15 @@ TEST_F(InstantOpen, TheHintWaitsForAPrice) {
         std::thread([&] { dlg.set_rates("-0.0003", "0.0003"); }).join();
         ASSERT_TRUE(run.serve_until([&] { return hint().empty(); })) << hint();
         EXPECT_EQ(dlg.GetDlgItem(CInstantOpenDlg::IDC_RATE)->GetWindowText(), "");
+        if (!c.withheld_while_open) {
+            continue;
+        }
+        std::thread([&] { dlg.set_rates(c.sell, c.buy); }).join();
+        ASSERT_TRUE(run.serve_until([&] { return !hint().empty(); }));
+        c.withhold(dlg);
+        std::thread([&] { dlg.set_rates(c.sell, c.buy); }).join();
+        ASSERT_TRUE(run.serve_until([&] { return hint().empty(); })) << hint();
+        EXPECT_EQ(dlg.GetDlgItem(CInstantOpenDlg::IDC_RATE)->GetWindowText(), c.sell);
     }
 }
 

@@ -259,7 +259,7 @@ TEST_F(OpenOrder, AProductWithoutAPriceShowsNoRateAndOkIsRefused) {
     get_cfg_mgr().update([](cfg_values& v) { v.xau_amout = "2"; });
     for (const unpriced_case& c : unpriced_cases("USDJPY", "0802", 0.03, 148.47)) {
         SCOPED_TRACE(c.what);
-        frame.set_quote("USDJPY", c.record);
+        frame.set_record("USDJPY", c.record);
         const std::size_t before = placed().size();
         dlg_open_order dlg(nullptr);
         preset(dlg, {"EURUSD", "USDJPY", "XAUCNY"});

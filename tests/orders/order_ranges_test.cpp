@@ -10,16 +10,13 @@
 #include <vector>
 
 #include "qrx_client/foundation/config/cfg_mgr.h"
-#include "qrx_client/foundation/config/price_band.h"
 #include "qrx_client/orders/trade_checks.h"
-#include "tests/foundation/config/record_store.h"
 
 namespace {
 
-using foundation_test::test_store;
-
 // 4 decimals, distances 200 and 10, the product's customer prices buy 1.2350 and sell 1.2340
-// in its store, and its spread 0.0003: twice (12350 - 12340 - 3) = 14 points move a stop-loss.
+// as its quote check read them, and its spread 0.0003: twice (12350 - 12340 - 3) = 14 points
+// move a stop-loss.
 class OrderRanges : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -28,12 +25,9 @@ protected:
             v.pending_spread_min = 10;
             v.product_table["EURUSD"] = {"0.0003", "100000", "0"};
         });
-        set_find_stock_hook(
-            [this](const char* code) { return std::string(code) == "EURUSD" ? &store : nullptr; });
     }
-    void TearDown() override { set_find_stock_hook(nullptr); }
 
-    test_store store{1.2350, 1.2340};
+    const customer_prices quote{1.2340, 1.2350};
 };
 
 void expect_range(const rate_range& range, double low, double high, const std::string& what) {
@@ -60,7 +54,7 @@ TEST_F(OrderRanges, ABuyAndASellOpenedAt12300) {
                      c.open_band.high, what);
         EXPECT_EQ(is_limit_trigger(1.2300, c.reference, c.buy) ? "0" : "1", std::string(c.kind))
             << what;
-        const auto ranges = combo_condition_ranges("EURUSD", 1.2300, c.reference, c.buy, 4);
+        const auto ranges = combo_condition_ranges("EURUSD", 1.2300, quote, c.buy, 4);
         ASSERT_TRUE(ranges) << what;
         EXPECT_EQ(range_text(ranges->take_profit.low, ranges->take_profit.high, 4), c.take_profit)
             << what;
@@ -68,22 +62,27 @@ TEST_F(OrderRanges, ABuyAndASellOpenedAt12300) {
             << what;
     }
     // The limits themselves, as a typed rate reads them.
-    const condition_ranges buy = combo_ranges_at("EURUSD", 1.2300, true, 4);
+    const condition_ranges buy = combo_ranges_at("EURUSD", 1.2300, quote, true, 4);
     expect_range(buy.take_profit, 1.2310, 1.2500, "buy take-profit");
     expect_range(buy.stop_loss, 1.2086, 1.2276, "buy stop-loss");
     EXPECT_TRUE(buy.take_profit.holds(1.2310));
     EXPECT_TRUE(buy.take_profit.holds(1.2500));
     EXPECT_FALSE(buy.take_profit.holds(1.2309));
     EXPECT_FALSE(buy.stop_loss.holds(1.2277));
+    // Another reading of the product, 20 points wide: twice (12360 - 12340 - 3) = 34 points.
+    const condition_ranges wider =
+        combo_ranges_at("EURUSD", 1.2300, customer_prices{1.2340, 1.2360}, true, 4);
+    expect_range(wider.take_profit, 1.2310, 1.2500, "buy take-profit of the wider quote");
+    expect_range(wider.stop_loss, 1.2066, 1.2256, "buy stop-loss of the wider quote");
 }
 
 TEST_F(OrderRanges, AnOpenRateOutsideItsSideOfTheBandHasNoRanges) {
     const std::vector<double> outside{1.2149, 1.2341, 1.2350, 1.2359, 1.2551};
     for (double rate : outside) {
-        EXPECT_FALSE(combo_condition_ranges("EURUSD", rate, 1.2350, true, 4)) << rate;
+        EXPECT_FALSE(combo_condition_ranges("EURUSD", rate, quote, true, 4)) << rate;
     }
     for (double rate : {1.2150, 1.2340, 1.2360, 1.2550}) {
-        EXPECT_TRUE(combo_condition_ranges("EURUSD", rate, 1.2350, true, 4)) << rate;
+        EXPECT_TRUE(combo_condition_ranges("EURUSD", rate, quote, true, 4)) << rate;
     }
 }
 

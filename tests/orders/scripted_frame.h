@@ -12,7 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "qrx_client/foundation/config/price_text.h"
 #include "qrx_client/orders/order_frame.h"
+#include "tests/frame/frame_test_support.h"
+#include "tests/prices/pushed_quotes.h"
 
 namespace orders_test {
 
@@ -38,14 +41,16 @@ public:
         // The bank's last push had its bid or ask not above 0, whatever the spread made of it.
         bool wrong_price_pushed = false;
     };
-    void set_quote(const std::string& code, const record& r) {
-        record_prices held;
-        held.priced = r.has_price;
-        held.sell = r.sell;
-        held.buy = r.buy;
-        held.decimals = r.decimals;
-        held.wrong_price_pushed = r.wrong_price_pushed;
-        set_record(code, held);
+    void set_quote(const std::string& code, const record& r) { set_record(code, held(r)); }
+    // The record as the client keeps it.
+    static record_prices held(const record& r) {
+        record_prices kept;
+        kept.priced = r.has_price;
+        kept.sell = r.sell;
+        kept.buy = r.buy;
+        kept.decimals = r.decimals;
+        kept.wrong_price_pushed = r.wrong_price_pushed;
+        return kept;
     }
     // The record as the client's own quote parser left it.
     void set_record(const std::string& code, const record_prices& held) {
@@ -130,23 +135,49 @@ private:
     std::vector<std::string> session_ends_;
 };
 
+// The record the client's own quote parser leaves of `code`, a product it knows with prices of
+// 2 decimals and `spread`, after pushes of a bid and an ask each, written as the bank wrote them.
+inline record_prices parsed_record(const std::string& code, double spread,
+                                   const std::vector<std::pair<std::string, std::string>>& pushes) {
+    frame_test::load_plugins_once();
+    frame_test::pushed_quotes feed(
+        std::map<std::string, std::string>{{code, fixed_point_text(spread, 2)}});
+    feed.add_record(code);
+    for (const auto& [bid, ask] : pushes) {
+        feed.push(code, bid, ask);
+    }
+    return feed.record(code).value_or(record_prices{});
+}
+
 // A product's record in each state the client may hold it without a price, with the message
 // its quote check gives (`no_quote`, the dialog's own number for a missing quote): no quote yet
 // (0s and 4 decimals, as a new record), a quote pushed at 0 (moved below and above it by the
-// spread), and one whose ask alone was pushed at 0 (the spread lifts it above 0).
+// spread), one whose ask alone was pushed at 0 (the spread lifts it above 0), and, through the
+// client's parser after a price whose customer sell price was `sell`, a crossed push (its
+// customer prices in order, the spread lifting the ask above the bid), and an ask pushed
+// negative or empty (the record keeps the price before).
 struct unpriced_case {
     const char* what;
-    scripted_frame::record record;
+    record_prices record;
     std::string message;
 };
 inline std::vector<unpriced_case> unpriced_cases(const std::string& code, const char* no_quote,
                                                  double spread, double sell) {
     const std::string wrong = "KPA.2501:" + code + "产品价格异常！";
-    return {{"no quote yet",
-             {false, 0, 0, 4},
-             "KPA." + std::string(no_quote) + ":" + code + "产品目前没有报价，不能进行交易！"},
-            {"pushed at 0", {true, spread, -spread, 2}, wrong},
-            {"its ask alone pushed at 0", {true, spread, sell, 2, true}, wrong}};
+    const std::string bid = fixed_point_text(sell + spread, 2);
+    const std::pair<std::string, std::string> priced{bid,
+                                                     fixed_point_text(sell + spread + 0.04, 2)};
+    return {
+        {"no quote yet", scripted_frame::held({false, 0, 0, 4}),
+         "KPA." + std::string(no_quote) + ":" + code + "产品目前没有报价，不能进行交易！"},
+        {"pushed at 0", scripted_frame::held({true, spread, -spread, 2}), wrong},
+        {"its ask alone pushed at 0", scripted_frame::held({true, spread, sell, 2, true}), wrong},
+        {"pushed crossed",
+         parsed_record(code, spread, {priced, {bid, fixed_point_text(sell + spread - 0.01, 2)}}),
+         wrong},
+        {"its ask pushed negative",
+         parsed_record(code, spread, {priced, {bid, "-" + priced.second}}), wrong},
+        {"its ask pushed empty", parsed_record(code, spread, {priced, {bid, ""}}), wrong}};
 }
 
 }  // namespace orders_test

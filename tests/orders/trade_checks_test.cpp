@@ -100,6 +100,15 @@ TEST_F(TradeChecks, TheQuoteNeedsAStoreAPriceAndBothPricesAboveZero) {
     // The bank pushed a real bid and the ask at 0: the spread lifts the customer buy price
     // above 0, yet the push is no price.
     frame.set_quote("EURGBP", {true, 0.0003, 0.8587, 4, true});
+    // As the client's own parser leaves them: the bank's bid above its ask, which the spread
+    // puts back in order in the customer prices; a bid equal to the ask, a price; and after a
+    // price, which the record keeps, the ask pushed negative or empty.
+    frame.set_record("USDCHF", orders_test::parsed_record("USDCHF", 0.01, {{"0.91", "0.90"}}));
+    frame.set_record("EURCHF", orders_test::parsed_record("EURCHF", 0.01, {{"0.95", "0.95"}}));
+    frame.set_record("AUDJPY", orders_test::parsed_record(
+                                   "AUDJPY", 0.01, {{"97.50", "97.55"}, {"97.50", "-97.55"}}));
+    frame.set_record("CADJPY", orders_test::parsed_record("CADJPY", 0.01,
+                                                          {{"108.20", "108.25"}, {"108.20", ""}}));
     const std::vector<check_case> cases{
         {"EURUSD", ""},
         {"XAUCNY", "KPA.0706:XAUCNY产品目前没有报价，不能进行交易！"},
@@ -108,6 +117,10 @@ TEST_F(TradeChecks, TheQuoteNeedsAStoreAPriceAndBothPricesAboveZero) {
         {"AUDUSD", "KPA.2501:AUDUSD产品价格异常！"},
         {"USDJPY", "KPA.2501:USDJPY产品价格异常！"},
         {"EURGBP", "KPA.2501:EURGBP产品价格异常！"},
+        {"USDCHF", "KPA.2501:USDCHF产品价格异常！"},
+        {"EURCHF", ""},
+        {"AUDJPY", "KPA.2501:AUDJPY产品价格异常！"},
+        {"CADJPY", "KPA.2501:CADJPY产品价格异常！"},
     };
     for (const check_case& c : cases) {
         std::string message;

@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"XAGCNY", 1233.99, 1235.01, 4, 20090501}},
                      known},
         framing_case{"ShortAndHollowRecordsSkipped",
-                     "20090501XAUCNY|342.50|343.10|345.00|340.00^XAGCNY|5.812||5.9|5.7|1^"
+                     "20090501XAUCNY|342.50|343.10|345.00|340.00^XAGCNY|5.812|5.832||5.7|1^"
                      "XAGCNY|5.812|5.832|5.900|5.700|1^",
                      true,
                      {{"XAGCNY", 5.802, 5.842, 3, 20090501}},
@@ -275,6 +275,13 @@ INSTANTIATE_TEST_SUITE_P(
         spoiled_case{"Infinite", "20090501XAUCNY|342.50|inf|345.00|340.00|1^"},
         spoiled_case{"InfiniteHigh", "20090501XAUCNY|342.50|343.10|inf|340.00|1^"},
         spoiled_case{"NegativeLow", "20090501XAUCNY|342.50|343.10|345.00|-340.00|1^"},
+        spoiled_case{"NegativeAskOfAProductWithoutAStore",
+                     "20090501EURUSD|1.0921|-1.0923|1.0950|1.0900|1^"},
+        spoiled_case{"EmptyAskOfAProductWithoutAStore", "20090501EURUSD|1.0921||1.0950|1.0900|1^"},
+        // An empty side whose record lacks another field: which one is missing is not known.
+        spoiled_case{"EmptyAskAndNoTrend", "20090501XAUCNY|342.50||345.00|340.00^"},
+        spoiled_case{"EmptyAskAndEmptyHigh", "20090501XAUCNY|342.50|||340.00|1|7^"},
+        spoiled_case{"SignedAsk", "20090501XAUCNY|342.50|+343.10|345.00|340.00|1^"},
         spoiled_case{"Words", "20090501XAUCNY|high|343.10|345.00|340.00|1^"},
         spoiled_case{"SignedDate", "-1234567XAUCNY|342.50|343.10|345.00|340.00|1^"},
         spoiled_case{"SeparatorInCodeField", "20090501XAU^NY|342.50|343.10|345.00|340.00|1^"},
@@ -298,10 +305,12 @@ TEST_F(QuoteParser, KnownProductForwardsItsRatesAndAMinutePoint) {
     EXPECT_EQ(stores.find("XAUCNY")->get_minute_list()->size(), 1u);
 }
 
-// A push is a price only when the bank's bid and ask are both above 0 on the price grid. The
-// spread lifts an ask pushed at 0 above 0 in the customer buy price: the record still shows
-// what was pushed, but is no price, and the windows' ticks carry no prices, until a push with
-// both prices above 0.
+// A push is a price only when the bank's bid and ask are both above 0 on the price grid and
+// the bid is not above the ask. The spread lifts an ask pushed at 0 above 0 in the customer buy
+// price, and may put a crossed pair back in order: the record still shows what was pushed, but
+// is no price, and the windows' ticks carry no prices, until a push that is a price. A side
+// pushed negative, or empty in a record whose other fields stand in their places, is no price
+// either: the record keeps the prices before, marked.
 TEST_F(QuoteParser, APushWithEitherPriceNotAboveZeroIsNoPriceWhateverTheSpreadMakesOfIt) {
     struct push_case {
         const char* what;
@@ -325,11 +334,31 @@ TEST_F(QuoteParser, APushWithEitherPriceNotAboveZeroIsNoPriceWhateverTheSpreadMa
          "XAUCNY 0.00 0.00"},
         {"back above 0", "20090501XAUCNY|450.60|451.10|452.00|449.00|1^", "XAUCNY", 450.10, 451.60,
          true, "XAUCNY 450.10 451.60"},
+        {"crossed, the customer prices in order", "20090501XAUCNY|451.10|450.60|452.00|449.00|1^",
+         "XAUCNY", 450.60, 451.10, false, "XAUCNY 0.00 0.00"},
+        {"the bid equal to the ask", "20090501XAUCNY|450.80|450.80|452.00|449.00|1^", "XAUCNY",
+         450.30, 451.30, true, "XAUCNY 450.30 451.30"},
+        {"the ask negative", "20090501XAUCNY|450.90|-451.00|452.00|449.00|1^", "XAUCNY", 450.30,
+         451.30, false, "XAUCNY 0.00 0.00"},
+        {"a price again", "20090501XAUCNY|450.90|451.00|452.00|449.00|1^", "XAUCNY", 450.40, 451.50,
+         true, "XAUCNY 450.40 451.50"},
+        {"the ask empty, the other fields in place", "20090501XAUCNY|450.90||452.00|449.00|1|7^",
+         "XAUCNY", 450.40, 451.50, false, "XAUCNY 0.00 0.00"},
+        {"the bid negative", "20090501XAUCNY|-450.90|451.00|452.00|449.00|1^", "XAUCNY", 450.40,
+         451.50, false, "XAUCNY 0.00 0.00"},
+        {"the bid empty", "20090501XAUCNY||451.00|452.00|449.00|1^", "XAUCNY", 450.40, 451.50,
+         false, "XAUCNY 0.00 0.00"},
+        {"a price once more", "20090501XAUCNY|450.70|451.20|452.00|449.00|1^", "XAUCNY", 450.20,
+         451.70, true, "XAUCNY 450.20 451.70"},
         // A product first seen in a push takes the other road through the parser.
         {"a new product's ask at 0", "20090501EURUSD|1.0921|0.0000|1.0950|1.0900|1^", "EURUSD",
          1.0919, 0.0002, false, nullptr},
-        {"its next push above 0", "20090501EURUSD|1.0921|1.0923|1.0950|1.0900|1^", "EURUSD",
-         1.0919, 1.0925, true, "EURUSD 1.0919 1.0925"},
+        {"its next push above 0", "20090501EURUSD|1.0921|1.0923|1.0950|1.0900|1^", "EURUSD", 1.0919,
+         1.0925, true, "EURUSD 1.0919 1.0925"},
+        {"its bid far above its ask", "20090501EURUSD|1.0921|0.0001|1.0950|1.0900|1^", "EURUSD",
+         1.0919, 0.0003, false, "EURUSD 0.0000 0.0000"},
+        {"a new product crossed", "20090501GBPUSD|1.2654|1.2652|1.2700|1.2600|1^", "GBPUSD", 1.2654,
+         1.2652, false, nullptr},
     };
     pushed_quote_parser parser(stores, create, settings, listener, logged_in);
     for (const push_case& c : cases) {

@@ -30,8 +30,10 @@ std::vector<pushed_quotes::bottom_quote> pushed_quotes::push(const std::string& 
                                                              const std::string& sell,
                                                              const std::string& buy) {
     m_handed.clear();
-    m_parser->parse_pushed_message("20260101" + code + "|" + sell + "|" + buy + "|" + sell + "|" +
-                                   sell + "|0^");
+    // The day's high and low at the bid, or at the ask while the bid is no price.
+    const std::string& extreme = sell.empty() || sell.front() == '-' ? buy : sell;
+    m_parser->parse_pushed_message("20260101" + code + "|" + sell + "|" + buy + "|" + extreme +
+                                   "|" + extreme + "|0^");
     return std::move(m_handed);
 }
 

@@ -37,9 +37,9 @@ public:
         double buy = 0;
         int decimals = 0;
     };
-    // Parses one frame of `code` pushed at the texts `sell` and `buy` ("0.0000" as a bank's
-    // feed may send it); the quotes handed to the bottom view (none for the first push of a
-    // product without a record, which makes the record).
+    // Parses one frame of `code` pushed at the texts `sell` and `buy` ("0.0000", "-1.2660" or
+    // "" as a bank's feed may send them); the quotes handed to the bottom view (none for the
+    // first push of a product without a record, which makes the record).
     std::vector<bottom_quote> push(const std::string& code, const std::string& sell,
                                    const std::string& buy);
     // The product's record as the parser left it; none before its first push.

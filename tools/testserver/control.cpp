@@ -1,7 +1,8 @@
 // Requests for tests only, under "/testctl/" on the trade port: how a test learns the code of
 // its verification picture, switches faults, steers the push channel and the notices, pins a
-// product's prices, leaves products out of the feed or pushes them at 0, seeds a customer's
-// records, and reads back the requests the trade server received.
+// product's prices, leaves products out of the feed or pushes them without a price (at 0, a
+// side negative, or crossed), seeds a customer's records, and reads back the requests the
+// trade server received.
 #include "tools/testserver/quote_push.h"
 #include "tools/testserver/test_server.h"
 
@@ -117,19 +118,28 @@ reply test_server::control(const request_head& request) {
         if (!done)
             return control_error("need a known product and a bid below the ask");
     } else if (op == "feed") {
-        // "leave_out", "zero" (pushed with prices of 0) and "bring_back" (at its prices again)
-        // each name products, "GBPUSD,XAUCNY"; "side", "bid" or "ask", has "zero" write only
-        // that price as 0. All are checked before any changes, so a refused request leaves the
-        // feed as it was.
+        // "leave_out", "zero" (pushed with prices of 0), "negative" (one side pushed as its
+        // negative), "cross" (bid and ask swapped) and "bring_back" (at its prices again) each
+        // name products, "GBPUSD,XAUCNY"; "side", "bid" or "ask", has "zero" write only that
+        // price as 0, and names the side "negative" writes. All are checked before any
+        // changes, so a refused request leaves the feed as it was.
         using feed = quote_book::feed;
         feed zeroed = feed::zeroed;
+        std::optional<feed> negated;
         if (const std::string* side = field(*fields, "side")) {
-            if ((*side != "bid" && *side != "ask") || field(*fields, "zero") == nullptr)
-                return control_error("side is bid or ask, and goes with zero");
+            if ((*side != "bid" && *side != "ask") ||
+                (field(*fields, "zero") == nullptr && field(*fields, "negative") == nullptr))
+                return control_error("side is bid or ask, and goes with zero or negative");
             zeroed = *side == "bid" ? feed::bid_zeroed : feed::ask_zeroed;
+            negated = *side == "bid" ? feed::bid_negative : feed::ask_negative;
+        } else if (field(*fields, "negative") != nullptr) {
+            return control_error("negative needs a side, bid or ask");
         }
-        const std::pair<const char*, feed> lists[] = {
-            {"leave_out", feed::left_out}, {"zero", zeroed}, {"bring_back", feed::priced}};
+        const std::pair<const char*, feed> lists[] = {{"leave_out", feed::left_out},
+                                                      {"zero", zeroed},
+                                                      {"negative", negated.value_or(zeroed)},
+                                                      {"cross", feed::crossed},
+                                                      {"bring_back", feed::priced}};
         std::vector<std::pair<std::string, feed>> changes;
         for (const auto& [name, how] : lists) {
             if (const std::string* list = field(*fields, name)) {
@@ -141,7 +151,7 @@ reply test_server::control(const request_head& request) {
             }
         }
         if (changes.empty())
-            return control_error("need leave_out, zero or bring_back");
+            return control_error("need leave_out, zero, negative, cross or bring_back");
         for (const auto& [code, how] : changes)
             quotes_.set_feed(code, how);
     } else if (op == "notice") {

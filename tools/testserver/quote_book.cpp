@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace qrx::testserver {
 
@@ -132,6 +133,12 @@ std::string quote_book::frame(const std::string& date) const {
             q.bid = 0;
         if (how == feed::ask_zeroed)
             q.ask = 0;
+        if (how == feed::bid_negative)
+            q.bid = -q.bid;
+        if (how == feed::ask_negative)
+            q.ask = -q.ask;
+        if (how == feed::crossed)
+            std::swap(q.bid, q.ask);
         out += p.code + "|" + format_fixed(q.bid, p.decimals) + "|" +
                format_fixed(q.ask, p.decimals) + "|" + format_fixed(q.high, p.decimals) + "|" +
                format_fixed(q.low, p.decimals) + "|" + std::to_string(q.trend) + "^";

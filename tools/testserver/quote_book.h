@@ -51,11 +51,21 @@ public:
     quote current(const std::string& code) const;
     // How the pushed frames carry a product: at its prices; left out, as a bank's feed leaves
     // out a product it does not quote; with every price written as 0, as a feed sends a
-    // product whose price it has lost; or with only its bid or only its ask written as 0, the
-    // other prices as they stand, as a feed sends a product that lost one side. Only the
+    // product whose price it has lost; with only its bid or only its ask written as 0, or as
+    // its negative, the other prices as they stand, as a feed sends a product that lost one
+    // side; or crossed, its bid and ask swapped so that the bid stands above the ask. Only the
     // frames change: the product's prices go on moving and the server deals at them, so a
     // product brought back comes in where the market stands.
-    enum class feed { priced, left_out, zeroed, bid_zeroed, ask_zeroed };
+    enum class feed {
+        priced,
+        left_out,
+        zeroed,
+        bid_zeroed,
+        ask_zeroed,
+        bid_negative,
+        ask_negative,
+        crossed
+    };
     // From the next frame on.
     void set_feed(const std::string& code, feed how);
 
@@ -65,7 +75,9 @@ public:
 
     // One pushed frame: the date, then "CODE|sell|buy|high|low|trend^" for every product that
     // is not left out ("GBPUSD|0.0000|0.0000|0.0000|0.0000|1^" for a zeroed one,
-    // "GBPUSD|1.2649|0.0000|1.2662|1.2631|2^" for one whose ask is zeroed).
+    // "GBPUSD|1.2649|0.0000|1.2662|1.2631|2^" for one whose ask is zeroed,
+    // "GBPUSD|1.2649|-1.2651|1.2662|1.2631|2^" for one whose ask is negative and
+    // "GBPUSD|1.2651|1.2649|1.2662|1.2631|2^" for a crossed one).
     std::string frame(const std::string& date) const;
 
 private:

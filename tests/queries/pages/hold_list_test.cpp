@@ -1167,11 +1167,12 @@ std::vector<std::string> delivery_profits(const std::string& pair, const std::st
 // next refill, its rows at that product's tick).
 // A product has no price before its first quote, while the bank pushes its bid or its ask not
 // above 0 (a feed writing "0.0000" for a side it cannot quote; the spread the parser adds lifts
-// an ask at 0 above 0 in the customer buy price) and without a record at all (a product the bank
-// no longer lists): neither its rows nor their panel nor the delivery application show a figure
-// made from it, nor do the rows whose profit converts at it. A quote above 0 brings
-// the figures back, valued at the open rate the server gave (XAUCNY's has a third decimal that
-// its cells do not show).
+// an ask at 0 above 0 in the customer buy price), its bid above its ask (the spread may put the
+// customer prices back in order) or a side negative (the record keeps the price before), and
+// without a record at all (a product the bank no longer lists): neither its rows nor their
+// panel nor the delivery application show a figure made from it, nor do the rows whose profit
+// converts at it. A quote above 0 brings the figures back, valued at the open rate the server
+// gave (XAUCNY's has a third decimal that its cells do not show).
 TEST_F(HoldPage, APositionWithoutAPriceShowsNoFigureUntilAQuoteAboveZero) {
     frame_test::load_plugins_once();
     struct held {
@@ -1203,12 +1204,21 @@ TEST_F(HoldPage, APositionWithoutAPriceShowsNoFigureUntilAQuoteAboveZero) {
         record,
         product_ask_at_0,
         product_bid_at_0,
-        conversion_ask_at_0
+        conversion_ask_at_0,
+        product_crossed,
+        product_ask_negative
     };
-    const char* const missing_names[] = {
-        "priced",           "unpriced",         "conversion unpriced",
-        "pushed at 0",      "conversion pushed at 0", "no record",
-        "its ask pushed at 0", "its bid pushed at 0", "conversion's ask pushed at 0"};
+    const char* const missing_names[] = {"priced",
+                                         "unpriced",
+                                         "conversion unpriced",
+                                         "pushed at 0",
+                                         "conversion pushed at 0",
+                                         "no record",
+                                         "its ask pushed at 0",
+                                         "its bid pushed at 0",
+                                         "conversion's ask pushed at 0",
+                                         "pushed crossed",
+                                         "its ask pushed negative"};
     const auto price_all = [&] {
         for (const held& h : products) {
             quote(h.pair, h.sell, h.buy, h.decimals);
@@ -1221,7 +1231,8 @@ TEST_F(HoldPage, APositionWithoutAPriceShowsNoFigureUntilAQuoteAboveZero) {
         for (const missing m :
              {missing::nothing, missing::product, missing::conversion, missing::product_at_0,
               missing::conversion_at_0, missing::record, missing::product_ask_at_0,
-              missing::product_bid_at_0, missing::conversion_ask_at_0}) {
+              missing::product_bid_at_0, missing::conversion_ask_at_0, missing::product_crossed,
+              missing::product_ask_negative}) {
             const bool of_conversion = m == missing::conversion ||
                                        m == missing::conversion_at_0 ||
                                        m == missing::conversion_ask_at_0;
@@ -1235,8 +1246,9 @@ TEST_F(HoldPage, APositionWithoutAPriceShowsNoFigureUntilAQuoteAboveZero) {
             const priced price = unpriced.empty() || unpriced == h.pair
                                      ? priced{h.sell, h.buy, h.decimals}
                                      : conversions.at(unpriced);
-            // The feed as the parser reads it: a spread of three units of the last decimal.
-            const double spread = price.decimals == 2 ? 0.03 : 0.0003;
+            // The feed as the parser reads it: a spread of one unit of the last decimal, so that
+            // the bank's bid stays below its ask three units above it.
+            const double spread = price.decimals == 2 ? 0.01 : 0.0001;
             frame_test::pushed_quotes feed(std::map<std::string, std::string>{
                 {unpriced, fixed_point_text(spread, price.decimals)}});
             const auto push = [&](double sell, double buy) {
@@ -1262,6 +1274,22 @@ TEST_F(HoldPage, APositionWithoutAPriceShowsNoFigureUntilAQuoteAboveZero) {
             } else if (m == missing::product_bid_at_0) {
                 feed.add_record(unpriced);
                 push(0, price.buy - spread);
+            } else if (m == missing::product_crossed) {
+                // The bank's bid a unit above its ask: the spread puts the customer prices
+                // back in order.
+                feed.add_record(unpriced);
+                push(price.sell + spread, price.sell);
+                const std::optional<record_prices> record = feed.record(unpriced);
+                ASSERT_TRUE(record->sell > 0 && record->sell < record->buy)
+                    << "the customer prices read as a price";
+            } else if (m == missing::product_ask_negative) {
+                // After a price, which the record keeps.
+                feed.add_record(unpriced);
+                push(price.sell + spread, price.buy - spread);
+                feed.push(unpriced, fixed_point_text(price.sell + spread, price.decimals),
+                          "-" + fixed_point_text(price.buy - spread, price.decimals));
+                frame.set_record(unpriced, *feed.record(unpriced));
+                ASSERT_DOUBLE_EQ(feed.record(unpriced)->buy, price.buy);
             } else if (m == missing::record) {
                 frame.remove_quote(unpriced);
             }
@@ -1343,9 +1371,10 @@ TEST_F(HoldPage, APositionWithoutAPriceShowsNoFigureUntilAQuoteAboveZero) {
                 EXPECT_EQ(figures.margin, "200.00");
             };
             const bool known = m == missing::nothing;
-            const bool product_priced = m != missing::product && m != missing::product_at_0 &&
-                                        m != missing::record && m != missing::product_ask_at_0 &&
-                                        m != missing::product_bid_at_0;
+            const bool product_priced =
+                m != missing::product && m != missing::product_at_0 && m != missing::record &&
+                m != missing::product_ask_at_0 && m != missing::product_bid_at_0 &&
+                m != missing::product_crossed && m != missing::product_ask_negative;
             expect_figures(product_priced, known);
             if (m == missing::product && std::string(h.pair) == "GBPUSD") {
                 frame_test::save_picture(*page, "holdings_unpriced");

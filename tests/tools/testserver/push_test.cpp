@@ -135,6 +135,8 @@ TEST_F(server_test, APinnedProductIsPushedAtItsPricesUntilCleared) {
 // A frame of exactly these products, in the table's order, each at prices that are not 0
 // except the zeroed ones, written as 0 with the product's decimals: all four of a product
 // named alone ("GBPUSD"), only the bid or the ask of one named with its side ("GBPUSD ask").
+// "CODE" in `zeroed` is pushed at 0, "CODE bid" or "CODE ask" with that side at 0, "CODE -bid"
+// or "CODE -ask" with that side negative.
 std::regex frame_of(const std::vector<std::string>& codes,
                     const std::set<std::string>& zeroed = {}) {
     std::string pattern = R"(\d{8})";
@@ -142,10 +144,15 @@ std::regex frame_of(const std::vector<std::string>& codes,
         const std::string decimals = std::to_string(find_product(code)->decimals);
         const std::string zero = R"(\|0\.0{)" + decimals + "}";
         const std::string price = R"(\|(?!0\.0+\|)\d+\.\d{)" + decimals + "}";
+        const std::string negative = R"(\|-(?!0\.0+\|)\d+\.\d{)" + decimals + "}";
         const bool all = zeroed.count(code) != 0;
-        pattern += code + (all || zeroed.count(code + " bid") != 0 ? zero : price) +
-                   (all || zeroed.count(code + " ask") != 0 ? zero : price) +
-                   (all ? zero + zero : price + price) + R"(\|[012]\^)";
+        const auto side = [&](const std::string& name) {
+            return all || zeroed.count(code + " " + name) != 0 ? zero
+                   : zeroed.count(code + " -" + name) != 0     ? negative
+                                                               : price;
+        };
+        pattern +=
+            code + side("bid") + side("ask") + (all ? zero + zero : price + price) + R"(\|[012]\^)";
     }
     return std::regex(pattern);
 }
@@ -188,9 +195,10 @@ TEST_F(server_test, ProductsLeftOutOfTheFeedAreInNoFrameUntilBroughtBack) {
 
 // The feed switched product by product, each request from the frames the one before left: a
 // zeroed product is pushed in its place with its prices written as 0, or with only the side
-// named written as 0 and its other prices where GBPUSD is pinned; the others at theirs;
-// "bring_back" ends each state, and "zero" (of either extent) and "leave_out" take over from
-// each other.
+// named written as 0 and its other prices where GBPUSD is pinned; a negated one with the side
+// named written as its negative; a crossed one with its bid and ask swapped; the others at
+// theirs; "bring_back" ends each state, and "zero" (of either extent), "negative", "cross" and
+// "leave_out" take over from each other.
 TEST_F(server_test, ZeroedProductsArePushedAtZeroUntilBroughtBack) {
     log_in();
     const auto push = subscribed(server_->endpoints());
@@ -219,6 +227,17 @@ TEST_F(server_test, ZeroedProductsArePushedAtZeroUntilBroughtBack) {
          "0.0000|1.3002"},
         {"zero=XAGCNY", all_products, {"GBPUSD bid", "XAGCNY"}, "0.0000|1.3002"},
         {"bring_back=GBPUSD,XAGCNY", all_products, {}, "1.3000|1.3002"},
+        {"cross=GBPUSD", all_products, {}, "1.3002|1.3000"},
+        {"negative=GBPUSD,XAGCNY&side=ask",
+         all_products,
+         {"GBPUSD -ask", "XAGCNY -ask"},
+         "1.3000|-1.3002"},
+        {"side=bid&negative=GBPUSD",
+         all_products,
+         {"GBPUSD -bid", "XAGCNY -ask"},
+         "-1.3000|1.3002"},
+        {"cross=XAGCNY&zero=GBPUSD", all_products, {"GBPUSD"}, "0.0000|0.0000"},
+        {"bring_back=GBPUSD,XAGCNY", all_products, {}, "1.3000|1.3002"},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.request);
@@ -230,20 +249,37 @@ TEST_F(server_test, ZeroedProductsArePushedAtZeroUntilBroughtBack) {
 }
 
 // A request that names one product not known, or none, or a side other than "bid" or "ask",
-// or a side without "zero", is refused whole: the frames stay as the zeroed GBPUSD left them,
-// whichever part the fault is in.
+// a side without "zero" or "negative", or "negative" without a side, is refused whole: the
+// frames stay as the zeroed GBPUSD left them, whichever part the fault is in.
 TEST_F(server_test, RefusedZeroRequestsChangeNothing) {
     log_in();
     ASSERT_EQ(client_->get("/testctl/feed?zero=GBPUSD").status, 200);
     const std::regex shape = frame_of(all_products, {"GBPUSD"});
     ASSERT_TRUE(std::regex_match(server_->server().quotes().frame("20300102"), shape));
-    for (const char* request :
-         {"zero=EURUSD,NOSUCH", "zero=", "zero=EURUSD,", "zero=,EURUSD", "zero=eurusd",
-          "bring_back=GBPUSD&zero=NOSUCH", "leave_out=EURUSD&zero=NOSUCH",
-          "zero=EURUSD&bring_back=NOSUCH", "zero=GBPUSD&side=ask&leave_out=NOSUCH",
-          "zero=EURUSD&side=", "zero=EURUSD&side=ASK", "zero=EURUSD&side=both",
-          "zero=EURUSD&side=bid,ask", "side=ask", "side=bid&bring_back=GBPUSD",
-          "leave_out=EURUSD&side=ask", "bring_back=GBPUSD&zero=EURUSD&side=sell"}) {
+    for (const char* request : {"zero=EURUSD,NOSUCH",
+                                "zero=",
+                                "zero=EURUSD,",
+                                "zero=,EURUSD",
+                                "zero=eurusd",
+                                "bring_back=GBPUSD&zero=NOSUCH",
+                                "leave_out=EURUSD&zero=NOSUCH",
+                                "zero=EURUSD&bring_back=NOSUCH",
+                                "zero=GBPUSD&side=ask&leave_out=NOSUCH",
+                                "zero=EURUSD&side=",
+                                "zero=EURUSD&side=ASK",
+                                "zero=EURUSD&side=both",
+                                "zero=EURUSD&side=bid,ask",
+                                "side=ask",
+                                "side=bid&bring_back=GBPUSD",
+                                "leave_out=EURUSD&side=ask",
+                                "bring_back=GBPUSD&zero=EURUSD&side=sell",
+                                "negative=EURUSD",
+                                "negative=EURUSD&side=both",
+                                "negative=NOSUCH&side=ask",
+                                "cross=EURUSD,NOSUCH",
+                                "cross=",
+                                "cross=EURUSD&side=bid",
+                                "negative=EURUSD&side=ask&cross=NOSUCH"}) {
         EXPECT_EQ(client_->get(std::string("/testctl/feed?") + request).status, 400) << request;
         EXPECT_TRUE(std::regex_match(server_->server().quotes().frame("20300102"), shape))
             << request;
