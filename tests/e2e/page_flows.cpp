@@ -859,12 +859,9 @@ void held_product_pushed_without_a_price(const std::string& prefix,
 }  // namespace
 
 bool has_script(const std::string& script) {
-    if (script == "session_ended") {
-        return true;
-    }
     return script == "pending" || script == "holdings" || script == "delivery" ||
-           script == "triggered" || script == "unpriced" || script == "zeroed" ||
-           script == "ask_zeroed" || script == "crossed";
+           script == "session_ended" || script == "triggered" || script == "unpriced" ||
+           script == "zeroed" || script == "ask_zeroed" || script == "crossed";
 }
 
 void run(const std::string& script) {
