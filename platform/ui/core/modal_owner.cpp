@@ -119,8 +119,8 @@ void dismiss_owned_modals(const std::vector<HWND>& owners) {
             due.push_back(id);
         }
     }
-    run_dismissals(
-        owner_ties().open, due, [](owner_tie & tie) -> auto& { return tie.dismiss; });
+    run_dismissals(owner_ties().open, due,
+                   [](owner_tie& tie) -> std::function<void()>& { return tie.dismiss; });
 }
 
 dismissable_modal::dismissable_modal(std::function<void()> dismiss) {
@@ -192,13 +192,14 @@ owner_disabled::~owner_disabled() {
 void dismiss_modals() {
     // The newest first: a box asked over a dialog answers before the dialog is ended, so the
     // dialog's own code sees that answer when its loop resumes.
+    auto& open = detail::modals_open().open;
     std::vector<std::uint64_t> due;
-    for (const auto& [id, dismiss] : detail::modals_open().open) {
-        due.insert(due.begin(), id);
+    for (auto it = open.rbegin(); it != open.rend(); ++it) {
+        due.push_back(it->first);
     }
-    detail::run_dismissals(
-        detail::modals_open().open, due,
-        [](std::function<void()> & dismiss) -> auto& { return dismiss; });
+    detail::run_dismissals(open, due, [](std::function<void()>& dismiss) -> std::function<void()>& {
+        return dismiss;
+    });
 }
 
 }  // namespace ui

@@ -51,6 +51,10 @@ private:
 // True while any modal is tied to an owner. User-interface thread.
 bool owned_modals_open();
 
+// Dismisses the modals tied to any of `owners`, which are about to be destroyed.
+// User-interface thread.
+void dismiss_owned_modals(const std::vector<HWND>& owners);
+
 // An open modal, for ui::dismiss_modals: while it lives, `dismiss` ends the modal as its
 // Escape would (or, for a dialog busy with a request, once that request has returned). Made
 // and destroyed on the user-interface thread, as the modal's window is.
@@ -64,9 +68,6 @@ public:
 private:
     std::uint64_t id_ = 0;
 };
-// Dismisses the modals tied to any of `owners`, which are about to be destroyed.
-// User-interface thread.
-void dismiss_owned_modals(const std::vector<HWND>& owners);
 
 // A modal on the user-interface thread: shows `window` without Qt's modality and serves a
 // loop of its own until the window finishes (a QDialog), is destroyed, or is hidden by the

@@ -165,9 +165,9 @@ int MessageBox(HWND owner, const std::string& text, const std::string& caption, 
             keep->disabled = std::make_unique<detail::owner_disabled>(disabled);
             QMessageBox* box = make_box(disabled, request);
             box->setAttribute(Qt::WA_DeleteOnClose);
-            keep->owned =
-                std::make_unique<detail::owned_modal>(request.owner, [box] { dismiss(*box); });
-            keep->open = std::make_unique<detail::dismissable_modal>([box] { dismiss(*box); });
+            const auto dismiss_box = [box] { dismiss(*box); };
+            keep->owned = std::make_unique<detail::owned_modal>(request.owner, dismiss_box);
+            keep->open = std::make_unique<detail::dismissable_modal>(dismiss_box);
             // The owner is enabled again before the worker wakes, however the box goes.
             QObject::connect(box, &QMessageBox::finished, box, [box, wait, keep](int) {
                 keep->release();
