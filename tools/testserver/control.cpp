@@ -125,7 +125,8 @@ reply test_server::control(const request_head& request) {
         // changes, so a refused request leaves the feed as it was.
         using feed = quote_book::feed;
         feed zeroed = feed::zeroed;
-        std::optional<feed> negated;
+        // Taken only with a side: "negative" without one is refused below.
+        feed negated = feed::ask_negative;
         if (const std::string* side = field(*fields, "side")) {
             if ((*side != "bid" && *side != "ask") ||
                 (field(*fields, "zero") == nullptr && field(*fields, "negative") == nullptr))
@@ -137,7 +138,7 @@ reply test_server::control(const request_head& request) {
         }
         const std::pair<const char*, feed> lists[] = {{"leave_out", feed::left_out},
                                                       {"zero", zeroed},
-                                                      {"negative", negated.value_or(zeroed)},
+                                                      {"negative", negated},
                                                       {"cross", feed::crossed},
                                                       {"bring_back", feed::priced}};
         std::vector<std::pair<std::string, feed>> changes;
