@@ -281,6 +281,10 @@ INSTANTIATE_TEST_SUITE_P(
         // An empty side whose record lacks another field: which one is missing is not known.
         spoiled_case{"EmptyAskAndNoTrend", "20090501XAUCNY|342.50||345.00|340.00^"},
         spoiled_case{"EmptyAskAndEmptyHigh", "20090501XAUCNY|342.50|||340.00|1|7^"},
+        // Two fields empty among the first six: read as the fields that are there, each after
+        // them would be taken for its neighbour.
+        spoiled_case{"EmptyAskAndEmptyLow", "20090501XAUCNY|342.50||345.00||340.00|1|7^"},
+        spoiled_case{"EmptyHighAndEmptyTrend", "20090501XAUCNY|342.50|343.10||340.00||7|8^"},
         spoiled_case{"SignedAsk", "20090501XAUCNY|342.50|+343.10|345.00|340.00|1^"},
         spoiled_case{"Words", "20090501XAUCNY|high|343.10|345.00|340.00|1^"},
         spoiled_case{"SignedDate", "-1234567XAUCNY|342.50|343.10|345.00|340.00|1^"},
@@ -359,6 +363,11 @@ TEST_F(QuoteParser, APushWithEitherPriceNotAboveZeroIsNoPriceWhateverTheSpreadMa
          1.0919, 0.0003, false, "EURUSD 0.0000 0.0000"},
         {"a new product crossed", "20090501GBPUSD|1.2654|1.2652|1.2700|1.2600|1^", "GBPUSD", 1.2654,
          1.2652, false, nullptr},
+        // Read with each field after the empty bid and high a place early, the second record
+        // would be a price of 1.0000 and 1.2700.
+        {"a price, then its bid and high empty",
+         "20090501GBPUSD|1.2650|1.2660|1.2700|1.2600|1^GBPUSD||1.0000||1.2700|1|7|8^", "GBPUSD",
+         1.2650, 1.2660, true, "GBPUSD 1.2650 1.2660"},
     };
     pushed_quote_parser parser(stores, create, settings, listener, logged_in);
     for (const push_case& c : cases) {
