@@ -196,13 +196,14 @@ private:
     void post_close() override;
     void post_session_error(const std::string& text) override;
 
-    // Inside another window's handler or a modal loop (a page's dialog, whose loop returns
-    // into that page), or while a worker's request is on its road, a session's end or a close
-    // would free windows under their running members or take a request's outcome away: the
-    // open dialogs end as cancelled instead (the frame's own message and question stay), and
-    // `act` runs once every handler has returned and every road has ended (it may outlive the
-    // frame: it reaches the frame by its handle). False, with nothing done, when only the
-    // frame's own handlers run. User-interface thread.
+    // Before a session's end or a close acts, the open dialogs end as cancelled (the frame's
+    // own message and question stay). Inside another window's handler or a modal loop (a
+    // page's dialog, whose loop returns into that page), or while a worker's request is on its
+    // road, acting now would free windows under their running members or take a request's
+    // outcome away: `act` runs once every handler has returned and every road has ended
+    // instead (it may outlive the frame: it reaches the frame by its handle), and the answer is
+    // true. False when only the frame's own handlers run: the caller acts now.
+    // User-interface thread.
     bool defer_past_handlers(std::function<void()> act);
 
     // session_end_host: the user-interface thread.
