@@ -1,0 +1,218 @@
+// The main frame's end while a worker of a bottom-view page is under way, as the program has
+// it: the real main frame with the real split layout and pages, logged in against the test
+// server, the frame the application's main window, everything served by CWinApp::Run. One
+// table:
+//
+//   rows     the worker, its request held at the test server (carried out, its reply sent after
+//            the hold):
+//            - the pending-order page's 撤销, confirmed at its question (updateOr.do held);
+//   columns  the road to the frame's end, delivered once the held request has reached the
+//            server: the session's end with its re-login, a closing notice, the program's close
+//            and the application's quit.
+//
+// Each case expects no sanitizer report (the program runs under AddressSanitizer in CI) and
+// the held request sent once. A request that may change the bank's state is waited for: its
+// reply comes, its outcome is written to the client's log, its receipt shows (and is closed as
+// the customer closes it), and only then does the frame end as it does with nothing under way.
+// With every box answered at once (OK), the frame is gone and the frame object destroyed within
+// the held time plus 2 s of the road.
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/ui/core/wnd.h"
+#include "qrx_client/frame/bottom_view.h"
+#include "qrx_client/frame/main_frame.h"
+#include "qrx_client/frame/select_bottom_tab.h"
+#include "qrx_client/orders/order_receipt_dlg.h"
+#include "qrx_client/queries/pages/order_list_dlg.h"
+#include "tests/frame/box_answerer.h"
+#include "tests/frame/dialog_script.h"
+#include "tests/frame/frame_end_roads.h"
+#include "tests/platform/ui/ui_test_app.h"
+#include "tests/queries/tree_click.h"
+#include "tests/support/recorded_log.h"
+
+namespace {
+
+using frame_end::road;
+using qrx::testserver::fault;
+using qrx::testserver::fault_kind;
+
+// How long the server holds the row's reply.
+constexpr std::chrono::milliseconds hold{3000};
+// Marks the receipt of the held request in the order of what showed.
+const std::string receipt_shown = "(the request's receipt)";
+
+struct worker_row {
+    const char* name;
+    const char* case_name;
+    // The request held at the server.
+    const char* held_op;
+};
+
+const worker_row rows[] = {
+    {"撤销 of the pending-order page", "Cancel", "updateOr.do"},
+};
+
+// Whether a line of `lines` holds every one of `parts`.
+bool logged(const std::vector<std::string>& lines, const std::vector<std::string>& parts) {
+    for (const std::string& line : lines) {
+        bool all = true;
+        for (const std::string& part : parts) {
+            all = all && line.find(part) != std::string::npos;
+        }
+        if (all) {
+            return true;
+        }
+    }
+    return false;
+}
+
+template <class P>
+P* current_page() {
+    CBottomView* bottom = g_bottom_view;
+    return bottom != nullptr ? dynamic_cast<P*>(bottom->current_page()) : nullptr;
+}
+
+class FrameEndUnderPageWorkers
+    : public frame_end::frame_end_session,
+      public ::testing::WithParamInterface<std::tuple<int, road>> {
+protected:
+    // What the row needs at the server: pending orders for 撤销.
+    void seed_for(const worker_row&) { seed("kind=orders&count=3"); }
+
+    // The row the page shows that the worker acts on. User-interface thread.
+    static ui::HTREEITEM page_row(const worker_row&) {
+        return frame_end::first_row(current_page<COrderListDlg>());
+    }
+
+    // Starts the row's worker as the customer does, from the application's loop.
+    static void start_worker(const worker_row& row, CMainFrame&) {
+        COrderListDlg* page = current_page<COrderListDlg>();
+        ASSERT_NE(page, nullptr);
+        queries_test::click_tree_cell(page->tree(), page_row(row), COrderListDlg::cancel_column);
+    }
+
+    // The steps of the dialogs the worker shows: each receipt noted in `shown` and closed as
+    // the customer closes it.
+    static void script_dialogs(const worker_row&, frame_test::dialog_script& script,
+                               std::vector<std::string>& shown) {
+        script.on_next<COrderCancleRetDlg>([&shown](COrderCancleRetDlg& receipt) {
+            shown.push_back(receipt_shown);
+            frame_test::click(receipt, ui::IDCANCEL);
+        });
+    }
+
+    // The parts of the client's log line of the row's outcome; `number` the order's number that
+    // the page showed.
+    static std::vector<std::string> outcome_line(const worker_row&, const std::string& number) {
+        return {"挂单撤销（" + number + "）"};
+    }
+
+    void run_case(const worker_row& row, road r);
+};
+
+void FrameEndUnderPageWorkers::run_case(const worker_row& row, road r) {
+    SCOPED_TRACE(std::string(row.name) + " / " + frame_end::road_name(r));
+    ASSERT_NO_FATAL_FAILURE(log_in());
+    ASSERT_NO_FATAL_FAILURE(seed_for(row));
+    const recorded_log client_log;
+    // What showed once the road was delivered, in order: the boxes' texts and the receipt.
+    bool road_delivered = false;
+    std::vector<std::string> shown;
+    frame_test::box_answerer boxes;
+    boxes.on_box = [&] {
+        if (road_delivered) {
+            shown.push_back(boxes.texts.back());
+        }
+    };
+    CMainFrame& frame = started_frame();
+    ASSERT_FALSE(HasFailure());
+    const ui::HWND frame_hwnd = frame.GetSafeHwnd();
+    ASSERT_TRUE(
+        post_select_bottom_tab(g_bottom_view.load()->GetSafeHwnd(), BOTTOM_TAB_PENDING_ORDERS));
+    ASSERT_TRUE(ui_test::serve_until([&] { return page_row(row) != nullptr; }, 20000))
+        << "the page never showed the row";
+    // The order's number.
+    const std::string number = current_page<COrderListDlg>()->tree().GetItemText(page_row(row), 0);
+    // The rows' figures come with the products' quotes.
+    ui_test::serve_for(300);
+    ASSERT_TRUE(boxes.texts.empty());
+    const std::size_t logouts_before = requests_to("logOut.do");
+    const std::size_t held_before = requests_to(row.held_op);
+
+    frame_test::dialog_script script;
+    script_dialogs(row, script, shown);
+    QObject context;  // the timers below go with it
+    // The worker, with its request held.
+    QTimer::singleShot(0, &context, [&] {
+        fault held;
+        held.kind = fault_kind::delay;
+        held.delay = hold;
+        held.count = 1;
+        server().faults().set(row.held_op, held);
+        start_worker(row, frame);
+    });
+    // The road, once the held request has reached the server.
+    std::chrono::steady_clock::time_point delivered_at;
+    QTimer until_under_way;
+    QObject::connect(&until_under_way, &QTimer::timeout, [&] {
+        if (requests_to(row.held_op) == held_before) {
+            return;
+        }
+        until_under_way.stop();
+        road_delivered = true;
+        delivered_at = std::chrono::steady_clock::now();
+        deliver(r, frame_hwnd);
+    });
+    until_under_way.start(10);
+
+    EXPECT_EQ(run_application(frame, 30000), 0);
+    ASSERT_TRUE(road_delivered) << "the worker never got under way";
+
+    // Shown: the receipt, then the frame's own boxes.
+    std::vector<std::string> expected = frame_end::frame_end_boxes(r);
+    expected.insert(expected.begin(), receipt_shown);
+    EXPECT_EQ(shown, expected);
+    EXPECT_TRUE(script.done()) << "a dialog of the worker never showed";
+    std::vector<std::string> frame_boxes = shown;
+    std::erase(frame_boxes, receipt_shown);
+    expect_ended_as_without_work(r, frame_hwnd, frame_boxes, logouts_before);
+    EXPECT_EQ(requests_to(row.held_op), held_before + 1) << row.held_op << " sent once";
+    EXPECT_TRUE(logged(client_log.lines(), outcome_line(row, number)))
+        << "the outcome in the client's log: " << ::testing::PrintToString(client_log.lines());
+
+    // The frame object goes without waiting for anything: its workers have ended.
+    frame_.reset();
+    const auto ended_after = std::chrono::steady_clock::now() - delivered_at;
+    EXPECT_LE(ended_after, hold + std::chrono::seconds(2))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(ended_after).count()
+        << " ms from the road to the frame's end";
+}
+
+TEST_P(FrameEndUnderPageWorkers, WaitsForWhatChangesTheBankAndEndsAsWithoutWork) {
+    const auto [index, r] = GetParam();
+    run_case(rows[index], r);
+}
+
+std::string case_name(const ::testing::TestParamInfo<std::tuple<int, road>>& info) {
+    return std::string(rows[std::get<0>(info.param)].case_name) + "_" +
+           frame_end::road_case_name(std::get<1>(info.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(PageWorkers, FrameEndUnderPageWorkers,
+                         ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(rows))),
+                                            ::testing::Values(road::session_end,
+                                                              road::closing_notice,
+                                                              road::program_close, road::quit)),
+                         case_name);
+
+}  // namespace
