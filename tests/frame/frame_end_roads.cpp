@@ -68,8 +68,7 @@ const char* road_case_name(road r) {
 std::vector<std::string> frame_end_boxes(road r) {
     switch (r) {
         case road::session_end: return {wrap_message_text(session_end_text)};
-        case road::closing_notice:
-            return {frame_test::message_text("2201", closed_at.c_str())};
+        case road::closing_notice: return {frame_test::message_text("2201", closed_at.c_str())};
         case road::close_request:
         case road::program_close:
         case road::quit: return {wrap_message_text(error_text("2301"))};
@@ -118,8 +117,8 @@ void frame_end_session::TearDown() {
 
 CMainFrame& frame_end_session::started_frame() {
     frame_ = std::make_unique<CMainFrame>(frame_test::fast_frame_options(restarts_));
-    EXPECT_TRUE(frame_->LoadFrame(CMainFrame::IDR_MAINFRAME,
-                                  ui::WS_OVERLAPPEDWINDOW | ui::FWS_ADDTOTITLE));
+    EXPECT_TRUE(
+        frame_->LoadFrame(CMainFrame::IDR_MAINFRAME, ui::WS_OVERLAPPEDWINDOW | ui::FWS_ADDTOTITLE));
     frame_->ShowWindow(ui::SW_SHOW);
     frame_->MoveWindow(0, 0, 1400, 900);
     CMainFrame& frame = *frame_;

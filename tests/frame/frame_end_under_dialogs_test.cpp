@@ -163,8 +163,8 @@ void FrameEndUnderPageDialogs::run_case(const dialog_row& row, road r) {
     QObject::connect(&until_closed, &QTimer::timeout, [&] {
         if (!ui::IsWindow(dialog)) {
             until_closed.stop();
-            QTimer::singleShot(50, &context,
-                               [&] { frame_end_session::deliver(road::close_request, frame_hwnd); });
+            QTimer::singleShot(
+                50, &context, [&] { frame_end_session::deliver(road::close_request, frame_hwnd); });
         }
     });
     const auto close_dialog_then_ask_again = [&] {

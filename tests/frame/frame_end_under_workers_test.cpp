@@ -120,9 +120,8 @@ P* current_page() {
     return bottom != nullptr ? dynamic_cast<P*>(bottom->current_page()) : nullptr;
 }
 
-class FrameEndUnderPageWorkers
-    : public frame_end::frame_end_session,
-      public ::testing::WithParamInterface<std::tuple<int, road>> {
+class FrameEndUnderPageWorkers : public frame_end::frame_end_session,
+                                 public ::testing::WithParamInterface<std::tuple<int, road>> {
 protected:
     // What the row needs at the server: pending orders for 撤销, a dollar position for the
     // holdings page's workers, a gold position for the delivery.
@@ -131,9 +130,7 @@ protected:
             case worker::cancel: seed("kind=orders&count=3"); break;
             case worker::refresh:
             case worker::close_all:
-            case worker::export_save:
-                seed("kind=positions&count=1&product=EURUSD&side=O");
-                break;
+            case worker::export_save: seed("kind=positions&count=1&product=EURUSD&side=O"); break;
             case worker::delivery: seed("kind=positions&count=1&product=XAUCNY&side=O"); break;
         }
     }
@@ -247,8 +244,8 @@ void FrameEndUnderPageWorkers::run_case(const worker_row& row, road r) {
     ASSERT_FALSE(HasFailure());
     const ui::HWND frame_hwnd = frame.GetSafeHwnd();
     if (row.kind == worker::cancel) {
-        ASSERT_TRUE(post_select_bottom_tab(g_bottom_view.load()->GetSafeHwnd(),
-                                           BOTTOM_TAB_PENDING_ORDERS));
+        ASSERT_TRUE(
+            post_select_bottom_tab(g_bottom_view.load()->GetSafeHwnd(), BOTTOM_TAB_PENDING_ORDERS));
     }
     ASSERT_TRUE(ui_test::serve_until([&] { return page_row(row) != nullptr; }, 20000))
         << "the page never showed the row";

@@ -35,7 +35,6 @@ installer_signer signer_of(const qrx::testserver::issued_cert& cert);
 std::string cms_der(const std::string& content, const std::vector<installer_signer>& signers,
                     bool detached);
 
-
 // The test CA written to a file that SSL_CERT_FILE names (the only trusted root: SSL_CERT_DIR
 // names an empty folder) and that the checks take as their installer anchors, and its
 // publisher.
