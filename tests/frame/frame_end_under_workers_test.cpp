@@ -30,6 +30,7 @@
 #include <QFileDialog>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -100,18 +101,18 @@ QFileDialog* shown_save_dialog() {
     return nullptr;
 }
 
-// Whether a line of `lines` holds every one of `parts`.
-bool logged(const std::vector<std::string>& lines, const std::vector<std::string>& parts) {
+// The lines of `lines` that hold every one of `parts`.
+std::vector<std::string> lines_holding(const std::vector<std::string>& lines,
+                                       const std::vector<std::string>& parts) {
+    std::vector<std::string> holding;
     for (const std::string& line : lines) {
-        bool all = true;
-        for (const std::string& part : parts) {
-            all = all && line.find(part) != std::string::npos;
-        }
-        if (all) {
-            return true;
+        if (std::all_of(parts.begin(), parts.end(), [&line](const std::string& part) {
+                return line.find(part) != std::string::npos;
+            })) {
+            holding.push_back(line);
         }
     }
-    return false;
+    return holding;
 }
 
 template <class P>
@@ -315,8 +316,10 @@ void FrameEndUnderPageWorkers::run_case(const worker_row& row, road r) {
         EXPECT_EQ(requests_to(row.held_op), held_before + 1) << row.held_op << " sent once";
     }
     if (row.waited) {
-        EXPECT_TRUE(logged(client_log.lines(), outcome_line(row, number)))
-            << "the outcome in the client's log: " << ::testing::PrintToString(client_log.lines());
+        const std::vector<std::string> outcome = outcome_line(row, number);
+        EXPECT_FALSE(lines_holding(client_log.lines(), outcome).empty())
+            << "the outcome in the client's log; its lines of the kind: "
+            << ::testing::PrintToString(lines_holding(client_log.lines(), {outcome.front()}));
     }
     if (row.kind == worker::export_save) {
         EXPECT_EQ(box_over_the_save_dialog, std::vector<bool>(frame_boxes.size(), false))
