@@ -100,12 +100,13 @@ void set_item_text(ui::HWND dialog, int id, const std::string& text) {
            "no field " + std::to_string(id));
 }
 
-void control(const std::string& path) {
+std::string control(const std::string& path) {
     const server_address where = get_server_address();
     std::string text;
     expect(
         get_simple_txn_adapter().get_text("https", where.trade_host, where.trade_port, path, text),
         "control " + path);
+    return text;
 }
 
 namespace {

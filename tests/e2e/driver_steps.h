@@ -77,8 +77,8 @@ void key(ui::HWND dialog, Qt::Key which);
 // The control's window text set (an edit's text as if typed).
 void set_item_text(ui::HWND dialog, int id, const std::string& text);
 
-// A request to the test server's controls.
-void control(const std::string& path);
+// A request to the test server's controls; the text of its reply.
+std::string control(const std::string& path);
 
 // A known product's pinned prices: two pairs of bid and ask far from its moving ones.
 struct pins {

@@ -27,6 +27,7 @@
 //                      rows reported before the command or the close;
 //   QRX_E2E_TRADE      once quotes are online, the first instance runs this trade script
 //                      (trade_driver.h), which answers its trade dialogs and receipts itself;
+//   QRX_E2E_RELOGIN_TRADE  the same for a client started again with "RELOGIN";
 //   QRX_E2E_IDLE       rests of the windows on screen (idle_rest.h);
 //   QRX_E2E_DEADLINE_SECONDS  the run's deadline (default 300), counted from the start of the
 //                      first client: a client it starts again for a new login is given what is
@@ -189,7 +190,9 @@ class driver {
 public:
     driver(bool restarted, run_outcome& outcome, run_clock::time_point deadline)
         : restarted_(restarted), outcome_(outcome) {
-        if (const std::string script = env_or("QRX_E2E_TRADE", ""); !script.empty() && !restarted) {
+        const std::string script =
+            env_or(restarted ? "QRX_E2E_RELOGIN_TRADE" : "QRX_E2E_TRADE", "");
+        if (!script.empty()) {
             trade_ = std::make_unique<trade_driver>(script);
             trade_->install();
         }

@@ -3,15 +3,19 @@
 // opened, closed from the holdings page one by one and all of one account from the toolbar,
 // then found on 平仓历史 and exported; the account panels after those closes, after a delivery
 // application and after a pending order carried out by the price; a held product whose quotes
-// do not come, or come at 0 (e2e_client's page scripts against a child test server).
+// do not come, or come at 0; a cancel under way when the session ends (e2e_client's page
+// scripts against a child test server).
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -372,6 +376,79 @@ TEST_F(PageFlows, ASessionEndedWhileAnInstantCloseIsOpenSendsNoCloseAndTheClient
     EXPECT_EQ(count_of(lines, "message 会话已失效"), 1) << all;
     EXPECT_EQ(count_of(lines, "2301"), 1) << all;
     EXPECT_EQ(targets(PATH_INS_CLOSE), std::vector<std::string>{}) << all;
+}
+
+// Whether a line of the client's log, in the log folder of its data folder under `home`, holds
+// `text`.
+bool in_client_log(const std::filesystem::path& home, const std::string& text) {
+    const std::filesystem::path folder = home / "data" / "qrx" / "log";
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string file{std::istreambuf_iterator<char>(in), {}};
+        if (file.find(text) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// GBPUSD has a pending open order, 撤销 is confirmed on the pending-order page with its reply
+// held 8 s at the test server, and the next notice poll answers 9999. The client waits for the
+// cancel: its outcome shows (its receipt) or is logged before the session's message, which
+// shows once. The first client ends without a crash within the held time and a few seconds, the
+// client started again with "RELOGIN" logs in, and its pending-order page no longer lists the
+// order, which was cancelled once.
+TEST_F(PageFlows, ACancelUnderWayWhenTheSessionEndsIsWaitedForAndTheNewLoginNoLongerListsIt) {
+    // Seven orders: the seventh is GBPUSD's open order.
+    ASSERT_EQ(control("/testctl/seed?customer=8880001&kind=orders&count=7")["jsontype"].asString(),
+              "1");
+    std::map<std::string, std::string> variables = script_env("cancel_session_ended");
+    variables.insert({{"QRX_E2E_NOTICE_MS", "500"}, {"QRX_E2E_RELOGIN_TRADE", "relogin_orders"}});
+    probe_process client(QRX_E2E_CLIENT, {}, variables);
+    // When the cancel reached the server and when the first client's shutdown ran.
+    std::optional<std::chrono::steady_clock::time_point> sent_at, exit_at;
+    while (const std::optional<std::string> line = client.next_line(e2e::patience)) {
+        if (!sent_at && line->rfind("cancel sent ", 0) == 0) {
+            sent_at = std::chrono::steady_clock::now();
+        } else if (sent_at && !exit_at && *line == "exit") {
+            exit_at = std::chrono::steady_clock::now();
+        }
+    }
+    EXPECT_EQ(client.finish(e2e::patience), 0) << "the first client ended without a crash";
+    const std::vector<std::string>& lines = client.lines();
+    const std::string all = all_of(lines);
+    ASSERT_EQ(count_of(lines, "trade failed"), 0) << all;
+    ASSERT_EQ(count_of(lines, "trade done"), 2) << all;
+    const std::string number = rest_of(lines, "cancel sent ");
+    ASSERT_FALSE(number.empty()) << all;
+
+    // The cancel's outcome, then the session's message once, the first client's end and the new
+    // login, whose page the client then closes as the customer would.
+    const std::string session_ended = "message 会话已失效";
+    const std::string outcome_log = "挂单撤销（" + number + "）";
+    const std::vector<std::string> after_sent = lines_from(lines, "cancel sent ");
+    EXPECT_TRUE(in_order(after_sent, {"cancel sent ", "trade receipt ", session_ended}) ||
+                in_order(after_sent, {"cancel sent ", "log 1 " + outcome_log, session_ended}) ||
+                in_client_log(folder_, outcome_log))
+        << all;
+    EXPECT_TRUE(in_order(after_sent,
+                         {"cancel sent ", session_ended, "exit", "login shown", "login submitted",
+                          "quotes online", "order row ", "message KPA.2301", "exit"}))
+        << all;
+    EXPECT_EQ(count_of(lines, session_ended), 1) << all;
+    ASSERT_TRUE(sent_at && exit_at) << all;
+    EXPECT_LE(*exit_at - *sent_at, std::chrono::seconds(8 + 5)) << all;
+
+    const auto listed = cells_of(lines_from(after_sent, "login submitted"), "order row ");
+    EXPECT_FALSE(listed.empty()) << all;
+    for (const auto& row : listed) {
+        EXPECT_NE(row.at(0), number) << all;
+    }
+    const std::vector<std::string> cancels = targets(PATH_UPDATE_OR);
+    ASSERT_EQ(cancels.size(), 1u) << ::testing::PrintToString(cancels);
+    EXPECT_EQ(query_value(cancels[0], "sequence"), number);
+    EXPECT_EQ(query_value(cancels[0], "type"), "0");
 }
 
 // Whether a cell or a panel's figure is a number: "1.2650", "-12.00", "5758.75%".

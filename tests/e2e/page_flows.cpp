@@ -559,6 +559,71 @@ void session_ended_under_an_open_close() {
            "the frame stayed after the session's end");
 }
 
+// ---- a cancel under way when the session ends ----
+
+// How long the test server holds the cancel's reply.
+constexpr int held_cancel_ms = 8000;
+
+// The pending-order page once it is current, has loaded and lists `done` rows.
+std::pair<ui::HWND, std::vector<shown_row>> pending_order_page(
+    const std::function<bool(const std::vector<shown_row>&)>& done, const std::string& what) {
+    const int tab = on_ui([] {
+        CBottomView* bottom = g_bottom_view;
+        return bottom != nullptr ? bottom->tab_count() - 3 : -1;
+    });
+    expect(tab > 0, "no bottom view");
+    click_bottom_tab(tab);
+    return wait_page<COrderListDlg>(order_columns, done, what);
+}
+
+// 撤销 of GBPUSD's pending open order, confirmed (the program's driver answers the question
+// with OK), its reply held at the test server; once the cancel has reached the server, the
+// server answers the next notice poll with 9999. The receipt, should it show, is taken as the
+// customer takes it; the script ends once the frame is gone:
+//   "order row <cells 0-9>"  the page before;
+//   "cancel sent <order>"    the cancel has reached the server.
+void cancel_under_way_when_the_session_ends() {
+    const auto gbpusd_open = [](const shown_row& row) {
+        return row.cells[3] == "GBPUSD" && row.cells[2] == "开仓挂单";
+    };
+    const auto [page, rows] = pending_order_page(
+        [&](const auto& shown) { return std::any_of(shown.begin(), shown.end(), gbpusd_open); },
+        "the pending-order page never showed GBPUSD's open order");
+    report("order row ", rows);
+    const shown_row& order = *std::find_if(rows.begin(), rows.end(), gbpusd_open);
+    control("/testctl/fault?op=updateOr.do&kind=delay&count=1&ms=" +
+            std::to_string(held_cancel_ms));
+    click_cell(page, order.item, COrderListDlg::cancel_column);
+    bool sent = false;
+    for (int round = 0; round < 300 && !sent; ++round) {
+        pause(50);
+        sent = control("/testctl/requests").find("/updateOr.do") != std::string::npos;
+    }
+    expect(sent, "the cancel never reached the server");
+    control("/testctl/fault?op=sys.do&kind=9999&count=1");
+    say("cancel sent " + order.cells[0]);
+    expect(wait_for(
+               [] {
+                   return shown_window<COrderCancleRetDlg>() != 0 || ui::AfxGetMainWnd() == nullptr;
+               },
+               held_cancel_ms + 15000),
+           "neither the cancel's receipt showed nor did the frame go");
+    if (on_ui([] { return shown_window<COrderCancleRetDlg>() != 0; })) {
+        take_receipt(0);
+    }
+    expect(wait_for([] { return ui::AfxGetMainWnd() == nullptr; }),
+           "the frame stayed after the session's end");
+}
+
+// In the client started again for a new login: the pending-order page once it lists orders:
+//   "order row <cells 0-9>".
+void orders_after_the_new_login() {
+    report("order row ",
+           pending_order_page([](const auto& shown) { return !shown.empty(); },
+                              "the pending-order page listed nothing after the new login")
+               .second);
+}
+
 // ---- the panels after a delivery and after an order carried out by the price ----
 
 // The toolbar's button of the delivery application (the sixth, shown when the session may
@@ -860,7 +925,8 @@ void held_product_pushed_without_a_price(const std::string& prefix,
 
 bool has_script(const std::string& script) {
     return script == "pending" || script == "holdings" || script == "delivery" ||
-           script == "session_ended" || script == "triggered" || script == "unpriced" ||
+           script == "session_ended" || script == "cancel_session_ended" ||
+           script == "relogin_orders" || script == "triggered" || script == "unpriced" ||
            script == "zeroed" || script == "ask_zeroed" || script == "crossed";
 }
 
@@ -873,6 +939,10 @@ void run(const std::string& script) {
         delivery_application();
     } else if (script == "session_ended") {
         session_ended_under_an_open_close();
+    } else if (script == "cancel_session_ended") {
+        cancel_under_way_when_the_session_ends();
+    } else if (script == "relogin_orders") {
+        orders_after_the_new_login();
     } else if (script == "triggered") {
         order_carried_out_by_the_price();
     } else if (script == "unpriced") {

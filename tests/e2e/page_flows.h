@@ -35,6 +35,15 @@
 //               frame are gone (the client started again for a new login runs no script):
 //     "session close <product>"          the dialog as it opened;
 //     "session close gone";
+//   "cancel_session_ended"  with GBPUSD's pending open order listed, 撤销 of it with its reply
+//               held 8 s; once the cancel has reached the test server, the server answers the
+//               next notice poll with 9999; the cancel's receipt, should it show, is taken; ends
+//               once the frame is gone:
+//     "order row <cells 0-9>"            the page before;
+//     "cancel sent <order>"              the cancel has reached the server;
+//   "relogin_orders"  for the client started again for a new login (QRX_E2E_RELOGIN_TRADE):
+//               the pending-order page once it lists orders:
+//     "order row <cells 0-9>".
 //   "triggered" places a combined order (command 239) and moves the pinned EURUSD price to its
 //               open rate, then to its take-profit, where the server carries out both; then
 //               刷新 of the pending-order page:

@@ -27,35 +27,19 @@
 
 #include <gtest/gtest.h>
 
-#include <QCloseEvent>
-#include <QCoreApplication>
-#include <QEvent>
-#include <QSpontaneKeyEvent>
 #include <QTimer>
-#include <QWidget>
 #include <functional>
 #include <iterator>
-#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "platform/ui/core/messaging.h"
-#include "platform/ui/core/win_app.h"
 #include "platform/ui/core/wnd.h"
-#include "qrx_client/app/client_frame_dialogs.h"
-#include "qrx_client/controls/dialogs/message_wrap.h"
-#include "qrx_client/foundation/texts/error_message.h"
-#include "qrx_client/foundation/texts/shared_constants.h"
-#include "qrx_client/frame/bottom_pages.h"
 #include "qrx_client/frame/bottom_view.h"
 #include "qrx_client/frame/main_frame.h"
 #include "qrx_client/frame/select_bottom_tab.h"
-#include "qrx_client/frame/session_views.h"
-#include "qrx_client/frame/split_layout.h"
-#include "qrx_client/net/txn/server_address.h"
-#include "qrx_client/net/txn/simple_txn_adapter.h"
 #include "qrx_client/orders/close_order_dlg.h"
 #include "qrx_client/orders/close_order_update_dlg.h"
 #include "qrx_client/orders/combo_order_update_dlg.h"
@@ -63,37 +47,15 @@
 #include "qrx_client/orders/update_open_order_dlg.h"
 #include "qrx_client/queries/pages/hold_list_dlg.h"
 #include "qrx_client/queries/pages/order_list_dlg.h"
-#include "qrx_client/queries/query_pages.h"
-#include "qrx_client/session/sqlite_holders.h"
 #include "tests/frame/box_answerer.h"
 #include "tests/frame/dialog_script.h"
-#include "tests/frame/frame_test_support.h"
-#include "tests/frame/frame_session.h"
-#include "tests/integration/client_fixture.h"
+#include "tests/frame/frame_end_roads.h"
 #include "tests/platform/ui/ui_test_app.h"
 #include "tests/queries/tree_click.h"
 
 namespace {
 
-using qrx::testserver::fault;
-using qrx::testserver::fault_kind;
-
-// The ways to the frame's end.
-enum class road { session_end, closing_notice, close_request, quit };
-
-const char* road_name(road r) {
-    switch (r) {
-        case road::session_end: return "the session's end and its re-login";
-        case road::closing_notice: return "a closing notice";
-        case road::close_request: return "the window manager's close request";
-        case road::quit: return "the application's quit";
-    }
-    return "?";
-}
-
-// The test server's session-ending text of a 9999 answer, and the time of the closing notice.
-const std::string session_end_text = "会话已失效，请重新登录";
-const std::string closed_at = "2024-01-05 10:00:00";
+using frame_end::road;
 
 // The operations that trade or change an order: none may reach the server from a dialog the
 // frame's end dismissed.
@@ -133,80 +95,8 @@ const dialog_row rows[] = {
     {"no dialog", page_kind::holdings, nullptr, 0, nullptr},
 };
 
-std::string boxed(const std::string& s) { return wrap_message_text(s); }
-
-// The window manager's close request: a spontaneous close event on the frame's top-level
-// widget, as Qt hands the close box's request to the widget. Handed to the application's
-// notify, as QTest hands over its spontaneous input: sendEvent would clear the flag.
-void window_manager_close(ui::HWND frame) {
-    ui::CWnd* wnd = ui::CWnd::FromHandle(frame);
-    ASSERT_NE(wnd, nullptr);
-    QCloseEvent close;
-    QSpontaneKeyEvent::setSpontaneous(&close);
-    QCoreApplication::instance()->notify(wnd->GetQWidget()->window(), &close);
-}
-
-// The desktop's log-out: QEvent::Quit for the application object, from the event queue.
-void application_quit() {
-    QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::Quit));
-}
-
-class FrameEndUnderPageDialogs : public qrx::integration::integration_session {
+class FrameEndUnderPageDialogs : public frame_end::frame_end_session {
 protected:
-    void SetUp() override {
-        integration_session::SetUp();
-        ASSERT_NO_FATAL_FAILURE(frame_test::prepare_frame_session(folders_, db_));
-        // What the program's start-up installs before its frame: the split layout with its
-        // views, the real list pages of the bottom view, the dialogs of the frame's commands.
-        install_split_layout();
-        register_query_pages();
-        set_frame_dialogs(&dialogs_);
-    }
-    void TearDown() override {
-        // A frame left standing by a failed case goes without ending the application's loop.
-        app_.m_pMainWnd = nullptr;
-        frame_.reset();
-        set_frame_dialogs(nullptr);
-        get_session_views().update([](session_view_calls& calls) { calls = {}; });
-        ui_test::flush_deferred();
-        integration_session::TearDown();
-    }
-
-    // A frame whose session has started, both lamps lit, with its split layout.
-    CMainFrame& started_frame() {
-        frame_ = std::make_unique<CMainFrame>(frame_test::fast_frame_options(restarts_));
-        EXPECT_TRUE(frame_->LoadFrame(CMainFrame::IDR_MAINFRAME,
-                                      ui::WS_OVERLAPPEDWINDOW | ui::FWS_ADDTOTITLE));
-        frame_->ShowWindow(ui::SW_SHOW);
-        frame_->MoveWindow(0, 0, 1400, 900);
-        CMainFrame& frame = *frame_;
-        EXPECT_TRUE(ui_test::serve_until(
-            [&] {
-                return frame.is_logged_in() && frame.is_quote_online() && frame.is_trade_online() &&
-                       g_bottom_view.load() != nullptr;
-            },
-            20000));
-        return frame;
-    }
-
-    // Seeds positions or pending orders of the fixture's customer at the test server.
-    void seed(const std::string& what) {
-        const server_address address = get_server_address();
-        std::string text;
-        ASSERT_TRUE(
-            get_simple_txn_adapter().get_text(SERVER_SCHEME, address.trade_host, address.trade_port,
-                                              "/testctl/seed?customer=8880001&" + what, text));
-        ASSERT_NE(text.find("\"jsontype\""), std::string::npos) << text;
-    }
-
-    std::size_t requests_to(const std::string& op) {
-        std::size_t n = 0;
-        for (const std::string& target : request_targets()) {
-            n += target.substr(0, target.find('?')).ends_with("/" + op) ? 1 : 0;
-        }
-        return n;
-    }
-
     // The row of the current page that the row of the table clicks: the first row of the
     // holdings page, the first order of the kind on the pending-order page. Null when the page
     // is not current, still loading or without such a row. User-interface thread.
@@ -221,39 +111,14 @@ protected:
         } else {
             page = dynamic_cast<COrderListDlg*>(bottom->current_page());
         }
-        if (page == nullptr || page->is_loading()) {
-            return nullptr;
-        }
-        CCustomTreeChildCtrl& tree = page->tree().GetTreeCtrl();
-        for (int root = 0; root < 2; ++root) {
-            if (page->root_item(root) == nullptr) {
-                continue;
-            }
-            for (ui::HTREEITEM item = tree.GetChildItem(page->root_item(root)); item != nullptr;
-                 item = tree.GetNextSiblingItem(item)) {
-                if (row.order_kind == nullptr ||
-                    page->tree().GetItemText(item, 2) == row.order_kind) {
-                    return item;
-                }
-            }
-        }
-        return nullptr;
+        return frame_end::first_row(page, row.order_kind);
     }
 
     void run_case(const dialog_row& row, road r);
-
-    frame_test::user_folders folders_;
-    sqlite_db_holder db_;
-    client_frame_dialogs dialogs_;
-    frame_test::restart_log restarts_;
-    // The application object: the frame becomes its main window, and its loop (Run) serves
-    // each case from the click on.
-    ui::CWinApp app_;
-    std::unique_ptr<CMainFrame> frame_;
 };
 
 void FrameEndUnderPageDialogs::run_case(const dialog_row& row, road r) {
-    SCOPED_TRACE(std::string(row.name) + " / " + road_name(r));
+    SCOPED_TRACE(std::string(row.name) + " / " + frame_end::road_name(r));
     ASSERT_NO_FATAL_FAILURE(log_in());
     // One long EURUSD position; an open, a close and a combined EURUSD order.
     ASSERT_NO_FATAL_FAILURE(seed("kind=positions&count=1&product=EURUSD&side=O"));
@@ -278,10 +143,6 @@ void FrameEndUnderPageDialogs::run_case(const dialog_row& row, road r) {
     const std::size_t logouts_before = requests_to("logOut.do");
     ASSERT_TRUE(boxes.texts.empty());
 
-    // From here on the application's loop serves, as in the program; the frame is its main
-    // window, which the page's dialogs take as their owner.
-    app_.m_pMainWnd = &frame;
-
     bool road_delivered = false;
     // After the close request under a dialog: whether the frame and the dialog stood, the dialog
     // shown, and nothing had been asked.
@@ -293,18 +154,7 @@ void FrameEndUnderPageDialogs::run_case(const dialog_row& row, road r) {
     // with the next notice poll (every 200 ms here).
     const auto deliver = [&] {
         road_delivered = true;
-        switch (r) {
-            case road::session_end: {
-                fault ended;
-                ended.kind = fault_kind::session_9999;
-                ended.count = 1;
-                server().faults().set("sys.do", ended);
-                break;
-            }
-            case road::closing_notice: server().trade().set_notice("", closed_at); break;
-            case road::close_request: window_manager_close(frame_hwnd); break;
-            case road::quit: application_quit(); break;
-        }
+        frame_end_session::deliver(r, frame_hwnd);
     };
     // The close request's second part, with a dialog: once it has had time to act, the dialog
     // still stands and nothing was asked; the dialog is closed as its cancel closes it, and once
@@ -313,7 +163,8 @@ void FrameEndUnderPageDialogs::run_case(const dialog_row& row, road r) {
     QObject::connect(&until_closed, &QTimer::timeout, [&] {
         if (!ui::IsWindow(dialog)) {
             until_closed.stop();
-            QTimer::singleShot(50, &context, [&] { window_manager_close(frame_hwnd); });
+            QTimer::singleShot(
+                50, &context, [&] { frame_end_session::deliver(road::close_request, frame_hwnd); });
         }
     });
     const auto close_dialog_then_ask_again = [&] {
@@ -349,17 +200,9 @@ void FrameEndUnderPageDialogs::run_case(const dialog_row& row, road r) {
         ASSERT_NE(item, nullptr);
         queries_test::click_tree_cell(shown->tree(), item, row.column);
     });
-    // Should the frame never end, the loop ends all the same and the case fails.
-    bool timed_out = false;
-    QTimer::singleShot(30000, &context, [&] {
-        timed_out = true;
-        ui::PostQuitMessage(99);
-    });
-
-    const int code = app_.Run();
-
-    EXPECT_FALSE(timed_out) << "the frame never ended";
-    EXPECT_EQ(code, 0);
+    // From here on the application's loop serves, as in the program; the frame is its main
+    // window, which the page's dialogs take as their owner.
+    EXPECT_EQ(run_application(frame, 30000), 0);
     EXPECT_TRUE(road_delivered);
     if (row.expect_dialog != nullptr) {
         EXPECT_TRUE(script.done()) << "the dialog never showed";
@@ -371,33 +214,11 @@ void FrameEndUnderPageDialogs::run_case(const dialog_row& row, road r) {
     for (const char* op : trade_operations) {
         EXPECT_EQ(requests_to(op), 0u) << op;
     }
-    EXPECT_FALSE(ui::IsWindow(frame_hwnd)) << "the frame is gone";
-    EXPECT_EQ(frame.GetSafeHwnd(), 0u);
-    EXPECT_EQ(ui::AfxGetMainWnd(), nullptr);
-    EXPECT_FALSE(frame.is_logged_in());
-    EXPECT_EQ(requests_to("logOut.do"), logouts_before + 1);
-    switch (r) {
-        case road::session_end:
-            EXPECT_EQ(boxes.texts, std::vector<std::string>{boxed(session_end_text)});
-            EXPECT_EQ(restarts_.copy(), std::vector<std::string>{"RELOGIN"});
-            break;
-        case road::closing_notice:
-            EXPECT_EQ(boxes.texts, std::vector<std::string>{
-                                       frame_test::message_text("2201", closed_at.c_str())});
-            EXPECT_EQ(requests_to("validateClose.do"), 1u);
-            EXPECT_TRUE(restarts_.copy().empty());
-            break;
-        case road::close_request:
-            if (row.expect_dialog != nullptr) {
-                EXPECT_EQ(dialog_stood_the_request, std::optional<bool>(true))
-                    << "the close request left the frame and its dialog standing, asking nothing";
-            }
-            [[fallthrough]];
-        case road::quit:
-            EXPECT_EQ(boxes.texts, std::vector<std::string>{boxed(error_text("2301"))});
-            EXPECT_TRUE(restarts_.copy().empty());
-            break;
+    if (r == road::close_request && row.expect_dialog != nullptr) {
+        EXPECT_EQ(dialog_stood_the_request, std::optional<bool>(true))
+            << "the close request left the frame and its dialog standing, asking nothing";
     }
+    expect_ended_as_without_work(r, frame_hwnd, boxes.texts, logouts_before);
 }
 
 class FrameEndTable : public FrameEndUnderPageDialogs,
@@ -412,9 +233,8 @@ std::string case_name(const ::testing::TestParamInfo<std::tuple<int, road>>& inf
     static const char* const row_names[] = {"InstantClose",     "CloseOrder",
                                             "UpdateOpenOrder",  "ComboOrderUpdate",
                                             "CloseOrderUpdate", "NoDialog"};
-    static const char* const road_names[] = {"SessionEnd", "ClosingNotice", "CloseRequest", "Quit"};
     return std::string(row_names[std::get<0>(info.param)]) + "_" +
-           road_names[static_cast<int>(std::get<1>(info.param))];
+           frame_end::road_case_name(std::get<1>(info.param));
 }
 
 INSTANTIATE_TEST_SUITE_P(PageDialogs, FrameEndTable,

@@ -12,7 +12,6 @@
 #include <stdexcept>
 #include <thread>
 
-#include "qrx_client/foundation/component/log_handle.h"
 #include "qrx_client/foundation/texts/server_defaults.h"
 
 namespace update_testing {
@@ -83,41 +82,6 @@ std::string cms_der(const std::string& content, const std::vector<installer_sign
     OPENSSL_free(der);
     return text;
 }
-
-class recorded_log::sink final : public vex::tt::ilog {
-public:
-    bool query_interface(void**, const char*) override { return false; }
-    const char* interface_name() override { return "ilog"; }
-    int write(int, const char*, int, const char* text, int length) override {
-        std::lock_guard lock(mutex_);
-        lines_.emplace_back(text, static_cast<std::size_t>(length));
-        return length;
-    }
-    bool is_enabled(int) override { return true; }
-    void set_module(const char*, int) override {}
-    void load_config(const char*, const char*) override {}
-
-    std::vector<std::string> lines() const {
-        std::lock_guard lock(mutex_);
-        return lines_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> lines_;
-};
-
-recorded_log::recorded_log() : sink_(new sink) {
-    sink_->add_ref();  // one reference for the handle, one for this object
-    vex::tt::get_logger()->attach(sink_);
-}
-
-recorded_log::~recorded_log() {
-    vex::tt::get_logger()->detach();
-    sink_->release();
-}
-
-std::vector<std::string> recorded_log::lines() const { return sink_->lines(); }
 
 signing_test::signing_test()
     : ca_file(pki_folder.path() / "ca.pem"),

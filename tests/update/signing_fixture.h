@@ -7,12 +7,11 @@
 
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "include/interface/ilog.h"
 #include "tests/platform/base/test_folder.h"
+#include "tests/support/recorded_log.h"
 #include "tools/sign_installer/installer_signer.h"
 #include "tools/testserver/cert_authority.h"
 
@@ -20,6 +19,7 @@ namespace update_testing {
 
 using temp_folder = ::test_folder;
 using ::read_file;
+using ::recorded_log;
 using ::scoped_env;
 
 void write_file(const std::filesystem::path& path, const std::string& bytes);
@@ -34,20 +34,6 @@ installer_signer signer_of(const qrx::testserver::issued_cert& cert);
 // A DER CMS SignedData over content by the signers, detached or carrying the content.
 std::string cms_der(const std::string& content, const std::vector<installer_signer>& signers,
                     bool detached);
-
-// The lines written to the process-wide log while it lives.
-class recorded_log {
-public:
-    recorded_log();
-    ~recorded_log();
-    recorded_log(const recorded_log&) = delete;
-    recorded_log& operator=(const recorded_log&) = delete;
-    std::vector<std::string> lines() const;
-
-private:
-    class sink;
-    sink* sink_;
-};
 
 // The test CA written to a file that SSL_CERT_FILE names (the only trusted root: SSL_CERT_DIR
 // names an empty folder) and that the checks take as their installer anchors, and its
