@@ -106,6 +106,7 @@ CMainFrame::CMainFrame(main_frame_options options)
     trade_state->is_trade_online = [this] { return is_trade_online(); };
     trade_state->check_trade_ready = [this](std::string& text) { return check_trade_ready(text); };
     trade_state->post_session_error = [this](const std::string& text) { post_session_error(text); };
+    trade_state->is_ending = [this] { return ending_.load(); };
     set_frame_trade_state(std::move(trade_state));
     g_main_frame = this;
 }
@@ -275,22 +276,29 @@ bool CMainFrame::check_trade_ready(std::string& text) const {
 
 ui::LRESULT CMainFrame::OnSessionError(ui::WPARAM text, ui::LPARAM) {
     const std::unique_ptr<std::string> owned(reinterpret_cast<std::string*>(text));
-    if (logged_out_) {
-        // A poll or check that was under way when the client logged out found the session
-        // gone: telling the user so, or starting a new login, would answer a question nobody
-        // asked.
+    if (logged_out_ || closing_notice_) {
+        // A poll or check that was under way when the client logged out, or while a closing
+        // notice ends the session, found the session gone: telling the user so, or starting a
+        // new login, would answer a question nobody asked.
         log_info("CMainFrame::OnSessionError: after the logout, dropped");
         return 0;
     }
-    if (session_end_.error_shown()) {
-        // The first session-ending text is shown, or on its way: the later ones are dropped
-        // before anything is deferred, which would end that message unread.
+    if (session_end_.error_shown() || session_error_waits_) {
+        // The first session-ending text is shown, or waits for the members beneath: the later
+        // ones are dropped before anything else is ended, which would take that message, or a
+        // receipt shown meanwhile, away unread.
         log_info("CMainFrame::OnSessionError: the session's end is told already, dropped");
         return 0;
     }
+    ending_ = true;
     const std::string ending = owned != nullptr ? *owned : std::string();
-    if (defer_past_handlers(
-            [frame = GetSafeHwnd(), ending] { post_session_error_to(frame, ending); })) {
+    if (defer_past_handlers([frame = GetSafeHwnd(), ending] {
+            if (auto* self = dynamic_cast<CMainFrame*>(ui::CWnd::FromHandle(frame))) {
+                self->session_error_waits_ = false;
+                self->post_session_error(ending);
+            }
+        })) {
+        session_error_waits_ = true;
         return 0;
     }
     return session_end_.on_session_error(ending, *this) ? 1 : 0;
@@ -331,6 +339,13 @@ void CMainFrame::OnClose() {
         ui::dismiss_own_modals();
         return;
     }
+    if (session_end_.error_shown() && !session_end_.relogin_started()) {
+        // Told already, the session is over: the client ends rather than start again, and
+        // there is nothing left to ask.
+        session_end_.end_without_relogin();
+        logout();
+    }
+    const bool was_ending = ending_.exchange(true);
     if (defer_past_handlers([frame = GetSafeHwnd()] {
             if (auto* self = dynamic_cast<CMainFrame*>(ui::CWnd::FromHandle(frame))) {
                 self->close_deferred_ = false;
@@ -351,6 +366,7 @@ void CMainFrame::OnClose() {
         }
         exit_question_open_ = false;
         if (answer != ui::IDOK) {
+            ending_ = was_ending;  // the frame stays: the pages may trade again
             return;
         }
         logout();
@@ -394,7 +410,10 @@ void CMainFrame::end_open_dialogs() {
     auto members_back = std::make_shared<std::promise<void>>();
     std::future<void> back = members_back->get_future();
     const bool asked = ui::call_on_ui(
-        [members_back] {
+        [this, members_back] {
+            // The notice ends the session: nothing more may ask for a new login.
+            closing_notice_ = true;
+            ending_ = true;
             ui::dismiss_modals();
             ui::after_handlers_return([members_back] { members_back->set_value(); });
             return true;

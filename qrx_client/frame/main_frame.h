@@ -258,6 +258,14 @@ private:
     // request changes nothing. User-interface thread.
     bool exit_question_open_ = false;
     bool close_deferred_ = false;
+    // A session-ending text waits for the members beneath (defer_past_handlers).
+    // User-interface thread.
+    bool session_error_waits_ = false;
+    // A closing notice ends the session: later session-ending texts are dropped.
+    std::atomic<bool> closing_notice_{false};
+    // The session's end or the client's close is asked for and not withdrawn: workers stop
+    // before sending more. Any thread reads it.
+    std::atomic<bool> ending_{false};
     std::atomic<bool> quote_online_{false};
     std::atomic<bool> trade_online_{false};
     product_stores stock_map_;

@@ -18,6 +18,9 @@ struct frame_trade_state {
     // Hands the server's session-ending text to the frame (WM_SESSION_ERROR), which shows it
     // and starts a new login. May be empty.
     std::function<void(const std::string& text)> post_session_error;
+    // Whether the session's end or the client's close is asked for: a worker sends nothing
+    // more it has not sent yet. May be empty.
+    std::function<bool()> is_ending;
 };
 
 // Null removes the frame's calls.

@@ -40,6 +40,10 @@ void session_end::on_relogin(session_end_host& host) {
     if (relogin_started_.exchange(true))
         return;
     host.logout();
+    if (!relogin_wanted_) {
+        host.close_frame();
+        return;
+    }
     try {
         const platform::start_result started = start_(get_module_path(nullptr), "RELOGIN");
         if (!started.ok()) {

@@ -47,11 +47,14 @@ public:
     bool error_shown() const { return error_shown_; }
     // Whether the session's message is open now.
     bool message_open() const { return message_open_; }
+    // Whether the client has been started again for a new login.
+    bool relogin_started() const { return relogin_started_; }
     // The client is to end rather than start again for a new login: the session is over and
     // the desktop or the program closes it.
     void end_without_relogin() { relogin_wanted_ = false; }
     // WM_RELOGIN: logs out, starts this program with "RELOGIN" and closes the frame, also when
-    // the program could not be started (that is logged). Once: a later request does nothing.
+    // the program could not be started (that is logged); without the start once the client is
+    // to end (end_without_relogin). Once: a later request does nothing.
     void on_relogin(session_end_host& host);
 
     static process_starter default_starter();

@@ -182,6 +182,8 @@ bool show_modal_here(QWidget& window, std::function<bool()> hidden_ends) {
     }
     QObject::connect(&window, &QObject::destroyed, &loop, &QEventLoop::quit);
     window.show();
+    // What the loop serves opens modals of its own asking, not this one's.
+    const modal_request served(nullptr, false);
     return run_modal_loop(loop);
 }
 

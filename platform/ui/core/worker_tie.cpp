@@ -1,6 +1,9 @@
 #include "platform/ui/core/worker_tie.h"
 
 #include <atomic>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/core/modal_owner.h"
 #include "platform/ui/core/ui_thread.h"
@@ -10,7 +13,9 @@ namespace detail {
 
 struct tie_state {
     std::atomic<bool> going{false};
+    std::mutex lock;  // guards running's last step and idle
     std::atomic<int> running{0};
+    std::vector<std::function<void()>> idle;  // waiting for the last worker to end
 };
 
 namespace {
@@ -43,14 +48,37 @@ bool worker_tie::wait_ended(int timeout_ms) const {
     return wait_serving([state = state_] { return state->running.load() == 0; }, timeout_ms);
 }
 
+bool worker_tie::workers_running() const { return state_->running.load() > 0; }
+
+void worker_tie::after_workers(std::function<void()> work) const {
+    {
+        std::lock_guard lock(state_->lock);
+        if (state_->running.load() > 0) {
+            state_->idle.push_back(std::move(work));
+            return;
+        }
+    }
+    post_to_ui(std::move(work));
+}
+
 bound_worker::bound_worker(const worker_tie& tie) : state_(tie.state_) {
+    std::lock_guard lock(state_->lock);
     ++state_->running;
     detail::bound = state_.get();
 }
 
 bound_worker::~bound_worker() {
     detail::bound = nullptr;
-    --state_->running;
+    std::vector<std::function<void()>> due;
+    {
+        std::lock_guard lock(state_->lock);
+        if (--state_->running == 0) {
+            due.swap(state_->idle);
+        }
+    }
+    for (std::function<void()>& work : due) {
+        post_to_ui(std::move(work));
+    }
 }
 
 bool bound_window_stands() { return !detail::worker_cut_off(); }

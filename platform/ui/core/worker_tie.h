@@ -11,6 +11,7 @@
 // Also here: a worker's road, the stretch from a request that may change the bank's state to
 // the receipt or message that tells its outcome, which the end of a session lets finish.
 
+#include <functional>
 #include <memory>
 
 namespace ui {
@@ -32,6 +33,11 @@ public:
     // Waits, serving queued calls, until no worker bound to the tie runs or `timeout_ms`
     // passed; true when none runs. User-interface thread (elsewhere it polls).
     bool wait_ended(int timeout_ms) const;
+    // Whether a worker bound to the tie runs now. Any thread.
+    bool workers_running() const;
+    // Runs `work` on the user-interface thread, from its loop, once no worker bound to the tie
+    // runs (at once, from the loop, when none runs now). Any thread.
+    void after_workers(std::function<void()> work) const;
 
 private:
     friend class bound_worker;

@@ -302,7 +302,21 @@ void CDialog::OnOK() {
 
 void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 
-void CDialog::OnDismiss() { EndDialog(IDCANCEL); }
+void CDialog::OnDismiss() {
+    const worker_tie tie = workers();
+    if (!tie.workers_running()) {
+        EndDialog(IDCANCEL);
+        return;
+    }
+    // A request that the dialog's worker already sent tells its outcome before the dialog
+    // ends; the worker's boxes open now were dismissed with the others.
+    const HWND self = GetSafeHwnd();
+    tie.after_workers([self] {
+        if (auto* dialog = dynamic_cast<CDialog*>(CWnd::FromHandle(self))) {
+            dialog->EndDialog(IDCANCEL);
+        }
+    });
+}
 
 void CDialog::DoDataExchange(CDataExchange*) {}
 

@@ -62,8 +62,9 @@ public:
     virtual void OnOK();
     virtual void OnCancel();
     // The session or the application ends while the dialog is open (ui::dismiss_modals): it
-    // ends with IDCANCEL, as its Escape would, without running OnCancel. A dialog whose
-    // request is under way may end once that request has returned instead.
+    // ends with IDCANCEL, as its Escape would, without running OnCancel; while a worker of its
+    // own runs, from the loop once none does (a request it sent tells its outcome first). A
+    // dialog whose request is under way may decide otherwise.
     virtual void OnDismiss();
     BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
     void MapDialogRect(RECT* rect) const;

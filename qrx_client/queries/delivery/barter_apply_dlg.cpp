@@ -548,6 +548,11 @@ void CBarterApplyDlg::OnSubmit() {
     }
 }
 
+bool CBarterApplyDlg::dismissed() {
+    std::lock_guard lock(m_dismissLock);
+    return m_dismissed;
+}
+
 void CBarterApplyDlg::OnDismiss() {
     {
         std::lock_guard lock(m_dismissLock);
@@ -599,8 +604,11 @@ void CBarterApplyDlg::submit() {
                                      std::to_string(product_weight()) + "克" + "\n交割金额：" +
                                      format_money(product_amount()) + "元" +
                                      "\n\n是否确认以上实物交割交易？";
-    if (show_message_plain({this, confirmation, ui::MB_OKCANCEL | ui::MB_ICONQUESTION}) !=
-        ui::IDOK) {
+    // Asked to end meanwhile, the dialog asks nothing more and sends nothing.
+    if (dismissed() ||
+        show_message_plain({this, confirmation, ui::MB_OKCANCEL | ui::MB_ICONQUESTION}) !=
+            ui::IDOK ||
+        dismissed()) {
         return;
     }
     products.pop_back();

@@ -161,6 +161,8 @@ protected:
 private:
     // The submit worker's road.
     void submit();
+    // Whether the dialog was asked to end while the submission ran. Any thread.
+    bool dismissed();
     // After a submission: the holdings show whether the contracts were handed in. Submit
     // worker.
     void requery_holdings();

@@ -637,7 +637,13 @@ void CHoldListDlg::close_all_run(int root, ui::CWnd* owner) {
     std::sort(items.begin(), items.end(), close_all_item_greater);
     std::vector<std::pair<std::string, std::string>> results;
     bool outcome_unknown = false;
+    const std::shared_ptr<const frame_trade_state> frame_state = get_frame_trade_state();
     for (const close_all_item& item : items) {
+        if (frame_state != nullptr && frame_state->is_ending && frame_state->is_ending()) {
+            // The session ends or the client closes: what is not sent yet stays unsent, and
+            // the closes sent are told.
+            break;
+        }
         Json::Value reply;
         if (!sender.close_all_contract(item.direct, item.contract, reply)) {
             const txn_error error = sender.get_last_txn_error();
