@@ -120,7 +120,7 @@ INT_PTR CFileDialog::DoModal() {
                     std::make_shared<detail::owner_disabled>(detail::modal_owner(parent));
                 QObject::connect(dialog, &QObject::destroyed,
                                  [wait, ok, disabled] { wait->finish(*ok ? IDOK : IDCANCEL); });
-                dialog->show();
+                detail::show_modal(*dialog);
                 return true;
             });
         accepted = result == IDOK;
