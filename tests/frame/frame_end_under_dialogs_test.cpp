@@ -27,15 +27,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QCloseEvent>
-#include <QCoreApplication>
-#include <QEvent>
-#include <QSpontaneKeyEvent>
 #include <QTimer>
-#include <QWidget>
 #include <functional>
 #include <iterator>
-#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -44,18 +38,10 @@
 #include "platform/ui/core/messaging.h"
 #include "platform/ui/core/win_app.h"
 #include "platform/ui/core/wnd.h"
-#include "qrx_client/app/client_frame_dialogs.h"
-#include "qrx_client/controls/dialogs/message_wrap.h"
 #include "qrx_client/foundation/texts/error_message.h"
-#include "qrx_client/foundation/texts/shared_constants.h"
-#include "qrx_client/frame/bottom_pages.h"
 #include "qrx_client/frame/bottom_view.h"
 #include "qrx_client/frame/main_frame.h"
 #include "qrx_client/frame/select_bottom_tab.h"
-#include "qrx_client/frame/session_views.h"
-#include "qrx_client/frame/split_layout.h"
-#include "qrx_client/net/txn/server_address.h"
-#include "qrx_client/net/txn/simple_txn_adapter.h"
 #include "qrx_client/orders/close_order_dlg.h"
 #include "qrx_client/orders/close_order_update_dlg.h"
 #include "qrx_client/orders/combo_order_update_dlg.h"
@@ -63,18 +49,21 @@
 #include "qrx_client/orders/update_open_order_dlg.h"
 #include "qrx_client/queries/pages/hold_list_dlg.h"
 #include "qrx_client/queries/pages/order_list_dlg.h"
-#include "qrx_client/queries/query_pages.h"
-#include "qrx_client/session/sqlite_holders.h"
 #include "tests/frame/box_answerer.h"
 #include "tests/frame/dialog_script.h"
-#include "tests/frame/frame_test_support.h"
-#include "tests/frame/frame_session.h"
-#include "tests/integration/client_fixture.h"
+#include "tests/frame/frame_app_loop.h"
 #include "tests/platform/ui/ui_test_app.h"
 #include "tests/queries/tree_click.h"
 
 namespace {
 
+using frame_test::application_quit;
+using frame_test::boxed;
+using frame_test::closed_at;
+using frame_test::page_kind;
+using frame_test::session_end_text;
+using frame_test::trade_operations;
+using frame_test::window_manager_close;
 using qrx::testserver::fault;
 using qrx::testserver::fault_kind;
 
@@ -90,18 +79,6 @@ const char* road_name(road r) {
     }
     return "?";
 }
-
-// The test server's session-ending text of a 9999 answer, and the time of the closing notice.
-const std::string session_end_text = "会话已失效，请重新登录";
-const std::string closed_at = "2024-01-05 10:00:00";
-
-// The operations that trade or change an order: none may reach the server from a dialog the
-// frame's end dismissed.
-const char* const trade_operations[] = {"insOpen.do", "insClose.do", "orOpen.do",
-                                        "orcOpen.do", "orClose.do",  "updateOr.do"};
-
-// The page a row's dialog opens from.
-enum class page_kind { holdings, pending_orders };
 
 // A row of the table: the page, the row of it (by its kind cell on the pending-order page; the
 // one position on the holdings page), the clicked column and the dialog that opens.
@@ -133,123 +110,13 @@ const dialog_row rows[] = {
     {"no dialog", page_kind::holdings, nullptr, 0, nullptr},
 };
 
-std::string boxed(const std::string& s) { return wrap_message_text(s); }
-
-// The window manager's close request: a spontaneous close event on the frame's top-level
-// widget, as Qt hands the close box's request to the widget. Handed to the application's
-// notify, as QTest hands over its spontaneous input: sendEvent would clear the flag.
-void window_manager_close(ui::HWND frame) {
-    ui::CWnd* wnd = ui::CWnd::FromHandle(frame);
-    ASSERT_NE(wnd, nullptr);
-    QCloseEvent close;
-    QSpontaneKeyEvent::setSpontaneous(&close);
-    QCoreApplication::instance()->notify(wnd->GetQWidget()->window(), &close);
-}
-
-// The desktop's log-out: QEvent::Quit for the application object, from the event queue.
-void application_quit() {
-    QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::Quit));
-}
-
-class FrameEndUnderPageDialogs : public qrx::integration::integration_session {
+class FrameEndUnderPageDialogs : public frame_test::app_loop_frame {
 protected:
-    void SetUp() override {
-        integration_session::SetUp();
-        ASSERT_NO_FATAL_FAILURE(frame_test::prepare_frame_session(folders_, db_));
-        // What the program's start-up installs before its frame: the split layout with its
-        // views, the real list pages of the bottom view, the dialogs of the frame's commands.
-        install_split_layout();
-        register_query_pages();
-        set_frame_dialogs(&dialogs_);
-    }
-    void TearDown() override {
-        // A frame left standing by a failed case goes without ending the application's loop.
-        app_.m_pMainWnd = nullptr;
-        frame_.reset();
-        set_frame_dialogs(nullptr);
-        get_session_views().update([](session_view_calls& calls) { calls = {}; });
-        ui_test::flush_deferred();
-        integration_session::TearDown();
-    }
-
-    // A frame whose session has started, both lamps lit, with its split layout.
-    CMainFrame& started_frame() {
-        frame_ = std::make_unique<CMainFrame>(frame_test::fast_frame_options(restarts_));
-        EXPECT_TRUE(frame_->LoadFrame(CMainFrame::IDR_MAINFRAME,
-                                      ui::WS_OVERLAPPEDWINDOW | ui::FWS_ADDTOTITLE));
-        frame_->ShowWindow(ui::SW_SHOW);
-        frame_->MoveWindow(0, 0, 1400, 900);
-        CMainFrame& frame = *frame_;
-        EXPECT_TRUE(ui_test::serve_until(
-            [&] {
-                return frame.is_logged_in() && frame.is_quote_online() && frame.is_trade_online() &&
-                       g_bottom_view.load() != nullptr;
-            },
-            20000));
-        return frame;
-    }
-
-    // Seeds positions or pending orders of the fixture's customer at the test server.
-    void seed(const std::string& what) {
-        const server_address address = get_server_address();
-        std::string text;
-        ASSERT_TRUE(
-            get_simple_txn_adapter().get_text(SERVER_SCHEME, address.trade_host, address.trade_port,
-                                              "/testctl/seed?customer=8880001&" + what, text));
-        ASSERT_NE(text.find("\"jsontype\""), std::string::npos) << text;
-    }
-
-    std::size_t requests_to(const std::string& op) {
-        std::size_t n = 0;
-        for (const std::string& target : request_targets()) {
-            n += target.substr(0, target.find('?')).ends_with("/" + op) ? 1 : 0;
-        }
-        return n;
-    }
-
-    // The row of the current page that the row of the table clicks: the first row of the
-    // holdings page, the first order of the kind on the pending-order page. Null when the page
-    // is not current, still loading or without such a row. User-interface thread.
     static ui::HTREEITEM row_to_click(const dialog_row& row, list_page*& page) {
-        CBottomView* bottom = g_bottom_view;
-        page = nullptr;
-        if (bottom == nullptr) {
-            return nullptr;
-        }
-        if (row.page == page_kind::holdings) {
-            page = dynamic_cast<CHoldListDlg*>(bottom->current_page());
-        } else {
-            page = dynamic_cast<COrderListDlg*>(bottom->current_page());
-        }
-        if (page == nullptr || page->is_loading()) {
-            return nullptr;
-        }
-        CCustomTreeChildCtrl& tree = page->tree().GetTreeCtrl();
-        for (int root = 0; root < 2; ++root) {
-            if (page->root_item(root) == nullptr) {
-                continue;
-            }
-            for (ui::HTREEITEM item = tree.GetChildItem(page->root_item(root)); item != nullptr;
-                 item = tree.GetNextSiblingItem(item)) {
-                if (row.order_kind == nullptr ||
-                    page->tree().GetItemText(item, 2) == row.order_kind) {
-                    return item;
-                }
-            }
-        }
-        return nullptr;
+        return app_loop_frame::row_to_click(row.page, row.order_kind, page);
     }
 
     void run_case(const dialog_row& row, road r);
-
-    frame_test::user_folders folders_;
-    sqlite_db_holder db_;
-    client_frame_dialogs dialogs_;
-    frame_test::restart_log restarts_;
-    // The application object: the frame becomes its main window, and its loop (Run) serves
-    // each case from the click on.
-    ui::CWinApp app_;
-    std::unique_ptr<CMainFrame> frame_;
 };
 
 void FrameEndUnderPageDialogs::run_case(const dialog_row& row, road r) {
