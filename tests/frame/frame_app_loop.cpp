@@ -6,8 +6,10 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QSpontaneKeyEvent>
+#include <QTimer>
 #include <QWidget>
 
+#include "platform/ui/core/messaging.h"
 #include "platform/ui/core/wnd.h"
 #include "qrx_client/controls/dialogs/message_wrap.h"
 #include "qrx_client/foundation/texts/shared_constants.h"
@@ -83,6 +85,25 @@ void app_loop_frame::seed(const std::string& what) {
                                                   address.trade_port,
                                                   "/testctl/seed?customer=8880001&" + what, text));
     ASSERT_NE(text.find("\"jsontype\""), std::string::npos) << text;
+}
+
+int app_loop_frame::run_loop() {
+    QObject context;  // the timer goes with it
+    bool timed_out = false;
+    QTimer::singleShot(30000, &context, [&] {
+        timed_out = true;
+        ui::PostQuitMessage(99);
+    });
+    const int code = app_.Run();
+    EXPECT_FALSE(timed_out) << "the loop never ended";
+    return code;
+}
+
+void app_loop_frame::expect_frame_gone(CMainFrame& frame, ui::HWND frame_hwnd) {
+    EXPECT_FALSE(ui::IsWindow(frame_hwnd)) << "the frame is gone";
+    EXPECT_EQ(frame.GetSafeHwnd(), 0u);
+    EXPECT_EQ(ui::AfxGetMainWnd(), nullptr);
+    EXPECT_FALSE(frame.is_logged_in());
 }
 
 std::size_t app_loop_frame::requests_to(const std::string& op) {

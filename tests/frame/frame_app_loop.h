@@ -52,6 +52,14 @@ protected:
     // Seeds positions or pending orders of the fixture's customer at the test server.
     void seed(const std::string& what);
 
+    // Serves the application's loop (CWinApp::Run) until the frame's end or the case ends it;
+    // should neither come within 30 s, the loop ends all the same and the case fails. The loop's
+    // exit code.
+    int run_loop();
+
+    // The frame is gone, logged out, and the application has no main window.
+    static void expect_frame_gone(CMainFrame& frame, ui::HWND frame_hwnd);
+
     // How many requests of the operation the test server has had.
     std::size_t requests_to(const std::string& op);
 

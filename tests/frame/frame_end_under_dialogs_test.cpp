@@ -216,17 +216,7 @@ void FrameEndUnderPageDialogs::run_case(const dialog_row& row, road r) {
         ASSERT_NE(item, nullptr);
         queries_test::click_tree_cell(shown->tree(), item, row.column);
     });
-    // Should the frame never end, the loop ends all the same and the case fails.
-    bool timed_out = false;
-    QTimer::singleShot(30000, &context, [&] {
-        timed_out = true;
-        ui::PostQuitMessage(99);
-    });
-
-    const int code = app_.Run();
-
-    EXPECT_FALSE(timed_out) << "the frame never ended";
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(run_loop(), 0);
     EXPECT_TRUE(road_delivered);
     if (row.expect_dialog != nullptr) {
         EXPECT_TRUE(script.done()) << "the dialog never showed";
@@ -238,10 +228,7 @@ void FrameEndUnderPageDialogs::run_case(const dialog_row& row, road r) {
     for (const char* op : trade_operations) {
         EXPECT_EQ(requests_to(op), 0u) << op;
     }
-    EXPECT_FALSE(ui::IsWindow(frame_hwnd)) << "the frame is gone";
-    EXPECT_EQ(frame.GetSafeHwnd(), 0u);
-    EXPECT_EQ(ui::AfxGetMainWnd(), nullptr);
-    EXPECT_FALSE(frame.is_logged_in());
+    expect_frame_gone(frame, frame_hwnd);
     EXPECT_EQ(requests_to("logOut.do"), logouts_before + 1);
     switch (r) {
         case road::session_end:
