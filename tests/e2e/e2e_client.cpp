@@ -5,6 +5,8 @@
 //   "login painted"    the login dialog's first paint (for the cold-start benchmark);
 //   "login shown", "login submitted", "frame maximised", "quotes online",
 //   "message <text>"   a message box and its text (GBK), answered with OK;
+//   "message stood", "message taken away"  of a box held open (QRX_E2E_HOLD): it still stood
+//                      a second after it showed, and was answered then; or it went before;
 //   "dialog <title>"   any other dialog but the wait indicator, and its title (GBK), cancelled;
 //                      the fund-flow query is first run as it opens (当日) and cancelled
 //                      after its worker ended, each movement reported before:
@@ -21,6 +23,8 @@
 //   QRX_E2E_PICTURES   a folder: "login.png", "frame.png" (after quotes arrived) and, with
 //                      QRX_E2E_LOG, "log.png" (the log page shown) go there;
 //   QRX_E2E_NOTICE_MS  the notice poll's interval (default the client's own);
+//   QRX_E2E_HOLD       a message box whose text begins with this is held open for a second, as
+//                      a user reads it, before its OK;
 //   QRX_E2E_COMMAND    once quotes are online, this command goes to the main frame as a menu
 //                      item would send it; the close above waits for the dialog it opens;
 //   QRX_E2E_LOG        "1": once quotes are online, the activity log's tab is clicked and its
@@ -52,6 +56,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -206,6 +211,7 @@ public:
 
 private:
     void look() {
+        watch_held();
         if (outcome_.deadline_passed) {
             end_run();
             return;
@@ -223,6 +229,10 @@ private:
                 answered_.insert(box->GetSafeHwnd()).second) {
                 const std::string text = box->GetDlgItem(CMsgDlg::IDC_MESSAGE)->GetWindowText();
                 say("message " + text);
+                if (!hold_.empty() && text.rfind(hold_, 0) == 0) {
+                    held_.emplace(box->GetSafeHwnd(), run_clock::now());
+                    continue;
+                }
                 box->EndDialog(ui::IDOK);
                 // Before a login is tried, a message says the dialog could not get ready (no
                 // connection, no verification picture), and the dialog tries again: the same
@@ -230,6 +240,24 @@ private:
                 if (submitted_.empty() && !before_login_.insert(text).second) {
                     give_up_login();
                 }
+            }
+        }
+    }
+
+    // A held box is answered once it has stood a second; one that went before was taken away
+    // from the user unread.
+    void watch_held() {
+        for (auto it = held_.begin(); it != held_.end();) {
+            auto* box = dynamic_cast<CMsgDlg*>(ui::CWnd::FromHandle(it->first));
+            if (box == nullptr || !box->IsWindowVisible()) {
+                say("message taken away");
+                it = held_.erase(it);
+            } else if (run_clock::now() - it->second >= std::chrono::seconds(1)) {
+                say("message stood");
+                box->EndDialog(ui::IDOK);
+                it = held_.erase(it);
+            } else {
+                ++it;
             }
         }
     }
@@ -388,8 +416,8 @@ private:
     // The shown log page's rows with the picture each shows on screen.
     static void report_log() {
         CBottomView* bottom = g_bottom_view;
-        auto* log = bottom != nullptr ? dynamic_cast<CLogListDlg*>(bottom->current_page())
-                                      : nullptr;
+        auto* log =
+            bottom != nullptr ? dynamic_cast<CLogListDlg*>(bottom->current_page()) : nullptr;
         if (log == nullptr) {
             say("log page not shown");
             return;
@@ -463,6 +491,8 @@ private:
     first_paint_watch paint_watch_;
     QTimer timer_;
     std::set<ui::HWND> answered_;
+    const std::string hold_ = env_or("QRX_E2E_HOLD", "");
+    std::map<ui::HWND, run_clock::time_point> held_;  // the boxes held open, since they showed
     std::set<ui::HWND> submitted_;
     std::set<ui::HWND> cancelled_;  // the dialogs cancelled after the deadline
     bool frame_closed_ = false;

@@ -374,6 +374,29 @@ TEST_F(PageFlows, ASessionEndedWhileAnInstantCloseIsOpenSendsNoCloseAndTheClient
     EXPECT_EQ(targets(PATH_INS_CLOSE), std::vector<std::string>{}) << all;
 }
 
+// GBPUSD is held and 平仓挂单 is opened from its holdings row with a stop-loss; the test server
+// answers the order 9999, and the page's refresh after it 9999 too. The session's message shows
+// once and stands until its OK (the client answers it a second after it showed); then the
+// client starts once again for a new login, whose login goes through to the quotes, and the
+// order reached the server once.
+TEST_F(PageFlows, ASessionEndedByAnOrderAndThePagesRefreshShowsItsMessageOnceUntilItsOk) {
+    ASSERT_NO_FATAL_FAILURE(hold_gbpusd_and_eurusd());
+    std::vector<std::string> lines;
+    ASSERT_NO_FATAL_FAILURE(
+        run_script("session_ended_order", lines,
+                   {{"QRX_E2E_CLOSE", "relogin"}, {"QRX_E2E_HOLD", "会话已失效"}}));
+    const std::string all = all_of(lines);
+    EXPECT_TRUE(in_order(lines, {"quotes online", "session order GBPUSD", "message 会话已失效",
+                                 "message stood", "exit", "login shown", "login submitted",
+                                 "quotes online", "message KPA.2301", "exit"}))
+        << all;
+    EXPECT_EQ(count_of(lines, "message 会话已失效"), 1) << all;
+    EXPECT_EQ(count_of(lines, "message taken away"), 0) << all;
+    // The first client's login, and the one of the client it started again.
+    EXPECT_EQ(count_of(lines, "login shown"), 2) << all;
+    EXPECT_EQ(targets(PATH_OR_CLOSE).size(), 1u) << all;
+}
+
 // Whether a cell or a panel's figure is a number: "1.2650", "-12.00", "5758.75%".
 bool is_number(const std::string& text) {
     char* end = nullptr;
