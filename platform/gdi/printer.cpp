@@ -133,6 +133,7 @@ std::unique_ptr<QPrinter> choose_for_worker(HWND parent, DWORD flags) {
             QObject::connect(dialog, &QObject::destroyed, [wait, accepted, printer, disabled] {
                 wait->finish(*accepted ? IDOK : IDCANCEL);
             });
+            detail::dismissable_until_finished(*dialog);
             detail::show_modal(*dialog);
             return true;
         });

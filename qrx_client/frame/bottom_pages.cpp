@@ -2,11 +2,17 @@
 
 #include <utility>
 
+#include "platform/ui/core/worker_tie.h"
+#include "qrx_client/foundation/component/log_handle.h"
 #include "qrx_client/frame/bottom_page_factory.h"
 
 namespace {
 
 const std::string no_caption;
+
+// How long the end of a page waits for its workers, which its end has cut off this thread:
+// beyond a request's own time-outs.
+constexpr int page_workers_wait_ms = 120000;
 
 }  // namespace
 
@@ -65,10 +71,21 @@ void bottom_pages::destroy() {
     deliveries_ = nullptr;
     activity_log_ = nullptr;
     for (std::unique_ptr<bottom_page>& page : pages_) {
-        if (page != nullptr) {
-            page->page_window().DestroyWindow();
-            page.reset();
+        if (page == nullptr) {
+            continue;
         }
+        const ui::worker_tie workers = page->page_window().workers();
+        // The window goes first, which cuts its workers off this thread: the wait lasts as
+        // long as a request to the server still running.
+        page->page_window().DestroyWindow();
+        if (!workers.wait_ended(page_workers_wait_ms)) {
+            // A worker still runs in the page: the page stays, never freed under it.
+            vex::tt::log_write(vex::tt::get_logger(), vex::tt::LOG_LEVEL_ERROR, __FILE__,
+                               __LINE__, "a page's worker still runs at its end: the page is kept");
+            static_cast<void>(page.release());
+            continue;
+        }
+        page.reset();
     }
 }
 

@@ -184,7 +184,10 @@ void dlg_modify_pwd::OnOK() {
     m_worker.close();
     std::error_code error;
     m_worker = platform::create_thread(
-        [this] {
+        [this, tie = workers()] {
+            const ui::bound_worker bound(tie);
+            // The password may change at the bank: an ending session lets the outcome be told.
+            const ui::worker_road road;
             try {
                 run_change();
             } catch (...) {

@@ -3,12 +3,16 @@
 #include <QColor>
 #include <QPalette>
 #include <QWidget>
+#include <chrono>
 #include <exception>
+#include <future>
+#include <memory>
 #include <utility>
 
 #include "platform/ui/core/string_table.h"
 #include "platform/ui/core/teardown.h"
 #include "platform/ui/core/ui_thread.h"
+#include "platform/ui/core/worker_tie.h"
 #include "qrx_client/controls/dialogs/show_message.h"
 #include "qrx_client/foundation/component/log_handle.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
@@ -97,7 +101,7 @@ CMainFrame::CMainFrame(main_frame_options options)
         std::make_unique<pushed_quote_parser>(stock_map_, create, get_cfg_mgr(), *this, logged_in_);
     push_ = std::make_unique<PriceHandle>(static_cast<price_sink&>(*this), options_.push_waits);
     notice_poller_ = std::make_unique<notice_poller>(
-        options_.notice != nullptr ? *options_.notice : *own_notice_, *this);
+        options_.notice != nullptr ? *options_.notice : *own_notice_, *this, workers());
     auto trade_state = std::make_shared<frame_trade_state>();
     trade_state->is_trade_online = [this] { return is_trade_online(); };
     trade_state->check_trade_ready = [this](std::string& text) { return check_trade_ready(text); };
@@ -275,6 +279,12 @@ ui::LRESULT CMainFrame::OnSessionError(ui::WPARAM text, ui::LPARAM) {
         log_info("CMainFrame::OnSessionError: after the logout, dropped");
         return 0;
     }
+    if (session_end_.error_shown()) {
+        // The first session-ending text is shown, or on its way: the later ones are dropped
+        // before anything is deferred, which would end that message unread.
+        log_info("CMainFrame::OnSessionError: the session's end is told already, dropped");
+        return 0;
+    }
     const std::string ending = owned != nullptr ? *owned : std::string();
     if (defer_past_handlers(
             [frame = GetSafeHwnd(), ending] { post_session_error_to(frame, ending); })) {
@@ -304,13 +314,37 @@ bool CMainFrame::defer_past_handlers(std::function<void()> act) {
 }
 
 void CMainFrame::OnClose() {
-    if (defer_past_handlers([frame = GetSafeHwnd()] { ui::PostMessage(frame, ui::WM_CLOSE); })) {
+    if (exit_question_open_ || close_deferred_) {
+        // The question asked, or about to be asked, decides.
+        return;
+    }
+    if (session_end_.message_open()) {
+        // The session is over and the client is asked to end: the session's message ends,
+        // and no login follows it.
+        session_end_.end_without_relogin();
+        ui::dismiss_own_modals();
+        return;
+    }
+    if (defer_past_handlers([frame = GetSafeHwnd()] {
+            if (auto* self = dynamic_cast<CMainFrame*>(ui::CWnd::FromHandle(frame))) {
+                self->close_deferred_ = false;
+                self->PostMessage(ui::WM_CLOSE);
+            }
+        })) {
+        close_deferred_ = true;
         return;
     }
     load_db_data();
     if (logged_in_) {
         const std::string question = get_error_message().GetText("2301", true);
-        if (show_message({this, question, ui::MB_OKCANCEL | ui::MB_ICONQUESTION}) != ui::IDOK) {
+        exit_question_open_ = true;
+        int answer = ui::IDCANCEL;
+        {
+            const ui::own_modals own;
+            answer = show_message({this, question, ui::MB_OKCANCEL | ui::MB_ICONQUESTION});
+        }
+        exit_question_open_ = false;
+        if (answer != ui::IDOK) {
             return;
         }
         logout();
@@ -342,16 +376,33 @@ void CMainFrame::set_notice_line(const std::string& text) {
 }
 
 void CMainFrame::show_information(const std::string& text) {
+    // The frame's own message: ending the pages' dialogs leaves it to the user.
+    const ui::own_modals own;
     show_message({this, text, ui::MB_ICONINFORMATION});
 }
 
 void CMainFrame::end_open_dialogs() {
-    ui::call_on_ui(
-        [] {
+    // What the members tell (a trade's receipt, a cancel's outcome) comes before the notice:
+    // the poll waits until every handler has returned and every road has ended, or until the
+    // frame is going.
+    auto members_back = std::make_shared<std::promise<void>>();
+    std::future<void> back = members_back->get_future();
+    const bool asked = ui::call_on_ui(
+        [members_back] {
             ui::dismiss_modals();
+            ui::after_handlers_return([members_back] { members_back->set_value(); });
             return true;
         },
         false);
+    if (!asked) {
+        return;
+    }
+    // Work dropped as the application goes away breaks the promise, which ends the wait too.
+    while (back.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+        if (!ui::bound_window_stands()) {
+            return;
+        }
+    }
 }
 
 void CMainFrame::post_close() { PostMessage(ui::WM_CLOSE); }
@@ -417,7 +468,8 @@ void CMainFrame::on_quotes_updated(const std::vector<std::string>& codes) {
 void CMainFrame::on_trading_date_moved_on(int) {
     // The check runs on a thread of its own, one at a time: the parser goes on with quotes
     // while the settings are fetched again and any message waits for the user.
-    recheck_worker_.start([this] {
+    recheck_worker_.start([this, tie = workers()] {
+        const ui::bound_worker bound(tie);
         check_session();
         if (CBottomView* bottom = g_bottom_view) {
             post_select_bottom_tab(bottom->GetSafeHwnd(), BOTTOM_TAB_HOLDINGS);

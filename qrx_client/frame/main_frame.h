@@ -197,10 +197,12 @@ private:
     void post_session_error(const std::string& text) override;
 
     // Inside another window's handler or a modal loop (a page's dialog, whose loop returns
-    // into that page), a session's end or a close would free windows under their running
-    // members: the open dialogs end as cancelled instead, and `act` runs once every handler
-    // has returned (it may outlive the frame: it reaches the frame by its handle). False,
-    // with nothing done, when only the frame's own handlers run. User-interface thread.
+    // into that page), or while a worker's request is on its road, a session's end or a close
+    // would free windows under their running members or take a request's outcome away: the
+    // open dialogs end as cancelled instead (the frame's own message and question stay), and
+    // `act` runs once every handler has returned and every road has ended (it may outlive the
+    // frame: it reaches the frame by its handle). False, with nothing done, when only the
+    // frame's own handlers run. User-interface thread.
     bool defer_past_handlers(std::function<void()> act);
 
     // session_end_host: the user-interface thread.
@@ -251,6 +253,10 @@ private:
 
     std::atomic<bool> logged_in_{false};
     std::atomic<bool> logged_out_{false};
+    // The exit question (KPA.2301) is open, or a close waits to ask it: a further close
+    // request changes nothing. User-interface thread.
+    bool exit_question_open_ = false;
+    bool close_deferred_ = false;
     std::atomic<bool> quote_online_{false};
     std::atomic<bool> trade_online_{false};
     product_stores stock_map_;

@@ -142,7 +142,8 @@ void CMainFrame::close_all(bool usd) {
 // ---- the menu ----
 
 void CMainFrame::OnTransfer() {
-    transfer_worker_.start([this] {
+    transfer_worker_.start([this, tie = workers()] {
+        const ui::bound_worker bound(tie);
         if (!pass_gate(true)) {
             return;
         }

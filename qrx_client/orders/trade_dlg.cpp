@@ -148,7 +148,8 @@ void CTradeDlg::start_busy_trade() {
     m_keep_busy = false;
     std::error_code error;
     m_worker = platform::create_thread(
-        [this] {
+        [this, tie = workers()] {
+            const ui::bound_worker bound(tie);
             try {
                 run_trade();
             } catch (const std::exception& e) {

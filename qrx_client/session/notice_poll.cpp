@@ -1,5 +1,7 @@
 #include "qrx_client/session/notice_poll.h"
 
+#include <utility>
+
 #include "platform/kits/html_drawer.h"
 #include "platform/ui/core/ui_thread.h"
 #include "qrx_client/foundation/component/log_handle.h"
@@ -66,9 +68,13 @@ void poll_notice(bool first, notice_transport& transport, notice_poll_host& host
     host.arm_notice_poll(notice_poll_interval_ms);
 }
 
-notice_poller::notice_poller(notice_transport& transport, notice_poll_host& host)
-    : transport_(transport), host_(host) {}
+notice_poller::notice_poller(notice_transport& transport, notice_poll_host& host,
+                             ui::worker_tie tie)
+    : transport_(transport), host_(host), tie_(std::move(tie)) {}
 
 bool notice_poller::start(bool first) {
-    return worker_.start([this, first] { poll_notice(first, transport_, host_); });
+    return worker_.start([this, first] {
+        const ui::bound_worker bound(tie_);
+        poll_notice(first, transport_, host_);
+    });
 }

@@ -9,6 +9,7 @@
 
 #include <json/value.h>
 
+#include "platform/ui/core/worker_tie.h"
 #include "qrx_client/session/single_worker.h"
 
 // The trade server's side of a poll.
@@ -63,8 +64,9 @@ void poll_notice(bool first, notice_transport& transport, notice_poll_host& host
 // Runs each poll on a thread of its own (the frame's notice timer starts them).
 class notice_poller {
 public:
-    // Both must outlive this object.
-    notice_poller(notice_transport& transport, notice_poll_host& host);
+    // Both must outlive this object. The polls are workers of the window that `tie` belongs to:
+    // once it is going, what they ask of the user-interface thread returns at once.
+    notice_poller(notice_transport& transport, notice_poll_host& host, ui::worker_tie tie);
     notice_poller(const notice_poller&) = delete;
     notice_poller& operator=(const notice_poller&) = delete;
 
@@ -77,5 +79,6 @@ public:
 private:
     notice_transport& transport_;
     notice_poll_host& host_;
+    ui::worker_tie tie_;
     single_worker worker_;
 };

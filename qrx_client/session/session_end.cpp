@@ -22,7 +22,15 @@ process_starter session_end::default_starter() {
 bool session_end::on_session_error(const std::string& text, session_end_host& host) {
     if (error_shown_.exchange(true))
         return false;
+    message_open_ = true;
     host.show_information(ui::html_escape(text));
+    message_open_ = false;
+    if (!relogin_wanted_) {
+        host.logout();
+        if (host.frame_alive())
+            host.close_frame();
+        return true;
+    }
     if (host.frame_alive())
         host.post_relogin();
     return true;

@@ -40,7 +40,16 @@ public:
 
     // A session-ending text from the server (WM_SESSION_ERROR): the first is shown, escaped,
     // and a re-login follows while the frame lives; later ones are dropped. True for the first.
+    // Asked to end while the message is open (end_without_relogin), the client logs out and
+    // closes the frame once it has gone instead.
     bool on_session_error(const std::string& text, session_end_host& host);
+    // Whether the first session-ending text has been taken: it is shown, or being shown.
+    bool error_shown() const { return error_shown_; }
+    // Whether the session's message is open now.
+    bool message_open() const { return message_open_; }
+    // The client is to end rather than start again for a new login: the session is over and
+    // the desktop or the program closes it.
+    void end_without_relogin() { relogin_wanted_ = false; }
     // WM_RELOGIN: logs out, starts this program with "RELOGIN" and closes the frame, also when
     // the program could not be started (that is logged). Once: a later request does nothing.
     void on_relogin(session_end_host& host);
@@ -50,6 +59,8 @@ public:
 private:
     process_starter start_;
     std::atomic<bool> error_shown_{false};
+    std::atomic<bool> message_open_{false};
+    std::atomic<bool> relogin_wanted_{true};
     std::atomic<bool> relogin_started_{false};
 };
 

@@ -309,7 +309,11 @@ void dlg_transfer::start_worker(transfer_params params) {
     m_worker.close();
     std::error_code error;
     m_worker = platform::create_thread(
-        [this, params = std::move(params)]() mutable {
+        [this, tie = workers(), params = std::move(params)]() mutable {
+            const ui::bound_worker bound(tie);
+            // Started once the transfer is confirmed: an ending session lets its outcome be
+            // told first.
+            const ui::worker_road road;
             try {
                 run_transfer(params);
             } catch (...) {

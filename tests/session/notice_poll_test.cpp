@@ -111,7 +111,7 @@ TEST(NoticePoll, PollsRunOnAThreadOfTheirOwn) {
     scripted_transport server;
     recording_frame frame(server.events);
     server.replies = {R"({"jsontype":"1","XTGG":"x"})"};
-    notice_poller poller(server, frame);
+    notice_poller poller(server, frame, ui::worker_tie());
     ASSERT_TRUE(poller.start(true));
     poller.join();
     EXPECT_EQ(server.events, (std::vector<std::string>{"lamp 1", "notice x", "arm 60000"}));

@@ -15,6 +15,7 @@
 #include "platform/ui/core/ui_thread.h"
 #include "platform/ui/core/win_app.h"
 #include "platform/ui/core/wnd.h"
+#include "platform/ui/core/worker_tie.h"
 
 namespace ui {
 namespace detail {
@@ -24,10 +25,16 @@ thread_local dispatch_frame* innermost = nullptr;
 
 // Work waiting for the outermost handler to return (ui::after_handlers_return).
 thread_local std::vector<std::function<void()>> after_handlers;
+// Work waiting for the last worker's road to end.
+thread_local std::vector<std::function<void()>> after_roads;
 
 void run_or_wait(std::function<void()>& work) {
     if (innermost != nullptr) {
         after_handlers.push_back(std::move(work));
+        return;
+    }
+    if (worker_roads_running()) {
+        after_roads.push_back(std::move(work));
         return;
     }
     work();
@@ -69,10 +76,18 @@ private:
 
 dispatch_frame* current_frame() { return innermost; }
 
+void roads_ended() {
+    std::vector<std::function<void()>> due = std::move(after_roads);
+    after_roads.clear();
+    for (std::function<void()>& work : due) {
+        run_or_wait(work);
+    }
+}
+
 }  // namespace detail
 
 bool members_running_beneath(const CWnd& self) {
-    if (detail::modal_loops_running()) {
+    if (detail::modal_loops_running() || worker_roads_running()) {
         return true;
     }
     for (const detail::dispatch_frame* f = detail::innermost; f != nullptr; f = f->outer) {

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <utility>
 
 #include "platform/ui/core/teardown.h"
@@ -46,12 +47,23 @@ ties& owner_ties() {
     return *all;
 }
 
-// The open modals' dismissals by their number, in the order they opened. User-interface
-// thread only.
+struct open_modal {
+    std::function<void()> dismiss;
+    const tie_state* tie;  // the worker it was opened for; null for none
+    bool own;              // its window's own: ui::dismiss_modals leaves it
+};
+
+// The open modals by their number, in the order they opened. User-interface thread only.
 struct open_modals {
     std::uint64_t next = 1;
-    std::map<std::uint64_t, std::function<void()>> open;
+    std::map<std::uint64_t, open_modal> open;
 };
+
+// Who asks for the modals made now (modal_request), and whether this thread asks for its
+// window's own (ui::own_modals).
+thread_local const tie_state* requesting_tie = nullptr;
+thread_local bool requesting_own = false;
+thread_local bool asking_own = false;
 
 open_modals& modals_open() {
     static auto* all = new open_modals;
@@ -134,7 +146,36 @@ void dismiss_owned_modals(const std::vector<HWND>& owners) {
 dismissable_modal::dismissable_modal(std::function<void()> dismiss) {
     open_modals& m = modals_open();
     id_ = m.next++;
-    m.open.emplace(id_, std::move(dismiss));
+    m.open.emplace(id_, open_modal{std::move(dismiss), requesting_tie,
+                                   requesting_own || asking_own});
+}
+
+void dismissable_until_finished(QDialog& dialog) {
+    auto open = std::make_shared<std::unique_ptr<dismissable_modal>>(
+        std::make_unique<dismissable_modal>([shown = &dialog] { shown->reject(); }));
+    QObject::connect(&dialog, &QDialog::finished, &dialog, [open](int) { open->reset(); });
+    QObject::connect(&dialog, &QObject::destroyed, [open] { open->reset(); });
+}
+
+modal_request::modal_request(const tie_state* tie, bool own)
+    : tie_(std::exchange(requesting_tie, tie)), own_(std::exchange(requesting_own, own)) {}
+
+modal_request::~modal_request() {
+    requesting_tie = tie_;
+    requesting_own = own_;
+}
+
+bool asking_own_modals() { return asking_own; }
+
+void dismiss_tie_modals(const tie_state* tie) {
+    auto& open = modals_open().open;
+    std::vector<std::uint64_t> due;
+    for (auto it = open.rbegin(); it != open.rend(); ++it) {
+        if (it->second.tie == tie) {
+            due.push_back(it->first);
+        }
+    }
+    run_dismissals(open, due, [](open_modal& m) -> std::function<void()>& { return m.dismiss; });
 }
 
 dismissable_modal::~dismissable_modal() { modals_open().open.erase(id_); }
@@ -217,17 +258,32 @@ owner_disabled::~owner_disabled() {
 
 }  // namespace detail
 
-void dismiss_modals() {
-    // The newest first: a box asked over a dialog answers before the dialog is ended, so the
-    // dialog's own code sees that answer when its loop resumes.
+namespace {
+
+// Dismisses the open modals that are (or are not) their windows' own, the newest first: a box
+// asked over a dialog answers before the dialog is ended, so the dialog's own code sees that
+// answer when its loop resumes.
+void dismiss_open(bool own) {
     auto& open = detail::modals_open().open;
     std::vector<std::uint64_t> due;
     for (auto it = open.rbegin(); it != open.rend(); ++it) {
-        due.push_back(it->first);
+        if (it->second.own == own) {
+            due.push_back(it->first);
+        }
     }
-    detail::run_dismissals(open, due, [](std::function<void()>& dismiss) -> std::function<void()>& {
-        return dismiss;
+    detail::run_dismissals(open, due, [](detail::open_modal& m) -> std::function<void()>& {
+        return m.dismiss;
     });
 }
+
+}  // namespace
+
+void dismiss_modals() { dismiss_open(false); }
+
+own_modals::own_modals() : outer_(std::exchange(detail::asking_own, true)) {}
+
+own_modals::~own_modals() { detail::asking_own = outer_; }
+
+void dismiss_own_modals() { dismiss_open(true); }
 
 }  // namespace ui

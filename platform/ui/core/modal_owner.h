@@ -10,6 +10,7 @@
 
 #include "platform/ui/core/win_types.h"
 
+class QDialog;
 class QWidget;
 
 namespace ui {
@@ -55,9 +56,13 @@ bool owned_modals_open();
 // User-interface thread.
 void dismiss_owned_modals(const std::vector<HWND>& owners);
 
+struct tie_state;
+
 // An open modal, for ui::dismiss_modals: while it lives, `dismiss` ends the modal as its
 // Escape would (or, for a dialog busy with a request, once that request has returned). Made
-// and destroyed on the user-interface thread, as the modal's window is.
+// and destroyed on the user-interface thread, as the modal's window is. It belongs to the
+// request it is made for (modal_request): the worker's tie, and whether the window asked for
+// it as its own.
 class dismissable_modal {
 public:
     explicit dismissable_modal(std::function<void()> dismiss);
@@ -68,6 +73,30 @@ public:
 private:
     std::uint64_t id_ = 0;
 };
+
+// A worker's dialog without a loop of its own is dismissable, as its Escape would end it,
+// from now until it finishes or goes. User-interface thread.
+void dismissable_until_finished(QDialog& dialog);
+
+// Who asks for the modals made on the user-interface thread while it lives: the tie of the
+// worker that waits for them (null: none) and whether they are their window's own.
+class modal_request {
+public:
+    modal_request(const tie_state* tie, bool own);
+    ~modal_request();
+    modal_request(const modal_request&) = delete;
+    modal_request& operator=(const modal_request&) = delete;
+
+private:
+    const tie_state* tie_;
+    bool own_;
+};
+
+// Whether the calling thread asks for modals as its window's own (ui::own_modals). Any thread.
+bool asking_own_modals();
+
+// Dismisses the modals opened for the workers of `tie`. User-interface thread.
+void dismiss_tie_modals(const tie_state* tie);
 
 // Shows a modal's window without Qt's modality (see above), as the newest modal over the
 // window it lies under: a click on that window, which the modal disabled, brings it forward.

@@ -7,8 +7,10 @@
 #include <future>
 #include <memory>
 
+#include "platform/ui/core/modal_owner.h"
 #include "platform/ui/core/ui_thread.h"
 #include "platform/ui/core/win_types.h"
+#include "platform/ui/core/worker_tie.h"
 
 namespace ui {
 namespace detail {
@@ -30,14 +32,28 @@ void untrack_modal(const std::shared_ptr<modal_wait>& wait);
 
 // From a worker: `start(wait)` runs on the user-interface thread and shows the window
 // (open() or show(), never exec()), arranging for `wait->finish` when it ends; it answers
-// false when it could not. Returns the value the window finished with, or -1 when it could
-// not be started or the application went away.
+// false when it could not. The modals it opens belong to the worker's tie and, when the
+// worker asks for its window's own, are its own (modal_request). Returns the value the
+// window finished with, or -1 when it could not be started, the worker's window is going or
+// the application went away.
 template <class Start>
 INT_PTR wait_for_modal(Start&& start) {
+    const tie_state* tie = bound_tie();
+    const bool own = asking_own_modals();
     auto wait = std::make_shared<modal_wait>();
     std::future<INT_PTR> result = wait->result.get_future();
     track_modal(wait);
-    const bool started = call_on_ui([&start, wait] { return start(wait); }, false);
+    // The window may go between the worker's asking and the call: its tie, ended by then,
+    // refuses the modal there too.
+    const bool started = call_on_ui(
+        [&start, wait, tie, own] {
+            if (tie != nullptr && tie_going(tie)) {
+                return false;
+            }
+            const modal_request request(tie, own);
+            return start(wait);
+        },
+        false);
     if (!started) {
         untrack_modal(wait);
         return -1;

@@ -34,6 +34,9 @@ bool post_queued(std::unique_ptr<queued_event> event, int priority = 0);
 bool post_to_ui(std::function<void()> work);
 
 namespace detail {
+// Whether the calling thread is a worker whose window is going (worker_tie.h).
+bool worker_cut_off();
+
 template <class R>
 class call_event final : public queued_event {
 public:
@@ -49,11 +52,15 @@ private:
 // Runs `work` on the user-interface thread and returns its result: a direct call there, a
 // queued call plus a wait from any other thread. An exception thrown by `work` reaches the
 // caller. `none` comes back when the call could not run (no application, or it went away
-// before the call was served).
+// before the call was served), and at once to a worker whose window is going: its tear-down
+// may be waiting for it.
 template <class F, class R = std::invoke_result_t<F&>>
 R call_on_ui(F&& work, R none) {
     if (is_ui_thread()) {
         return work();
+    }
+    if (detail::worker_cut_off()) {
+        return none;
     }
     std::packaged_task<R()> task(std::forward<F>(work));
     std::future<R> done = task.get_future();

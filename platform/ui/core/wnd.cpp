@@ -147,7 +147,18 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, const std::string& windowName, DWORD dwStyl
     return m_hWnd.load() != 0 ? TRUE : FALSE;
 }
 
+worker_tie CWnd::workers() const {
+    std::lock_guard lock(m_workers_lock);
+    return m_workers;
+}
+
 void CWnd::attach(QWidget* widget) {
+    {
+        std::lock_guard lock(m_workers_lock);
+        if (m_workers.going()) {
+            m_workers = worker_tie();
+        }
+    }
     m_widget = widget;
     widget->setMouseTracking(true);
     widget->setAttribute(Qt::WA_InputMethodEnabled);
@@ -186,6 +197,20 @@ BOOL CWnd::DestroyWindow() {
 void CWnd::detach_tree(bool delete_widget) {
     QPointer<QWidget> root = m_widget;
     std::vector<CWnd*> tree;
+    if (root != nullptr) {
+        // The tree's workers are cut off first: their modals end, and nothing that follows
+        // waits for a worker that waits for this thread.
+        collect_tree(root, tree);
+        std::vector<worker_tie> ties;
+        for (const CWnd* w : tree) {
+            ties.push_back(w->workers());
+        }
+        tree.clear();
+        // Ending a tie ends its modals, which may take windows of the tree with them.
+        for (const worker_tie& tie : ties) {
+            tie.end();
+        }
+    }
     if (root != nullptr && detail::owned_modals_open()) {
         // The modals that windows of the tree own are dismissed first, while the tree still
         // stands, so that each ends with its dismissal's answer rather than as a window that

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "platform/ui/core/win_messages.h"
 #include "platform/ui/core/win_types.h"
 #include "platform/ui/core/window_registry.h"
+#include "platform/ui/core/worker_tie.h"
 
 class QRegion;
 
@@ -153,6 +155,11 @@ public:
     // User-interface thread: the widget, for the drawing and control layers.
     QWidget* GetQWidget() const { return m_widget.data(); }
 
+    // The tie of the workers that the window starts for itself (worker_tie.h), for this life
+    // of its window: it goes with the window, or with the tree the window lies in, and a
+    // window made again on the same object starts a new one. Any thread.
+    worker_tie workers() const;
+
     // The message entry point: dispatches through the message maps.
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     // Called for queued and input messages to this window or a descendant, innermost first;
@@ -242,6 +249,8 @@ private:
     std::map<UINT_PTR, int> m_timers;
     bool m_track_leave = false;
     bool m_redraw_off = false;  // WM_SETREDRAW FALSE
+    mutable std::mutex m_workers_lock;  // guards m_workers
+    worker_tie m_workers;
     CFont* m_font = nullptr;
 };
 

@@ -120,6 +120,7 @@ INT_PTR CFileDialog::DoModal() {
                     std::make_shared<detail::owner_disabled>(detail::modal_owner(parent));
                 QObject::connect(dialog, &QObject::destroyed,
                                  [wait, ok, disabled] { wait->finish(*ok ? IDOK : IDCANCEL); });
+                detail::dismissable_until_finished(*dialog);
                 detail::show_modal(*dialog);
                 return true;
             });

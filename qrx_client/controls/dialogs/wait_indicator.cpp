@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/ui/core/ui_thread.h"
+#include "platform/ui/core/worker_tie.h"
 #include "platform/ui/core/wnd.h"
 #include "qrx_client/controls/dialogs/loading_dlg.h"
 
@@ -231,7 +232,8 @@ void end_wait(int timeout_ms) {
                 return life_ended();
             },
             timeout_ms);
-    } else {
+    } else if (ui::bound_window_stands()) {
+        // A worker whose window is going does not wait: the tear-down may be waiting for it.
         std::unique_lock held(s.lock);
         s.changed.wait_for(held, std::chrono::milliseconds(timeout_ms), life_ended);
     }

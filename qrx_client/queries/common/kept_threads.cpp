@@ -16,7 +16,7 @@ bool finished(const platform::thread_handle& h) { return !is_thread_alive(&h); }
 bool kept_threads::start(std::function<void()> body) {
     std::lock_guard lock(m_lock);
     std::erase_if(m_threads, finished);
-    platform::thread_handle handle = start_page_thread(std::move(body));
+    platform::thread_handle handle = start_page_thread(m_page, std::move(body));
     if (!handle.valid()) {
         return false;
     }

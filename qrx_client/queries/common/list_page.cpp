@@ -58,12 +58,12 @@ void log_failure(const char* what) {
 
 // Starts `body` on `handle` unless the thread it holds still runs; false when it runs or the
 // thread could not be made (logged).
-bool start_one(platform::thread_handle& handle, std::function<void()> body) {
+bool start_one(ui::CWnd& page, platform::thread_handle& handle, std::function<void()> body) {
     if (is_thread_alive(&handle)) {
         return false;
     }
     handle.close();
-    handle = start_page_thread(std::move(body));
+    handle = start_page_thread(page, std::move(body));
     return handle.valid();
 }
 
@@ -174,7 +174,18 @@ bool read_side_member(const Json::Value& record, const char* key, std::string& s
     return read_key_member(record, key, side) && (side == LABEL_BUY || side == LABEL_SELL);
 }
 
-platform::thread_handle start_page_thread(std::function<void()> body) {
+platform::thread_handle start_page_thread(ui::CWnd& page, std::function<void()> body) {
+    const ui::worker_tie tie = page.workers();
+    if (tie.going()) {
+        return {};
+    }
+    return start_logged_thread([tie, body = std::move(body)] {
+        const ui::bound_worker bound(tie);
+        body();
+    });
+}
+
+platform::thread_handle start_logged_thread(std::function<void()> body) {
     std::error_code error;
     platform::thread_handle handle = platform::create_thread(
         [body = std::move(body)] {
@@ -324,7 +335,7 @@ sort_state list_page::sorting() const {
 
 bool list_page::start_load(int page) {
     std::lock_guard lock(m_worker_lock);
-    return start_one(m_load_worker, [this, page] { load(page); });
+    return start_one(*this, m_load_worker, [this, page] { load(page); });
 }
 
 void list_page::show_failure(const std::string& text) {
@@ -477,7 +488,7 @@ ui::LRESULT list_page::OnHeaderClick(ui::WPARAM, ui::LPARAM lParam) {
         next = next_sort(m_sort, column);
         m_sort = next;
     }
-    start_one(m_sort_worker, [this, next, old_column] { sort_rows(next, old_column); });
+    start_one(*this, m_sort_worker, [this, next, old_column] { sort_rows(next, old_column); });
     return 0;
 }
 

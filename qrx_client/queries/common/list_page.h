@@ -83,9 +83,13 @@ struct row_changes {
     std::vector<row_text_change> rows;
 };
 
-// A thread of a page running `body`, whose exceptions are logged; an invalid handle (logged)
-// when none could be started.
-platform::thread_handle start_page_thread(std::function<void()> body);
+// A thread of `page` running `body`, whose exceptions are logged, bound to the page's worker
+// tie (its requests to the user-interface thread end once the page is going); an invalid
+// handle when the page is going, or (logged) when none could be started.
+platform::thread_handle start_page_thread(ui::CWnd& page, std::function<void()> body);
+// A thread running `body`, whose exceptions are logged; an invalid handle (logged) when none
+// could be started.
+platform::thread_handle start_logged_thread(std::function<void()> body);
 
 // The trade gate of the query buttons: true while the trade connection is up; otherwise false
 // with the frame's readiness text (empty without a frame).

@@ -27,7 +27,7 @@ bool price_tick_worker::push(const price_tick& tick) {
         return false;
     }
     if (!m_thread.valid()) {
-        m_thread = start_page_thread([this] { run(); });
+        m_thread = start_logged_thread([this] { run(); });
         if (!m_thread.valid()) {
             return false;
         }

@@ -532,7 +532,37 @@ void CBarterApplyDlg::OnSubmit() {
         return;
     }
     m_worker.close();
-    m_worker = start_page_thread([this] { submit(); });
+    {
+        std::lock_guard lock(m_dismissLock);
+        m_submitRuns = true;
+    }
+    m_worker = start_page_thread(*this, [this] {
+        submit();
+        bool dismissed = false;
+        {
+            std::lock_guard lock(m_dismissLock);
+            m_submitRuns = false;
+            dismissed = m_dismissed;
+        }
+        if (dismissed) {
+            PostMessage(WM_WORKER_DONE, static_cast<ui::WPARAM>(ui::IDCANCEL));
+        }
+    });
+    if (!m_worker.valid()) {
+        std::lock_guard lock(m_dismissLock);
+        m_submitRuns = false;
+    }
+}
+
+void CBarterApplyDlg::OnDismiss() {
+    {
+        std::lock_guard lock(m_dismissLock);
+        if (m_submitRuns) {
+            m_dismissed = true;
+            return;
+        }
+    }
+    ui::CDialog::OnDismiss();
 }
 
 void CBarterApplyDlg::submit() {
@@ -583,6 +613,8 @@ void CBarterApplyDlg::submit() {
 
     core_txn_sender& sender = get_core_txn_sender();
     Json::Value reply;
+    // From the request on, an ending session waits until the application's outcome is told.
+    const ui::worker_road road;
     wait_bracket waiting(this);
     const bool sent = sender.apply_delivery(contracts, products, base_price(), "0", "",
                                             m_pickerNameAsSent, contact, address_number, reply);
@@ -599,9 +631,7 @@ void CBarterApplyDlg::submit() {
         if (error.outcome_unknown) {
             // The holdings show whether the contracts were handed in.
             PostMessage(WM_WORKER_DONE, static_cast<ui::WPARAM>(ui::IDCANCEL));
-            if (CBottomView* bottom = g_bottom_view.load()) {
-                bottom->requery_holdings();
-            }
+            requery_holdings();
         }
         return;
     }
@@ -630,6 +660,13 @@ void CBarterApplyDlg::submit() {
     receipt.reply = reply;
     receipt.DoModal();
     PostMessage(WM_WORKER_DONE);
+    requery_holdings();
+}
+
+void CBarterApplyDlg::requery_holdings() {
+    if (!ui::bound_window_stands()) {
+        return;  // the dialog, and the frame with it, is going
+    }
     if (CBottomView* bottom = g_bottom_view.load()) {
         bottom->requery_holdings();
     }

@@ -153,11 +153,17 @@ protected:
     void OnChangeQuantity();
     ui::LRESULT OnLinkClick(ui::WPARAM wParam, ui::LPARAM lParam);
     void OnDestroy();
+    // Asked to end while a submission runs, the dialog ends once that has returned: its
+    // outcome is told first, and nothing more is sent.
+    void OnDismiss() override;
     DECLARE_MESSAGE_MAP()
 
 private:
     // The submit worker's road.
     void submit();
+    // After a submission: the holdings show whether the contracts were handed in. Submit
+    // worker.
+    void requery_holdings();
     // One pair's revaluation, on the tick worker.
     void apply_price(const std::string& code);
     void stop_ticks();
@@ -193,6 +199,9 @@ private:
     // Set by the worker once its road ends the dialog (a receipt, an unknown outcome): 提交
     // starts nothing more.
     std::atomic<bool> m_ending{false};
+    std::mutex m_dismissLock;  // guards the two flags below
+    bool m_submitRuns = false;  // from the start of a submission until its worker is done
+    bool m_dismissed = false;   // asked to end while it ran
 
     mutable std::mutex m_valueLock;  // guards the figures below
     std::string m_basePrice;

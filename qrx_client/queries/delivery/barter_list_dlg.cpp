@@ -199,7 +199,7 @@ void CBarterListDlg::OnDeliveryApply() {
         return;
     }
     m_apply_worker.close();
-    m_apply_worker = start_page_thread([this] { run_apply(); });
+    m_apply_worker = start_page_thread(*this, [this] { run_apply(); });
 }
 
 bool CBarterListDlg::is_applying() const {
@@ -484,7 +484,7 @@ void CBarterListDlg::OnClickList(ui::NMHDR*, ui::LRESULT* pResult) {
         if (!is_thread_alive(&m_detail_worker)) {
             m_detail_worker.close();
             m_detail_worker =
-                start_page_thread([this, number, time] { show_detail(number, time); });
+                start_page_thread(*this, [this, number, time] { show_detail(number, time); });
         }
     }
     if (list.GetSafeHwnd() != 0) {

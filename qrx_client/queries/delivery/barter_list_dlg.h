@@ -125,6 +125,6 @@ private:
     platform::thread_handle m_apply_worker;
     mutable std::mutex m_apply_lock;          // guards m_openApply
     CBarterApplyDlg* m_openApply = nullptr;  // while the apply worker runs it
-    kept_threads m_exports;
+    kept_threads m_exports{*this};
     ui::CBrush m_background;
 };

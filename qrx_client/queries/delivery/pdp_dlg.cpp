@@ -182,7 +182,7 @@ void CPdpDlg::load_page(int page) {
         return;
     }
     m_worker.close();
-    m_worker = start_page_thread([this, page] { query_page(page); });
+    m_worker = start_page_thread(*this, [this, page] { query_page(page); });
 }
 
 void CPdpDlg::OnFirstPage() { load_page(0); }

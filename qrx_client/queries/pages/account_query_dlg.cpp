@@ -179,7 +179,8 @@ void dlg_account_query::OnQuery() {
     m_worker.close();
     std::error_code error;
     m_worker = platform::create_thread(
-        [this, begin, end, today] {
+        [this, tie = workers(), begin, end, today] {
+            const ui::bound_worker bound(tie);
             try {
                 query(begin, end, today);
             } catch (...) {

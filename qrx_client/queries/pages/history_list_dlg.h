@@ -113,5 +113,5 @@ private:
     ui::CComboBox m_pageBox;
     bool m_loading = false;  // user-interface thread: from load_page until the load's end
     ui::CBrush m_static_brush;
-    kept_threads m_exports;
+    kept_threads m_exports{*this};
 };

@@ -14,6 +14,7 @@
 #include "platform/kits/html_drawer.h"
 #include "platform/ui/core/control_defs.h"
 #include "platform/ui/core/ui_thread.h"
+#include "platform/ui/core/worker_tie.h"
 #include "platform/ui/dialogs/dialog_template.h"
 #include "qrx_client/controls/dialogs/show_message.h"
 #include "qrx_client/controls/dialogs/wait_indicator.h"
@@ -613,12 +614,14 @@ void CHoldListDlg::start_close_all(int root) {
         return;
     }
     m_closeAllWorker.close();
-    m_closeAllWorker = start_page_thread([this, root, owner] { close_all_run(root, owner); });
+    m_closeAllWorker = start_page_thread(*this, [this, root, owner] { close_all_run(root, owner); });
 }
 
 void CHoldListDlg::close_all_run(int root, ui::CWnd* owner) {
     order_frame& frame = get_order_frame();
     core_txn_sender& sender = get_core_txn_sender();
+    // An ending session waits until the closes sent have been told in their list.
+    const ui::worker_road road;
     wait_bracket waiting(owner);
     // A profit shown as no figure (the product has no price) sorts as 0.
     std::vector<close_all_item> items = with_rows([root](const root_rows& rows) {
@@ -673,7 +676,7 @@ void CHoldListDlg::close_all_run(int root, ui::CWnd* owner) {
         }
         m_openCloseAll = &outcome;
     }
-    if (outcome_unknown) {
+    if (outcome_unknown && ui::bound_window_stands()) {
         // A contract whose reply was lost may be closed already: its row is not left on the
         // page, to be closed again, while the list shows; the page asks the server now.
         refresh();

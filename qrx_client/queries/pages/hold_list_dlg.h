@@ -146,7 +146,7 @@ private:
     CCloseAllDlg* m_openCloseAll = nullptr;
     mutable std::mutex m_thread_lock;  // guards m_closeAllWorker
     platform::thread_handle m_closeAllWorker;
-    kept_threads m_exports;
+    kept_threads m_exports{*this};
     // Under the list page's row lock (edit_rows), for one generation of the rows: the profit
     // or loss each row's cell was last written with (none before a round has valued it).
     std::uint64_t m_profits_generation = 0;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/ui/core/control_defs.h"
+#include "platform/ui/core/worker_tie.h"
 #include "platform/ui/dialogs/dialog_template.h"
 #include "qrx_client/controls/dialogs/show_message.h"
 #include "qrx_client/controls/dialogs/wait_indicator.h"
@@ -332,6 +333,8 @@ void COrderListDlg::cancel_order(const std::string& order_no) {
     core_txn_sender& sender = get_core_txn_sender();
     order_frame& frame = get_order_frame();
     Json::Value reply;
+    // From the request on, an ending session waits until the cancel's outcome is told.
+    const ui::worker_road road;
     wait_bracket waiting(this);
     const bool sent = sender.cancel_order(order_no, reply);
     waiting.end();
@@ -340,7 +343,7 @@ void COrderListDlg::cancel_order(const std::string& order_no) {
         frame.add_log(0, transport_failure_log(CANCEL_TITLE, error.text, "，请稍后查询！"));
         show_message(
             {this, transport_failure_message("1302", error.text, ""), ui::MB_ICONINFORMATION});
-        if (error.outcome_unknown) {
+        if (error.outcome_unknown && ui::bound_window_stands()) {
             // The order may be cancelled already: its row, with its 撤销, is not offered again
             // as it stood; the page shows the server's orders before anything more is sent.
             refresh();
@@ -362,7 +365,9 @@ void COrderListDlg::cancel_order(const std::string& order_no) {
         receipt.set_reply(&reply);
         receipt.DoModal();
     }
-    refresh();
+    if (ui::bound_window_stands()) {
+        refresh();
+    }
 }
 
 void COrderListDlg::OnBnClickedExport() {

@@ -91,6 +91,6 @@ private:
 
     std::mutex m_dialog_lock;  // guards m_close_dialog, held for a moment only
     CCloseOrederUpdateDlg* m_close_dialog = nullptr;
-    kept_threads m_exports;
-    kept_threads m_cancels;
+    kept_threads m_exports{*this};
+    kept_threads m_cancels{*this};
 };

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/ui/core/ui_thread.h"
+#include "platform/ui/core/wnd.h"
 
 namespace {
 
@@ -27,7 +28,8 @@ struct gate {
 };
 
 TEST(KeptThreads, AStartKeepsItsThreadUntilTheNextStartFindsItFinished) {
-    kept_threads threads;
+    ui::CWnd page;
+    kept_threads threads(page);
     EXPECT_FALSE(threads.any_alive());
     EXPECT_TRUE(threads.wait_all(1000));
 
@@ -60,7 +62,8 @@ TEST(KeptThreads, AStartKeepsItsThreadUntilTheNextStartFindsItFinished) {
 TEST(KeptThreads, ConcurrentStartsLoseNoThread) {
     constexpr int starters = 4;
     constexpr int each = 20;
-    kept_threads threads;
+    ui::CWnd page;
+    kept_threads threads(page);
     gate bodies;
     std::atomic<int> ran{0};
     std::vector<std::thread> starting;
@@ -86,7 +89,8 @@ TEST(KeptThreads, ConcurrentStartsLoseNoThread) {
 }
 
 TEST(KeptThreads, TheWaitForAllFindsAThreadAKeptOneStarted) {
-    kept_threads threads;
+    ui::CWnd page;
+    kept_threads threads(page);
     gate first;
     std::atomic<bool> later_done{false};
     ASSERT_TRUE(threads.start([&] {
@@ -107,7 +111,8 @@ TEST(KeptThreads, TheWaitForAllFindsAThreadAKeptOneStarted) {
 
 TEST(KeptThreads, OnTheUserInterfaceThreadTheWaitServesTheThreadsCalls) {
     ASSERT_TRUE(ui::is_ui_thread());
-    kept_threads threads;
+    ui::CWnd page;
+    kept_threads threads(page);
     std::atomic<int> answer{0};
     ASSERT_TRUE(threads.start([&] { answer = ui::call_on_ui([] { return 7; }, -1); }));
     EXPECT_TRUE(threads.wait_all(10000));
@@ -115,7 +120,8 @@ TEST(KeptThreads, OnTheUserInterfaceThreadTheWaitServesTheThreadsCalls) {
 }
 
 TEST(KeptThreads, TheWaitEndsAfterItsTimeWhileAThreadStillRuns) {
-    kept_threads threads;
+    ui::CWnd page;
+    kept_threads threads(page);
     gate held;
     ASSERT_TRUE(threads.start([&] { held.pass(); }));
     EXPECT_FALSE(threads.wait_all(30));
