@@ -376,9 +376,10 @@ TEST_F(PageFlows, ASessionEndedWhileAnInstantCloseIsOpenSendsNoCloseAndTheClient
 
 // GBPUSD is held and 平仓挂单 is opened from its holdings row with a stop-loss; the test server
 // answers the order 9999, and the page's refresh after it 9999 too. The session's message shows
-// once and stands until its OK (the client answers it a second after it showed); then the
-// client starts once again for a new login, whose login goes through to the quotes, and the
-// order reached the server once.
+// once and stands until its OK (the client answers it a second after it showed), and so does
+// the page's own message of its refused refresh, where it shows; then the client starts once
+// again for a new login, whose login goes through to the quotes, and the order reached the
+// server once.
 TEST_F(PageFlows, ASessionEndedByAnOrderAndThePagesRefreshShowsItsMessageOnceUntilItsOk) {
     ASSERT_NO_FATAL_FAILURE(hold_gbpusd_and_eurusd());
     std::vector<std::string> lines;
@@ -390,7 +391,13 @@ TEST_F(PageFlows, ASessionEndedByAnOrderAndThePagesRefreshShowsItsMessageOnceUnt
                                  "message stood", "exit", "login shown", "login submitted",
                                  "quotes online", "message KPA.2301", "exit"}))
         << all;
-    EXPECT_EQ(count_of(lines, "message 会话已失效"), 1) << all;
+    // The frame's message, and at most the holdings page's own: the page shows its refresh's
+    // refusal as well, once the frame is told (the holdings page's tests). Each stands until
+    // its OK.
+    const int told = count_of(lines, "message 会话已失效");
+    EXPECT_GE(told, 1) << all;
+    EXPECT_LE(told, 2) << all;
+    EXPECT_EQ(count_of(lines, "message stood"), told) << all;
     EXPECT_EQ(count_of(lines, "message taken away"), 0) << all;
     // The first client's login, and the one of the client it started again.
     EXPECT_EQ(count_of(lines, "login shown"), 2) << all;
