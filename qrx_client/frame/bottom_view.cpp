@@ -9,6 +9,7 @@
 #include "qrx_client/controls/dialogs/show_message.h"
 #include "qrx_client/controls/drawing/mem_dc.h"
 #include "qrx_client/controls/drawing/skin_pictures.h"
+#include "qrx_client/foundation/component/log_handle.h"
 #include "qrx_client/foundation/util/text_codec.h"
 #include "qrx_client/frame/account_view.h"
 #include "qrx_client/frame/select_bottom_tab.h"
@@ -263,6 +264,14 @@ ui::LRESULT CBottomView::OnAccountRecomputed(ui::WPARAM, ui::LPARAM) {
 }
 
 void CBottomView::add_log(int kind, const char* text) { pages.add_log(kind, text); }
+
+void log_operation(int kind, const std::string& text) {
+    vex::tt::log_write(vex::tt::get_logger(), vex::tt::LOG_LEVEL_INFO, __FILE__, __LINE__, "%s",
+                       text.c_str());
+    if (CBottomView* bottom = g_bottom_view) {
+        bottom->add_log(kind, text.c_str());
+    }
+}
 
 void CBottomView::invalidate_pages(bool erase) {
     Invalidate(erase);

@@ -95,3 +95,8 @@ private:
 
 // The bottom view while it exists; null before and after.
 extern std::atomic<CBottomView*> g_bottom_view;
+
+// An operation's outcome: written to the client's log, and to the operation log page while
+// the bottom view exists (a request sent before the session ended may return after it has
+// gone). Any thread.
+void log_operation(int kind, const std::string& text);

@@ -114,6 +114,9 @@ CMainFrame::~CMainFrame() {
     g_main_frame = nullptr;
     set_frame_trade_state(nullptr);
     log_info("CMainFrame::~CMainFrame()");
+    // The frame's workers are cut off before they are waited for, should the window still
+    // stand: none of them keeps this destructor waiting on a message or a box.
+    workers().end();
     // The push thread ends first: it feeds the parser's queue.
     push_.reset();
     parser_->stop();

@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "platform/ui/core/messaging.h"
-#include "qrx_client/foundation/component/log_handle.h"
 #include "qrx_client/frame/account_view.h"
 #include "qrx_client/frame/bottom_view.h"
 #include "qrx_client/frame/main_frame.h"
@@ -48,15 +47,7 @@ public:
         return view->get_available_funds(account);
     }
 
-    void add_log(int kind, const std::string& text) override {
-        // The client's log keeps the outcome as well: the page may be gone by now, as when a
-        // request sent before the session ended returns.
-        vex::tt::log_write(vex::tt::get_logger(), vex::tt::LOG_LEVEL_INFO, __FILE__, __LINE__,
-                           "%s", text.c_str());
-        if (CBottomView* bottom = g_bottom_view) {
-            bottom->add_log(kind, text.c_str());
-        }
-    }
+    void add_log(int kind, const std::string& text) override { log_operation(kind, text); }
 
     void select_tab(const std::string& caption) override {
         if (CBottomView* bottom = g_bottom_view) {

@@ -18,12 +18,11 @@ using namespace vex::tt;
 
 namespace {
 
-// Prices are computed on a grid of 1/10000 in 64-bit integers. A pushed price is truncated
-// onto it (the first quote of a product) or rounded to its nearest unit; the spread is always
-// rounded, as 10000 times a spread such as 0.0003 lies just below 3 in binary floating point.
+// Prices are computed on a grid of 1/10000 in 64-bit integers. A pushed price and the spread
+// are rounded to the nearest unit, as 10000 times a price such as 1.2650 or a spread such as
+// 0.0003 lies just below a whole number in binary floating point.
 constexpr double price_grid = 10000.0;
 
-int64_t on_grid(double value) { return static_cast<int64_t>(price_grid * value); }
 int64_t on_grid_rounded(double value) { return static_cast<int64_t>(price_grid * value + 0.5); }
 int64_t spread_units(double spread) { return std::llround(price_grid * spread); }
 double off_grid(int64_t units) { return static_cast<double>(units) / price_grid; }
@@ -33,6 +32,22 @@ double off_grid(int64_t units) { return static_cast<double>(units) / price_grid;
 // ask pushed at 0 into a customer buy price above 0, and can put a crossed pair back in order.
 bool pushed_a_price(int64_t sell_units, int64_t buy_units) {
     return quote_is_price(off_grid(sell_units), off_grid(buy_units)) && sell_units <= buy_units;
+}
+
+// Writes a record's priced push into its product's record, moved by the spread: the same on a
+// product's first quote as on every later one.
+void write_pushed_prices(istock_t* stock, const pushed_record& record, double spread) {
+    const pushed_prices prices = prices_of(record);
+    stock->priceDecimal = price_text_decimals(record.sell);
+    const int64_t pushed_buy = on_grid_rounded(prices.buy);
+    const int64_t pushed_sell = on_grid_rounded(prices.sell);
+    stock->buy_price[0] = off_grid(pushed_buy + spread_units(spread));
+    stock->sell_price[0] = off_grid(pushed_sell - spread_units(spread));
+    stock->wrong_price_pushed = !pushed_a_price(pushed_sell, pushed_buy);
+    stock->hasprice = 1;
+    stock->new_price = static_cast<float>(stock->sell_price[0]);
+    stock->high = prices.high;
+    stock->low = prices.low;
 }
 
 // A spread the grid can hold: the settings come from the server.
@@ -216,7 +231,6 @@ bool pushed_quote_parser::note_trading_date(int date) {
 
 bool pushed_quote_parser::update_known(istock_mgr* store, const pushed_record& record,
                                        double spread, bool& date_moved_on) {
-    const pushed_prices prices = prices_of(record);
     double sell = 0;
     double buy = 0;
     int decimals = 0;
@@ -229,16 +243,7 @@ bool pushed_quote_parser::update_known(istock_mgr* store, const pushed_record& r
         date_moved_on = note_trading_date(record.date);
 
         istock_t* stock = store->get_stock();
-        stock->priceDecimal = price_text_decimals(record.sell);
-        const int64_t pushed_buy = on_grid_rounded(prices.buy);
-        const int64_t pushed_sell = on_grid_rounded(prices.sell);
-        stock->buy_price[0] = off_grid(pushed_buy + spread_units(spread));
-        stock->sell_price[0] = off_grid(pushed_sell - spread_units(spread));
-        stock->wrong_price_pushed = !pushed_a_price(pushed_sell, pushed_buy);
-        stock->hasprice = 1;
-        stock->new_price = static_cast<float>(stock->sell_price[0]);
-        stock->high = prices.high;
-        stock->low = prices.low;
+        write_pushed_prices(stock, record, spread);
         stock->quote_date = record.date;
         stock->trend = std::atoi(record.trend.c_str());
         // The windows' ticks carry what the client may deal and value at: a push that is no
@@ -295,17 +300,7 @@ bool pushed_quote_parser::add_new(const pushed_record& record, double spread, bo
         date_moved_on = note_trading_date(record.date);
         stock->quote_date = record.date;
         stock->listed = settings_.is_listed_product(record.code.c_str());
-        stock->priceDecimal = price_text_decimals(record.sell);
-        const pushed_prices prices = prices_of(record);
-        const int64_t pushed_buy = on_grid(prices.buy);
-        const int64_t pushed_sell = on_grid(prices.sell);
-        stock->buy_price[0] = off_grid(spread_units(spread) + pushed_buy);
-        stock->sell_price[0] = off_grid(pushed_sell - spread_units(spread));
-        stock->wrong_price_pushed = !pushed_a_price(pushed_sell, pushed_buy);
-        stock->hasprice = 1;
-        stock->new_price = static_cast<float>(stock->sell_price[0]);
-        stock->high = prices.high;
-        stock->low = prices.low;
+        write_pushed_prices(stock, record, spread);
     } catch (...) {
         store->release();
         throw;

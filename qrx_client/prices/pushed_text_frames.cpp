@@ -64,10 +64,10 @@ bool is_side_without_price(const std::string& text) {
     return text.empty() || (text.front() == '-' && is_grid_price(text.substr(1)));
 }
 
-// The fields of a record in their places, empty ones kept. A record whose bid or ask alone is
-// empty still reads as its product's, its other fields where they belong; any other empty
-// field among the first six leaves the places unknown, and the record is read as the fields
-// that are there.
+// The fields of a record in their places, empty ones kept; none when the record cannot be read
+// by its places. An empty bid or ask is the bank's word that it has no price; any other field
+// empty among the first six leaves the record unread, as reading the fields that are there
+// would take each from its neighbour's place.
 std::vector<std::string> fields_in_place(const std::string& piece) {
     std::vector<std::string> fields;
     split_string(piece, fields, "|");
@@ -132,10 +132,8 @@ std::vector<pushed_record> split_pushed_text(const std::string& text) {
             date = std::atoi(piece.substr(bar - frame_head, date_length).c_str());
             piece.erase(0, bar - (frame_head - date_length));
         }
-        std::vector<std::string> fields = fields_in_place(piece);
+        const std::vector<std::string> fields = fields_in_place(piece);
         if (fields.empty())
-            fields = split_tokens(piece, "|", 0);
-        if (fields.size() < 6)
             continue;
         records.push_back({date, fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]});
     }

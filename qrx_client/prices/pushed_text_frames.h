@@ -24,9 +24,10 @@ struct pushed_record {
 // The records of `text` in order. A frame is an 8-digit date followed at once by a 6-character
 // code and its "|"; anything before the first frame and after the last "^" is skipped, and a
 // record that starts a further frame (after the keep-alive "wait" or not) takes that frame's
-// date. Records with fewer than six non-empty fields are left out, except one whose bid or ask
-// alone is empty with the code, high, low and trend in their places: it reads as that
-// product's record, with an empty price. Empty when the text holds no frame.
+// date. A record is read by the places of its fields (code, bid, ask, high, low, trend): one
+// with fewer than six, or with an empty code, high, low or trend, is left out; one whose bid,
+// ask or both are empty reads as that product's record, with an empty price. Empty when the
+// text holds no frame.
 std::vector<pushed_record> split_pushed_text(const std::string& text);
 
 // What makes a record unfit to store: a trading date that is not 8 digits (a sign, or no

@@ -434,13 +434,8 @@ void dlg_transfer::send(const transfer_params& params, const std::string& accoun
     const std::string what =
         std::string(usd ? (flag == "C" ? "美元产品钞账户" : "美元产品汇账户") : "人民币产品") +
         (params.type == "1" ? "转入" : "转出") + params.amount + (usd ? "美元" : "元");
-    const auto log = [](int kind, const std::string& line) {
-        if (CBottomView* bottom = g_bottom_view) {
-            bottom->add_log(kind, line.c_str());
-        }
-    };
     if (!ok) {
-        log(0, what + error.text + "，请稍后查询！");
+        log_operation(0, what + error.text + "，请稍后查询！");
         show_message({this, error_text("1911") + ui::html_escape(error.text) + "，请稍后查询！",
                       ui::MB_ICONINFORMATION});
         if (error.outcome_unknown) {
@@ -456,7 +451,7 @@ void dlg_transfer::send(const transfer_params& params, const std::string& accoun
                 return 0;
             },
             0);
-        log(1, what + "成功！");
+        log_operation(1, what + "成功！");
         show_message({this, error_text("1910"), ui::MB_ICONINFORMATION});
         return;
     }
@@ -473,7 +468,7 @@ void dlg_transfer::send(const transfer_params& params, const std::string& accoun
         }
         return;
     }
-    log(0, what + "(" + info + "请稍后查询)");
+    log_operation(0, what + "(" + info + "请稍后查询)");
     show_message({this, ui::html_escape(info), ui::MB_ICONINFORMATION});
 }
 

@@ -214,7 +214,7 @@ struct spread_case {
     const char* spread;
     double sell;        // pushed 1.3030 less the spread
     double buy;         // pushed 1.3032 plus the spread
-    double first_sell;  // first quote of a new code: pushed 1.0009 truncated, less the spread
+    double first_sell;  // first quote of a new code: pushed 1.0009 less the spread
 };
 
 class QuoteSpread : public QuoteParser, public ::testing::WithParamInterface<spread_case> {};
@@ -235,11 +235,11 @@ TEST_P(QuoteSpread, MovesThePricesByTheWholeSpread) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Spreads, QuoteSpread,
-                         ::testing::Values(spread_case{"Three", "0.0003", 1.3027, 1.3035, 1.0005},
-                                           spread_case{"Six", "0.0006", 1.3024, 1.3038, 1.0002},
-                                           spread_case{"Twelve", "0.0012", 1.3018, 1.3044, 0.9996},
+                         ::testing::Values(spread_case{"Three", "0.0003", 1.3027, 1.3035, 1.0006},
+                                           spread_case{"Six", "0.0006", 1.3024, 1.3038, 1.0003},
+                                           spread_case{"Twelve", "0.0012", 1.3018, 1.3044, 0.9997},
                                            spread_case{"ThirtyExact", "0.003", 1.3000, 1.3062,
-                                                       0.9978}),
+                                                       0.9979}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 // Records the price grid cannot hold, or whose date or code is spoiled: nothing of theirs is
@@ -281,6 +281,10 @@ INSTANTIATE_TEST_SUITE_P(
         // An empty side whose record lacks another field: which one is missing is not known.
         spoiled_case{"EmptyAskAndNoTrend", "20090501XAUCNY|342.50||345.00|340.00^"},
         spoiled_case{"EmptyAskAndEmptyHigh", "20090501XAUCNY|342.50|||340.00|1|7^"},
+        // Two fields empty among the first six: read as the fields that are there, each after
+        // them would be taken for its neighbour.
+        spoiled_case{"EmptyAskAndEmptyLow", "20090501XAUCNY|342.50||345.00||340.00|1|7^"},
+        spoiled_case{"EmptyHighAndEmptyTrend", "20090501XAUCNY|342.50|343.10||340.00||7|8^"},
         spoiled_case{"SignedAsk", "20090501XAUCNY|342.50|+343.10|345.00|340.00|1^"},
         spoiled_case{"Words", "20090501XAUCNY|high|343.10|345.00|340.00|1^"},
         spoiled_case{"SignedDate", "-1234567XAUCNY|342.50|343.10|345.00|340.00|1^"},
@@ -359,6 +363,14 @@ TEST_F(QuoteParser, APushWithEitherPriceNotAboveZeroIsNoPriceWhateverTheSpreadMa
          1.0919, 0.0003, false, "EURUSD 0.0000 0.0000"},
         {"a new product crossed", "20090501GBPUSD|1.2654|1.2652|1.2700|1.2600|1^", "GBPUSD", 1.2654,
          1.2652, false, nullptr},
+        // Read with each field after the empty bid and high a place early, the second record
+        // would be a price of 1.0000 and 1.2700.
+        {"a price, then its bid and high empty",
+         "20090501GBPUSD|1.2650|1.2660|1.2700|1.2600|1^GBPUSD||1.0000||1.2700|1|7|8^", "GBPUSD",
+         1.2650, 1.2660, true, "GBPUSD 1.2650 1.2660"},
+        // 10000 times 1.2650 lies just below 12650: cut there, the pair would read 1.2649/1.2649.
+        {"a new product crossed by one unit", "20090501USDCAD|1.2650|1.2649|1.2700|1.2600|1^",
+         "USDCAD", 1.2650, 1.2649, false, nullptr},
     };
     pushed_quote_parser parser(stores, create, settings, listener, logged_in);
     for (const push_case& c : cases) {
@@ -402,22 +414,26 @@ TEST_F(QuoteParser, AnyFailureOfOneRecordSkipsThatRecordAlone) {
     EXPECT_EQ(listener.updated, std::vector<std::vector<std::string>>{{"XAUCNY"}});
 }
 
-TEST_F(QuoteParser, FirstQuoteOfANewCodeTruncatesAndTheNextRounds) {
+TEST_F(QuoteParser, FirstQuoteOfANewCodeLandsOnTheGridAsTheNext) {
+    set_spread("GBPUSD", "0.0003");
     pushed_quote_parser parser(stores, create, settings, listener, logged_in);
-    // 1.0009 lies just below its decimal value as a double: truncation loses the last unit.
-    ASSERT_TRUE(parser.parse_pushed_message("20090501GBPUSD|1.0009|1.0009|1.0100|1.0000|0^"));
+    // 10000 times 1.2650 lies just below 12650 in binary floating point: cut onto the grid,
+    // the first quote would lose its last unit until the next push.
+    const char* const quote = "20090501GBPUSD|1.2650|1.2660|1.2700|1.2600|0^";
+    ASSERT_TRUE(parser.parse_pushed_message(quote));
     const istock_t* s = stock("GBPUSD");
     ASSERT_NE(s, nullptr);
-    EXPECT_DOUBLE_EQ(s->sell_price[0], 1.0008);
-    EXPECT_DOUBLE_EQ(s->buy_price[0], 1.0008);
+    EXPECT_DOUBLE_EQ(s->sell_price[0], 1.2647);
+    EXPECT_DOUBLE_EQ(s->buy_price[0], 1.2663);
     EXPECT_EQ(s->trend, 1);
     EXPECT_FALSE(s->listed);
     EXPECT_EQ(s->market, 2);
     EXPECT_TRUE(listener.updated.empty());
     EXPECT_TRUE(listener.bottom.empty());
 
-    ASSERT_TRUE(parser.parse_pushed_message("20090501GBPUSD|1.0009|1.0009|1.0100|1.0000|0^"));
-    EXPECT_DOUBLE_EQ(s->sell_price[0], 1.0009);
+    ASSERT_TRUE(parser.parse_pushed_message(quote));
+    EXPECT_DOUBLE_EQ(s->sell_price[0], 1.2647);
+    EXPECT_DOUBLE_EQ(s->buy_price[0], 1.2663);
     EXPECT_EQ(s->trend, 0);
     EXPECT_EQ(listener.updated, std::vector<std::vector<std::string>>{{"GBPUSD"}});
 }

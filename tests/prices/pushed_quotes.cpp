@@ -29,11 +29,14 @@ void pushed_quotes::add_record(const std::string& code) {
 std::vector<pushed_quotes::bottom_quote> pushed_quotes::push(const std::string& code,
                                                              const std::string& sell,
                                                              const std::string& buy) {
-    m_handed.clear();
     // The day's high and low at the bid, or at the ask while the bid is no price.
     const std::string& extreme = sell.empty() || sell.front() == '-' ? buy : sell;
-    m_parser->parse_pushed_message("20260101" + code + "|" + sell + "|" + buy + "|" + extreme +
-                                   "|" + extreme + "|0^");
+    return push_record(code + "|" + sell + "|" + buy + "|" + extreme + "|" + extreme + "|0");
+}
+
+std::vector<pushed_quotes::bottom_quote> pushed_quotes::push_record(const std::string& record) {
+    m_handed.clear();
+    m_parser->parse_pushed_message("20260101" + record + "^");
     return std::move(m_handed);
 }
 

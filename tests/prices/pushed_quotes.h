@@ -42,6 +42,9 @@ public:
     // first push of a product without a record, which makes the record).
     std::vector<bottom_quote> push(const std::string& code, const std::string& sell,
                                    const std::string& buy);
+    // Parses one frame of one record written whole, its fields and the "|" between them as a
+    // bank's feed may send them ("GBPUSD||1.0000||1.2700|1"); the quotes handed on as by push.
+    std::vector<bottom_quote> push_record(const std::string& record);
     // The product's record as the parser left it; none before its first push.
     std::optional<record_prices> record(const std::string& code);
 

@@ -59,10 +59,10 @@ struct open_modals {
     std::map<std::uint64_t, open_modal> open;
 };
 
-// Who asks for the modals made now (modal_request), and whether this thread asks for its
-// window's own (ui::own_modals).
+// Who asks for the modals made now: the worker whose request this thread serves
+// (modal_request), and whether they are their window's own (ui::own_modals on the asking
+// thread).
 thread_local const tie_state* requesting_tie = nullptr;
-thread_local bool requesting_own = false;
 thread_local bool asking_own = false;
 
 open_modals& modals_open() {
@@ -146,8 +146,7 @@ void dismiss_owned_modals(const std::vector<HWND>& owners) {
 dismissable_modal::dismissable_modal(std::function<void()> dismiss) {
     open_modals& m = modals_open();
     id_ = m.next++;
-    m.open.emplace(id_, open_modal{std::move(dismiss), requesting_tie,
-                                   requesting_own || asking_own});
+    m.open.emplace(id_, open_modal{std::move(dismiss), requesting_tie, asking_own});
 }
 
 void dismissable_until_finished(QDialog& dialog) {
@@ -158,11 +157,11 @@ void dismissable_until_finished(QDialog& dialog) {
 }
 
 modal_request::modal_request(const tie_state* tie, bool own)
-    : tie_(std::exchange(requesting_tie, tie)), own_(std::exchange(requesting_own, own)) {}
+    : tie_(std::exchange(requesting_tie, tie)), own_(std::exchange(asking_own, own)) {}
 
 modal_request::~modal_request() {
     requesting_tie = tie_;
-    requesting_own = own_;
+    asking_own = own_;
 }
 
 bool asking_own_modals() { return asking_own; }

@@ -78,8 +78,9 @@ private:
 // from now until it finishes or goes. User-interface thread.
 void dismissable_until_finished(QDialog& dialog);
 
-// Who asks for the modals made on the user-interface thread while it lives: the tie of the
-// worker that waits for them (null: none) and whether they are their window's own.
+// Who asks for the modals made on the user-interface thread while it lives, in place of the
+// thread's own asking: the tie of the worker that waits for them (null: none) and whether they
+// are their window's own.
 class modal_request {
 public:
     modal_request(const tie_state* tie, bool own);

@@ -150,12 +150,6 @@ bool travels_in_contract_list(const std::string& number) {
     return is_key_text(number) && number.find('#') == std::string::npos;
 }
 
-void add_log_line(int kind, const std::string& text) {
-    if (CBottomView* bottom = g_bottom_view.load()) {
-        bottom->add_log(kind, text.c_str());
-    }
-}
-
 }  // namespace
 
 bool read_deliverable_contracts(const Json::Value& reply, std::vector<deliverable_contract>& out) {
@@ -625,7 +619,7 @@ void CBarterApplyDlg::submit() {
             // The application may have been accepted: it is never offered again as failed.
             m_ending = true;
         }
-        add_log_line(0, transport_failure_log(LOG_TITLE, error.text, "，请稍后查询！"));
+        log_operation(0, transport_failure_log(LOG_TITLE, error.text, "，请稍后查询！"));
         show_message({this, transport_failure_message("2607", error.text, "，请稍后查询！"),
                       ui::MB_ICONINFORMATION});
         if (error.outcome_unknown) {
@@ -637,7 +631,7 @@ void CBarterApplyDlg::submit() {
     }
     std::string info;
     if (!check_reply(reply, info)) {
-        add_log_line(0, std::string(LOG_TITLE) + "（" + info + "）");
+        log_operation(0, std::string(LOG_TITLE) + "（" + info + "）");
         const std::string kind = reply_text(reply, "jsontype");
         if (kind == "9999" || kind == "9998") {
             const auto frame = get_frame_trade_state();
@@ -652,7 +646,7 @@ void CBarterApplyDlg::submit() {
         show_message({this, ui::html_escape(info), ui::MB_ICONINFORMATION});
         return;
     }
-    add_log_line(1, std::string(LOG_TITLE) + "（交割编号：" + reply_text(reply, "JGBH") +
+    log_operation(1, std::string(LOG_TITLE) + "（交割编号：" + reply_text(reply, "JGBH") +
                         "申请成功！）");
     m_ending = true;
     ShowWindow(ui::SW_HIDE);

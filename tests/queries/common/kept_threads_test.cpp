@@ -130,4 +130,21 @@ TEST(KeptThreads, TheWaitEndsAfterItsTimeWhileAThreadStillRuns) {
     EXPECT_TRUE(threads.wait_all(10000));
 }
 
+TEST(KeptThreads, APageThatIsGoingStartsNoMoreAndItsThreadsCallsReturnAtOnce) {
+    ui::CWnd page;
+    ASSERT_TRUE(page.CreateEx(0, "page", ui::WS_POPUP, ui::CRect(0, 0, 10, 10), nullptr, 0));
+    kept_threads threads(page);
+    gate held;
+    std::atomic<int> answer{0};
+    ASSERT_TRUE(threads.start([&] {
+        held.pass();
+        answer = ui::call_on_ui([] { return 7; }, -1);
+    }));
+    page.DestroyWindow();
+    EXPECT_FALSE(threads.start([] {}));
+    held.open = true;
+    EXPECT_TRUE(threads.wait_all(10000));
+    EXPECT_EQ(answer, -1) << "the call found its page going";
+}
+
 }  // namespace

@@ -1172,7 +1172,9 @@ std::vector<std::string> delivery_profits(const std::string& pair, const std::st
 // without a record at all (a product the bank no longer lists): neither its rows nor their
 // panel nor the delivery application show a figure made from it, nor do the rows whose profit
 // converts at it. A quote above 0 brings the figures back, valued at the open rate the server
-// gave (XAUCNY's has a third decimal that its cells do not show).
+// gave (XAUCNY's has a third decimal that its cells do not show). A record pushed after a price
+// with its bid and high empty is not read at all: the product keeps that price, and its rows
+// their figures.
 TEST_F(HoldPage, APositionWithoutAPriceShowsNoFigureUntilAQuoteAboveZero) {
     frame_test::load_plugins_once();
     struct held {
@@ -1206,7 +1208,8 @@ TEST_F(HoldPage, APositionWithoutAPriceShowsNoFigureUntilAQuoteAboveZero) {
         product_bid_at_0,
         conversion_ask_at_0,
         product_crossed,
-        product_ask_negative
+        product_ask_negative,
+        product_fields_shifted
     };
     const char* const missing_names[] = {"priced",
                                          "unpriced",
@@ -1218,7 +1221,8 @@ TEST_F(HoldPage, APositionWithoutAPriceShowsNoFigureUntilAQuoteAboveZero) {
                                          "its bid pushed at 0",
                                          "conversion's ask pushed at 0",
                                          "pushed crossed",
-                                         "its ask pushed negative"};
+                                         "its ask pushed negative",
+                                         "its bid and high pushed empty"};
     const auto price_all = [&] {
         for (const held& h : products) {
             quote(h.pair, h.sell, h.buy, h.decimals);
@@ -1232,7 +1236,7 @@ TEST_F(HoldPage, APositionWithoutAPriceShowsNoFigureUntilAQuoteAboveZero) {
              {missing::nothing, missing::product, missing::conversion, missing::product_at_0,
               missing::conversion_at_0, missing::record, missing::product_ask_at_0,
               missing::product_bid_at_0, missing::conversion_ask_at_0, missing::product_crossed,
-              missing::product_ask_negative}) {
+              missing::product_ask_negative, missing::product_fields_shifted}) {
             const bool of_conversion = m == missing::conversion ||
                                        m == missing::conversion_at_0 ||
                                        m == missing::conversion_ask_at_0;
@@ -1290,6 +1294,18 @@ TEST_F(HoldPage, APositionWithoutAPriceShowsNoFigureUntilAQuoteAboveZero) {
                           "-" + fixed_point_text(price.buy - spread, price.decimals));
                 frame.set_record(unpriced, *feed.record(unpriced));
                 ASSERT_DOUBLE_EQ(feed.record(unpriced)->buy, price.buy);
+            } else if (m == missing::product_fields_shifted) {
+                // After a price, a record whose bid and high are empty: read with each field
+                // after them a place early, it would be a price of 1 and 1.27. The record keeps
+                // the price before, and the rows their figures.
+                feed.add_record(unpriced);
+                push(price.sell + spread, price.buy - spread);
+                feed.push_record(unpriced + "||" + fixed_point_text(1.0, price.decimals) + "||" +
+                                 fixed_point_text(1.27, price.decimals) + "|1|7|8");
+                frame.set_record(unpriced, *feed.record(unpriced));
+                ASSERT_DOUBLE_EQ(feed.record(unpriced)->sell, price.sell);
+                ASSERT_DOUBLE_EQ(feed.record(unpriced)->buy, price.buy);
+                ASSERT_TRUE(feed.record(unpriced)->is_price());
             } else if (m == missing::record) {
                 frame.remove_quote(unpriced);
             }
@@ -1370,7 +1386,7 @@ TEST_F(HoldPage, APositionWithoutAPriceShowsNoFigureUntilAQuoteAboveZero) {
                 // The margin and the interest do not wait on a price.
                 EXPECT_EQ(figures.margin, "200.00");
             };
-            const bool known = m == missing::nothing;
+            const bool known = m == missing::nothing || m == missing::product_fields_shifted;
             const bool product_priced =
                 m != missing::product && m != missing::product_at_0 && m != missing::record &&
                 m != missing::product_ask_at_0 && m != missing::product_bid_at_0 &&
