@@ -5,8 +5,10 @@
 //   "login painted"    the login dialog's first paint (for the cold-start benchmark);
 //   "login shown", "login submitted", "frame maximised", "quotes online",
 //   "message <text>"   a message box and its text (GBK), answered with OK;
-//   "message stood", "message taken away"  of a box held open (QRX_E2E_HOLD): it still stood
-//                      a second after it showed, and was answered then; or it went before;
+//   "message stood", "message taken away", "message ended with the session"  of a box held
+//                      open (QRX_E2E_HOLD): it still stood a second after it showed, and was
+//                      answered then; or it went before, while the session was still on; or it
+//                      went as the session's end logged out and tore the frame down;
 //   "dialog <title>"   any other dialog but the wait indicator, and its title (GBK), cancelled;
 //                      the fund-flow query is first run as it opens (当日) and cancelled
 //                      after its worker ended, each movement reported before:
@@ -63,6 +65,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <json/json.h>
 
@@ -169,6 +172,29 @@ std::string learn_code() {
     return reply.get("code", "").asString();
 }
 
+// Notes, as a held box goes, whether the session was still on: a box ended by the program
+// while the session is on was taken away from the user, one ended as the session's end tears
+// the frame down went with it.
+class held_box_watch final : public QObject {
+public:
+    held_box_watch(QWidget& box, std::shared_ptr<std::optional<bool>> went_in_session)
+        : QObject(&box), went_in_session_(std::move(went_in_session)) {
+        box.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Hide && !*went_in_session_) {
+            auto* frame = dynamic_cast<CMainFrame*>(ui::AfxGetMainWnd());
+            *went_in_session_ = frame != nullptr && frame->is_logged_in();
+        }
+        return false;
+    }
+
+private:
+    std::shared_ptr<std::optional<bool>> went_in_session_;
+};
+
 // Reports the login dialog's first paint.
 class first_paint_watch final : public QObject {
 public:
@@ -230,7 +256,9 @@ private:
                 const std::string text = box->GetDlgItem(CMsgDlg::IDC_MESSAGE)->GetWindowText();
                 say("message " + text);
                 if (!hold_.empty() && text.rfind(hold_, 0) == 0) {
-                    held_.emplace(box->GetSafeHwnd(), run_clock::now());
+                    auto went = std::make_shared<std::optional<bool>>();
+                    new held_box_watch(*widget, went);  // owned by the box's window
+                    held_.emplace(box->GetSafeHwnd(), held_box{run_clock::now(), went});
                     continue;
                 }
                 box->EndDialog(ui::IDOK);
@@ -244,15 +272,16 @@ private:
         }
     }
 
-    // A held box is answered once it has stood a second; one that went before was taken away
-    // from the user unread.
+    // A held box is answered once it has stood a second. One that went before was taken away
+    // from the user unread, unless the session's end took it with the frame.
     void watch_held() {
         for (auto it = held_.begin(); it != held_.end();) {
             auto* box = dynamic_cast<CMsgDlg*>(ui::CWnd::FromHandle(it->first));
             if (box == nullptr || !box->IsWindowVisible()) {
-                say("message taken away");
+                say(it->second.went_in_session->value_or(true) ? "message taken away"
+                                                               : "message ended with the session");
                 it = held_.erase(it);
-            } else if (run_clock::now() - it->second >= std::chrono::seconds(1)) {
+            } else if (run_clock::now() - it->second.since >= std::chrono::seconds(1)) {
                 say("message stood");
                 box->EndDialog(ui::IDOK);
                 it = held_.erase(it);
@@ -492,7 +521,12 @@ private:
     QTimer timer_;
     std::set<ui::HWND> answered_;
     const std::string hold_ = env_or("QRX_E2E_HOLD", "");
-    std::map<ui::HWND, run_clock::time_point> held_;  // the boxes held open, since they showed
+    struct held_box {
+        run_clock::time_point since;
+        // As it went: whether the session was still on (held_box_watch).
+        std::shared_ptr<std::optional<bool>> went_in_session;
+    };
+    std::map<ui::HWND, held_box> held_;  // the boxes held open
     std::set<ui::HWND> submitted_;
     std::set<ui::HWND> cancelled_;  // the dialogs cancelled after the deadline
     bool frame_closed_ = false;

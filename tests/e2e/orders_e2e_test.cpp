@@ -392,13 +392,17 @@ TEST_F(PageFlows, ASessionEndedByAnOrderAndThePagesRefreshShowsItsMessageOnceUnt
                                  "quotes online", "message KPA.2301", "exit"}))
         << all;
     // The frame's message, and at most the holdings page's own: the page shows its refresh's
-    // refusal as well, once the frame is told (the holdings page's tests). Each stands until
-    // its OK.
+    // refusal as well, once the frame is told (the holdings page's tests). Nothing is taken
+    // away while the session is on; the page's may go with the frame once the session's
+    // message was answered.
     const int told = count_of(lines, "message 会话已失效");
     EXPECT_GE(told, 1) << all;
     EXPECT_LE(told, 2) << all;
-    EXPECT_EQ(count_of(lines, "message stood"), told) << all;
     EXPECT_EQ(count_of(lines, "message taken away"), 0) << all;
+    EXPECT_GE(count_of(lines, "message stood"), 1) << all;
+    EXPECT_EQ(count_of(lines, "message stood") + count_of(lines, "message ended with the session"),
+              told)
+        << all;
     // The first client's login, and the one of the client it started again.
     EXPECT_EQ(count_of(lines, "login shown"), 2) << all;
     EXPECT_EQ(targets(PATH_OR_CLOSE).size(), 1u) << all;
