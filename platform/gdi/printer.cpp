@@ -134,7 +134,7 @@ std::unique_ptr<QPrinter> choose_for_worker(HWND parent, DWORD flags) {
                 wait->finish(*accepted ? IDOK : IDCANCEL);
             });
             detail::dismissable_until_finished(*dialog);
-            dialog->show();
+            detail::show_modal(*dialog);
             return true;
         });
     return answer == IDOK ? std::move(*printer) : nullptr;

@@ -5,6 +5,10 @@
 //   "login painted"    the login dialog's first paint (for the cold-start benchmark);
 //   "login shown", "login submitted", "frame maximised", "quotes online",
 //   "message <text>"   a message box and its text (GBK), answered with OK;
+//   "message stood", "message taken away", "message ended with the session"  of a box held
+//                      open (QRX_E2E_HOLD): it still stood a second after it showed, and was
+//                      answered then; or it went before, while the session was still on; or it
+//                      went as the session's end logged out and tore the frame down;
 //   "dialog <title>"   any other dialog but the wait indicator, and its title (GBK), cancelled;
 //                      the fund-flow query is first run as it opens (当日) and cancelled
 //                      after its worker ended, each movement reported before:
@@ -21,6 +25,8 @@
 //   QRX_E2E_PICTURES   a folder: "login.png", "frame.png" (after quotes arrived) and, with
 //                      QRX_E2E_LOG, "log.png" (the log page shown) go there;
 //   QRX_E2E_NOTICE_MS  the notice poll's interval (default the client's own);
+//   QRX_E2E_HOLD       a message box whose text begins with this is held open for a second, as
+//                      a user reads it, before its OK;
 //   QRX_E2E_COMMAND    once quotes are online, this command goes to the main frame as a menu
 //                      item would send it; the close above waits for the dialog it opens;
 //   QRX_E2E_LOG        "1": once quotes are online, the activity log's tab is clicked and its
@@ -53,12 +59,14 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <json/json.h>
 
@@ -165,6 +173,29 @@ std::string learn_code() {
     return reply.get("code", "").asString();
 }
 
+// Notes, as a held box goes, whether the session was still on: a box ended by the program
+// while the session is on was taken away from the user, one ended as the session's end tears
+// the frame down went with it.
+class held_box_watch final : public QObject {
+public:
+    held_box_watch(QWidget& box, std::shared_ptr<std::optional<bool>> went_in_session)
+        : QObject(&box), went_in_session_(std::move(went_in_session)) {
+        box.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Hide && !*went_in_session_) {
+            auto* frame = dynamic_cast<CMainFrame*>(ui::AfxGetMainWnd());
+            *went_in_session_ = frame != nullptr && frame->is_logged_in();
+        }
+        return false;
+    }
+
+private:
+    std::shared_ptr<std::optional<bool>> went_in_session_;
+};
+
 // Reports the login dialog's first paint.
 class first_paint_watch final : public QObject {
 public:
@@ -209,6 +240,7 @@ public:
 
 private:
     void look() {
+        watch_held();
         if (outcome_.deadline_passed) {
             end_run();
             return;
@@ -226,6 +258,12 @@ private:
                 answered_.insert(box->GetSafeHwnd()).second) {
                 const std::string text = box->GetDlgItem(CMsgDlg::IDC_MESSAGE)->GetWindowText();
                 say("message " + text);
+                if (!hold_.empty() && text.rfind(hold_, 0) == 0) {
+                    auto went = std::make_shared<std::optional<bool>>();
+                    new held_box_watch(*widget, went);  // owned by the box's window
+                    held_.emplace(box->GetSafeHwnd(), held_box{run_clock::now(), went});
+                    continue;
+                }
                 box->EndDialog(ui::IDOK);
                 // Before a login is tried, a message says the dialog could not get ready (no
                 // connection, no verification picture), and the dialog tries again: the same
@@ -233,6 +271,25 @@ private:
                 if (submitted_.empty() && !before_login_.insert(text).second) {
                     give_up_login();
                 }
+            }
+        }
+    }
+
+    // A held box is answered once it has stood a second. One that went before was taken away
+    // from the user unread, unless the session's end took it with the frame.
+    void watch_held() {
+        for (auto it = held_.begin(); it != held_.end();) {
+            auto* box = dynamic_cast<CMsgDlg*>(ui::CWnd::FromHandle(it->first));
+            if (box == nullptr || !box->IsWindowVisible()) {
+                say(it->second.went_in_session->value_or(true) ? "message taken away"
+                                                               : "message ended with the session");
+                it = held_.erase(it);
+            } else if (run_clock::now() - it->second.since >= std::chrono::seconds(1)) {
+                say("message stood");
+                box->EndDialog(ui::IDOK);
+                it = held_.erase(it);
+            } else {
+                ++it;
             }
         }
     }
@@ -391,8 +448,8 @@ private:
     // The shown log page's rows with the picture each shows on screen.
     static void report_log() {
         CBottomView* bottom = g_bottom_view;
-        auto* log = bottom != nullptr ? dynamic_cast<CLogListDlg*>(bottom->current_page())
-                                      : nullptr;
+        auto* log =
+            bottom != nullptr ? dynamic_cast<CLogListDlg*>(bottom->current_page()) : nullptr;
         if (log == nullptr) {
             say("log page not shown");
             return;
@@ -466,6 +523,13 @@ private:
     first_paint_watch paint_watch_;
     QTimer timer_;
     std::set<ui::HWND> answered_;
+    const std::string hold_ = env_or("QRX_E2E_HOLD", "");
+    struct held_box {
+        run_clock::time_point since;
+        // As it went: whether the session was still on (held_box_watch).
+        std::shared_ptr<std::optional<bool>> went_in_session;
+    };
+    std::map<ui::HWND, held_box> held_;  // the boxes held open
     std::set<ui::HWND> submitted_;
     std::set<ui::HWND> cancelled_;  // the dialogs cancelled after the deadline
     bool frame_closed_ = false;

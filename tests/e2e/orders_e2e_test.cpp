@@ -449,6 +449,38 @@ TEST_F(PageFlows, ACancelUnderWayWhenTheSessionEndsIsWaitedForAndTheNewLoginNoLo
     ASSERT_EQ(cancels.size(), 1u) << ::testing::PrintToString(cancels);
     EXPECT_EQ(query_value(cancels[0], "sequence"), number);
     EXPECT_EQ(query_value(cancels[0], "type"), "0");
+// GBPUSD is held and 平仓挂单 is opened from its holdings row with a stop-loss; the test server
+// answers the order 9999, and the page's refresh after it 9999 too. The session's message shows
+// once and stands until its OK (the client answers it a second after it showed), and so does
+// the page's own message of its refused refresh, where it shows; then the client starts once
+// again for a new login, whose login goes through to the quotes, and the order reached the
+// server once.
+TEST_F(PageFlows, ASessionEndedByAnOrderAndThePagesRefreshShowsItsMessageOnceUntilItsOk) {
+    ASSERT_NO_FATAL_FAILURE(hold_gbpusd_and_eurusd());
+    std::vector<std::string> lines;
+    ASSERT_NO_FATAL_FAILURE(
+        run_script("session_ended_order", lines,
+                   {{"QRX_E2E_CLOSE", "relogin"}, {"QRX_E2E_HOLD", "会话已失效"}}));
+    const std::string all = all_of(lines);
+    EXPECT_TRUE(in_order(lines, {"quotes online", "session order GBPUSD", "message 会话已失效",
+                                 "message stood", "exit", "login shown", "login submitted",
+                                 "quotes online", "message KPA.2301", "exit"}))
+        << all;
+    // The frame's message, and at most the holdings page's own: the page shows its refresh's
+    // refusal as well, once the frame is told (the holdings page's tests). Nothing is taken
+    // away while the session is on; the page's may go with the frame once the session's
+    // message was answered.
+    const int told = count_of(lines, "message 会话已失效");
+    EXPECT_GE(told, 1) << all;
+    EXPECT_LE(told, 2) << all;
+    EXPECT_EQ(count_of(lines, "message taken away"), 0) << all;
+    EXPECT_GE(count_of(lines, "message stood"), 1) << all;
+    EXPECT_EQ(count_of(lines, "message stood") + count_of(lines, "message ended with the session"),
+              told)
+        << all;
+    // The first client's login, and the one of the client it started again.
+    EXPECT_EQ(count_of(lines, "login shown"), 2) << all;
+    EXPECT_EQ(targets(PATH_OR_CLOSE).size(), 1u) << all;
 }
 
 // Whether a cell or a panel's figure is a number: "1.2650", "-12.00", "5758.75%".

@@ -24,6 +24,7 @@
 #include "qrx_client/frame/toolbar_view.h"
 #include "qrx_client/net/txn/core_txn_sender.h"
 #include "qrx_client/orders/close_all_dlg.h"
+#include "qrx_client/orders/close_order_dlg.h"
 #include "qrx_client/orders/combo_order_dlg.h"
 #include "qrx_client/orders/instant_close_dlg.h"
 #include "qrx_client/orders/instant_open_dlg.h"
@@ -539,6 +540,25 @@ void holdings_and_history() {
     history_and_export();
 }
 
+// The dialog of class D that a click on the cell `column` of GBPUSD's row on the holdings page
+// opens.
+template <class D>
+ui::HWND open_from_gbpusd_row(int column, const std::string& what) {
+    const auto [page, rows] = wait_page<CHoldListDlg>(
+        hold_columns, [](const auto& shown) { return has_row(shown, 2, "GBPUSD"); },
+        "the holdings page never showed the position of GBPUSD");
+    click_cell(page, row_where(rows, 2, "GBPUSD").item, column);
+    return wait_shown<D>(what);
+}
+
+// The session's end takes `dialog` away ("<prefix>gone"), then the frame.
+void dialog_then_frame_gone(ui::HWND dialog, const std::string& prefix) {
+    expect(wait_gone(dialog), "the dialog stayed after the session's end");
+    say(prefix + "gone");
+    expect(wait_for([] { return ui::AfxGetMainWnd() == nullptr; }),
+           "the frame stayed after the session's end");
+}
+
 // 即时平仓 opened from GBPUSD's row and left open while the bank ends the session: the test
 // server answers the next notice poll with 9999. The dialog must go without a close sent, and
 // then the frame, which starts the client again for a new login. The script ends once the frame
@@ -546,17 +566,42 @@ void holdings_and_history() {
 //   "session close <product>"  the dialog as it opened;
 //   "session close gone".
 void session_ended_under_an_open_close() {
-    const auto [page, rows] = wait_page<CHoldListDlg>(
-        hold_columns, [](const auto& shown) { return has_row(shown, 2, "GBPUSD"); },
-        "the holdings page never showed the position of GBPUSD");
-    click_cell(page, row_where(rows, 2, "GBPUSD").item, CHoldListDlg::rate_column);
-    const ui::HWND dialog = wait_shown<CInstantCloseDlg>("即时平仓");
+    const ui::HWND dialog =
+        open_from_gbpusd_row<CInstantCloseDlg>(CHoldListDlg::rate_column, "即时平仓");
     say("session close " + item_text(dialog, CInstantCloseDlg::IDC_PRODUCT));
     control("/testctl/fault?op=sys.do&kind=9999&count=1");
-    expect(wait_gone(dialog), "the close dialog stayed after the session's end");
-    say("session close gone");
-    expect(wait_for([] { return ui::AfxGetMainWnd() == nullptr; }),
-           "the frame stayed after the session's end");
+    dialog_then_frame_gone(dialog, "session close ");
+}
+
+// 平仓挂单 opened from GBPUSD's row, its price pinned, with a stop-loss in the middle of its
+// range, sent while the test server answers the order 9999 and the page's refresh after it 9999
+// too: the dialog ends on the order's answer, and then the frame, which starts the client again
+// for a new login. The script ends once the frame is gone:
+//   "session order <product>"  the dialog as it opened;
+//   "session order gone".
+void session_ended_by_a_close_order() {
+    pinned_quote("GBPUSD");
+    const ui::HWND dialog =
+        open_from_gbpusd_row<CCloseOrderDlg>(CHoldListDlg::stop_loss_column, "平仓挂单");
+    say("session order " + item_text(dialog, CCloseOrderDlg::IDC_PAIR));
+    click_now(dialog, CCloseOrderDlg::IDC_STOP_LOSS_BOX);
+    // "[ low , high ]", with the rate's decimals.
+    const std::string range = on_ui([dialog] {
+        auto* d = window_of<CCloseOrderDlg>(dialog);
+        return d != nullptr ? d->sl_range() : std::string();
+    });
+    const std::vector<std::string> limits = split_tokens(range, "[ ,]", 0);
+    expect(limits.size() == 2, "no stop-loss range: " + range);
+    const std::size_t point = limits[0].find('.');
+    const int decimals =
+        point == std::string::npos ? 0 : static_cast<int>(limits[0].size() - point - 1);
+    const rate_range stop_loss{std::atof(limits[0].c_str()), std::atof(limits[1].c_str())};
+    expect(stop_loss.high > stop_loss.low, "an empty stop-loss range: " + range);
+    set_item_text(dialog, CCloseOrderDlg::IDC_STOP_LOSS, rate_within(stop_loss, 0.5, decimals));
+    control("/testctl/fault?op=orClose.do&kind=9999&count=1");
+    control("/testctl/fault?op=unQuery.do&kind=9999&count=1");
+    press_ok(dialog);
+    dialog_then_frame_gone(dialog, "session order ");
 }
 
 // ---- a cancel under way when the session ends ----
@@ -926,8 +971,9 @@ void held_product_pushed_without_a_price(const std::string& prefix,
 bool has_script(const std::string& script) {
     return script == "pending" || script == "holdings" || script == "delivery" ||
            script == "session_ended" || script == "cancel_session_ended" ||
-           script == "relogin_orders" || script == "triggered" || script == "unpriced" ||
-           script == "zeroed" || script == "ask_zeroed" || script == "crossed";
+           script == "relogin_orders" || script == "session_ended_order" ||
+           script == "triggered" || script == "unpriced" || script == "zeroed" ||
+           script == "ask_zeroed" || script == "crossed";
 }
 
 void run(const std::string& script) {
@@ -943,6 +989,8 @@ void run(const std::string& script) {
         cancel_under_way_when_the_session_ends();
     } else if (script == "relogin_orders") {
         orders_after_the_new_login();
+    } else if (script == "session_ended_order") {
+        session_ended_by_a_close_order();
     } else if (script == "triggered") {
         order_carried_out_by_the_price();
     } else if (script == "unpriced") {

@@ -44,6 +44,12 @@
 //   "relogin_orders"  for the client started again for a new login (QRX_E2E_RELOGIN_TRADE):
 //               the pending-order page once it lists orders:
 //     "order row <cells 0-9>".
+//   "session_ended_order"  with a GBPUSD position held and its price pinned, opens 平仓挂单
+//               from its row and sends a stop-loss while the test server answers the order and
+//               the page's refresh after it 9999; ends once the dialog and then the frame are
+//               gone:
+//     "session order <product>"          the dialog as it opened;
+//     "session order gone";
 //   "triggered" places a combined order (command 239) and moves the pinned EURUSD price to its
 //               open rate, then to its take-profit, where the server carries out both; then
 //               刷新 of the pending-order page:

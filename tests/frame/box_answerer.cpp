@@ -20,9 +20,26 @@ box_answerer::box_answerer() {
         if (!answers.empty()) {
             answers.pop_front();
         }
+        if (answer == hold) {
+            held_ = box->GetSafeHwnd();
+            return;
+        }
         box->EndDialog(answer);
     });
     timer_.start(5);
+}
+
+bool box_answerer::held_open() const {
+    const ui::CWnd* box = ui::CWnd::FromHandle(held_);
+    return box != nullptr && box->IsWindowVisible();
+}
+
+bool box_answerer::answer_held(int answer) {
+    if (!held_open()) {
+        return false;
+    }
+    static_cast<CMsgDlg*>(ui::CWnd::FromHandle(held_))->EndDialog(answer);
+    return true;
 }
 
 }  // namespace frame_test

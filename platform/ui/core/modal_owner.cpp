@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QEventLoop>
+#include <QPointer>
 #include <QWidget>
 #include <algorithm>
 #include <map>
@@ -66,6 +67,13 @@ thread_local bool asking_own = false;
 
 open_modals& modals_open() {
     static auto* all = new open_modals;
+    return *all;
+}
+
+// The modals' windows in the order they were shown; a window destroyed since leaves an empty
+// pointer, dropped at the next showing. User-interface thread only.
+std::vector<QPointer<QWidget>>& shown_modals() {
+    static auto* all = new std::vector<QPointer<QWidget>>;
     return *all;
 }
 
@@ -181,10 +189,30 @@ bool show_modal_here(QWidget& window, std::function<bool()> hidden_ends) {
         QObject::connect(dialog, &QDialog::finished, &loop, &QEventLoop::quit);
     }
     QObject::connect(&window, &QObject::destroyed, &loop, &QEventLoop::quit);
-    window.show();
+    show_modal(window);
     // What the loop serves opens modals of its own asking, not this one's.
     const modal_request served(nullptr, false);
     return run_modal_loop(loop);
+}
+
+void show_modal(QWidget& window) {
+    std::vector<QPointer<QWidget>>& shown = shown_modals();
+    std::erase_if(shown, [](const QPointer<QWidget>& w) { return w == nullptr; });
+    shown.emplace_back(&window);
+    window.show();
+}
+
+QWidget* newest_modal_over(const QWidget& owner) {
+    const std::vector<QPointer<QWidget>>& shown = shown_modals();
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+        QWidget* modal = *it;
+        // One that has ended but is not yet destroyed is hidden.
+        if (modal != nullptr && modal->isVisible() && modal->parentWidget() != nullptr &&
+            modal->parentWidget()->window() == &owner) {
+            return modal;
+        }
+    }
+    return nullptr;
 }
 
 HWND modal_owner(HWND owner) {

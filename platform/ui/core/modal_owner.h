@@ -99,6 +99,15 @@ bool asking_own_modals();
 // Dismisses the modals opened for the workers of `tie`. User-interface thread.
 void dismiss_tie_modals(const tie_state* tie);
 
+// Shows a modal's window without Qt's modality (see above), as the newest modal over the
+// window it lies under: a click on that window, which the modal disabled, brings it forward.
+// User-interface thread.
+void show_modal(QWidget& window);
+
+// The modal shown last over `owner` (a top-level window) that is still open; nullptr when
+// none is. User-interface thread.
+QWidget* newest_modal_over(const QWidget& owner);
+
 // A modal on the user-interface thread: shows `window` without Qt's modality and serves a
 // loop of its own until the window finishes (a QDialog), is destroyed, or is hidden by the
 // program while `hidden_ends` (empty: always) says a hide ends it. False when WM_QUIT ended

@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QPointer>
 
+#include "platform/ui/core/modal_owner.h"
+
 namespace ui::detail {
 namespace {
 
@@ -36,12 +38,39 @@ bool is_user_input(QEvent::Type type) {
     }
 }
 
+bool refuses_input(const QWidget& window) { return window.property(refused_property).toBool(); }
+
+// A window refused input that the window manager activates (the user clicked it) gives the
+// activation to the newest modal over it, as the system the client was written for brings a
+// disabled owner's modal forward: else the keys would go to a window that drops them. After
+// the owner's activation has been delivered, and only while that modal stands.
+void bring_modal_forward(const QWidget& owner) {
+    QWidget* modal = newest_modal_over(owner);
+    if (modal == nullptr) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        modal,
+        [modal] {
+            modal->raise();
+            modal->activateWindow();
+        },
+        Qt::QueuedConnection);
+}
+
 class input_gate final : public QObject {
 public:
     using QObject::QObject;
 
 protected:
     bool eventFilter(QObject* target, QEvent* e) override {
+        if (e->type() == QEvent::WindowActivate && target->isWidgetType()) {
+            const auto* window = static_cast<QWidget*>(target);
+            if (window->isWindow() && refuses_input(*window)) {
+                bring_modal_forward(*window);
+            }
+            return false;
+        }
         // The window manager's close request (the close box) is the user's input too: a
         // disabled window takes none, and the modal over it stays. The program's own closes
         // are not spontaneous and pass.
@@ -49,8 +78,7 @@ protected:
         if ((!is_user_input(e->type()) && !user_close) || !target->isWidgetType()) {
             return false;
         }
-        const QWidget* window = static_cast<QWidget*>(target)->window();
-        if (!window->property(refused_property).toBool()) {
+        if (!refuses_input(*static_cast<QWidget*>(target)->window())) {
             return false;
         }
         if (user_close) {

@@ -3,7 +3,8 @@
 // Disabled top-level windows: they refuse the user's input but keep their look. Qt draws
 // every child of a disabled widget greyed, where a disabled window on the system the client
 // was written for only stops taking input and its controls keep their own state; so a
-// top-level window is never disabled in Qt, and input meant for it is dropped instead.
+// top-level window is never disabled in Qt, and input meant for it is dropped instead. Its
+// activation (the user clicked it) passes to the newest modal over it, which takes the keys.
 
 #include <QWidget>
 

@@ -248,7 +248,7 @@ bool CDialog::start_for_worker(const std::shared_ptr<detail::modal_wait>& wait) 
     }
     // No loop of its own: the dialog ends through EndDialog, which wakes the worker. Shown
     // without Qt's modality, so that every open dialog takes input whichever opened last.
-    GetQWidget()->show();
+    detail::show_modal(*GetQWidget());
     return true;
 }
 

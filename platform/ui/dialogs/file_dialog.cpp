@@ -121,7 +121,7 @@ INT_PTR CFileDialog::DoModal() {
                 QObject::connect(dialog, &QObject::destroyed,
                                  [wait, ok, disabled] { wait->finish(*ok ? IDOK : IDCANCEL); });
                 detail::dismissable_until_finished(*dialog);
-                dialog->show();
+                detail::show_modal(*dialog);
                 return true;
             });
         accepted = result == IDOK;

@@ -178,7 +178,7 @@ int MessageBox(HWND owner, const std::string& text, const std::string& caption, 
                 wait->finish(-1);
             });
             // Not Qt's window modality: only the owner is disabled (see modal_owner.h).
-            box->show();
+            detail::show_modal(*box);
             return true;
         }));
 }

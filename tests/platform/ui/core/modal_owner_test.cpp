@@ -1,19 +1,25 @@
-// Where a modal dialog opens over its owner, and what the owner looks like and hears while the
-// dialog runs.
+// Where a modal dialog opens over its owner, what the owner looks like and hears while the
+// dialog runs, and where the user's click on it sends the keys.
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "platform/ui/controls/button.h"
+#include "platform/ui/core/teardown.h"
 #include "platform/ui/dialogs/dialog.h"
+#include "platform/ui/dialogs/message_box.h"
 #include "tests/platform/ui/ok_dialog_template.h"
 #include "tests/platform/ui/ui_test_app.h"
 
@@ -51,6 +57,25 @@ protected:
     }
 };
 
+// A dialog that stays until it is ended.
+class CHeldDlg : public CDialog {
+public:
+    explicit CHeldDlg(CWnd* owner) : CDialog(IDD_ASK, owner) {
+        ui_test::register_ok_dialog_template(IDD_ASK, "ask");
+    }
+};
+
+QMessageBox* box_not_in(const std::vector<QWidget*>& known) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        if (box != nullptr && box->isVisible() &&
+            std::find(known.begin(), known.end(), box) == known.end()) {
+            return box;
+        }
+    }
+    return nullptr;
+}
+
 // A window with a button whose clicks it counts.
 class COwner : public CWnd {
 public:
@@ -74,6 +99,9 @@ protected:
                                     CRect(20, 20, 120, 50), &owner, kOwnerButton));
     }
     void TearDown() override {
+        if (other.GetSafeHwnd() != 0) {
+            other.DestroyWindow();
+        }
         owner.DestroyWindow();
         ui_test::flush_deferred();
     }
@@ -82,8 +110,48 @@ protected:
         QTest::mouseClick(owner.GetQWidget()->windowHandle(), Qt::LeftButton, {},
                           b->mapTo(owner.GetQWidget(), b->rect().center()));
     }
+    enum class modal_kind { dialog, box };
+    enum class over { owner, previous_modal, other_window };
+    struct opening {
+        modal_kind kind;
+        over shown_over;
+    };
+
+    // Opens `modals` in turn on this thread, each in the loop of the one before, runs `inside`
+    // with their windows while all of them stand, then ends them.
+    void open_in_turn(const std::vector<opening>& modals, std::vector<QWidget*>& windows,
+                      const std::vector<CWnd*>& dialogs, const std::function<void()>& inside) {
+        const std::size_t next = windows.size();
+        if (next == modals.size()) {
+            inside();
+            dismiss_modals();
+            return;
+        }
+        const opening& o = modals[next];
+        CWnd* owner_of_next = o.shown_over == over::owner          ? &owner
+                              : o.shown_over == over::other_window ? &other
+                                                                   : dialogs.back();
+        if (o.kind == modal_kind::dialog) {
+            CHeldDlg dlg(owner_of_next);
+            QTimer::singleShot(0, [&] {
+                windows.push_back(dlg.GetQWidget());
+                std::vector<CWnd*> with_this = dialogs;
+                with_this.push_back(&dlg);
+                open_in_turn(modals, windows, with_this, inside);
+            });
+            EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+        } else {
+            QTimer::singleShot(0, [&] {
+                windows.push_back(box_not_in(windows));
+                open_in_turn(modals, windows, dialogs, inside);
+            });
+            EXPECT_EQ(MessageBox(owner_of_next->GetSafeHwnd(), "held", "box", MB_OK), IDOK);
+        }
+    }
+
     COwner owner;
     CButton button;
+    CWnd other;
 };
 
 TEST_F(ModalOwner, AModalOpensOverTheMiddleOfItsOwnerUnlessItPlacedItself) {
@@ -128,6 +196,56 @@ TEST_F(ModalOwner, ADisabledOwnerRefusesClicksButKeepsItsLookAndItsChildrensStat
     EXPECT_TRUE(owner.IsWindowEnabled());
     click_button();
     EXPECT_EQ(owner.clicks, 1);
+}
+
+TEST_F(ModalOwner, ActivatingAnOwnerTheModalDisabledActivatesItsNewestModal) {
+    ASSERT_TRUE(
+        other.CreateEx(0, "other", WS_POPUP | WS_VISIBLE, CRect(720, 50, 920, 250), nullptr, 0));
+    constexpr int the_owner = -1;
+    const struct {
+        const char* name;
+        std::vector<opening> modals;
+        int activated;  // which of the modals takes the activation, or the owner itself
+    } cases[] = {
+        {"a dialog", {{modal_kind::dialog, over::owner}}, 0},
+        {"a dialog, then a box",
+         {{modal_kind::dialog, over::owner}, {modal_kind::box, over::owner}},
+         1},
+        {"a box, then a dialog",
+         {{modal_kind::box, over::owner}, {modal_kind::dialog, over::owner}},
+         1},
+        {"a dialog and a box over it",
+         {{modal_kind::dialog, over::owner}, {modal_kind::box, over::previous_modal}},
+         1},
+        {"a dialog of another window", {{modal_kind::dialog, over::other_window}}, the_owner},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<QWidget*> windows;
+        bool checked = false;
+        open_in_turn(c.modals, windows, {}, [&] {
+            ASSERT_EQ(windows.size(), c.modals.size());
+            ASSERT_TRUE(std::find(windows.begin(), windows.end(), nullptr) == windows.end());
+            QWidget* expected =
+                c.activated == the_owner ? owner.GetQWidget() : windows[c.activated];
+            // As the window manager delivers a click on the owner.
+            ui_test::event_counter activations(owner.GetQWidget(), [](QObject*, QEvent* e) {
+                return e->type() == QEvent::WindowActivate;
+            });
+            owner.GetQWidget()->activateWindow();
+            EXPECT_TRUE(ui_test::serve_until([&] {
+                return activations.count > 0 && QApplication::activeWindow() == expected;
+            })) << "active: "
+                << (QApplication::activeWindow() != nullptr
+                        ? QApplication::activeWindow()->windowTitle().toStdString()
+                        : "none");
+            ui_test::serve_for(100);
+            EXPECT_EQ(QApplication::activeWindow(), expected);
+            checked = true;
+        });
+        EXPECT_TRUE(checked);
+        EXPECT_TRUE(owner.IsWindowEnabled());
+    }
 }
 
 }  // namespace

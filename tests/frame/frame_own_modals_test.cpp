@@ -1,0 +1,271 @@
+// The frame's own modals, the session's message and the exit question (KPA.2301), while a further
+// road to the frame's end arrives: the real main frame logged in against the test server, the
+// application's main window, served by CWinApp::Run (frame_app_loop.h). The box is held open
+// when it shows; the road arrives inside its loop; half a second later the test looks whether
+// the box still stands, then answers it if it does.
+//
+//   the session's message (the first 9999, at a notice poll)
+//     - a second session error (WM_SESSION_ERROR): the message stands until answered, one box,
+//       one restart for a new login after its OK;
+//     - the application's quit: the message ends, the client ends, no restart;
+//   KPA.2301 (from the window manager's close request)
+//     - a second close request (WM_CLOSE, as the program's own closes and the quit send it) or
+//       the application's quit: the question stands, one box; OK logs out and ends the frame,
+//       Cancel leaves it standing and logged in.
+//
+// And a closing notice (QPXX) while 即时平仓's trade is under way (its reply held two seconds):
+// the trade's receipt first, then KPA.2201, then the end, with no session's message and no
+// restart.
+
+#include <gtest/gtest.h>
+
+#include <QObject>
+#include <QTimer>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/core/messaging.h"
+#include "platform/ui/core/win_app.h"
+#include "platform/ui/core/wnd.h"
+#include "qrx_client/foundation/texts/error_message.h"
+#include "qrx_client/frame/main_frame.h"
+#include "qrx_client/orders/instant_close_dlg.h"
+#include "qrx_client/orders/order_receipt_dlg.h"
+#include "qrx_client/queries/pages/hold_list_dlg.h"
+#include "qrx_client/session/window_messages.h"
+#include "tests/frame/box_answerer.h"
+#include "tests/frame/dialog_script.h"
+#include "tests/frame/frame_app_loop.h"
+#include "tests/platform/ui/ui_test_app.h"
+#include "tests/queries/tree_click.h"
+
+namespace {
+
+using frame_test::box_answerer;
+using frame_test::boxed;
+using frame_test::closed_at;
+using frame_test::session_end_text;
+using qrx::testserver::fault;
+using qrx::testserver::fault_kind;
+
+// The frame's own modal that is open when the road arrives.
+enum class own_modal { session_message, exit_question };
+// The road that arrives while it is open.
+enum class arrival { session_error, close_request, quit };
+
+struct own_modal_case {
+    const char* id;
+    const char* name;
+    own_modal open;
+    arrival arrives;
+    int answer;  // the user's answer to the box, should it still stand
+};
+
+const own_modal_case cases[] = {
+    {"SessionMessage_SessionError", "the session's message, then a second session error",
+     own_modal::session_message, arrival::session_error, ui::IDOK},
+    {"SessionMessage_Quit", "the session's message, then the application's quit",
+     own_modal::session_message, arrival::quit, ui::IDOK},
+    {"ExitQuestion_CloseRequest_Ok", "KPA.2301, then a second close request, answered OK",
+     own_modal::exit_question, arrival::close_request, ui::IDOK},
+    {"ExitQuestion_CloseRequest_Cancel", "KPA.2301, then a second close request, answered Cancel",
+     own_modal::exit_question, arrival::close_request, ui::IDCANCEL},
+    {"ExitQuestion_Quit_Ok", "KPA.2301, then the application's quit, answered OK",
+     own_modal::exit_question, arrival::quit, ui::IDOK},
+    {"ExitQuestion_Quit_Cancel", "KPA.2301, then the application's quit, answered Cancel",
+     own_modal::exit_question, arrival::quit, ui::IDCANCEL},
+};
+
+class OwnModalsFrame : public frame_test::app_loop_frame {
+protected:
+    // A started frame with one EURUSD position listed on its holdings page, the wait indicator
+    // gone: the frame takes the user's input.
+    CMainFrame* listed_frame() {
+        seed("kind=positions&count=1&product=EURUSD&side=O");
+        CMainFrame& frame = started_frame();
+        list_page* page = nullptr;
+        EXPECT_TRUE(ui_test::serve_until(
+            [&] {
+                return row_to_click(frame_test::page_kind::holdings, nullptr, page) != nullptr &&
+                       frame.IsWindowEnabled();
+            },
+            20000))
+            << "the page never showed the position";
+        // The close rate is a button once the product's quote reached the page.
+        ui_test::serve_for(300);
+        return HasFailure() ? nullptr : &frame;
+    }
+};
+
+class FrameOwnModals : public OwnModalsFrame,
+                       public ::testing::WithParamInterface<own_modal_case> {};
+
+// What the case saw of the box once the road had had time to act.
+struct box_after_the_road {
+    bool stood = false;
+    std::size_t boxes = 0;
+};
+
+TEST_P(FrameOwnModals, TheFramesOwnModalStandsUntilAnsweredAndItsAnswerDecides) {
+    const own_modal_case& c = GetParam();
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(log_in());
+    box_answerer boxes;
+    boxes.answers = {box_answerer::hold};
+    CMainFrame* listed = listed_frame();
+    ASSERT_NE(listed, nullptr);
+    CMainFrame& frame = *listed;
+    const ui::HWND frame_hwnd = frame.GetSafeHwnd();
+    const std::size_t logouts_before = requests_to("logOut.do");
+    app_.m_pMainWnd = &frame;
+
+    QObject context;  // the timers below go with it
+    std::optional<box_after_the_road> seen;
+    std::optional<bool> frame_stood_the_cancel;
+    const auto deliver = [&] {
+        switch (c.arrives) {
+            case arrival::session_error:
+                ui::PostMessage(frame_hwnd, WM_SESSION_ERROR,
+                                reinterpret_cast<ui::WPARAM>(new std::string(session_end_text)), 0,
+                                &ui::delete_wparam<std::string>);
+                break;
+            case arrival::close_request: ui::PostMessage(frame_hwnd, ui::WM_CLOSE); break;
+            case arrival::quit: frame_test::application_quit(); break;
+        }
+    };
+    // Once the frame's box shows (it is held): the road; half a second later, what stands; then
+    // the user's answer. Once Cancel has had time to act, the frame must still stand, and the
+    // test ends the loop itself.
+    boxes.on_box = [&] {
+        if (boxes.texts.size() != 1) {
+            return;
+        }
+        QTimer::singleShot(100, &context, [&] {
+            deliver();
+            QTimer::singleShot(500, &context, [&] {
+                seen = box_after_the_road{boxes.held_open(), boxes.texts.size()};
+                if (boxes.answer_held(c.answer) && c.answer == ui::IDCANCEL) {
+                    QTimer::singleShot(500, &context, [&] {
+                        frame_stood_the_cancel = ui::IsWindow(frame_hwnd) && frame.is_logged_in();
+                        ui::PostQuitMessage(0);
+                    });
+                }
+            });
+        });
+    };
+    if (c.open == own_modal::session_message) {
+        fault ended;
+        ended.kind = fault_kind::session_9999;
+        ended.count = 1;
+        server().faults().set("sys.do", ended);
+    } else {
+        QTimer::singleShot(0, &context, [&] { frame_test::window_manager_close(frame_hwnd); });
+    }
+
+    EXPECT_EQ(run_loop(), 0);
+    // A frame that ended sooner than the look leaves what stands at its end.
+    if (!seen && !boxes.texts.empty()) {
+        seen = box_after_the_road{boxes.held_open(), boxes.texts.size()};
+    }
+    ASSERT_TRUE(seen.has_value()) << "the box never showed";
+    EXPECT_EQ(seen->boxes, 1u) << "one box by the time the road had acted";
+    const std::string shown =
+        c.open == own_modal::session_message ? boxed(session_end_text) : boxed(error_text("2301"));
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{shown});
+    if (c.open == own_modal::session_message && c.arrives == arrival::quit) {
+        EXPECT_FALSE(seen->stood) << "the quit ends the session's message";
+    } else {
+        EXPECT_TRUE(seen->stood) << "the box stands until it is answered";
+    }
+    if (c.answer == ui::IDCANCEL) {
+        EXPECT_EQ(frame_stood_the_cancel, std::optional<bool>(true))
+            << "Cancel leaves the frame standing, logged in";
+        EXPECT_EQ(requests_to("logOut.do"), logouts_before);
+        EXPECT_TRUE(restarts_.copy().empty());
+        return;
+    }
+    expect_frame_gone(frame, frame_hwnd);
+    EXPECT_LE(requests_to("logOut.do"), logouts_before + 1);
+    if (c.open == own_modal::session_message && c.arrives == arrival::session_error) {
+        EXPECT_EQ(restarts_.copy(), std::vector<std::string>{"RELOGIN"});
+    } else {
+        EXPECT_TRUE(restarts_.copy().empty()) << "no new login for a client that ends";
+    }
+    if (c.open == own_modal::exit_question) {
+        EXPECT_EQ(requests_to("logOut.do"), logouts_before + 1);
+    }
+}
+
+std::string case_name(const ::testing::TestParamInfo<own_modal_case>& info) {
+    return info.param.id;
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, FrameOwnModals, ::testing::ValuesIn(cases), case_name);
+
+// 即时平仓 from the position's row sends its close, whose reply the test server holds two
+// seconds; meanwhile the next notice poll brings a closing notice. The trade ends on its own
+// road: its receipt, then KPA.2201, then the logout and the frame's end; the session's message
+// never shows (a 9999 after that logout tells a client that is ending nothing), nor is a new
+// login started.
+class FrameClosingNotice : public OwnModalsFrame {};
+
+TEST_F(FrameClosingNotice, DuringATradeItsReceiptShowsThenTheNoticeThenTheFrameEnds) {
+    ASSERT_NO_FATAL_FAILURE(log_in());
+    // What showed, in order: the boxes' texts and "receipt".
+    std::vector<std::string> shown;
+    box_answerer boxes;
+    boxes.on_box = [&] { shown.push_back(boxes.texts.back()); };
+    CMainFrame* listed = listed_frame();
+    ASSERT_NE(listed, nullptr);
+    CMainFrame& frame = *listed;
+    const ui::HWND frame_hwnd = frame.GetSafeHwnd();
+    const std::size_t logouts_before = requests_to("logOut.do");
+    app_.m_pMainWnd = &frame;
+
+    fault held;
+    held.kind = fault_kind::delay;
+    held.delay = std::chrono::milliseconds(2000);
+    held.count = 1;
+    server().faults().set("insClose.do", held);
+    QObject context;  // the timers below go with it
+    // Once the close has reached the server, the closing notice for the next poll.
+    QTimer notice;
+    QObject::connect(&notice, &QTimer::timeout, [&] {
+        if (requests_to("insClose.do") > 0) {
+            notice.stop();
+            server().trade().set_notice("", closed_at);
+        }
+    });
+    frame_test::dialog_script script;
+    bool sent = false;
+    script.on_next<CInstantCloseDlg>([&](CInstantCloseDlg& dlg) {
+        frame_test::click(dlg, ui::IDOK);
+        sent = true;
+        notice.start(10);
+    });
+    script.on_next<CInstantCloseRetDlg>([&](CInstantCloseRetDlg& receipt) {
+        shown.push_back("receipt");
+        receipt.EndDialog(ui::IDOK);
+    });
+    QTimer::singleShot(0, &context, [&] {
+        list_page* current = nullptr;
+        const ui::HTREEITEM item = row_to_click(frame_test::page_kind::holdings, nullptr, current);
+        ASSERT_NE(item, nullptr);
+        queries_test::click_tree_cell(current->tree(), item, CHoldListDlg::rate_column);
+    });
+
+    EXPECT_EQ(run_loop(), 0);
+    EXPECT_TRUE(sent);
+    EXPECT_TRUE(script.done()) << "the receipt never showed";
+    EXPECT_EQ(shown, (std::vector<std::string>{
+                         "receipt", frame_test::message_text("2201", closed_at.c_str())}));
+    EXPECT_EQ(requests_to("insClose.do"), 1u);
+    EXPECT_EQ(requests_to("validateClose.do"), 1u);
+    expect_frame_gone(frame, frame_hwnd);
+    EXPECT_EQ(requests_to("logOut.do"), logouts_before + 1);
+    EXPECT_TRUE(restarts_.copy().empty());
+}
+
+}  // namespace
