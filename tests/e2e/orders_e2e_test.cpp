@@ -449,6 +449,8 @@ TEST_F(PageFlows, ACancelUnderWayWhenTheSessionEndsIsWaitedForAndTheNewLoginNoLo
     ASSERT_EQ(cancels.size(), 1u) << ::testing::PrintToString(cancels);
     EXPECT_EQ(query_value(cancels[0], "sequence"), number);
     EXPECT_EQ(query_value(cancels[0], "type"), "0");
+}
+
 // GBPUSD is held and 平仓挂单 is opened from its holdings row with a stop-loss; the test server
 // answers the order 9999, and the page's refresh after it 9999 too. The session's message shows
 // once and stands until its OK (the client answers it a second after it showed), and so does
