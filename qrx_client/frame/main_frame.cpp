@@ -343,7 +343,9 @@ void CMainFrame::OnClose() {
         // Told already, the session is over: the client ends rather than start again, and
         // there is nothing left to ask.
         session_end_.end_without_relogin();
-        logout();
+        if (logged_in_) {
+            logout();
+        }
     }
     const bool was_ending = ending_.exchange(true);
     if (defer_past_handlers([frame = GetSafeHwnd()] {
