@@ -316,9 +316,8 @@ void CMainFrame::post_relogin() { PostMessage(WM_RELOGIN); }
 void CMainFrame::close_frame() { SendMessage(ui::WM_CLOSE); }
 
 bool CMainFrame::defer_past_handlers(std::function<void()> act) {
-    // Whatever the frame does next, the pages' dialogs and the workers' boxes and file dialogs
-    // end first: nothing more is sent or written from them, and the frame's own message or
-    // question never stands beside one.
+    // Whatever the frame does next, the dialogs, boxes and file dialogs open now (the pages'
+    // and the workers') end first, as cancelled: nothing is sent or written from them.
     ui::dismiss_modals();
     if (!ui::members_running_beneath(*this)) {
         return false;
