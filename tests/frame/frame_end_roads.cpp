@@ -182,15 +182,19 @@ int frame_end_session::run_application(CMainFrame& frame, int limit_ms) {
     return code;
 }
 
-void frame_end_session::expect_ended_as_without_work(road r, ui::HWND frame_hwnd,
-                                                     const std::vector<std::string>& boxes,
-                                                     std::size_t logouts_before) {
+void frame_end_session::expect_frame_gone(ui::HWND frame_hwnd) {
     EXPECT_FALSE(ui::IsWindow(frame_hwnd)) << "the frame is gone";
     if (frame_ != nullptr) {
         EXPECT_EQ(frame_->GetSafeHwnd(), 0u);
         EXPECT_FALSE(frame_->is_logged_in());
     }
     EXPECT_EQ(ui::AfxGetMainWnd(), nullptr);
+}
+
+void frame_end_session::expect_ended_as_without_work(road r, ui::HWND frame_hwnd,
+                                                     const std::vector<std::string>& boxes,
+                                                     std::size_t logouts_before) {
+    expect_frame_gone(frame_hwnd);
     EXPECT_EQ(requests_to("logOut.do"), logouts_before + 1);
     EXPECT_EQ(boxes, frame_end_boxes(r));
     if (r == road::session_end) {

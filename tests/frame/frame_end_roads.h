@@ -3,7 +3,8 @@
 // What the tests of the main frame's end share: the roads to the end, delivered as the program
 // meets them, and a logged-in main frame as the program has it (the real frame with its split
 // layout and list pages against the test server, the application object whose loop serves it),
-// with the checks of an end that is the same whatever was under way.
+// with the checks of a frame that is gone and of an end that is the same whatever was under way.
+// The tables of the end under the pages' dialogs and workers and of the frame's own modals use it.
 
 #include <chrono>
 #include <cstddef>
@@ -14,6 +15,7 @@
 #include "platform/ui/core/win_app.h"
 #include "platform/ui/core/win_types.h"
 #include "qrx_client/app/client_frame_dialogs.h"
+#include "qrx_client/frame/bottom_view.h"
 #include "qrx_client/frame/main_frame.h"
 #include "qrx_client/queries/common/list_page.h"
 #include "qrx_client/session/sqlite_holders.h"
@@ -50,6 +52,13 @@ std::vector<std::string> frame_end_boxes(road r);
 // there is no page or it is loading, and when it has no such row. User-interface thread.
 ui::HTREEITEM first_row(list_page* page, const char* kind = nullptr);
 
+// The bottom view's current page if it is a `P`, else null. User-interface thread.
+template <class P>
+P* current_page() {
+    CBottomView* bottom = g_bottom_view;
+    return bottom != nullptr ? dynamic_cast<P*>(bottom->current_page()) : nullptr;
+}
+
 class frame_end_session : public qrx::integration::integration_session {
 protected:
     void SetUp() override;
@@ -71,10 +80,14 @@ protected:
     // is ended all the same, and the case fails. The loop's exit code.
     int run_application(CMainFrame& frame, int limit_ms);
 
-    // The frame's end as it is without anything under way: the frame gone and logged out with
-    // one logout request since `logouts_before`; `boxes` (those shown on the way to the end)
-    // as frame_end_boxes says, and a restart for a new login ("RELOGIN") only after the
-    // session's end; a closing notice was validated once.
+    // The frame `frame_hwnd` is gone: no window, logged out, and the application has no main
+    // window.
+    void expect_frame_gone(ui::HWND frame_hwnd);
+
+    // The frame's end as it is without anything under way: the frame gone (expect_frame_gone)
+    // and logged out with one logout request since `logouts_before`; `boxes` (those shown on
+    // the way to the end) as frame_end_boxes says, and a restart for a new login ("RELOGIN")
+    // only after the session's end; a closing notice was validated once.
     void expect_ended_as_without_work(road r, ui::HWND frame_hwnd,
                                       const std::vector<std::string>& boxes,
                                       std::size_t logouts_before);
@@ -84,7 +97,7 @@ protected:
     client_frame_dialogs dialogs_;
     frame_test::restart_log restarts_;
     // The application object: the frame becomes its main window, and its loop (Run) serves
-    // each case from the road's first step on.
+    // each case from its first step on.
     ui::CWinApp app_;
     std::unique_ptr<CMainFrame> frame_;
 };

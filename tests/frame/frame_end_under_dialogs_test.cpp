@@ -101,15 +101,10 @@ protected:
     // holdings page, the first order of the kind on the pending-order page. Null when the page
     // is not current, still loading or without such a row. User-interface thread.
     static ui::HTREEITEM row_to_click(const dialog_row& row, list_page*& page) {
-        CBottomView* bottom = g_bottom_view;
-        page = nullptr;
-        if (bottom == nullptr) {
-            return nullptr;
-        }
         if (row.page == page_kind::holdings) {
-            page = dynamic_cast<CHoldListDlg*>(bottom->current_page());
+            page = frame_end::current_page<CHoldListDlg>();
         } else {
-            page = dynamic_cast<COrderListDlg*>(bottom->current_page());
+            page = frame_end::current_page<COrderListDlg>();
         }
         return frame_end::first_row(page, row.order_kind);
     }

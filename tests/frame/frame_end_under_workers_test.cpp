@@ -60,6 +60,7 @@
 
 namespace {
 
+using frame_end::current_page;
 using frame_end::road;
 using qrx::testserver::fault;
 using qrx::testserver::fault_kind;
@@ -113,12 +114,6 @@ std::vector<std::string> lines_holding(const std::vector<std::string>& lines,
         }
     }
     return holding;
-}
-
-template <class P>
-P* current_page() {
-    CBottomView* bottom = g_bottom_view;
-    return bottom != nullptr ? dynamic_cast<P*>(bottom->current_page()) : nullptr;
 }
 
 class FrameEndUnderPageWorkers : public frame_end::frame_end_session,

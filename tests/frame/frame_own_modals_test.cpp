@@ -1,6 +1,6 @@
 // The frame's own modals, the session's message and the exit question (KPA.2301), while a further
 // road to the frame's end arrives: the real main frame logged in against the test server, the
-// application's main window, served by CWinApp::Run (frame_app_loop.h). The box is held open
+// application's main window, served by CWinApp::Run (frame_end_roads.h). The box is held open
 // when it shows; the road arrives inside its loop; half a second later the test looks whether
 // the box still stands, then answers it if it does.
 //
@@ -29,7 +29,6 @@
 #include "platform/ui/core/messaging.h"
 #include "platform/ui/core/win_app.h"
 #include "platform/ui/core/wnd.h"
-#include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/frame/main_frame.h"
 #include "qrx_client/orders/instant_close_dlg.h"
 #include "qrx_client/orders/order_receipt_dlg.h"
@@ -37,16 +36,16 @@
 #include "qrx_client/session/window_messages.h"
 #include "tests/frame/box_answerer.h"
 #include "tests/frame/dialog_script.h"
-#include "tests/frame/frame_app_loop.h"
+#include "tests/frame/frame_end_roads.h"
 #include "tests/platform/ui/ui_test_app.h"
 #include "tests/queries/tree_click.h"
 
 namespace {
 
+using frame_end::closed_at;
+using frame_end::road;
+using frame_end::session_end_text;
 using frame_test::box_answerer;
-using frame_test::boxed;
-using frame_test::closed_at;
-using frame_test::session_end_text;
 using qrx::testserver::fault;
 using qrx::testserver::fault_kind;
 
@@ -78,17 +77,16 @@ const own_modal_case cases[] = {
      own_modal::exit_question, arrival::quit, ui::IDCANCEL},
 };
 
-class OwnModalsFrame : public frame_test::app_loop_frame {
+class OwnModalsFrame : public frame_end::frame_end_session {
 protected:
     // A started frame with one EURUSD position listed on its holdings page, the wait indicator
     // gone: the frame takes the user's input.
     CMainFrame* listed_frame() {
         seed("kind=positions&count=1&product=EURUSD&side=O");
         CMainFrame& frame = started_frame();
-        list_page* page = nullptr;
         EXPECT_TRUE(ui_test::serve_until(
             [&] {
-                return row_to_click(frame_test::page_kind::holdings, nullptr, page) != nullptr &&
+                return frame_end::first_row(frame_end::current_page<CHoldListDlg>()) != nullptr &&
                        frame.IsWindowEnabled();
             },
             20000))
@@ -119,20 +117,19 @@ TEST_P(FrameOwnModals, TheFramesOwnModalStandsUntilAnsweredAndItsAnswerDecides) 
     CMainFrame& frame = *listed;
     const ui::HWND frame_hwnd = frame.GetSafeHwnd();
     const std::size_t logouts_before = requests_to("logOut.do");
-    app_.m_pMainWnd = &frame;
 
     QObject context;  // the timers below go with it
     std::optional<box_after_the_road> seen;
     std::optional<bool> frame_stood_the_cancel;
-    const auto deliver = [&] {
+    const auto arrive = [&] {
         switch (c.arrives) {
             case arrival::session_error:
                 ui::PostMessage(frame_hwnd, WM_SESSION_ERROR,
                                 reinterpret_cast<ui::WPARAM>(new std::string(session_end_text)), 0,
                                 &ui::delete_wparam<std::string>);
                 break;
-            case arrival::close_request: ui::PostMessage(frame_hwnd, ui::WM_CLOSE); break;
-            case arrival::quit: frame_test::application_quit(); break;
+            case arrival::close_request: deliver(road::program_close, frame_hwnd); break;
+            case arrival::quit: deliver(road::quit, frame_hwnd); break;
         }
     };
     // Once the frame's box shows (it is held): the road; half a second later, what stands; then
@@ -143,7 +140,7 @@ TEST_P(FrameOwnModals, TheFramesOwnModalStandsUntilAnsweredAndItsAnswerDecides) 
             return;
         }
         QTimer::singleShot(100, &context, [&] {
-            deliver();
+            arrive();
             QTimer::singleShot(500, &context, [&] {
                 seen = box_after_the_road{boxes.held_open(), boxes.texts.size()};
                 if (boxes.answer_held(c.answer) && c.answer == ui::IDCANCEL) {
@@ -155,25 +152,23 @@ TEST_P(FrameOwnModals, TheFramesOwnModalStandsUntilAnsweredAndItsAnswerDecides) 
             });
         });
     };
-    if (c.open == own_modal::session_message) {
-        fault ended;
-        ended.kind = fault_kind::session_9999;
-        ended.count = 1;
-        server().faults().set("sys.do", ended);
+    // The road that opens the box: the session's end, or the window manager's close request.
+    const road opening =
+        c.open == own_modal::session_message ? road::session_end : road::close_request;
+    if (opening == road::session_end) {
+        deliver(opening, frame_hwnd);
     } else {
-        QTimer::singleShot(0, &context, [&] { frame_test::window_manager_close(frame_hwnd); });
+        QTimer::singleShot(0, &context, [&] { deliver(opening, frame_hwnd); });
     }
 
-    EXPECT_EQ(run_loop(), 0);
+    EXPECT_EQ(run_application(frame, 30000), 0);
     // A frame that ended sooner than the look leaves what stands at its end.
     if (!seen && !boxes.texts.empty()) {
         seen = box_after_the_road{boxes.held_open(), boxes.texts.size()};
     }
     ASSERT_TRUE(seen.has_value()) << "the box never showed";
     EXPECT_EQ(seen->boxes, 1u) << "one box by the time the road had acted";
-    const std::string shown =
-        c.open == own_modal::session_message ? boxed(session_end_text) : boxed(error_text("2301"));
-    EXPECT_EQ(boxes.texts, std::vector<std::string>{shown});
+    EXPECT_EQ(boxes.texts, frame_end::frame_end_boxes(opening));
     if (c.open == own_modal::session_message && c.arrives == arrival::quit) {
         EXPECT_FALSE(seen->stood) << "the quit ends the session's message";
     } else {
@@ -186,7 +181,7 @@ TEST_P(FrameOwnModals, TheFramesOwnModalStandsUntilAnsweredAndItsAnswerDecides) 
         EXPECT_TRUE(restarts_.copy().empty());
         return;
     }
-    expect_frame_gone(frame, frame_hwnd);
+    expect_frame_gone(frame_hwnd);
     EXPECT_LE(requests_to("logOut.do"), logouts_before + 1);
     if (c.open == own_modal::session_message && c.arrives == arrival::session_error) {
         EXPECT_EQ(restarts_.copy(), std::vector<std::string>{"RELOGIN"});
@@ -222,7 +217,6 @@ TEST_F(FrameClosingNotice, DuringATradeItsReceiptShowsThenTheNoticeThenTheFrameE
     CMainFrame& frame = *listed;
     const ui::HWND frame_hwnd = frame.GetSafeHwnd();
     const std::size_t logouts_before = requests_to("logOut.do");
-    app_.m_pMainWnd = &frame;
 
     fault held;
     held.kind = fault_kind::delay;
@@ -235,7 +229,7 @@ TEST_F(FrameClosingNotice, DuringATradeItsReceiptShowsThenTheNoticeThenTheFrameE
     QObject::connect(&notice, &QTimer::timeout, [&] {
         if (requests_to("insClose.do") > 0) {
             notice.stop();
-            server().trade().set_notice("", closed_at);
+            deliver(road::closing_notice, frame_hwnd);
         }
     });
     frame_test::dialog_script script;
@@ -250,20 +244,20 @@ TEST_F(FrameClosingNotice, DuringATradeItsReceiptShowsThenTheNoticeThenTheFrameE
         receipt.EndDialog(ui::IDOK);
     });
     QTimer::singleShot(0, &context, [&] {
-        list_page* current = nullptr;
-        const ui::HTREEITEM item = row_to_click(frame_test::page_kind::holdings, nullptr, current);
+        CHoldListDlg* current = frame_end::current_page<CHoldListDlg>();
+        const ui::HTREEITEM item = frame_end::first_row(current);
         ASSERT_NE(item, nullptr);
         queries_test::click_tree_cell(current->tree(), item, CHoldListDlg::rate_column);
     });
 
-    EXPECT_EQ(run_loop(), 0);
+    EXPECT_EQ(run_application(frame, 30000), 0);
     EXPECT_TRUE(sent);
     EXPECT_TRUE(script.done()) << "the receipt never showed";
     EXPECT_EQ(shown, (std::vector<std::string>{
                          "receipt", frame_test::message_text("2201", closed_at.c_str())}));
     EXPECT_EQ(requests_to("insClose.do"), 1u);
     EXPECT_EQ(requests_to("validateClose.do"), 1u);
-    expect_frame_gone(frame, frame_hwnd);
+    expect_frame_gone(frame_hwnd);
     EXPECT_EQ(requests_to("logOut.do"), logouts_before + 1);
     EXPECT_TRUE(restarts_.copy().empty());
 }
