@@ -218,6 +218,32 @@ TEST_F(WorkerTie, AWindowsOwnModalsOutlastTheDismissalOfTheOthers) {
     EXPECT_EQ(own_worker, IDCANCEL);
 }
 
+TEST_F(WorkerTie, ADialogDismissedWhileItsOwnWorkerRunsEndsOnceTheWorkerHasEnded) {
+    CTiedWorkerDlg dlg(&page);
+    std::atomic<bool> end_worker{false};
+    std::atomic<bool> worker_ended{false};
+    // The dialog's own worker, as a dialog's request runs while the dialog stands.
+    std::thread worker([tie = dlg.workers(), &end_worker, &worker_ended] {
+        const bound_worker bound(tie);
+        while (!end_worker) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        worker_ended = true;
+    });
+    bool open_after_dismissal = false;
+    QTimer::singleShot(0, [&] {
+        dismiss_modals();
+        ui_test::serve_for(50);
+        open_after_dismissal = IsWindow(dlg.GetSafeHwnd());
+        end_worker = true;
+    });
+    const INT_PTR result = dlg.DoModal();
+    worker.join();
+    EXPECT_TRUE(open_after_dismissal) << "its worker still ran";
+    EXPECT_TRUE(worker_ended);
+    EXPECT_EQ(result, IDCANCEL);
+}
+
 TEST_F(WorkerTie, WorkPutOffWaitsForEveryRoadAndRoadsCountAsMembersBeneath) {
     std::atomic<bool> road_open{false};
     std::atomic<bool> end_road{false};
