@@ -666,9 +666,8 @@ void CBarterApplyDlg::submit() {
 }
 
 void CBarterApplyDlg::requery_holdings() {
-    if (!ui::bound_window_stands()) {
-        return;  // the dialog, and the frame with it, is going
-    }
+    // The bottom view, not this dialog, which may have ended meanwhile: while the view stands
+    // its holdings page is asked, as the outcome may have changed them.
     if (CBottomView* bottom = g_bottom_view.load()) {
         bottom->requery_holdings();
     }
