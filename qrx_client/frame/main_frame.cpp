@@ -106,7 +106,7 @@ CMainFrame::CMainFrame(main_frame_options options)
     trade_state->is_trade_online = [this] { return is_trade_online(); };
     trade_state->check_trade_ready = [this](std::string& text) { return check_trade_ready(text); };
     trade_state->post_session_error = [this](const std::string& text) { post_session_error(text); };
-    trade_state->is_ending = [this] { return ending_.load(); };
+    trade_state->may_send = [this] { return !ending_.load(); };
     set_frame_trade_state(std::move(trade_state));
     g_main_frame = this;
 }

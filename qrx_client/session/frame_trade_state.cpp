@@ -19,3 +19,8 @@ std::shared_ptr<const frame_trade_state> get_frame_trade_state() {
     std::lock_guard guard(state_mutex);
     return current_state;
 }
+
+bool frame_may_send() {
+    const std::shared_ptr<const frame_trade_state> state = get_frame_trade_state();
+    return state == nullptr || !state->may_send || state->may_send();
+}

@@ -18,12 +18,19 @@ struct frame_trade_state {
     // Hands the server's session-ending text to the frame (WM_SESSION_ERROR), which shows it
     // and starts a new login. May be empty.
     std::function<void(const std::string& text)> post_session_error;
-    // Whether the session's end or the client's close is asked for: a worker sends nothing
-    // more it has not sent yet. May be empty.
-    std::function<bool()> is_ending;
+    // Whether a request that may change the bank's state may be sent now: false from the
+    // moment the session's end arrives until the client ends or logs in again, and while a
+    // close is asked (until its question is answered Cancel). May be empty: it may.
+    std::function<bool()> may_send;
 };
 
 // Null removes the frame's calls.
 void set_frame_trade_state(std::shared_ptr<const frame_trade_state> state);
 // Null while no frame has installed its calls.
 std::shared_ptr<const frame_trade_state> get_frame_trade_state();
+
+// The one question every road that may change the bank's state (a trade, a cancel, the
+// close-all's next close, a transfer, a delivery application, a password change) asks right
+// before it sends: the frame's may_send, or true while no frame has installed its calls (a
+// dialog shown on its own). Any thread.
+bool frame_may_send();

@@ -35,6 +35,7 @@
 #include "qrx_client/queries/common/csv_export.h"
 #include "qrx_client/queries/common/csv_export_flow.h"
 #include "qrx_client/queries/common/floating_pl.h"
+#include "qrx_client/session/frame_trade_state.h"
 #include "qrx_client/session/product_trade_defaults.h"
 
 namespace {
@@ -637,9 +638,8 @@ void CHoldListDlg::close_all_run(int root, ui::CWnd* owner) {
     std::sort(items.begin(), items.end(), close_all_item_greater);
     std::vector<std::pair<std::string, std::string>> results;
     bool outcome_unknown = false;
-    const std::shared_ptr<const frame_trade_state> frame_state = get_frame_trade_state();
     for (const close_all_item& item : items) {
-        if (frame_state != nullptr && frame_state->is_ending && frame_state->is_ending()) {
+        if (!frame_may_send()) {
             // The session ends or the client closes: what is not sent yet stays unsent, and
             // the closes sent are told.
             break;
