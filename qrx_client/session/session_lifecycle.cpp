@@ -95,10 +95,15 @@ session_action session_lifecycle::take(session_event event) {
             return session_action::none;
 
         case session_event::exit_ok:
-            if (asking || ending) {
+            if (asking) {
                 close_wanted_ = true;
                 move_to(session_phase::ended, event);
                 return session_action::log_out_and_close;
+            }
+            if (ending) {
+                // The session's end arrived under the question: it is told all the same (the
+                // positions closed by force, the session gone), and then the client ends.
+                close_wanted_ = true;
             }
             return session_action::none;
 

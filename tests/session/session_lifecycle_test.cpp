@@ -75,7 +75,8 @@ const cell table[] = {
     // KPA.2301 OK
     {&at_rest, ev::exit_ok, ph::at_rest, act::none},
     {&close_asked, ev::exit_ok, ph::ended, act::log_out_and_close},
-    {&ending_under_question, ev::exit_ok, ph::ended, act::log_out_and_close},
+    {&ending_under_question, ev::exit_ok, ph::session_ending, act::none},
+    {&notice_ending, ev::exit_ok, ph::session_ending, act::none},
     {&ended, ev::exit_ok, ph::ended, act::none},
     // KPA.2301 Cancel: back to trading, unless the session's end arrived meanwhile
     {&at_rest, ev::exit_cancel, ph::at_rest, act::none},
@@ -152,6 +153,9 @@ TEST(SessionLifecycle, ACloseOnceTheSessionsEndIsToldEndsTheClientWithoutANewLog
          ev::message_answered, act::log_out_and_close},
         // the close ends the message that stands
         {"under the message", {ev::session_error, ev::message_shown, ev::close_request},
+         ev::message_answered, act::log_out_and_close},
+        // the exit question answered OK while the session's end waited under it
+        {"under the question", {ev::close_request, ev::session_error, ev::exit_ok, ev::message_shown},
          ev::message_answered, act::log_out_and_close},
         // the message answered, its re-login not yet taken
         {"before the re-login",
