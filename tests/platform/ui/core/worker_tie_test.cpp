@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -218,30 +219,69 @@ TEST_F(WorkerTie, AWindowsOwnModalsOutlastTheDismissalOfTheOthers) {
     EXPECT_EQ(own_worker, IDCANCEL);
 }
 
-TEST_F(WorkerTie, ADialogDismissedWhileItsOwnWorkerRunsEndsOnceTheWorkerHasEnded) {
-    CTiedWorkerDlg dlg(&page);
-    std::atomic<bool> end_worker{false};
-    std::atomic<bool> worker_ended{false};
-    // The dialog's own worker, as a dialog's request runs while the dialog stands.
-    std::thread worker([tie = dlg.workers(), &end_worker, &worker_ended] {
-        const bound_worker bound(tie);
-        while (!end_worker) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        worker_ended = true;
-    });
-    bool open_after_dismissal = false;
-    QTimer::singleShot(0, [&] {
-        dismiss_modals();
-        ui_test::serve_for(50);
-        open_after_dismissal = IsWindow(dlg.GetSafeHwnd());
-        end_worker = true;
-    });
-    const INT_PTR result = dlg.DoModal();
-    worker.join();
-    EXPECT_TRUE(open_after_dismissal) << "its worker still ran";
-    EXPECT_TRUE(worker_ended);
-    EXPECT_EQ(result, IDCANCEL);
+TEST_F(WorkerTie, ADismissedDialogIsHeldOnlyWhileAWorkerOfItsOwnIsOnItsRoad) {
+    struct row {
+        const char* name;
+        bool page_worker;     // the worker is the page's, not the dialog's
+        worker_kind started;  // what its starter took
+        bool road_in_thread;  // the bound worker opens its road itself
+        bool runs_first;      // its thread runs before the dismissal; else it waits on a latch
+        bool held;            // the dialog stands after its dismissal until the road ends
+        std::intptr_t asked;  // what the worker's request to this thread returns afterwards
+    };
+    const std::vector<row> rows = {
+        {"its worker's query", false, worker_kind::plain, false, true, false, -5},
+        {"its worker on the road it was started for", false, worker_kind::road, false, true, true,
+         7},
+        {"its worker started for a road, not yet run", false, worker_kind::road, false, false, true,
+         7},
+        {"a road its bound worker opens", false, worker_kind::plain, true, true, true, 7},
+        {"the page's worker on its road", true, worker_kind::road, false, true, false, 7},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        CTiedWorkerDlg dlg(&page);
+        std::atomic<bool> may_run{false};
+        std::atomic<bool> on_road{false};
+        std::atomic<bool> end_road{false};
+        std::intptr_t asked = 0;
+        bool shown_after_dismissal = false;
+        std::thread worker;
+        QTimer::singleShot(0, [&] {
+            // Started on this thread, as a window starts its workers.
+            const worker_start started(r.page_worker ? page.workers() : dlg.workers(), r.started);
+            worker = std::thread([&, started] {
+                while (!may_run) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                const bound_worker bound(started);
+                std::optional<worker_road> road;
+                if (r.road_in_thread) {
+                    road.emplace();
+                }
+                on_road = true;
+                while (!end_road) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                asked = call_on_ui([] { return std::intptr_t{7}; }, -5);
+            });
+            if (r.runs_first) {
+                may_run = true;
+                ASSERT_TRUE(ui_test::serve_until([&] { return on_road.load(); }));
+            }
+            dismiss_modals();
+            ui_test::serve_for(50);
+            shown_after_dismissal = dlg.IsWindowVisible() != FALSE;
+            may_run = true;
+            end_road = true;
+        });
+        const INT_PTR result = dlg.DoModal();
+        ui_test::run_worker([&] { worker.join(); });
+        EXPECT_EQ(shown_after_dismissal, r.held);
+        EXPECT_EQ(result, IDCANCEL);
+        EXPECT_EQ(asked, r.asked);
+        EXPECT_FALSE(worker_roads_running());
+    }
 }
 
 TEST_F(WorkerTie, WorkPutOffWaitsForEveryRoadAndRoadsCountAsMembersBeneath) {
