@@ -107,21 +107,12 @@ INT_PTR CFileDialog::DoModal() {
                     return false;  // its owner is gone: nothing to show it over
                 }
                 QFileDialog* dialog = make_dialog(asked, parent);
-                auto ok = std::make_shared<bool>(false);
-                QObject::connect(dialog, &QDialog::finished, dialog,
-                                 [dialog, ok, chosen](int code) {
-                                     *ok = code == QDialog::Accepted;
-                                     if (*ok) {
-                                         *chosen = chosen_path(*dialog);
-                                     }
-                                     dialog->deleteLater();
-                                 });
-                auto disabled =
-                    std::make_shared<detail::owner_disabled>(detail::modal_owner(parent));
-                QObject::connect(dialog, &QObject::destroyed,
-                                 [wait, ok, disabled] { wait->finish(*ok ? IDOK : IDCANCEL); });
-                detail::dismissable_until_finished(*dialog);
-                detail::show_modal(*dialog);
+                detail::show_for_worker(*dialog, detail::modal_owner(parent), wait,
+                                        [dialog, chosen](int code) {
+                                            if (code == QDialog::Accepted) {
+                                                *chosen = chosen_path(*dialog);
+                                            }
+                                        });
                 return true;
             });
         accepted = result == IDOK;

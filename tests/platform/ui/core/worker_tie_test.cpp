@@ -8,8 +8,10 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 #include <QWidget>
 #include <atomic>
 #include <functional>
@@ -18,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/gdi/printer.h"
 #include "platform/ui/core/teardown.h"
 #include "platform/ui/core/worker_tie.h"
 #include "platform/ui/core/wnd.h"
@@ -169,22 +172,74 @@ TEST_F(WorkerTie, AnotherWindowsWorkersGoOnAndAWindowMadeAgainStartsANewTie) {
     EXPECT_EQ(sent, 3);
 }
 
-TEST_F(WorkerTie, AWorkersFileDialogEndsAsCancelledWithTheOtherModals) {
-    std::atomic<bool> done{false};
-    INT_PTR result = 0;
-    std::string path = "unset";
-    std::thread worker = bound([&] {
-        CFileDialog save(FALSE, "csv", "export.csv", 0, "CSV (*.csv)|*.csv||", &page);
-        result = save.DoModal();
-        path = save.GetPathName();
-        done = true;
-    });
-    ASSERT_TRUE(ui_test::serve_until([] { return tied_shown<QFileDialog>() == 1; }));
-    dismiss_modals();
-    EXPECT_TRUE(ui_test::serve_until([&] { return done.load(); }));
-    worker.join();
-    EXPECT_EQ(result, IDCANCEL);
-    EXPECT_EQ(path, "");
+// A file or print dialog shown now; null when none is.
+QDialog* shown_worker_dialog() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if ((qobject_cast<QFileDialog*>(widget) != nullptr ||
+             qobject_cast<QPrintDialog*>(widget) != nullptr) &&
+            dialog->isVisible()) {
+            return dialog;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(WorkerTie, AWorkersFileOrPrintDialogEndsAsCancelledWheneverItLeavesTheScreen) {
+    struct kind {
+        const char* name;
+        std::function<INT_PTR(CWnd& owner)> ask;  // from the worker
+    };
+    const std::vector<kind> kinds = {
+        {"a save dialog",
+         [](CWnd& owner) {
+             CFileDialog save(FALSE, "csv", "export.csv", 0, "CSV (*.csv)|*.csv||", &owner);
+             const INT_PTR result = save.DoModal();
+             return result == IDCANCEL && !save.GetPathName().empty() ? INT_PTR{0} : result;
+         }},
+        {"a print dialog",
+         [](CWnd& owner) { return CPrintDialog(FALSE, PD_RETURNDC, &owner).DoModal(); }},
+    };
+    struct way {
+        const char* name;
+        std::function<void(CWnd& page, QDialog& dialog)> leave;
+    };
+    const std::vector<way> ways = {
+        {"dismissed with the other modals", [](CWnd&, QDialog&) { dismiss_modals(); }},
+        {"hidden", [](CWnd&, QDialog& dialog) { dialog.hide(); }},
+        {"its window closed", [](CWnd&, QDialog& dialog) { dialog.windowHandle()->close(); }},
+        {"its owner's window closed",
+         [](CWnd& page, QDialog&) { page.GetQWidget()->windowHandle()->close(); }},
+        {"its owner destroyed", [](CWnd& page, QDialog&) { page.DestroyWindow(); }},
+    };
+    for (const kind& k : kinds) {
+        for (const way& w : ways) {
+            SCOPED_TRACE(std::string(k.name) + ", " + w.name);
+            if (!IsWindow(page.GetSafeHwnd())) {
+                ASSERT_TRUE(page.CreateEx(0, "page", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 200),
+                                          nullptr, 0));
+            }
+            const worker_tie tie = page.workers();
+            INT_PTR result = 0;
+            std::thread worker = bound([&] { result = k.ask(page); });
+            ASSERT_TRUE(ui_test::serve_until([] { return shown_worker_dialog() != nullptr; }));
+            // Inside a handler, as a tear-down runs, which then waits for the page's worker:
+            // the dialog's deferred deletion cannot come before that handler returns.
+            bool left = false;
+            bool worker_ended = false;
+            QTimer::singleShot(0, [&] {
+                w.leave(page, *shown_worker_dialog());
+                worker_ended = tie.wait_ended(3000);
+                left = true;
+            });
+            ASSERT_TRUE(ui_test::serve_until([&] { return left; }));
+            ui_test::run_worker([&] { worker.join(); });
+            EXPECT_TRUE(worker_ended);
+            EXPECT_EQ(result, IDCANCEL);
+            ui_test::flush_deferred();
+            EXPECT_EQ(shown_worker_dialog(), nullptr);
+        }
+    }
 }
 
 TEST_F(WorkerTie, AWindowsOwnModalsOutlastTheDismissalOfTheOthers) {
