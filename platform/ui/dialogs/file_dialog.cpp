@@ -1,6 +1,7 @@
 #include "platform/ui/dialogs/file_dialog.h"
 
 #include <QFileDialog>
+#include <QStandardPaths>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -47,6 +48,11 @@ QFileDialog* make_dialog(const file_dialog_request& request, HWND parent) {
     dialog->setDefaultSuffix(gbk_to_qstring(request.default_extension));
     if (!request.filter.empty()) {
         dialog->setNameFilter(gbk_to_qstring(request.filter));
+    }
+    // A name without a folder starts in the user's documents folder, as the desktop's own
+    // dialogs do, rather than in whatever folder the program was started from.
+    if (!std::filesystem::path(request.proposed_name).has_parent_path()) {
+        dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     }
     dialog->selectFile(gbk_to_qstring(request.proposed_name));
     return dialog;
