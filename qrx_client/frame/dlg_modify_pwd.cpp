@@ -184,10 +184,9 @@ void dlg_modify_pwd::OnOK() {
     m_worker.close();
     std::error_code error;
     m_worker = platform::create_thread(
-        [this, tie = workers()] {
-            const ui::bound_worker bound(tie);
-            // The password may change at the bank: an ending session lets the outcome be told.
-            const ui::worker_road road;
+        // The password may change at the bank: an ending session lets the outcome be told.
+        [this, started = ui::worker_start(workers(), ui::worker_kind::road)] {
+            const ui::bound_worker bound(started);
             try {
                 run_change();
             } catch (...) {

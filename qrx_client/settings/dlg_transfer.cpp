@@ -309,11 +309,11 @@ void dlg_transfer::start_worker(transfer_params params) {
     m_worker.close();
     std::error_code error;
     m_worker = platform::create_thread(
-        [this, tie = workers(), params = std::move(params)]() mutable {
-            const ui::bound_worker bound(tie);
-            // Started once the transfer is confirmed: an ending session lets its outcome be
-            // told first.
-            const ui::worker_road road;
+        // Started once the transfer is confirmed: an ending session lets its outcome be told
+        // first.
+        [this, started = ui::worker_start(workers(), ui::worker_kind::road),
+         params = std::move(params)]() mutable {
+            const ui::bound_worker bound(started);
             try {
                 run_transfer(params);
             } catch (...) {

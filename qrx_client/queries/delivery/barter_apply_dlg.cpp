@@ -530,7 +530,8 @@ void CBarterApplyDlg::OnSubmit() {
         std::lock_guard lock(m_dismissLock);
         m_submitRuns = true;
     }
-    m_worker = start_page_thread(*this, [this] {
+    // From the request on, an ending session waits until the application's outcome is told.
+    const auto submitting = [this] {
         submit();
         bool dismissed = false;
         {
@@ -541,7 +542,8 @@ void CBarterApplyDlg::OnSubmit() {
         if (dismissed) {
             PostMessage(WM_WORKER_DONE, static_cast<ui::WPARAM>(ui::IDCANCEL));
         }
-    });
+    };
+    m_worker = start_page_thread(*this, submitting, ui::worker_kind::road);
     if (!m_worker.valid()) {
         std::lock_guard lock(m_dismissLock);
         m_submitRuns = false;
@@ -615,8 +617,6 @@ void CBarterApplyDlg::submit() {
 
     core_txn_sender& sender = get_core_txn_sender();
     Json::Value reply;
-    // From the request on, an ending session waits until the application's outcome is told.
-    const ui::worker_road road;
     wait_bracket waiting(this);
     const bool sent = sender.apply_delivery(contracts, products, base_price(), "0", "",
                                             m_pickerNameAsSent, contact, address_number, reply);

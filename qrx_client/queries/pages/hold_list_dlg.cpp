@@ -615,14 +615,14 @@ void CHoldListDlg::start_close_all(int root) {
         return;
     }
     m_closeAllWorker.close();
-    m_closeAllWorker = start_page_thread(*this, [this, root, owner] { close_all_run(root, owner); });
+    // An ending session waits until the closes sent have been told in their list.
+    m_closeAllWorker = start_page_thread(
+        *this, [this, root, owner] { close_all_run(root, owner); }, ui::worker_kind::road);
 }
 
 void CHoldListDlg::close_all_run(int root, ui::CWnd* owner) {
     order_frame& frame = get_order_frame();
     core_txn_sender& sender = get_core_txn_sender();
-    // An ending session waits until the closes sent have been told in their list.
-    const ui::worker_road road;
     wait_bracket waiting(owner);
     // A profit shown as no figure (the product has no price) sorts as 0.
     std::vector<close_all_item> items = with_rows([root](const root_rows& rows) {

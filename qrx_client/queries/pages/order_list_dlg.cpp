@@ -326,15 +326,14 @@ void COrderListDlg::ask_cancel(const std::string& order_no) {
     if (show_message({this, question, ui::MB_OKCANCEL | ui::MB_ICONQUESTION}) != ui::IDOK) {
         return;
     }
-    m_cancels.start([this, order_no] { cancel_order(order_no); });
+    // From the request on, an ending session waits until the cancel's outcome is told.
+    m_cancels.start([this, order_no] { cancel_order(order_no); }, ui::worker_kind::road);
 }
 
 void COrderListDlg::cancel_order(const std::string& order_no) {
     core_txn_sender& sender = get_core_txn_sender();
     order_frame& frame = get_order_frame();
     Json::Value reply;
-    // From the request on, an ending session waits until the cancel's outcome is told.
-    const ui::worker_road road;
     wait_bracket waiting(this);
     const bool sent = sender.cancel_order(order_no, reply);
     waiting.end();
