@@ -200,7 +200,7 @@ void CTradeDlg::run_trade() {
     {
         wait_bracket wait(this);
         const trade_operation send = validate(message);
-        if (send && !may_send()) {
+        if (send && !may_send(wait)) {
             return;
         }
         ok = send && send(reply);
@@ -222,13 +222,13 @@ void CTradeDlg::run_checks_in_worker(const std::function<bool(std::string&)>& ch
         show(message);
         return;
     }
-    if (!may_send()) {
-        return;
-    }
     Json::Value reply;
     bool ok = false;
     {
         wait_bracket wait(this);
+        if (!may_send(wait)) {
+            return;
+        }
         ok = send(reply);
     }
     finish_trade(ok, message, reply);
@@ -239,10 +239,11 @@ void CTradeDlg::end_dialog_after_worker(ui::INT_PTR result) {
     PostMessage(WM_WORKER_DONE, static_cast<ui::WPARAM>(result));
 }
 
-bool CTradeDlg::may_send() {
+bool CTradeDlg::may_send(wait_bracket& wait) {
     if (road_may_send(m_road->log_title)) {
         return true;
     }
+    wait.end();
     end_dialog_after_worker(ui::IDCANCEL);
     return false;
 }

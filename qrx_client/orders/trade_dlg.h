@@ -79,6 +79,7 @@ extern const trade_road combo_update;   // CComboOrderUpdateDlg
 namespace ui {
 class CNumSpinCtrl;
 }
+class wait_bracket;
 
 // A pending-order rate's spin: `decimals` places with the zeros at the end kept, arrows from
 // one unit of the last place up to 1e9 by that unit, showing `value`. Any thread.
@@ -168,9 +169,10 @@ private:
 
     // The worker's road ends the dialog: the busy flag stays until it has ended.
     void end_dialog_after_worker(ui::INT_PTR result);
-    // The frame's question right before the send: false when it refuses, and the dialog then
-    // ends cancelled with nothing sent and no box of its own. On the worker.
-    bool may_send();
+    // The frame's question right before the send, inside the send's `wait`: false when it
+    // refuses, and then the wait ends and the dialog ends cancelled, with nothing sent and no
+    // box of its own. On the worker.
+    bool may_send(wait_bracket& wait);
     // Clears the busy flag unless the worker's road ends the dialog. Never throws.
     void release_busy() noexcept;
     // After the worker's road threw: clears the busy flag, or ends the dialog the road was
