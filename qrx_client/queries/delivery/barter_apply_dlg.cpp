@@ -23,6 +23,7 @@
 #include "qrx_client/foundation/util/string_util.h"
 #include "qrx_client/foundation/util/thread_util.h"
 #include "qrx_client/frame/bottom_view.h"
+#include "qrx_client/frame/road_may_send.h"
 #include "qrx_client/net/txn/core_txn_sender.h"
 #include "qrx_client/net/txn/session_account_info.h"
 #include "qrx_client/orders/transport_failure.h"
@@ -614,6 +615,13 @@ void CBarterApplyDlg::submit() {
         return;
     }
     products.pop_back();
+    if (!road_may_send(LOG_TITLE)) {
+        // Nothing was sent: the dialog ends cancelled, and the frame tells the session's end or
+        // asks its exit question.
+        m_ending = true;
+        PostMessage(WM_WORKER_DONE, static_cast<ui::WPARAM>(ui::IDCANCEL));
+        return;
+    }
 
     core_txn_sender& sender = get_core_txn_sender();
     Json::Value reply;
