@@ -17,11 +17,11 @@
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/foundation/util/text_codec.h"
 #include "qrx_client/foundation/util/thread_util.h"
-#include "qrx_client/frame/road_may_send.h"
 #include "qrx_client/net/txn/core_txn_sender.h"
 #include "qrx_client/orders/order_frame.h"
 #include "qrx_client/orders/trade_checks.h"
 #include "qrx_client/orders/transport_failure.h"
+#include "qrx_client/session/frame_trade_state.h"
 #include "qrx_client/session/window_messages.h"
 
 namespace trade_roads {

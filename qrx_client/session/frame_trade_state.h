@@ -32,5 +32,7 @@ std::shared_ptr<const frame_trade_state> get_frame_trade_state();
 // The one question every road that may change the bank's state (a trade, a cancel, the
 // close-all's next close, a transfer, a delivery application, a password change) asks right
 // before it sends: the frame's may_send, or true while no frame has installed its calls (a
-// dialog shown on its own). Any thread.
-bool frame_may_send();
+// dialog shown on its own). A refused road sends nothing and ends as cancelled without a box of
+// its own (the frame tells the user the session's end or asks its exit question); the refusal
+// writes one line naming `road` to the client's log. Any thread.
+bool road_may_send(const std::string& road);

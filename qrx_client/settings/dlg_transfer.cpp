@@ -26,10 +26,10 @@
 #include "qrx_client/frame/bottom_view.h"
 #include "qrx_client/frame/busy_controls.h"
 #include "qrx_client/frame/main_frame.h"
-#include "qrx_client/frame/road_may_send.h"
 #include "qrx_client/net/txn/core_txn_sender.h"
 #include "qrx_client/net/txn/crypt_helper.h"
 #include "qrx_client/net/txn/session_account_info.h"
+#include "qrx_client/session/frame_trade_state.h"
 #include "qrx_client/session/sign_with_certificate.h"
 #include "qrx_client/session/window_messages.h"
 

@@ -27,7 +27,6 @@
 #include "qrx_client/foundation/util/thread_util.h"
 #include "qrx_client/frame/account_view.h"
 #include "qrx_client/frame/bottom_pages.h"
-#include "qrx_client/frame/road_may_send.h"
 #include "qrx_client/net/txn/core_txn_sender.h"
 #include "qrx_client/orders/close_all_dlg.h"
 #include "qrx_client/orders/close_order_dlg.h"
@@ -36,6 +35,7 @@
 #include "qrx_client/queries/common/csv_export.h"
 #include "qrx_client/queries/common/csv_export_flow.h"
 #include "qrx_client/queries/common/floating_pl.h"
+#include "qrx_client/session/frame_trade_state.h"
 #include "qrx_client/session/product_trade_defaults.h"
 
 namespace {

@@ -15,7 +15,6 @@
 #include "qrx_client/foundation/config/price_text.h"
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/frame/main_frame.h"
-#include "qrx_client/frame/road_may_send.h"
 #include "qrx_client/net/txn/core_txn_sender.h"
 #include "qrx_client/orders/close_order_update_dlg.h"
 #include "qrx_client/orders/combo_order_update_dlg.h"
@@ -25,6 +24,7 @@
 #include "qrx_client/orders/update_open_order_dlg.h"
 #include "qrx_client/queries/common/csv_export.h"
 #include "qrx_client/queries/common/csv_export_flow.h"
+#include "qrx_client/session/frame_trade_state.h"
 
 namespace {
 
