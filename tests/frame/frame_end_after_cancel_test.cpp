@@ -29,6 +29,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,9 @@ const cancel_row rows[] = {
      "a 9999 while the question stands, the close-all posted with Cancel", opening::session_end,
      start::with_the_answer},
 };
+
+// A row as a failed case names it.
+void PrintTo(const cancel_row& row, std::ostream* out) { *out << row.id; }
 
 // The session's end that arrives while the question stands, if any.
 std::optional<road> ending_under_the_question(opening open) {
