@@ -3,9 +3,7 @@
 #include <QColor>
 #include <QPalette>
 #include <QWidget>
-#include <chrono>
 #include <exception>
-#include <future>
 #include <memory>
 #include <utility>
 
@@ -16,7 +14,6 @@
 #include "qrx_client/controls/dialogs/show_message.h"
 #include "qrx_client/foundation/component/log_handle.h"
 #include "qrx_client/foundation/config/cfg_mgr.h"
-#include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/frame/bottom_pages.h"
 #include "qrx_client/frame/bottom_view.h"
 #include "qrx_client/frame/main_frame_resources.h"
@@ -51,9 +48,10 @@ void log_info(const char* text) {
     log_write(get_logger(), LOG_LEVEL_INFO, __FILE__, __LINE__, "%s", text);
 }
 
-// Dropped, with its text, when the frame is gone by then.
-void post_session_error_to(ui::HWND frame, const std::string& text) {
-    ui::PostMessage(frame, WM_SESSION_ERROR, reinterpret_cast<ui::WPARAM>(new std::string(text)), 0,
+// A message whose wParam is a heap copy of `text`; dropped, with its text, when the frame is
+// gone by then.
+void post_text_to(ui::HWND frame, ui::UINT message, const std::string& text) {
+    ui::PostMessage(frame, message, reinterpret_cast<ui::WPARAM>(new std::string(text)), 0,
                     &ui::delete_wparam<std::string>);
 }
 
@@ -69,6 +67,7 @@ ON_MESSAGE(WM_QUOTE_NET_STATE, &CMainFrame::OnQuoteNetState)
 ON_MESSAGE(WM_TRADE_NET_STATE, &CMainFrame::OnTradeNetState)
 ON_MESSAGE(WM_RELOGIN, &CMainFrame::OnRelogin)
 ON_MESSAGE(WM_SESSION_ERROR, &CMainFrame::OnSessionError)
+ON_MESSAGE(WM_CLOSING_NOTICE, &CMainFrame::OnClosingNotice)
 ON_MESSAGE(WM_ARM_NOTICE_POLL, &CMainFrame::OnArmNoticePoll)
 ON_MESSAGE(WM_INSTANT_RATES, &CMainFrame::OnInstantRates)
 ON_COMMAND(ID_TRANSFER, &CMainFrame::OnTransfer)
@@ -89,8 +88,7 @@ END_MESSAGE_MAP()
 CMainFrame::CMainFrame(main_frame_options options)
     : options_(std::move(options)),
       own_notice_(options_.notice == nullptr ? std::make_unique<server_notice_transport>()
-                                             : nullptr),
-      session_end_(options_.start_process) {
+                                             : nullptr) {
     register_main_frame_resources();
     // The font the list pages apply: 宋体, 14 pixels, normal weight, GB2312.
     m_font.CreateFont(14, 0, 0, 0, ui::FW_NORMAL, 0, 0, 0, ui::GB2312_CHARSET, 0, 0, 0, 0, "宋体");
@@ -98,15 +96,16 @@ CMainFrame::CMainFrame(main_frame_options options)
     const market_data_factory create =
         options_.create_market_data ? options_.create_market_data : host_market_data_factory();
     parser_ =
-        std::make_unique<pushed_quote_parser>(stock_map_, create, get_cfg_mgr(), *this, logged_in_);
+        std::make_unique<pushed_quote_parser>(stock_map_, create, get_cfg_mgr(), *this,
+                                              lifecycle_.logged_in());
     push_ = std::make_unique<PriceHandle>(static_cast<price_sink&>(*this), options_.push_waits);
     notice_poller_ = std::make_unique<notice_poller>(
-        options_.notice != nullptr ? *options_.notice : *own_notice_, *this, workers());
+        notice_server(), *this, workers());
     auto trade_state = std::make_shared<frame_trade_state>();
     trade_state->is_trade_online = [this] { return is_trade_online(); };
     trade_state->check_trade_ready = [this](std::string& text) { return check_trade_ready(text); };
     trade_state->post_session_error = [this](const std::string& text) { post_session_error(text); };
-    trade_state->may_send = [this] { return !ending_.load(); };
+    trade_state->may_send = [this] { return lifecycle_.may_send(); };
     set_frame_trade_state(std::move(trade_state));
     g_main_frame = this;
 }
@@ -124,9 +123,7 @@ CMainFrame::~CMainFrame() {
     notice_poller_->join();
     recheck_worker_.join();
     transfer_worker_.join();
-    if (logged_in_) {
-        load_db_data();
-    }
+    load_db_data();
     try {
         stock_map_.clear();
     } catch (...) {
@@ -272,109 +269,6 @@ bool CMainFrame::check_trade_ready(std::string& text) const {
     return ::check_trade_ready(quote_online_, trade_online_, text);
 }
 
-// ---- the end of a session ----
-
-ui::LRESULT CMainFrame::OnSessionError(ui::WPARAM text, ui::LPARAM) {
-    const std::unique_ptr<std::string> owned(reinterpret_cast<std::string*>(text));
-    if (logged_out_ || closing_notice_) {
-        // A poll or check that was under way when the client logged out, or while a closing
-        // notice ends the session, found the session gone: telling the user so, or starting a
-        // new login, would answer a question nobody asked.
-        log_info("CMainFrame::OnSessionError: after the logout, dropped");
-        return 0;
-    }
-    if (session_end_.error_shown() || session_error_waits_) {
-        // The first session-ending text is shown, or waits for the members beneath: the later
-        // ones are dropped before anything else is ended, which would take that message, or a
-        // receipt shown meanwhile, away unread.
-        log_info("CMainFrame::OnSessionError: the session's end is told already, dropped");
-        return 0;
-    }
-    ending_ = true;
-    const std::string ending = owned != nullptr ? *owned : std::string();
-    if (defer_past_handlers([frame = GetSafeHwnd(), ending] {
-            if (auto* self = dynamic_cast<CMainFrame*>(ui::CWnd::FromHandle(frame))) {
-                self->session_error_waits_ = false;
-                self->post_session_error(ending);
-            }
-        })) {
-        session_error_waits_ = true;
-        return 0;
-    }
-    return session_end_.on_session_error(ending, *this) ? 1 : 0;
-}
-
-ui::LRESULT CMainFrame::OnRelogin(ui::WPARAM, ui::LPARAM) {
-    session_end_.on_relogin(*this);
-    return 0;
-}
-
-bool CMainFrame::frame_alive() { return GetSafeHwnd() != 0; }
-
-void CMainFrame::post_relogin() { PostMessage(WM_RELOGIN); }
-
-void CMainFrame::close_frame() { SendMessage(ui::WM_CLOSE); }
-
-bool CMainFrame::defer_past_handlers(std::function<void()> act) {
-    // Whatever the frame does next, the dialogs, boxes and file dialogs open now (the pages'
-    // and the workers') end first, as cancelled: nothing is sent or written from them.
-    ui::dismiss_modals();
-    if (!ui::members_running_beneath(*this)) {
-        return false;
-    }
-    ui::after_handlers_return(std::move(act));
-    return true;
-}
-
-void CMainFrame::OnClose() {
-    if (exit_question_open_ || close_deferred_) {
-        // The question asked, or about to be asked, decides.
-        return;
-    }
-    if (session_end_.message_open()) {
-        // The session is over and the client is asked to end: the session's message ends,
-        // and no login follows it.
-        session_end_.end_without_relogin();
-        ui::dismiss_own_modals();
-        return;
-    }
-    if (session_end_.error_shown() && !session_end_.relogin_started()) {
-        // Told already, the session is over: the client ends rather than start again, and
-        // there is nothing left to ask.
-        session_end_.end_without_relogin();
-        if (logged_in_) {
-            logout();
-        }
-    }
-    const bool was_ending = ending_.exchange(true);
-    if (defer_past_handlers([frame = GetSafeHwnd()] {
-            if (auto* self = dynamic_cast<CMainFrame*>(ui::CWnd::FromHandle(frame))) {
-                self->close_deferred_ = false;
-                self->PostMessage(ui::WM_CLOSE);
-            }
-        })) {
-        close_deferred_ = true;
-        return;
-    }
-    load_db_data();
-    if (logged_in_) {
-        const std::string question = get_error_message().GetText("2301", true);
-        exit_question_open_ = true;
-        int answer = ui::IDCANCEL;
-        {
-            const ui::own_modals own;
-            answer = show_message({this, question, ui::MB_OKCANCEL | ui::MB_ICONQUESTION});
-        }
-        exit_question_open_ = false;
-        if (answer != ui::IDOK) {
-            ending_ = was_ending;  // the frame stays: the pages may trade again
-            return;
-        }
-        logout();
-    }
-    ui::CMDIFrameWnd::OnClose();
-}
-
 // ---- the notice poll's host (its own thread) ----
 
 void CMainFrame::post_trade_net_state(int state) { PostMessage(WM_TRADE_NET_STATE, 0, state); }
@@ -404,37 +298,12 @@ void CMainFrame::show_information(const std::string& text) {
     show_message({this, text, ui::MB_ICONINFORMATION});
 }
 
-void CMainFrame::end_open_dialogs() {
-    // What the members tell (a trade's receipt, a cancel's outcome) comes before the notice:
-    // the poll waits until every handler has returned and every road has ended, or until the
-    // frame is going.
-    auto members_back = std::make_shared<std::promise<void>>();
-    std::future<void> back = members_back->get_future();
-    const bool asked = ui::call_on_ui(
-        [this, members_back] {
-            // The notice ends the session: nothing more may ask for a new login.
-            closing_notice_ = true;
-            ending_ = true;
-            ui::dismiss_modals();
-            ui::after_handlers_return([members_back] { members_back->set_value(); });
-            return true;
-        },
-        false);
-    if (!asked) {
-        return;
-    }
-    // Work dropped as the application goes away breaks the promise, which ends the wait too.
-    while (back.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
-        if (!ui::bound_window_stands()) {
-            return;
-        }
-    }
+void CMainFrame::post_closing_notice(const std::string& closed_at) {
+    post_text_to(GetSafeHwnd(), WM_CLOSING_NOTICE, closed_at);
 }
 
-void CMainFrame::post_close() { PostMessage(ui::WM_CLOSE); }
-
 void CMainFrame::post_session_error(const std::string& text) {
-    post_session_error_to(GetSafeHwnd(), text);
+    post_text_to(GetSafeHwnd(), WM_SESSION_ERROR, text);
 }
 
 // ---- the push channel (its own thread) ----

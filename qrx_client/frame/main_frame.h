@@ -37,6 +37,7 @@
 #include "qrx_client/session/notice_poll.h"
 #include "qrx_client/session/product_stores.h"
 #include "qrx_client/session/session_end.h"
+#include "qrx_client/session/session_lifecycle.h"
 #include "qrx_client/session/single_worker.h"
 
 class PriceHandle;
@@ -51,7 +52,7 @@ struct main_frame_options {
     // The waits of the push channel between connections that handed nothing over.
     push_backoff push_waits = {};
     // Starts the client again for a new login ("RELOGIN").
-    process_starter start_process = session_end::default_starter();
+    process_starter start_process = default_process_starter();
     // The notice poll's server; null: the trade connection's.
     notice_transport* notice = nullptr;
     // Makes market-data stores and minute points; empty: the loaded module's.
@@ -61,7 +62,6 @@ struct main_frame_options {
 class CMainFrame : public ui::CMDIFrameWnd,
                    public pushed_quote_listener,
                    public notice_poll_host,
-                   public session_end_host,
                    private price_sink {
 public:
     enum : ui::UINT {
@@ -111,7 +111,7 @@ public:
     bool check_trade_ready(std::string& text) const;
     bool is_trade_online() const { return trade_online_; }
     bool is_quote_online() const { return quote_online_; }
-    bool is_logged_in() const { return logged_in_; }
+    bool is_logged_in() const { return lifecycle_.logged_in(); }
     // Reloads the per-currency fund records ("/queryAccountInfo.do") on the calling thread,
     // then shows them again on the account panels. It reads nothing of a frame, so the pages
     // and dialogs that follow a trade call it also while no frame stands (their tests).
@@ -125,9 +125,10 @@ public:
     // The session check at the server: false when it failed or its reply could not be taken
     // into the settings (the message has been shown). Any thread.
     bool check_session();
-    // Clears the logged-in flag and ends the session at the server. A session-ending text that
-    // arrives afterwards is the answer to this logout, not news: the frame drops it.
-    void logout() override;
+    // Ends the session at the server, once a session: a second call sends nothing. A
+    // session-ending text that arrives afterwards is the answer to this logout, not news: the
+    // frame drops it.
+    void logout();
     void set_quote_online(bool online);
     void set_trade_online(bool online);
 
@@ -175,6 +176,7 @@ protected:
     ui::LRESULT OnTradeNetState(ui::WPARAM, ui::LPARAM online);
     ui::LRESULT OnRelogin(ui::WPARAM, ui::LPARAM);
     ui::LRESULT OnSessionError(ui::WPARAM text, ui::LPARAM);
+    ui::LRESULT OnClosingNotice(ui::WPARAM text, ui::LPARAM);
     ui::LRESULT OnArmNoticePoll(ui::WPARAM delay_ms, ui::LPARAM);
     ui::LRESULT OnInstantRates(ui::WPARAM, ui::LPARAM);
     DECLARE_MESSAGE_MAP()
@@ -192,24 +194,30 @@ private:
     void arm_notice_poll(int delay_ms) override;
     void set_notice_line(const std::string& text) override;
     void show_information(const std::string& text) override;
-    void end_open_dialogs() override;
-    void post_close() override;
+    void post_closing_notice(const std::string& closed_at) override;
     void post_session_error(const std::string& text) override;
 
-    // Before a session's end or a close acts, the open dialogs end as cancelled (the frame's
-    // own message and question stay). Inside another window's handler or a modal loop (a
-    // page's dialog, whose loop returns into that page), or while a worker's request is on its
-    // road, acting now would free windows under their running members or take a request's
-    // outcome away: `act` runs once every handler has returned and every road has ended
-    // instead (it may outlive the frame: it reaches the frame by its handle), and the answer is
-    // true. False when only the frame's own handlers run: the caller acts now.
-    // User-interface thread.
-    bool defer_past_handlers(std::function<void()> act);
+    // ---- the end of a session (main_frame_end.cpp), user-interface thread ----
 
-    // session_end_host: the user-interface thread.
-    bool frame_alive() override;
-    void post_relogin() override;
-    void close_frame() override;
+    // A session-ending text or a closing notice: the first is told, later ones are dropped.
+    ui::LRESULT on_session_ending(session_event event, const std::string& text);
+    // Does what the lifecycle answered; `text` is the session's text or the notice's time.
+    void act(session_action action, const std::string& text = {});
+    // Ends the open dialogs as cancelled (the frame's own message and question stay), then
+    // runs `step`. Inside another window's handler or a modal loop (a page's dialog, whose
+    // loop returns into that page), or while a worker's request is on its road, acting now
+    // would free windows under their running members or take a request's outcome away: the
+    // dialogs are ended again, and `step` runs, once every handler has returned and every
+    // road has ended (reaching the frame by its handle: nothing runs once it is gone).
+    void when_clear(std::function<void(CMainFrame&)> step);
+    // The exit question (KPA.2301), unless the session's end came first.
+    void ask_exit_question();
+    // The session's message, then a new login or the end.
+    void tell_session_end(const std::string& text);
+    // KPA.2201, then the forced close's confirmation, the logout and the end.
+    void tell_closing_notice(const std::string& closed_at);
+    // The trade server of the notice poll.
+    notice_transport& notice_server();
 
     // price_sink: the push thread. A received text goes to the quote parser's queue
     // (pushed_quote_parser.h).
@@ -252,27 +260,15 @@ private:
     ui::CFont m_lampFont;
     std::mutex lamp_lock_;
 
-    std::atomic<bool> logged_in_{false};
-    std::atomic<bool> logged_out_{false};
-    // The exit question (KPA.2301) is open, or a close waits to ask it: a further close
-    // request changes nothing. User-interface thread.
-    bool exit_question_open_ = false;
-    bool close_deferred_ = false;
-    // A session-ending text waits for the members beneath (defer_past_handlers).
-    // User-interface thread.
-    bool session_error_waits_ = false;
-    // A closing notice ends the session: later session-ending texts are dropped.
-    std::atomic<bool> closing_notice_{false};
-    // The session's end or the client's close is asked for and not withdrawn: workers stop
-    // before sending more. Any thread reads it.
-    std::atomic<bool> ending_{false};
+    // The session from its start to its end: logged in, a close asked, the session ending,
+    // ended. The parser below reads its logged-in flag.
+    session_lifecycle lifecycle_;
     std::atomic<bool> quote_online_{false};
     std::atomic<bool> trade_online_{false};
     product_stores stock_map_;
     std::unique_ptr<pushed_quote_parser> parser_;
     std::unique_ptr<PriceHandle> push_;
     std::unique_ptr<notice_poller> notice_poller_;
-    session_end session_end_;
 
     // The instant-open dialog while it is shown (user-interface thread), and the newest rates
     // the parser has for each product meanwhile.

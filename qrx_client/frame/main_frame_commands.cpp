@@ -205,7 +205,7 @@ void CMainFrame::launch_updater(bool asked) {
     if (newer) {
         if (asked) {
             // The client closes for the installer: nothing is asked, saved or logged out.
-            logged_in_ = false;
+            lifecycle_.on(session_event::handed_over);
             SendMessage(ui::WM_CLOSE);
         }
         return;

@@ -58,7 +58,7 @@ void CMainFrame::run_serving(const std::function<void()>& work) {
 // ---- start-up ----
 
 void CMainFrame::start_trading_session() {
-    logged_in_ = true;
+    lifecycle_.on(session_event::session_started);
     switch (check_session_outcome()) {
         case session_check::accepted: break;
         case session_check::failed: PostMessage(WM_RELOGIN); return;
@@ -72,7 +72,7 @@ void CMainFrame::start_trading_session() {
     // replace the stores of products they added. A table that failed to load (a database
     // error is shown) leaves the stores it made, and the session goes on with them: only a
     // client without its database module closes here.
-    if (!load_stock_table() && !logged_in_) {
+    if (!load_stock_table() && !is_logged_in()) {
         return;
     }
     load_setting_table();
@@ -140,17 +140,6 @@ CMainFrame::session_check CMainFrame::run_session_check(std::string& message) {
     return session_check::accepted;
 }
 
-// ---- the end of a session ----
-
-void CMainFrame::logout() {
-    logged_in_ = false;
-    logged_out_ = true;
-    run_serving([] {
-        Json::Value ignored;
-        get_core_txn_sender().log_out(ignored);
-    });
-}
-
 // ---- funds ----
 
 void CMainFrame::refresh_account_funds() {
@@ -197,7 +186,8 @@ bool CMainFrame::load_stock_table() {
     sqlite_db_holder probe;
     if (!acquire_local_db(probe)) {
         show_message({this, "程序不完整，请重新安装！", ui::MB_ICONINFORMATION});
-        logged_in_ = false;
+        // The client cannot run: it closes without asking or logging out.
+        lifecycle_.on(session_event::handed_over);
         PostMessage(ui::WM_CLOSE);
         return false;
     }
@@ -210,7 +200,7 @@ bool CMainFrame::load_stock_table() {
 }
 
 bool CMainFrame::load_db_data() {
-    if (!logged_in_) {
+    if (!is_logged_in()) {
         return false;
     }
     sqlite_db_holder probe;

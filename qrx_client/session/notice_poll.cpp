@@ -51,21 +51,20 @@ void poll_notice(bool first, notice_transport& transport, notice_poll_host& host
     json_member_text(reply, "XTGG", notice);
     host.set_notice_line(notice.empty() ? "无系统公告" : notice);
 
-    std::string closed_at;
-    if (reply.isObject() && reply.isMember("QPXX") && json_member_text(reply, "QPXX", closed_at)) {
+    if (reply.isObject() && reply.isMember("QPXX")) {
+        const std::string closed_at = json_shown_text(reply["QPXX"]);
         if (!first) {
-            host.end_open_dialogs();
-        }
-        host.show_information(string_format(get_error_message().GetText("2201", true).c_str(),
-                                            ui::html_escape(closed_at).c_str()));
-        if (!first) {
-            transport.validate_close();
-            host.logout();
-            host.post_close();
+            host.post_closing_notice(closed_at);
             return;
         }
+        host.show_information(closing_notice_text(closed_at));
     }
     host.arm_notice_poll(notice_poll_interval_ms);
+}
+
+std::string closing_notice_text(const std::string& closed_at) {
+    return string_format(get_error_message().GetText("2201", true).c_str(),
+                         ui::html_escape(closed_at).c_str());
 }
 
 notice_poller::notice_poller(notice_transport& transport, notice_poll_host& host,

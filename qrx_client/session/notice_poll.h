@@ -40,13 +40,9 @@ public:
     virtual void set_notice_line(const std::string& text) = 0;
     // Shows a message box with the information icon over the frame and waits for it.
     virtual void show_information(const std::string& text) = 0;
-    // The session is about to end: every open dialog and message box ends as cancelled, so
-    // that nothing more is sent from them.
-    virtual void end_open_dialogs() = 0;
-    // Ends the session at the server ("/logOut.do").
-    virtual void logout() = 0;
-    // Closes the frame.
-    virtual void post_close() = 0;
+    // Hands a closing notice's time to the frame (WM_CLOSING_NOTICE), which tells it and ends
+    // the session.
+    virtual void post_closing_notice(const std::string& closed_at) = 0;
     // Hands a session-ending reply's text to the frame (WM_SESSION_ERROR).
     virtual void post_session_error(const std::string& text) = 0;
 
@@ -58,8 +54,12 @@ inline constexpr int notice_poll_interval_ms = 60000;
 inline constexpr int notice_retry_interval_ms = 5000;
 
 // One poll. `first` is the poll right after login: a forced-close notice then is shown and
-// the session goes on; at any later poll it ends the session (no restart).
+// the session goes on; at any later poll it goes to the frame, which ends the session (no
+// restart). A notice is the presence of its key: its value shows as text whatever its kind.
 void poll_notice(bool first, notice_transport& transport, notice_poll_host& host);
+
+// The closing notice's message (KPA.2201) for the time `closed_at`, escaped.
+std::string closing_notice_text(const std::string& closed_at);
 
 // Runs each poll on a thread of its own (the frame's notice timer starts them).
 class notice_poller {

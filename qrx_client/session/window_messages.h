@@ -13,6 +13,9 @@ inline constexpr ui::UINT WM_RELOGIN = ui::WM_USER + 7;
 // To the main frame. wParam: a heap std::string, the server's session-ending text; the frame
 // frees it.
 inline constexpr ui::UINT WM_SESSION_ERROR = ui::WM_USER + 8;
+// To the main frame from the notice poll: the positions were closed by force. wParam: a heap
+// std::string, the closing notice's time; the frame frees it.
+inline constexpr ui::UINT WM_CLOSING_NOTICE = ui::WM_USER + 9;
 // To the login dialog: the server demands a password change; wParam: the kind (1 login,
 // 2 communication, 3 both, 0 a change text the client does not know).
 inline constexpr ui::UINT WM_FORCE_PASSWORD_CHANGE = ui::WM_USER + 10;

@@ -27,6 +27,8 @@
 #include "qrx_client/queries/pages/history_list_dlg.h"
 #include "qrx_client/queries/pages/hold_list_dlg.h"
 #include "qrx_client/queries/pages/order_list_dlg.h"
+#include "qrx_client/session/notice_poll.h"
+#include "tests/integration/client_fixture.h"
 #include "tests/integration/roads.h"
 #include "tests/orders/dialog_runner.h"
 #include "tests/settings/transfer_fixture.h"
@@ -558,6 +560,50 @@ TEST_F(TransferShapes, TheTransferReadsEveryShape) {
         shown.push_back(run.ended ? "ended" : "open");
         return shown;
     });
+}
+
+// --- The closing notice --------------------------------------------------------------------
+
+// What a poll handed the frame.
+class notice_record final : public notice_poll_host {
+public:
+    void post_trade_net_state(int) override {}
+    void arm_notice_poll(int) override { events.push_back("armed"); }
+    void set_notice_line(const std::string&) override {}
+    void show_information(const std::string& text) override { events.push_back("box " + text); }
+    void post_closing_notice(const std::string& closed_at) override {
+        events.push_back("closing notice " + closed_at);
+    }
+    void post_session_error(const std::string& text) override {
+        events.push_back("session error " + text);
+    }
+    std::vector<std::string> events;
+};
+
+using ClosingNoticeShapes = qrx::integration::integration_session;
+
+// A closing notice is the presence of its key: its time, whatever its kind, shows as its text
+// and the session ends.
+TEST_F(ClosingNoticeShapes, TheClosingNoticeReadsEveryShape) {
+    log_in();
+    const std::pair<const char*, const char*> times[] = {
+        {R"("2026-12-17 10:30:00")", "2026-12-17 10:30:00"},
+        {"20261217103000", "20261217103000"},
+        {R"("  10:30 ")", "  10:30 "},
+        {"null", ""},
+    };
+    for (const auto& [value, shown] : times) {
+        SCOPED_TRACE(value);
+        ts::fault body;
+        body.kind = ts::fault_kind::replaced_body;
+        body.count = 1;
+        body.text = std::string(R"({"jsontype":"1","jsoninfo":"","XTGG":"","QPXX":)") + value + "}";
+        server().faults().set("sys.do", body);
+        server_notice_transport transport;
+        notice_record frame;
+        poll_notice(false, transport, frame);
+        EXPECT_EQ(frame.events, std::vector<std::string>{std::string("closing notice ") + shown});
+    }
 }
 
 }  // namespace

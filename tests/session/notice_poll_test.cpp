@@ -1,8 +1,9 @@
-// The notice poll's scripts, the end of a session by the server, the re-login through a
-// process starter that records the start, the readiness gate and the fund reload.
+// The notice poll's scripts, the restart for a new login through a process starter that
+// records the start, the readiness gate and the fund reload.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "qrx_client/session/account_funds_refresh.h"
 #include "qrx_client/session/notice_poll.h"
 #include "qrx_client/session/session_end.h"
+#include "tests/support/recorded_log.h"
 
 namespace {
 
@@ -41,9 +43,8 @@ public:
     std::vector<std::string> events;
 };
 
-// Records what the poll and the session's end asked of the frame, in order; a posted session
-// error reaches the session's end as the frame's handler would.
-class recording_frame : public notice_poll_host, public session_end_host {
+// Records what the poll asked of the frame, in order.
+class recording_frame : public notice_poll_host {
 public:
     explicit recording_frame(std::vector<std::string>& log) : events(log) {}
     virtual ~recording_frame() = default;
@@ -56,13 +57,10 @@ public:
     }
     void set_notice_line(const std::string& text) override { events.push_back("notice " + text); }
     void show_information(const std::string& text) override { events.push_back("box " + text); }
-    void end_open_dialogs() override { events.push_back("end dialogs"); }
-    void logout() override { events.push_back("logout"); }
-    void post_close() override { events.push_back("close"); }
+    void post_closing_notice(const std::string& closed_at) override {
+        events.push_back("closing notice " + closed_at);
+    }
     void post_session_error(const std::string& text) override { posted_errors.push_back(text); }
-    bool frame_alive() override { return true; }
-    void post_relogin() override { events.push_back("relogin"); }
-    void close_frame() override { events.push_back("close"); }
 
     std::vector<std::string>& events;
     std::vector<std::string> posted_errors;
@@ -91,10 +89,44 @@ TEST(NoticePoll, ForcedCloseIsShownAtTheFirstPollAndEndsTheSessionAtTheNext) {
     poll_notice(true, server, frame);
     poll_notice(false, server, frame);
     const std::string box = forced_close_box("2024-01-05 10:00");
-    EXPECT_EQ(server.events, (std::vector<std::string>{"lamp 1", "notice 无系统公告", box,
-                                                       "arm 60000", "lamp 1", "notice 无系统公告",
-                                                       "end dialogs", box, "validate close",
-                                                       "logout", "close"}));
+    // The later notice goes to the frame, which tells it and ends the session; the poll is
+    // not armed again.
+    EXPECT_EQ(server.events,
+              (std::vector<std::string>{"lamp 1", "notice 无系统公告", box, "arm 60000", "lamp 1",
+                                        "notice 无系统公告", "closing notice 2024-01-05 10:00"}));
+}
+
+// A closing notice is the presence of its key: whatever the kind of its value, the session
+// ends, and a scalar shows as its text.
+TEST(NoticePoll, AClosingNoticeOfAnyKindEndsTheSession) {
+    struct shape {
+        const char* value;
+        const char* shown;
+    };
+    const shape shapes[] = {
+        {R"("2026-12-17 10:30")", "2026-12-17 10:30"},
+        {"20261217103000", "20261217103000"},
+        {"1030.5", "1030.5"},
+        {"-5", "-5"},
+        {"true", "true"},
+        {"null", ""},
+        {R"("")", ""},
+        {R"(["10:30"])", ""},
+        {R"({"at":"10:30"})", ""},
+    };
+    for (const shape& s : shapes) {
+        scripted_transport server;
+        recording_frame frame(server.events);
+        server.replies = {std::string(R"({"jsontype":"1","XTGG":"","QPXX":)") + s.value + "}",
+                          std::string(R"({"jsontype":"1","XTGG":"","QPXX":)") + s.value + "}"};
+        poll_notice(true, server, frame);
+        poll_notice(false, server, frame);
+        EXPECT_EQ(server.events,
+                  (std::vector<std::string>{"lamp 1", "notice 无系统公告", forced_close_box(s.shown),
+                                            "arm 60000", "lamp 1", "notice 无系统公告",
+                                            std::string("closing notice ") + s.shown}))
+            << s.value;
+    }
 }
 
 TEST(NoticePoll, TransportFailureTurnsTheLampRedAndRetriesInFiveSeconds) {
@@ -126,38 +158,33 @@ TEST(NoticePoll, RefusalScrollsItsTextAndGoesOn) {
     EXPECT_TRUE(frame.posted_errors.empty());
 }
 
-TEST(SessionEnd, OneMessageAndOneRestartForTwoSessionEndingReplies) {
-    std::vector<std::string> starts;
-    session_end ending([&](const std::string& program, const std::optional<std::string>& argument) {
-        starts.push_back(program + " " + argument.value_or("-"));
-        return platform::start_result{4242, 0};
-    });
+TEST(NoticePoll, ASessionEndingReplyGoesToTheFrameAndEndsThePolls) {
     scripted_transport server;
     recording_frame frame(server.events);
     server.replies = {R"({"jsontype":"9999","jsoninfo":"<b>会话已失效</b>"})"};
-    poll_notice(false, server, frame);            // ends without re-arming
-    frame.posted_errors.push_back("另一处登录");  // an order dialog's worker received "9998"
+    poll_notice(false, server, frame);
+    EXPECT_EQ(server.events, (std::vector<std::string>{"lamp 1", "notice <b>会话已失效</b>"}));
+    EXPECT_EQ(frame.posted_errors, std::vector<std::string>{"<b>会话已失效</b>"});
+}
 
-    std::vector<bool> shown;
-    for (const std::string& text : frame.posted_errors)
-        shown.push_back(ending.on_session_error(text, frame));
-    EXPECT_EQ(shown, (std::vector<bool>{true, false}));
-    ending.on_relogin(frame);
-
-    EXPECT_EQ(server.events, (std::vector<std::string>{"lamp 1", "notice <b>会话已失效</b>",
-                                                       "box &lt;b&gt;会话已失效&lt;/b&gt;",
-                                                       "relogin", "logout", "close"}));
+TEST(SessionEnd, TheRestartStartsThisProgramForANewLogin) {
+    std::vector<std::string> starts;
+    restart_for_new_login([&](const std::string& program, const std::optional<std::string>& argument) {
+        starts.push_back(program + " " + argument.value_or("-"));
+        return platform::start_result{4242, 0};
+    });
     EXPECT_EQ(starts, std::vector<std::string>{get_module_path(nullptr) + " RELOGIN"});
 }
 
-TEST(SessionEnd, FrameClosesWhenTheRestartCannotStart) {
-    session_end ending([](const std::string&, const std::optional<std::string>&) {
+TEST(SessionEnd, ARestartThatCannotStartIsLogged) {
+    const recorded_log log;
+    restart_for_new_login([](const std::string&, const std::optional<std::string>&) {
         return platform::start_result{0, 2};
     });
-    std::vector<std::string> events;
-    recording_frame frame(events);
-    ending.on_relogin(frame);
-    EXPECT_EQ(events, (std::vector<std::string>{"logout", "close"}));
+    const std::vector<std::string> lines = log.lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("the client could not be started again") != std::string::npos;
+    }));
 }
 
 TEST(TradeReady, EachDownStateHasItsMessage) {

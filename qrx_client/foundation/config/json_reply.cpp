@@ -1,5 +1,6 @@
 #include "qrx_client/foundation/config/json_reply.h"
 
+#include <charconv>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -143,6 +144,28 @@ bool json_value_text(const Json::Value& value, std::string& out) {
         case Json::booleanValue: out = value.asBool() ? "true" : "false"; return true;
         default: return false;
     }
+}
+
+std::string json_shown_text(const Json::Value& value) {
+    std::string text;
+    if (json_value_text(value, text)) {
+        return text;
+    }
+    if (value.isInt64()) {
+        return std::to_string(value.asInt64());
+    }
+    if (value.isUInt64()) {
+        return std::to_string(value.asUInt64());
+    }
+    if (value.isDouble()) {
+        // The shortest text that reads back as the same number: what the bank wrote, as far
+        // as a number can tell.
+        char buffer[32];
+        const std::to_chars_result written =
+            std::to_chars(buffer, buffer + sizeof buffer, value.asDouble());
+        return std::string(buffer, written.ptr);
+    }
+    return text;  // a list or an object has no text of its own
 }
 
 bool json_member_text(const Json::Value& reply, const std::string& key, std::string& out) {

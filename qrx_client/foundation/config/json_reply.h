@@ -44,6 +44,10 @@ bool parse_reply(const std::string& reply_text, Json::Value& out,
 // arrays and objects are no texts: false, out untouched.
 bool json_value_text(const Json::Value& value, std::string& out);
 
+// A value only shown, never reckoned with, as text whatever its kind: json_value_text's text,
+// a number as it reads (20261217103000, 1.5), a list or an object as the empty text.
+std::string json_shown_text(const Json::Value& value);
+
 // The text of member key of a reply object, by json_value_text; a missing member, or a null
 // reply, reads as the empty text. False (out untouched) when the reply is neither an object
 // nor null, or the member is no text.
