@@ -19,8 +19,10 @@
 // answered OK. A Cancel that nothing else came with leaves the client trading: both closes reach
 // the server and its list tells both closed; the program's close then ends the frame, KPA.2301
 // answered OK. A session's end that arrived under the question is not undone by Cancel: the user
-// is told next (KPA.2201 or the session's message), nothing is sent, and the frame ends as that
-// road ends it. No box shows over the question, and one logout reaches the server in every row.
+// is told next (KPA.2201 or the session's message), and the frame ends as that road ends it; the
+// logout on that road is held 1.5 s, and the frame that takes input meanwhile neither asks nor
+// sends anything more. No box shows over the question, and one logout reaches the server in
+// every row.
 
 #include <gtest/gtest.h>
 
@@ -50,8 +52,6 @@ namespace {
 
 using frame_end::road;
 using frame_test::box_answerer;
-using qrx::testserver::fault;
-using qrx::testserver::fault_kind;
 
 // What led to the exit question, and what came while it stood.
 enum class opening {
@@ -176,6 +176,7 @@ TEST_P(FrameAfterCancel, TheCloseAllSendsAgainUnlessTheSessionEndedUnderTheQuest
         question_held = true;
         boxes.answers.push_front(box_answerer::hold);
         if (ending) {
+            hold_reply("logOut.do", std::chrono::milliseconds(1500));
             // Cancel once the frame has had the poll's answer.
             watch = on_request("sys.do", [&] { QTimer::singleShot(300, &context, answer_cancel); });
             deliver(*ending, frame_hwnd);
@@ -224,11 +225,7 @@ TEST_P(FrameAfterCancel, TheCloseAllSendsAgainUnlessTheSessionEndedUnderTheQuest
             case opening::session_end: deliver(road::close_request, frame_hwnd); break;
             case opening::quit_under_query: frame.OnAccountQuery(); break;
             case opening::quit_during_close_all: {
-                fault held;
-                held.kind = fault_kind::delay;
-                held.delay = std::chrono::milliseconds(1500);
-                held.count = 1;
-                server().faults().set("insClose.do", held);
+                hold_reply("insClose.do", std::chrono::milliseconds(1500));
                 // The quit once the first close has reached the server.
                 watch = on_request("insClose.do", [&] { deliver(road::quit, frame_hwnd); });
                 close_all();

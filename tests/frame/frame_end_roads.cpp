@@ -152,6 +152,14 @@ std::size_t frame_end_session::requests_to(const std::string& op) {
     return n;
 }
 
+void frame_end_session::hold_reply(const std::string& op, std::chrono::milliseconds delay) {
+    fault held;
+    held.kind = fault_kind::delay;
+    held.delay = delay;
+    held.count = 1;
+    server().faults().set(op, held);
+}
+
 void frame_end_session::deliver(road r, ui::HWND frame) {
     switch (r) {
         case road::session_end: {

@@ -77,6 +77,8 @@ protected:
     void seed(const std::string& what);
     // The requests of `op` ("updateOr.do") the server has received.
     std::size_t requests_to(const std::string& op);
+    // The server carries out the next request of `op` and holds its reply `delay` long.
+    void hold_reply(const std::string& op, std::chrono::milliseconds delay);
 
     // Delivers the road to the frame `frame`.
     void deliver(road r, ui::HWND frame);

@@ -71,8 +71,6 @@ namespace {
 
 using frame_end::current_page;
 using frame_end::road;
-using qrx::testserver::fault;
-using qrx::testserver::fault_kind;
 
 // How long the server holds the row's reply.
 constexpr std::chrono::milliseconds hold{3000};
@@ -290,11 +288,7 @@ void FrameEndUnderPageWorkers::run_case(const worker_row& row, road r, moment wh
     // The worker, with its request held.
     QTimer::singleShot(0, &context, [&] {
         if (row.held_op != nullptr) {
-            fault held;
-            held.kind = fault_kind::delay;
-            held.delay = hold;
-            held.count = 1;
-            server().faults().set(row.held_op, held);
+            hold_reply(row.held_op, hold);
         }
         start_worker(row, frame);
         if (when == moment::at_start && row.kind != worker::cancel) {

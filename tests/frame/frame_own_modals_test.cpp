@@ -52,8 +52,6 @@ using frame_end::closed_at;
 using frame_end::road;
 using frame_end::session_end_text;
 using frame_test::box_answerer;
-using qrx::testserver::fault;
-using qrx::testserver::fault_kind;
 
 // The frame's own modal that is open when the road arrives.
 enum class own_modal { session_message, exit_question, closing_notice };
@@ -230,11 +228,7 @@ TEST_F(FrameClosingNotice, DuringATradeItsReceiptShowsThenTheNoticeThenTheFrameE
     CMainFrame& frame = *listed;
     const ui::HWND frame_hwnd = frame.GetSafeHwnd();
 
-    fault held;
-    held.kind = fault_kind::delay;
-    held.delay = std::chrono::milliseconds(2000);
-    held.count = 1;
-    server().faults().set("insClose.do", held);
+    hold_reply("insClose.do", std::chrono::milliseconds(2000));
     QObject context;  // the timers below go with it
     // Once the close has reached the server, the closing notice for the next poll.
     std::unique_ptr<QObject> notice;
