@@ -122,19 +122,9 @@ std::unique_ptr<QPrinter> choose_for_worker(HWND parent, DWORD flags) {
                 return false;  // its owner is gone: nothing to show it over
             }
             QPrintDialog* dialog = make_print_dialog(printer->get(), parent, flags);
-            auto accepted = std::make_shared<bool>(false);
-            QObject::connect(dialog, &QDialog::finished, dialog, [dialog, accepted](int result) {
-                *accepted = result == QDialog::Accepted;
-                dialog->deleteLater();
-            });
             // Its owner alone is disabled while it runs, so other workers' dialogs still
-            // take input.
-            auto disabled = std::make_shared<detail::owner_disabled>(detail::modal_owner(parent));
-            QObject::connect(dialog, &QObject::destroyed, [wait, accepted, printer, disabled] {
-                wait->finish(*accepted ? IDOK : IDCANCEL);
-            });
-            detail::dismissable_until_finished(*dialog);
-            detail::show_modal(*dialog);
+            // take input. The printer it sets up lives as long as it does.
+            detail::show_for_worker(*dialog, detail::modal_owner(parent), wait, [printer](int) {});
             return true;
         });
     return answer == IDOK ? std::move(*printer) : nullptr;

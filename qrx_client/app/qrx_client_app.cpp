@@ -107,6 +107,8 @@ void Cqrx_clientApp::start_qt() {
             qputenv("QT_XCB_NO_MITSHM", "1");
         }
         qt_ = std::make_unique<QApplication>(argc_, argv_);
+        // The standard dialogs (saving a list, printing) speak the desktop's language.
+        ui::load_qt_translations();
     }
     // Numbers are read and written with a point whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");

@@ -17,9 +17,11 @@
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/foundation/texts/shared_constants.h"
 #include "qrx_client/foundation/util/thread_util.h"
+#include "qrx_client/frame/bottom_view.h"
 #include "qrx_client/frame/busy_controls.h"
 #include "qrx_client/frame/main_frame.h"
 #include "qrx_client/frame/modify_pwd_rules.h"
+#include "qrx_client/frame/road_may_send.h"
 #include "qrx_client/net/txn/core_txn_sender.h"
 #include "qrx_client/net/txn/crypt_helper.h"
 #include "qrx_client/net/txn/session_account_info.h"
@@ -172,8 +174,8 @@ ui::LRESULT dlg_modify_pwd::OnSelectKind(ui::WPARAM index, ui::LPARAM) {
     return 0;
 }
 
-ui::LRESULT dlg_modify_pwd::OnWorkerDone(ui::WPARAM, ui::LPARAM) {
-    EndDialog(ui::IDOK);
+ui::LRESULT dlg_modify_pwd::OnWorkerDone(ui::WPARAM result, ui::LPARAM) {
+    EndDialog(result == static_cast<ui::WPARAM>(ui::IDCANCEL) ? ui::IDCANCEL : ui::IDOK);
     return 0;
 }
 
@@ -184,10 +186,9 @@ void dlg_modify_pwd::OnOK() {
     m_worker.close();
     std::error_code error;
     m_worker = platform::create_thread(
-        [this, tie = workers()] {
-            const ui::bound_worker bound(tie);
-            // The password may change at the bank: an ending session lets the outcome be told.
-            const ui::worker_road road;
+        // The password may change at the bank: an ending session lets the outcome be told.
+        [this, started = ui::worker_start(workers(), ui::worker_kind::road)] {
+            const ui::bound_worker bound(started);
             try {
                 run_change();
             } catch (...) {
@@ -243,11 +244,16 @@ void dlg_modify_pwd::run_change() {
     busy_controls working(busy, [this](bool enable) { enable_controls(enable); });
     wait_bracket waiting(this);
     std::string error;
-    const bool ok = check_and_send(error);
+    const change_result result = check_and_send(error);
     waiting.end();
     working.end();
     empty_fields();
-    if (!ok) {
+    if (result == change_result::not_sent) {
+        // The frame tells the session's end or asks its exit question.
+        PostMessage(WM_WORKER_DONE, static_cast<ui::WPARAM>(ui::IDCANCEL));
+        return;
+    }
+    if (result == change_result::failed) {
         show_message({this, error, ui::MB_ICONINFORMATION});
         return;
     }
@@ -267,7 +273,7 @@ bool dlg_modify_pwd::pass_menu_gate() {
     return false;
 }
 
-bool dlg_modify_pwd::check_and_send(std::string& error) {
+dlg_modify_pwd::change_result dlg_modify_pwd::check_and_send(std::string& error) {
     const platform::zeroing_buffer old_pwd = read_secret(m_oldPwd);
     const platform::zeroing_buffer new_pwd = read_secret(m_newPwd);
     const platform::zeroing_buffer confirm = read_secret(m_confirmPwd);
@@ -276,7 +282,7 @@ bool dlg_modify_pwd::check_and_send(std::string& error) {
             check_new_password(kind, std::string(old_pwd.view()), std::string(new_pwd.view()),
                                std::string(confirm.view()))) {
         error = error_text(refused);
-        return false;
+        return change_result::failed;
     }
 
     // The new password first, then the old one, each in a block of its own.
@@ -287,23 +293,30 @@ bool dlg_modify_pwd::check_and_send(std::string& error) {
         !encrypt_password_field(crypt_mode, modulus, std::string(old_pwd.view()), "", old_cipher,
                                 reason)) {
         error = PWD_ENCRYPT_FAILED_TEXT;
-        return false;
+        return change_result::failed;
     }
 
+    const std::string title = std::string(KIND_NAMES[kind == 1 ? 1 : 0]) + "修改";
+    if (!road_may_send(title)) {
+        return change_result::not_sent;
+    }
     core_txn_sender& sender = get_core_txn_sender();
     Json::Value reply;
     if (!sender.change_password(login_no, new_cipher, old_cipher, reply, kind)) {
-        error = error_text("0315") + ui::html_escape(sender.get_last_txn_error().text) +
-                "，请稍后查询！";
-        return false;
+        const std::string failure = sender.get_last_txn_error().text;
+        log_operation(0, title + "（" + failure + "，请稍后查询！）");
+        error = error_text("0315") + ui::html_escape(failure) + "，请稍后查询！";
+        return change_result::failed;
     }
     std::string message;
     if (!check_reply(reply, message)) {
+        log_operation(0, title + "（" + message + "）");
         error = ui::html_escape(message);
-        return false;
+        return change_result::failed;
     }
+    log_operation(1, title + "成功！");
     changed |= kind == 1 ? CHANGED_COMM : CHANGED_LOGIN;
-    return true;
+    return change_result::changed;
 }
 
 void dlg_modify_pwd::after_success() {

@@ -7,10 +7,12 @@
 //
 // Each change runs on a worker thread of the dialog, one at a time, between begin_wait and
 // end_wait: the texts are checked, both passwords encrypted under the server's key (the new
-// one first) and sent with change_password; a success is followed by the messages and the
-// choice of the next kind that the rules give (modify_pwd_rules.h). The password fields are
-// emptied after every attempt, and the texts read from them are wiped. The dialog cannot be
-// left while a change runs.
+// one first) and sent with change_password, unless the frame refuses the send
+// (road_may_send): then nothing is sent and the dialog ends cancelled. A success is followed
+// by the messages and the choice of the next kind that the rules give (modify_pwd_rules.h).
+// The outcome of every change sent is logged (log_operation), never a password. The password
+// fields are emptied after every attempt, and the texts read from them are wiped. The dialog
+// cannot be left while a change runs.
 
 #include <atomic>
 #include <string>
@@ -71,8 +73,10 @@ private:
     void run_change();
     // The menu's change needs the trade connection: false, with the message shown, without it.
     bool pass_menu_gate();
-    // The check and the exchange: true on success, else false with the text to show.
-    bool check_and_send(std::string& error);
+    enum class change_result { changed, failed, not_sent };
+    // The check and the exchange: changed; failed with the text to show; not_sent when the
+    // frame refused the send.
+    change_result check_and_send(std::string& error);
     void enable_controls(bool enable);
     void empty_fields();
     void after_success();

@@ -108,26 +108,30 @@ void CCloseOrderDlg::run_trade() {
 void CCloseOrderDlg::run_order() { CCloseOrderFormDlg::run_trade(); }
 
 void CCloseOrderDlg::run_cancel() {
-    run_send([this](std::string&, Json::Value& reply) {
-        return get_core_txn_sender().cancel_order(order_no, reply);
-    });
+    run_checks_in_worker(
+        [](std::string&) { return true; },
+        [this](Json::Value& reply) { return get_core_txn_sender().cancel_order(order_no, reply); });
 }
 
-bool CCloseOrderDlg::validate_and_send(std::string& message, Json::Value& reply) {
+trade_operation CCloseOrderDlg::validate(std::string& message) {
     order_frame& frame = get_order_frame();
     priced_quote quote;
     std::string sl;
     std::string tp;
     if (!check_trade_gate(frame, message) || !check_quote(frame, pair, "1103", message, quote) ||
         !check_rates(quote, "1101", "1102", message, sl, tp)) {
-        return false;
+        return {};
     }
     if (order_no.empty()) {
-        return get_core_txn_sender().place_close_order(pair, direction_code(), contract_no, sl, tp,
-                                                       reply);
+        return [this, sl, tp](Json::Value& reply) {
+            return get_core_txn_sender().place_close_order(pair, direction_code(), contract_no, sl,
+                                                           tp, reply);
+        };
     }
-    return get_core_txn_sender().modify_order(order_no, sl, tp, pair, direction_code(), lots, "1",
-                                              reply);
+    return [this, sl, tp](Json::Value& reply) {
+        return get_core_txn_sender().modify_order(order_no, sl, tp, pair, direction_code(), lots,
+                                                  "1", reply);
+    };
 }
 
 void CCloseOrderDlg::enable_controls() {

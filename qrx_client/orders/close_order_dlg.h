@@ -37,7 +37,7 @@ protected:
     void OnBnClickedOk();
     void OnBnClickedCancelOrder();
 
-    bool validate_and_send(std::string& message, Json::Value& reply) override;
+    trade_operation validate(std::string& message) override;
     void run_trade() override;
     void enable_controls() override;
     std::vector<std::string> success_fields(const Json::Value& reply) override;

@@ -248,40 +248,40 @@ void dlg_combo_order::OnBnClickedOk() {
     start_trade();
 }
 
-bool dlg_combo_order::validate_and_send(std::string& message, Json::Value& reply) {
-    return combined() ? validate_combo_order(message, reply) : validate_open_order(message, reply);
+trade_operation dlg_combo_order::validate(std::string& message) {
+    return combined() ? validate_combo_order(message) : validate_open_order(message);
 }
 
-bool dlg_combo_order::validate_open_order(std::string& message, Json::Value& reply) {
+trade_operation dlg_combo_order::validate_open_order(std::string& message) {
     order_frame& frame = get_order_frame();
     if (!check_trade_gate(frame, message)) {
-        return false;
+        return {};
     }
     const std::string code = product_code();
     const bool sell = m_sell_radio.GetCheck() == ui::BST_CHECKED;
     const double rate = m_open_spin.GetPos();
     lots = trimmed_field(lots);
-    return send_open_order(frame, code, sell, rate, lots, message, reply);
+    return open_order_operation(frame, code, sell, rate, lots, message);
 }
 
-bool dlg_combo_order::validate_combo_order(std::string& message, Json::Value& reply) {
+trade_operation dlg_combo_order::validate_combo_order(std::string& message) {
     order_frame& frame = get_order_frame();
     const std::string code = product_code();
     priced_quote quote;
     if (!check_trade_gate(frame, message) || !check_quote(frame, code, "0802", message, quote)) {
-        return false;
+        return {};
     }
     const bool sell = m_sell_radio.GetCheck() == ui::BST_CHECKED;
     const double reference = sell ? quote.sell : quote.buy;
     const double rate = m_open_spin.GetPos();
     const int decimals = rate_decimals(quote.decimals);
     if (!check_open_trigger(code, rate, reference, decimals, "0803", "0804", message)) {
-        return false;
+        return {};
     }
     const char* kind = is_limit_trigger(rate, reference, !sell) ? "0" : "1";
     lots = trimmed_field(lots);
     if (!check_lots(lots, {"0805", "0806", "0807", "0808"}, message)) {
-        return false;
+        return {};
     }
     const condition_ranges ranges = combo_ranges_at(code, rate, quote, !sell, decimals);
     show_ranges(ranges, decimals);
@@ -289,7 +289,7 @@ bool dlg_combo_order::validate_combo_order(std::string& message, Json::Value& re
     const bool sl_checked = m_sl_check.GetCheck() == ui::BST_CHECKED;
     if (!tp_checked && !sl_checked) {
         message = get_error_message().GetText("0813", true);
-        return false;
+        return {};
     }
     double take_profit = 0;
     double stop_loss = 0;
@@ -298,19 +298,21 @@ bool dlg_combo_order::validate_combo_order(std::string& message, Json::Value& re
         if (!ranges.take_profit.holds(take_profit)) {
             message =
                 range_message("0809", ranges.take_profit.low, ranges.take_profit.high, decimals);
-            return false;
+            return {};
         }
     }
     if (sl_checked) {
         stop_loss = m_sl_spin.GetPos();
         if (!ranges.stop_loss.holds(stop_loss)) {
             message = range_message("0810", ranges.stop_loss.low, ranges.stop_loss.high, decimals);
-            return false;
+            return {};
         }
     }
-    return get_core_txn_sender().place_combo_order(
-        code, sell ? DIRECTION_SELL : DIRECTION_BUY, string_format("%f", rate),
-        string_format("%f", take_profit), string_format("%f", stop_loss), lots, kind, reply);
+    return [this, code, sell, rate, take_profit, stop_loss, kind](Json::Value& reply) {
+        return get_core_txn_sender().place_combo_order(
+            code, sell ? DIRECTION_SELL : DIRECTION_BUY, string_format("%f", rate),
+            string_format("%f", take_profit), string_format("%f", stop_loss), lots, kind, reply);
+    };
 }
 
 void dlg_combo_order::enable_controls() {

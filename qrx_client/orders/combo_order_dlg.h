@@ -64,7 +64,7 @@ protected:
     void OnBnClickedStopLoss();
     void OnBnClickedOk();
 
-    bool validate_and_send(std::string& message, Json::Value& reply) override;
+    trade_operation validate(std::string& message) override;
     void enable_controls() override;
     std::vector<std::string> success_fields(const Json::Value& reply) override;
     void show_receipt(const Json::Value& reply) override;
@@ -83,8 +83,8 @@ private:
     // The product box's code: the first six characters of its item.
     std::string product_code() const;
     bool combined() const { return &road() == &trade_roads::combo_order; }
-    bool validate_combo_order(std::string& message, Json::Value& reply);
-    bool validate_open_order(std::string& message, Json::Value& reply);
+    trade_operation validate_combo_order(std::string& message);
+    trade_operation validate_open_order(std::string& message);
 
     // The condition states, kept in step with the boxes; user-interface thread.
     bool m_tp_checked = false;

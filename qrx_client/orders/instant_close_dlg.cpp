@@ -140,21 +140,23 @@ void CInstantCloseDlg::OnBnClickedOk() {
     start_trade();
 }
 
-bool CInstantCloseDlg::validate_and_send(std::string& message, Json::Value& reply) {
+trade_operation CInstantCloseDlg::validate(std::string& message) {
     order_frame& frame = get_order_frame();
     const std::string points = trimmed_field(tolerance_points);
     priced_quote quote;
     if (!check_trade_gate(frame, message) ||
         !check_points(points, {"0701", "0702", "0703"}, message) ||
         !check_quote(frame, product_code, "0706", message, quote)) {
-        return false;
+        return {};
     }
     const std::string direct = position_side == "卖" ? DIRECTION_BUY : DIRECTION_SELL;
     // The member the pushed prices keep, which the label shows: the label's window may already
     // be gone, and its text is only a picture of the rate.
     const std::string rate = dealing_rate(close_rate(), quote, bought(position_side));
-    return get_core_txn_sender().instant_close(product_code, direct, contract_id, lots, points,
-                                               rate, reply);
+    return [this, direct, points, rate](Json::Value& reply) {
+        return get_core_txn_sender().instant_close(product_code, direct, contract_id, lots, points,
+                                                   rate, reply);
+    };
 }
 
 void CInstantCloseDlg::enable_controls() {

@@ -57,7 +57,7 @@ protected:
     void OnBnClickedOk();
     ui::LRESULT OnRateChanged(ui::WPARAM, ui::LPARAM);
 
-    bool validate_and_send(std::string& message, Json::Value& reply) override;
+    trade_operation validate(std::string& message) override;
     void enable_controls() override;
     std::vector<std::string> success_fields(const Json::Value& reply) override;
     void show_receipt(const Json::Value& reply) override;

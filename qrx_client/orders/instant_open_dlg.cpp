@@ -313,10 +313,10 @@ std::string CInstantOpenDlg::max_lots_hint() const {
 
 void CInstantOpenDlg::OnBnClickedOk() { start_trade(); }
 
-bool CInstantOpenDlg::validate_and_send(std::string& message, Json::Value& reply) {
+trade_operation CInstantOpenDlg::validate(std::string& message) {
     order_frame& frame = get_order_frame();
     if (!check_trade_gate(frame, message)) {
-        return false;
+        return {};
     }
     const std::string code = first_six(m_product_box.GetWindowText());
     const std::string direct =
@@ -327,12 +327,14 @@ bool CInstantOpenDlg::validate_and_send(std::string& message, Json::Value& reply
     if (!check_lots(lots, {"0603", "0604", "0605", "0606"}, message) ||
         !check_quote(frame, code, "0602", message, quote) ||
         !check_points(points, {"0607", "0608", "0609"}, message)) {
-        return false;
+        return {};
     }
     // The member the pushed prices keep, which the label shows: the label's window may already
     // be gone, and its text is only a picture of the rate.
     const std::string rate = dealing_rate(rate_text(), quote, direct == DIRECTION_SELL);
-    return get_core_txn_sender().instant_open(code, direct, rate, points, lots, reply);
+    return [code, direct, rate, points, lots](Json::Value& reply) {
+        return get_core_txn_sender().instant_open(code, direct, rate, points, lots, reply);
+    };
 }
 
 void CInstantOpenDlg::enable_controls() {

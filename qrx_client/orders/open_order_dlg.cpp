@@ -161,16 +161,16 @@ void dlg_open_order::OnBnClickedBuy() {
 
 void dlg_open_order::OnBnClickedOk() { start_trade(); }
 
-bool dlg_open_order::validate_and_send(std::string& message, Json::Value& reply) {
+trade_operation dlg_open_order::validate(std::string& message) {
     order_frame& frame = get_order_frame();
     if (!check_trade_gate(frame, message)) {
-        return false;
+        return {};
     }
     const std::string code = m_product_box.GetWindowText();
     const bool sell = m_sell_radio.GetCheck() == ui::BST_CHECKED;
     const double rate = m_rate_spin.GetPos();
     const std::string lots = trimmed_field(m_lots_edit.GetWindowText());
-    return send_open_order(frame, code, sell, rate, lots, message, reply);
+    return open_order_operation(frame, code, sell, rate, lots, message);
 }
 
 void dlg_open_order::enable_controls() {

@@ -7,23 +7,27 @@
 #include "qrx_client/net/txn/core_txn_sender.h"
 #include "qrx_client/orders/trade_checks.h"
 
-bool send_open_order(order_frame& frame, const std::string& code, bool sell, double rate,
-                     const std::string& lots, std::string& message, Json::Value& reply) {
+std::function<bool(Json::Value&)> open_order_operation(order_frame& frame, const std::string& code,
+                                                       bool sell, double rate,
+                                                       const std::string& lots,
+                                                       std::string& message) {
     priced_quote quote;
     if (!check_quote(frame, code, "0802", message, quote)) {
-        return false;
+        return {};
     }
     const double reference = sell ? quote.sell : quote.buy;
     if (!check_open_trigger(code, rate, reference, rate_decimals(quote.decimals), "0803", "0804",
                             message) ||
         !check_lots(lots, {"0805", "0806", "0807", "0808"}, message)) {
-        return false;
+        return {};
     }
     const std::string rate_text = string_format("%f", rate);
     const bool limit = is_limit_trigger(rate, reference, !sell);
-    return get_core_txn_sender().place_open_order(code, sell ? DIRECTION_SELL : DIRECTION_BUY, lots,
-                                                  limit ? rate_text : "0", limit ? "0" : rate_text,
-                                                  reply);
+    return [code, sell, lots, limit, rate_text](Json::Value& reply) {
+        return get_core_txn_sender().place_open_order(code, sell ? DIRECTION_SELL : DIRECTION_BUY,
+                                                      lots, limit ? rate_text : "0",
+                                                      limit ? "0" : rate_text, reply);
+    };
 }
 
 std::string order_side_word(const Json::Value& reply) {

@@ -5,6 +5,7 @@
 //
 // Any thread (the dialogs run them on their workers).
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,12 @@
 // price of the side (a sell's sell price, a buy's buy price: "0803" on it, "0804" outside the
 // pending band on its side), the trimmed `lots` ("0805"-"0808"), then "/orOpen.do" with the
 // rate as "%f" in payOffRate for a limit (a buy below or a sell above the price) or in
-// loseRate for a stop, the other "0". False with the first failing check's message; else the
-// operation's result.
-bool send_open_order(order_frame& frame, const std::string& code, bool sell, double rate,
-                     const std::string& lots, std::string& message, Json::Value& reply);
+// loseRate for a stop, the other "0". Empty with the first failing check's message; else the
+// operation, which sends when called with the reply to fill.
+std::function<bool(Json::Value&)> open_order_operation(order_frame& frame, const std::string& code,
+                                                       bool sell, double rate,
+                                                       const std::string& lots,
+                                                       std::string& message);
 
 // The side word of an order's success log line: "买" when the reply's "MMFX" is "买", else
 // "卖".

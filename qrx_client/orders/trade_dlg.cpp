@@ -17,6 +17,7 @@
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/foundation/util/text_codec.h"
 #include "qrx_client/foundation/util/thread_util.h"
+#include "qrx_client/frame/road_may_send.h"
 #include "qrx_client/net/txn/core_txn_sender.h"
 #include "qrx_client/orders/order_frame.h"
 #include "qrx_client/orders/trade_checks.h"
@@ -192,31 +193,29 @@ void CTradeDlg::release_busy() noexcept {
 }
 
 void CTradeDlg::run_trade() {
-    run_send([this](std::string& message, Json::Value& reply) {
-        return validate_and_send(message, reply);
-    });
-}
-
-void CTradeDlg::run_send(const std::function<bool(std::string&, Json::Value&)>& send) {
     const busy_release release(*this);
     std::string message;
     Json::Value reply;
     bool ok = false;
     {
         wait_bracket wait(this);
-        ok = send(message, reply);
+        const trade_operation send = validate(message);
+        if (send && !may_send(wait)) {
+            return;
+        }
+        ok = send && send(reply);
         wait.end();
     }
     finish_trade(ok, message, reply);
 }
 
-bool CTradeDlg::validate_and_send(std::string& message, Json::Value&) {
+trade_operation CTradeDlg::validate(std::string& message) {
     message = "系统异常";
-    return false;
+    return {};
 }
 
 void CTradeDlg::run_checks_in_worker(const std::function<bool(std::string&)>& checks,
-                                     const std::function<bool(Json::Value&)>& send) {
+                                     const trade_operation& send) {
     const busy_release release(*this);
     std::string message;
     if (!checks(message)) {
@@ -227,6 +226,9 @@ void CTradeDlg::run_checks_in_worker(const std::function<bool(std::string&)>& ch
     bool ok = false;
     {
         wait_bracket wait(this);
+        if (!may_send(wait)) {
+            return;
+        }
         ok = send(reply);
     }
     finish_trade(ok, message, reply);
@@ -235,6 +237,15 @@ void CTradeDlg::run_checks_in_worker(const std::function<bool(std::string&)>& ch
 void CTradeDlg::end_dialog_after_worker(ui::INT_PTR result) {
     m_keep_busy = true;
     PostMessage(WM_WORKER_DONE, static_cast<ui::WPARAM>(result));
+}
+
+bool CTradeDlg::may_send(wait_bracket& wait) {
+    if (road_may_send(m_road->log_title)) {
+        return true;
+    }
+    wait.end();
+    end_dialog_after_worker(ui::IDCANCEL);
+    return false;
 }
 
 void CTradeDlg::finish_trade(bool ok, const std::string& message, const Json::Value& reply) {

@@ -15,10 +15,12 @@
 // ends cancelled and the page where the order would show is asked for. A failure that
 // certainly sent nothing leaves the dialog open for another try.
 //
-// The worker takes one of two forms: validate_and_send (the checks and the send) or, for the
-// dialogs that check inside the worker, run_checks_in_worker; those start with
+// The worker takes one of two forms: validate (the checks, giving the operation to send) or,
+// for the dialogs that check inside the worker, run_checks_in_worker; those start with
 // start_gated_trade, whose gate runs on the user-interface thread before the dialog turns
-// busy (a closed gate shows its message and starts nothing).
+// busy (a closed gate shows its message and starts nothing). In both forms the road asks the
+// frame whether it may send (road_may_send) after the checks and right before the operation
+// goes to the server: refused, nothing is sent, no box shows and the dialog ends cancelled.
 //
 // Threads: OK, WM_CLOSE, Cancel and WM_WORKER_DONE are handled on the user-interface thread;
 // the worker changes the dialog's controls through the window layer and runs message boxes
@@ -27,9 +29,10 @@
 // user-interface thread, so no input is handled while the two disagree. Every exit of the
 // worker, an exception included, ends its wait bracket and clears the busy flag, except
 // those that end the dialog (success, a session end, an unknown outcome, a refusal that ends
-// it), which keep it until the dialog has ended. The worker calls the dialog's own overrides,
-// so each dialog's destructor first waits for it (wait_for_worker), serving the
-// user-interface thread meanwhile, for as long as the worker takes.
+// it, a send the frame refused), which keep it until the dialog has ended. The worker calls
+// the dialog's own overrides, so each dialog's destructor first waits for it
+// (wait_for_worker), serving the user-interface thread meanwhile, for as long as the worker
+// takes.
 
 #include <atomic>
 #include <functional>
@@ -40,6 +43,10 @@
 
 #include "platform/base/thread.h"
 #include "platform/ui/dialogs/dialog.h"
+
+// An operation whose checks have passed: its exchange with the server, true when the server
+// answered (the answer in the argument), as the sender's methods. On the worker.
+using trade_operation = std::function<bool(Json::Value&)>;
 
 // What one trade dialog's road says on its way.
 struct trade_road {
@@ -72,6 +79,7 @@ extern const trade_road combo_update;   // CComboOrderUpdateDlg
 namespace ui {
 class CNumSpinCtrl;
 }
+class wait_bracket;
 
 // A pending-order rate's spin: `decimals` places with the zeros at the end kept, arrows from
 // one unit of the last place up to 1e9 by that unit, showing `value`. Any thread.
@@ -108,14 +116,12 @@ protected:
     // worker runs, on the user-interface thread.
     void set_road(const trade_road& road);
 
-    // The worker's body. By default the validate_and_send form: begin_wait, the checks and
-    // the send, end_wait, the outcome, idle.
+    // The worker's body. By default the validate form: begin_wait, the checks, the frame's
+    // question and the send, end_wait, the outcome, idle.
     virtual void run_trade();
-    // That form with `send` in place of validate_and_send.
-    void run_send(const std::function<bool(std::string&, Json::Value&)>& send);
-    // The dialog's checks in its order and then its operation: false with the first failing
-    // check's message; else the operation's result with the message left empty.
-    virtual bool validate_and_send(std::string& message, Json::Value& reply);
+    // The dialog's checks in its order: the operation with what they read, or empty with the
+    // first failing check's message.
+    virtual trade_operation validate(std::string& message);
     // OK, Cancel and the inputs follow the busy flag; preset-fixed controls stay disabled.
     // User-interface thread.
     virtual void enable_controls() = 0;
@@ -125,9 +131,10 @@ protected:
     virtual void show_receipt(const Json::Value& reply) = 0;
 
     // The checks-inside-worker form, after start_gated_trade's gate: `checks` (false: its
-    // message shown, busy cleared), `send` between begin_wait and end_wait, then the outcome.
+    // message shown, busy cleared), the frame's question, `send` between begin_wait and
+    // end_wait, then the outcome.
     void run_checks_in_worker(const std::function<bool(std::string&)>& checks,
-                              const std::function<bool(Json::Value&)>& send);
+                              const trade_operation& send);
 
     // The outcome of a send or of a failed check: ok is the operation's result, message the
     // failed check's text (empty after a send).
@@ -162,6 +169,10 @@ private:
 
     // The worker's road ends the dialog: the busy flag stays until it has ended.
     void end_dialog_after_worker(ui::INT_PTR result);
+    // The frame's question right before the send, inside the send's `wait`: false when it
+    // refuses, and then the wait ends and the dialog ends cancelled, with nothing sent and no
+    // box of its own. On the worker.
+    bool may_send(wait_bracket& wait);
     // Clears the busy flag unless the worker's road ends the dialog. Never throws.
     void release_busy() noexcept;
     // After the worker's road threw: clears the busy flag, or ends the dialog the road was

@@ -26,6 +26,7 @@
 #include "qrx_client/frame/bottom_view.h"
 #include "qrx_client/frame/busy_controls.h"
 #include "qrx_client/frame/main_frame.h"
+#include "qrx_client/frame/road_may_send.h"
 #include "qrx_client/net/txn/core_txn_sender.h"
 #include "qrx_client/net/txn/crypt_helper.h"
 #include "qrx_client/net/txn/session_account_info.h"
@@ -309,11 +310,11 @@ void dlg_transfer::start_worker(transfer_params params) {
     m_worker.close();
     std::error_code error;
     m_worker = platform::create_thread(
-        [this, tie = workers(), params = std::move(params)]() mutable {
-            const ui::bound_worker bound(tie);
-            // Started once the transfer is confirmed: an ending session lets its outcome be
-            // told first.
-            const ui::worker_road road;
+        // Started once the transfer is confirmed: an ending session lets its outcome be told
+        // first.
+        [this, started = ui::worker_start(workers(), ui::worker_kind::road),
+         params = std::move(params)]() mutable {
+            const ui::bound_worker bound(started);
             try {
                 run_transfer(params);
             } catch (...) {
@@ -370,6 +371,13 @@ void dlg_transfer::run_transfer(const transfer_params& params) {
     }
     std::string accountIdE;
     if (!sign_request(params.amount, accountIdE)) {
+        return;
+    }
+    if (!road_may_send(TITLE)) {
+        // Nothing was sent: the dialog ends cancelled, and the frame tells the session's end or
+        // asks its exit question.
+        m_close_when_done = true;
+        PostMessage(ui::WM_CLOSE);
         return;
     }
     sending = true;

@@ -25,9 +25,11 @@
 #include "qrx_client/frame/main_frame.h"
 #include "qrx_client/frame/modify_pwd_rules.h"
 #include "qrx_client/net/txn/session_account_info.h"
+#include "tests/frame/send_switch.h"
 #include "tests/integration/client_fixture.h"
 #include "tests/platform/ui/ui_test_app.h"
 #include "tests/platform/ui/visible_dialog.h"
+#include "tests/support/recorded_log.h"
 #include "tools/testserver/wire.h"
 
 namespace {
@@ -396,6 +398,68 @@ TEST_F(ModifyPwd, RefusalsShowTheServersTextAndTransportFailuresTheirOwn) {
     EXPECT_TRUE(run.cancel().empty());
     ASSERT_TRUE(run.wait_end());
     EXPECT_EQ(run.result, ui::IDCANCEL);
+}
+
+// Every change sent is logged with its outcome, as the other roads log theirs, and no password
+// is ever written: the server's refusal, a transport failure and the success.
+TEST_F(ModifyPwd, EveryChangeSentLogsItsOutcomeAndNoPassword) {
+    ASSERT_NO_FATAL_FAILURE(log_in_first("1"));
+    const recorded_log log;
+    dialog_run run(false, 0);
+    EXPECT_EQ(run.attempt("00000000", "ab123456", "ab123456"),
+              std::vector<std::string>{boxed("原密码错误")});
+    server().faults().set("changePasssword.do",
+                          {qrx::testserver::fault_kind::reset, "", {}, {}, 1});
+    EXPECT_EQ(run.attempt("11112222", "ab123456", "ab123456").size(), 1u);
+    EXPECT_TRUE(run.attempt("11112222", "ab123456", "ab123456").empty());
+    ASSERT_TRUE(run.wait_end());
+    EXPECT_EQ(run.result, ui::IDOK);
+
+    std::vector<std::string> outcomes;
+    for (const std::string& line : log.lines()) {
+        for (const char* password : {"00000000", "11112222", "ab123456"}) {
+            EXPECT_EQ(line.find(password), std::string::npos) << line;
+        }
+        if (line.rfind("登录密码修改", 0) == 0) {
+            outcomes.push_back(line);
+        }
+    }
+    ASSERT_EQ(outcomes.size(), 3u);
+    EXPECT_EQ(outcomes[0], "登录密码修改（原密码错误）");
+    EXPECT_EQ(outcomes[1].rfind("登录密码修改（", 0), 0u) << outcomes[1];
+    EXPECT_TRUE(outcomes[1].ends_with("，请稍后查询！）")) << outcomes[1];
+    EXPECT_EQ(outcomes[2], "登录密码修改成功！");
+}
+
+// While the frame refuses to let a road send (the session ends or the client closes), a change
+// from the menu or from the login sends nothing, shows no box and ends the dialog cancelled;
+// the client's log says why. Once the frame lets roads send again, the change goes.
+TEST_F(ModifyPwd, AChangeTheFrameRefusesSendsNothingAndEndsCancelledUntilSendingIsLetAgain) {
+    ASSERT_NO_FATAL_FAILURE(log_in_first("1"));
+    struct change_case {
+        const char* name;
+        bool from_login;
+        bool allowed;
+        ui::INT_PTR result;
+        std::size_t sent;     // the changes the server has received after it
+        std::size_t refused;  // the refusals logged after it
+    };
+    const change_case cases[] = {
+        {"refused from the menu", false, false, ui::IDCANCEL, 0, 1},
+        {"refused from the login", true, false, ui::IDCANCEL, 0, 2},
+        {"let again, from the menu", false, true, ui::IDOK, 1, 2},
+    };
+    frame_test::send_switch sending(false);
+    for (const change_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sending.allowed = c.allowed;
+        dialog_run run(c.from_login, 1);
+        EXPECT_TRUE(run.attempt("11112222", "ab123456", "ab123456").empty());
+        ASSERT_TRUE(run.wait_end());
+        EXPECT_EQ(run.result, c.result);
+        EXPECT_EQ(change_requests(), c.sent);
+        EXPECT_EQ(sending.refusals("登录密码修改"), c.refused);
+    }
 }
 
 TEST_F(ModifyPwd, TheDemandedChangeOfTheFirstLoginSendsTheLoginNumberAlone) {

@@ -28,6 +28,7 @@
 #include "qrx_client/net/txn/simple_txn_adapter.h"
 #include "qrx_client/orders/trade_checks.h"
 #include "qrx_client/session/window_messages.h"
+#include "tests/frame/send_switch.h"
 #include "tests/orders/dialog_runner.h"
 #include "tests/orders/scripted_frame.h"
 
@@ -80,7 +81,7 @@ public:
         reply = reply_of({{"HYH", "C1"}, {"JYSL", "2"}});
         return true;
     };
-    // The checks-inside-worker form with these checks, instead of validate_and_send.
+    // The checks-inside-worker form with these checks, instead of validate.
     std::function<bool(std::string&)> checks_in_worker;
 
     std::atomic<int> sends{0};
@@ -109,14 +110,16 @@ protected:
         });
     }
 
-    bool validate_and_send(std::string& message, Json::Value& reply) override {
+    trade_operation validate(std::string& message) override {
         priced_quote quote;
         if (!check_trade_gate(get_order_frame(), message) ||
             !check_quote(get_order_frame(), "EURUSD", "0602", message, quote)) {
-            return false;
+            return {};
         }
-        ++sends;
-        return operation(reply);
+        return [this](Json::Value& reply) {
+            ++sends;
+            return operation(reply);
+        };
     }
 
     void enable_controls() override {
@@ -497,6 +500,52 @@ TEST_F(TradeRoad, ADismissedDialogEndsOnceTheTradeItSentHasReturned) {
         EXPECT_EQ(dlg.receipts, c.receipts) << c.name;
         EXPECT_EQ(dlg.sends, c.sent_first ? 1 : 0) << c.name;
     }
+}
+
+// The frame refuses to let a road send (the session ends or the client closes): after the
+// checks, in either form, nothing is sent, no box shows, no outcome is logged, the client's log
+// says why, and the dialog ends cancelled, its wait ended. Once the frame lets roads send
+// again, the same road sends.
+TEST_F(TradeRoad, ARefusedSendSendsNothingAndEndsTheDialogCancelledTheNextSendGoes) {
+    for (const bool checks_in_worker : {false, true}) {
+        SCOPED_TRACE(checks_in_worker ? "checks in the worker" : "validate");
+        scripted_frame own;
+        own.set_quote("EURUSD", {true, 1.2502, 1.2500, 4});
+        frame_test::send_switch sending(false);
+        for (const bool allowed : {false, true}) {
+            sending.allowed = allowed;
+            road_dlg dlg;
+            if (checks_in_worker) {
+                dlg.checks_in_worker = [](std::string&) { return true; };
+            }
+            dialog_runner run(dlg);
+            run.click(ui::IDOK);
+            EXPECT_EQ(run.wait_end(), allowed ? ui::IDOK : ui::IDCANCEL) << allowed;
+            ASSERT_TRUE(run.serve_until([&] { return !dlg.is_working(); })) << allowed;
+            EXPECT_EQ(dlg.sends, allowed ? 1 : 0) << allowed;
+            EXPECT_EQ(dlg.receipts, allowed ? 1 : 0) << allowed;
+            EXPECT_TRUE(run.boxes.texts.empty()) << allowed;
+            EXPECT_FALSE(wait_indicator_shown()) << allowed;
+        }
+        EXPECT_EQ(sending.refusals("即时开仓"), 1u);
+        EXPECT_EQ(own.logs(), (log_lines{{1, "即时开仓（C1，2）"}}));
+        EXPECT_TRUE(own.session_ends().empty());
+    }
+}
+
+// The question comes after the checks: a check that fails is told as ever, and nothing is
+// refused.
+TEST_F(TradeRoad, AFailingCheckIsToldBeforeTheFrameIsAsked) {
+    frame.set_gate(error_text("0203"));
+    frame_test::send_switch sending(false);
+    road_dlg dlg;
+    dialog_runner run(dlg);
+    run.click(ui::IDOK);
+    ASSERT_TRUE(run.serve_until([&] { return !run.boxes.texts.empty() && !dlg.is_working(); }));
+    EXPECT_EQ(run.boxes.texts, std::vector<std::string>{boxed(error_text("0203"))});
+    EXPECT_EQ(sending.refusals("即时开仓"), 0u);
+    EXPECT_FALSE(run.ended);
+    EXPECT_TRUE(run.enabled(ui::IDOK));
 }
 
 TEST_F(TradeRoad, AnExceptionInTheWorkerLeavesTheDialogIdleClosableAndTheWaitEnded) {

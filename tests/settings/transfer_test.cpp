@@ -31,6 +31,7 @@
 #include "qrx_client/settings/dlg_transfer.h"
 #include "tests/frame/frame_test_support.h"
 #include "tests/frame/page_doubles.h"
+#include "tests/frame/send_switch.h"
 #include "tests/integration/client_fixture.h"
 #include "tests/orders/lost_reply.h"
 #include "tests/platform/com/signing_answers.h"
@@ -87,6 +88,33 @@ TEST_F(Transfer, InSendsTheEncryptedPasswordAndTheRewrittenAmount) {
     EXPECT_EQ(run.item(dlg_transfer::IDC_PASSWORD), "");
     EXPECT_EQ(run.dlg->GetWindowText(), "个人客户转账");
     EXPECT_TRUE(run.dlg->GetDlgItem(dlg_transfer::IDC_TRANSFER_IN)->IsWindowEnabled());
+}
+
+// While the frame refuses to let a road send (the session ends or the client closes), a
+// confirmed transfer sends nothing, shows nothing after its question, logs no outcome and ends
+// the dialog; the client's log says why. Once the frame lets roads send again, the same
+// transfer goes.
+TEST_F(Transfer, ATransferTheFrameRefusesSendsNothingAndEndsTheDialogUntilSendingIsLetAgain) {
+    const std::string question = boxed(prefixed_text_with("1905", "12.30"));
+    frame_test::send_switch sending(false);
+    {
+        dialog_run run;
+        EXPECT_EQ(run.transfer(dlg_transfer::IDC_TRANSFER_IN, "12.3", "246810"),
+                  std::vector<std::string>{question});
+        EXPECT_TRUE(ui_test::serve_until([&] { return run.ended.load(); }));
+    }
+    EXPECT_TRUE(transfers().empty());
+    EXPECT_TRUE(log_lines().empty());
+    EXPECT_EQ(sending.refusals("个人客户转账"), 1u);
+
+    sending.allowed = true;
+    dialog_run run;
+    EXPECT_EQ(run.transfer(dlg_transfer::IDC_TRANSFER_IN, "12.3", "246810"),
+              (std::vector<std::string>{question, boxed(error_text("1910"))}));
+    EXPECT_EQ(transfers().size(), 1u);
+    EXPECT_EQ(log_lines(), std::vector<std::string>{"log 1 人民币产品转入12.30元成功！"});
+    EXPECT_FALSE(run.ended);
+    EXPECT_EQ(sending.refusals("个人客户转账"), 1u);
 }
 
 TEST_F(Transfer, OutAsksTwiceAndNoToEitherSendsNothing) {

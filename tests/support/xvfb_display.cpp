@@ -231,6 +231,11 @@ void display::click(int x, int y) const {
     xdotool(name_, "mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
 }
 
+void display::double_click(int x, int y) const {
+    xdotool(name_, "mousemove " + std::to_string(x) + " " + std::to_string(y) +
+                       " click --repeat 2 --delay 60 1");
+}
+
 void display::press_key(const std::string& keysym) const { xdotool(name_, "key " + keysym); }
 
 void display::bind_scroll_lock() const {

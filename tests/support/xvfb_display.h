@@ -48,6 +48,8 @@ public:
     // test extension (xdotool).
     void move_mouse(int x, int y) const;
     void click(int x, int y) const;
+    // Two clicks there, as quickly as a person's double click.
+    void double_click(int x, int y) const;
     // A press and release of the key `keysym` ("Caps_Lock"), through the test extension.
     void press_key(const std::string& keysym) const;
     // Gives the keyboard a Scroll Lock key that locks a modifier (Mod3), as a keyboard whose

@@ -149,13 +149,6 @@ dismissable_modal::dismissable_modal(std::function<void()> dismiss) {
     m.open.emplace(id_, open_modal{std::move(dismiss), requesting_tie, asking_own});
 }
 
-void dismissable_until_finished(QDialog& dialog) {
-    auto open = std::make_shared<std::unique_ptr<dismissable_modal>>(
-        std::make_unique<dismissable_modal>([shown = &dialog] { shown->reject(); }));
-    QObject::connect(&dialog, &QDialog::finished, &dialog, [open](int) { open->reset(); });
-    QObject::connect(&dialog, &QObject::destroyed, [open] { open->reset(); });
-}
-
 modal_request::modal_request(const tie_state* tie, bool own)
     : tie_(std::exchange(requesting_tie, tie)), own_(std::exchange(asking_own, own)) {}
 

@@ -74,10 +74,6 @@ private:
     std::uint64_t id_ = 0;
 };
 
-// A worker's dialog without a loop of its own is dismissable, as its Escape would end it,
-// from now until it finishes or goes. User-interface thread.
-void dismissable_until_finished(QDialog& dialog);
-
 // Who asks for the modals made on the user-interface thread while it lives, in place of the
 // thread's own asking: the tie of the worker that waits for them (null: none) and whether they
 // are their window's own.

@@ -4,6 +4,7 @@
 // loop of its own (internal to the window and drawing layers).
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <memory>
 
@@ -25,6 +26,19 @@ struct modal_wait {
         }
     }
 };
+
+// Shows `dialog`, one that Qt makes for a worker (a file or print dialog), made on the heap
+// without a loop of its own, over `owner` (modal_owner), which alone it disables while it
+// runs. It finishes the worker's `wait` with IDOK or IDCANCEL and deletes itself; `finished`
+// copies out what it chose as it finishes, before the worker wakes, and is kept, with what it
+// holds, as long as the dialog. Until it finishes it is dismissable as its Escape would end
+// it, and it ends so whenever it leaves the screen: hidden by the program, closed with its
+// window, or destroyed with its owner. Cancelled, it wakes the worker at once, whatever loop
+// runs then: a tear-down that waits for the worker from a loop of its own does not wait for
+// the dialog's deletion, which only the loop that ended it performs. Accepted, once it is
+// deleted, as what it chose stays in its hands until then. User-interface thread.
+void show_for_worker(QDialog& dialog, HWND owner, const std::shared_ptr<modal_wait>& wait,
+                     std::function<void(int result)> finished);
 
 // Waits that the application's shutdown finishes with -1.
 void track_modal(const std::shared_ptr<modal_wait>& wait);

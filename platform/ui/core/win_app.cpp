@@ -4,11 +4,16 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QThread>
 #include <QTimer>
+#include <QTranslator>
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/base/profile_settings.h"
@@ -131,6 +136,25 @@ int CWinApp::ExitInstance() {
 BOOL CWinApp::OnCommand(UINT) { return FALSE; }
 
 CWinApp* AfxGetApp() { return the_app.load(); }
+
+void load_qt_translations() {
+    QCoreApplication* qt = QCoreApplication::instance();
+    if (qt == nullptr) {
+        throw std::logic_error("Qt's translations are loaded into a Qt application object");
+    }
+    const QLocale locale = QLocale::system();
+    if (locale.language() == QLocale::English || locale.language() == QLocale::C) {
+        return;
+    }
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    auto translator = std::make_unique<QTranslator>(qt);
+    if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {
+        qWarning("Qt has no translations for the locale %s in %s: its dialogs speak English",
+                 qPrintable(locale.name()), qPrintable(folder));
+        return;
+    }
+    QCoreApplication::installTranslator(translator.release());
+}
 
 CWnd* AfxGetMainWnd() {
     CWinApp* app = AfxGetApp();

@@ -76,6 +76,13 @@ private:
 
 // The application object, null when none exists.
 CWinApp* AfxGetApp();
+
+// Qt's own texts (the standard dialogs' buttons and captions) in the desktop's language: installs
+// Qt's translations for the user's locale (LANG and LC_* as the desktop sets them), kept with the
+// Qt application object. English needs none; where Qt has no translations for the locale its
+// dialogs keep its English, and a warning says so. Once, after the Qt application object is
+// made; throws std::logic_error without one.
+void load_qt_translations();
 // The application's main window; null without one. User-interface thread.
 CWnd* AfxGetMainWnd();
 

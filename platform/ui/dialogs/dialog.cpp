@@ -304,16 +304,22 @@ void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 
 void CDialog::OnDismiss() {
     const worker_tie tie = workers();
-    if (!tie.workers_running()) {
-        EndDialog(IDCANCEL);
+    // Any work of the dialog's workers but a request that may have changed the bank's state is
+    // cut off with the dialog at once: nothing of theirs shows after the dismissal.
+    const auto end = [tie](CDialog& dialog) {
+        tie.end();
+        dialog.EndDialog(IDCANCEL);
+    };
+    if (!tie.roads_running()) {
+        end(*this);
         return;
     }
-    // A request that the dialog's worker already sent tells its outcome before the dialog
+    // A request that a worker of the dialog already sent tells its outcome before the dialog
     // ends; the worker's boxes open now were dismissed with the others.
     const HWND self = GetSafeHwnd();
-    tie.after_workers([self] {
+    tie.after_roads([self, end] {
         if (auto* dialog = dynamic_cast<CDialog*>(CWnd::FromHandle(self))) {
-            dialog->EndDialog(IDCANCEL);
+            end(*dialog);
         }
     });
 }

@@ -62,9 +62,11 @@ public:
     virtual void OnOK();
     virtual void OnCancel();
     // The session or the application ends while the dialog is open (ui::dismiss_modals): it
-    // ends with IDCANCEL, as its Escape would, without running OnCancel; while a worker of its
-    // own runs, from the loop once none does (a request it sent tells its outcome first). A
-    // dialog whose request is under way may decide otherwise.
+    // ends with IDCANCEL, as its Escape would, without running OnCancel, and its workers are
+    // cut off (worker_tie::end) with it. While a worker of its own is on its road
+    // (worker_road: a request that may have changed the bank's state), from the loop once none
+    // is (the request tells its outcome first). A dialog whose request is under way may decide
+    // otherwise.
     virtual void OnDismiss();
     BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
     void MapDialogRect(RECT* rect) const;

@@ -1,6 +1,7 @@
 #include "platform/ui/dialogs/file_dialog.h"
 
 #include <QFileDialog>
+#include <QStandardPaths>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -47,6 +48,11 @@ QFileDialog* make_dialog(const file_dialog_request& request, HWND parent) {
     dialog->setDefaultSuffix(gbk_to_qstring(request.default_extension));
     if (!request.filter.empty()) {
         dialog->setNameFilter(gbk_to_qstring(request.filter));
+    }
+    // A name without a folder starts in the user's documents folder, as the desktop's own
+    // dialogs do, rather than in whatever folder the program was started from.
+    if (!std::filesystem::path(request.proposed_name).has_parent_path()) {
+        dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     }
     dialog->selectFile(gbk_to_qstring(request.proposed_name));
     return dialog;
@@ -107,21 +113,12 @@ INT_PTR CFileDialog::DoModal() {
                     return false;  // its owner is gone: nothing to show it over
                 }
                 QFileDialog* dialog = make_dialog(asked, parent);
-                auto ok = std::make_shared<bool>(false);
-                QObject::connect(dialog, &QDialog::finished, dialog,
-                                 [dialog, ok, chosen](int code) {
-                                     *ok = code == QDialog::Accepted;
-                                     if (*ok) {
-                                         *chosen = chosen_path(*dialog);
-                                     }
-                                     dialog->deleteLater();
-                                 });
-                auto disabled =
-                    std::make_shared<detail::owner_disabled>(detail::modal_owner(parent));
-                QObject::connect(dialog, &QObject::destroyed,
-                                 [wait, ok, disabled] { wait->finish(*ok ? IDOK : IDCANCEL); });
-                detail::dismissable_until_finished(*dialog);
-                detail::show_modal(*dialog);
+                detail::show_for_worker(*dialog, detail::modal_owner(parent), wait,
+                                        [dialog, chosen](int code) {
+                                            if (code == QDialog::Accepted) {
+                                                *chosen = chosen_path(*dialog);
+                                            }
+                                        });
                 return true;
             });
         accepted = result == IDOK;

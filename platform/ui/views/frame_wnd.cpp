@@ -1,7 +1,9 @@
 #include "platform/ui/views/frame_wnd.h"
 
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QWidget>
 #include <algorithm>
 
@@ -13,7 +15,7 @@
 namespace ui {
 namespace {
 
-// Where a top-level frame first appears, before its owner shows it as it wants.
+// The size a top-level frame first has, before its owner shows it as it wants.
 constexpr CRect default_top_level_rect(0, 0, 1024, 768);
 // No limit on the largest size a frame may take.
 constexpr int unlimited_size = QWIDGETSIZE_MAX;
@@ -46,6 +48,22 @@ int docking_thickness(const CWnd& area, bool across_width) {
         }
     }
     return thickness;
+}
+
+// Places a new top-level frame as the system places a new overlapped window: its frame, title
+// bar included, on the primary screen's work area, centred where it fits and else from the
+// area's top left corner. The window manager restores a maximised frame there, so its title
+// bar stays in reach.
+void place_top_level(QWidget& frame) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    const QSize size = frame.size();
+    // Before the window is shown, a top-level window's position is its frame's.
+    frame.move(area.left() + std::max(0, (area.width() - size.width()) / 2),
+               area.top() + std::max(0, (area.height() - size.height()) / 2));
 }
 
 void add_items(QMenu* menu, const std::vector<menu_item>& items, HWND frame) {
@@ -90,6 +108,9 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentW
         return FALSE;
     }
     m_create_context = nullptr;
+    if (GetQWidget()->isWindow()) {
+        place_top_level(*GetQWidget());
+    }
     apply_min_max_info();
     RecalcLayout();
     OnUpdateFrameTitle();

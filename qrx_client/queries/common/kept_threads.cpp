@@ -13,10 +13,10 @@ bool finished(const platform::thread_handle& h) { return !is_thread_alive(&h); }
 
 }  // namespace
 
-bool kept_threads::start(std::function<void()> body) {
+bool kept_threads::start(std::function<void()> body, ui::worker_kind kind) {
     std::lock_guard lock(m_lock);
     std::erase_if(m_threads, finished);
-    platform::thread_handle handle = start_page_thread(m_page, std::move(body));
+    platform::thread_handle handle = start_page_thread(m_page, std::move(body), kind);
     if (!handle.valid()) {
         return false;
     }

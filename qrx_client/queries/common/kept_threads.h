@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/base/thread.h"
+#include "platform/ui/core/worker_tie.h"
 
 namespace ui {
 class CWnd;
@@ -29,9 +30,9 @@ public:
     kept_threads(const kept_threads&) = delete;
     kept_threads& operator=(const kept_threads&) = delete;
 
-    // Starts `body` on a page thread (its exceptions logged) and keeps it; false when the page
-    // is going, or when no thread could be made (logged).
-    bool start(std::function<void()> body);
+    // Starts `body` on a page thread of `kind` (its exceptions logged) and keeps it; false when
+    // the page is going, or when no thread could be made (logged).
+    bool start(std::function<void()> body, ui::worker_kind kind = ui::worker_kind::plain);
     // True while a kept thread has not returned.
     bool any_alive() const;
     // How many threads are kept: those still running and those finished since the last start.

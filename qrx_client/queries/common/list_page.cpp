@@ -174,13 +174,14 @@ bool read_side_member(const Json::Value& record, const char* key, std::string& s
     return read_key_member(record, key, side) && (side == LABEL_BUY || side == LABEL_SELL);
 }
 
-platform::thread_handle start_page_thread(ui::CWnd& page, std::function<void()> body) {
+platform::thread_handle start_page_thread(ui::CWnd& page, std::function<void()> body,
+                                          ui::worker_kind kind) {
     const ui::worker_tie tie = page.workers();
     if (tie.going()) {
         return {};
     }
-    return start_logged_thread([tie, body = std::move(body)] {
-        const ui::bound_worker bound(tie);
+    return start_logged_thread([started = ui::worker_start(tie, kind), body = std::move(body)] {
+        const ui::bound_worker bound(started);
         body();
     });
 }

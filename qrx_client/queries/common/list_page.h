@@ -26,6 +26,7 @@
 
 #include "platform/base/thread.h"
 #include "platform/gdi/gdi_objects.h"
+#include "platform/ui/core/worker_tie.h"
 #include "platform/ui/dialogs/dialog.h"
 #include "qrx_client/controls/lists/column_tree_ctrl.h"
 #include "qrx_client/queries/common/list_page_rules.h"
@@ -85,8 +86,10 @@ struct row_changes {
 
 // A thread of `page` running `body`, whose exceptions are logged, bound to the page's worker
 // tie (its requests to the user-interface thread end once the page is going); an invalid
-// handle when the page is going, or (logged) when none could be started.
-platform::thread_handle start_page_thread(ui::CWnd& page, std::function<void()> body);
+// handle when the page is going, or (logged) when none could be started. The thread is counted
+// on the tie, and for a request that may change the bank's state on its road, before it starts.
+platform::thread_handle start_page_thread(ui::CWnd& page, std::function<void()> body,
+                                          ui::worker_kind kind = ui::worker_kind::plain);
 // A thread running `body`, whose exceptions are logged; an invalid handle (logged) when none
 // could be started.
 platform::thread_handle start_logged_thread(std::function<void()> body);

@@ -23,6 +23,7 @@
 #include "qrx_client/foundation/util/string_util.h"
 #include "qrx_client/foundation/util/thread_util.h"
 #include "qrx_client/frame/bottom_view.h"
+#include "qrx_client/frame/road_may_send.h"
 #include "qrx_client/net/txn/core_txn_sender.h"
 #include "qrx_client/net/txn/session_account_info.h"
 #include "qrx_client/orders/transport_failure.h"
@@ -530,7 +531,8 @@ void CBarterApplyDlg::OnSubmit() {
         std::lock_guard lock(m_dismissLock);
         m_submitRuns = true;
     }
-    m_worker = start_page_thread(*this, [this] {
+    // From the request on, an ending session waits until the application's outcome is told.
+    const auto submitting = [this] {
         submit();
         bool dismissed = false;
         {
@@ -541,7 +543,8 @@ void CBarterApplyDlg::OnSubmit() {
         if (dismissed) {
             PostMessage(WM_WORKER_DONE, static_cast<ui::WPARAM>(ui::IDCANCEL));
         }
-    });
+    };
+    m_worker = start_page_thread(*this, submitting, ui::worker_kind::road);
     if (!m_worker.valid()) {
         std::lock_guard lock(m_dismissLock);
         m_submitRuns = false;
@@ -612,11 +615,16 @@ void CBarterApplyDlg::submit() {
         return;
     }
     products.pop_back();
+    if (!road_may_send(LOG_TITLE)) {
+        // Nothing was sent: the dialog ends cancelled, and the frame tells the session's end or
+        // asks its exit question.
+        m_ending = true;
+        PostMessage(WM_WORKER_DONE, static_cast<ui::WPARAM>(ui::IDCANCEL));
+        return;
+    }
 
     core_txn_sender& sender = get_core_txn_sender();
     Json::Value reply;
-    // From the request on, an ending session waits until the application's outcome is told.
-    const ui::worker_road road;
     wait_bracket waiting(this);
     const bool sent = sender.apply_delivery(contracts, products, base_price(), "0", "",
                                             m_pickerNameAsSent, contact, address_number, reply);

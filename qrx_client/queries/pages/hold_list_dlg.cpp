@@ -27,6 +27,7 @@
 #include "qrx_client/foundation/util/thread_util.h"
 #include "qrx_client/frame/account_view.h"
 #include "qrx_client/frame/bottom_pages.h"
+#include "qrx_client/frame/road_may_send.h"
 #include "qrx_client/net/txn/core_txn_sender.h"
 #include "qrx_client/orders/close_all_dlg.h"
 #include "qrx_client/orders/close_order_dlg.h"
@@ -35,7 +36,6 @@
 #include "qrx_client/queries/common/csv_export.h"
 #include "qrx_client/queries/common/csv_export_flow.h"
 #include "qrx_client/queries/common/floating_pl.h"
-#include "qrx_client/session/frame_trade_state.h"
 #include "qrx_client/session/product_trade_defaults.h"
 
 namespace {
@@ -615,14 +615,14 @@ void CHoldListDlg::start_close_all(int root) {
         return;
     }
     m_closeAllWorker.close();
-    m_closeAllWorker = start_page_thread(*this, [this, root, owner] { close_all_run(root, owner); });
+    // An ending session waits until the closes sent have been told in their list.
+    m_closeAllWorker = start_page_thread(
+        *this, [this, root, owner] { close_all_run(root, owner); }, ui::worker_kind::road);
 }
 
 void CHoldListDlg::close_all_run(int root, ui::CWnd* owner) {
     order_frame& frame = get_order_frame();
     core_txn_sender& sender = get_core_txn_sender();
-    // An ending session waits until the closes sent have been told in their list.
-    const ui::worker_road road;
     wait_bracket waiting(owner);
     // A profit shown as no figure (the product has no price) sorts as 0.
     std::vector<close_all_item> items = with_rows([root](const root_rows& rows) {
@@ -638,10 +638,12 @@ void CHoldListDlg::close_all_run(int root, ui::CWnd* owner) {
     std::sort(items.begin(), items.end(), close_all_item_greater);
     std::vector<std::pair<std::string, std::string>> results;
     bool outcome_unknown = false;
+    bool refused = false;
     for (const close_all_item& item : items) {
-        if (!frame_may_send()) {
+        if (!road_may_send(CLOSE_ALL_TITLE)) {
             // The session ends or the client closes: what is not sent yet stays unsent, and
             // the closes sent are told.
+            refused = true;
             break;
         }
         Json::Value reply;
@@ -673,6 +675,9 @@ void CHoldListDlg::close_all_run(int root, ui::CWnd* owner) {
         }
     }
     waiting.end();
+    if (refused && results.empty()) {
+        return;  // nothing was sent: the frame tells the session's end or asks its question
+    }
     CCloseAllDlg outcome(owner);
     outcome.results = std::move(results);
     {

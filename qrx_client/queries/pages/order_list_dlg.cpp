@@ -15,6 +15,7 @@
 #include "qrx_client/foundation/config/price_text.h"
 #include "qrx_client/foundation/texts/error_message.h"
 #include "qrx_client/frame/main_frame.h"
+#include "qrx_client/frame/road_may_send.h"
 #include "qrx_client/net/txn/core_txn_sender.h"
 #include "qrx_client/orders/close_order_update_dlg.h"
 #include "qrx_client/orders/combo_order_update_dlg.h"
@@ -326,16 +327,18 @@ void COrderListDlg::ask_cancel(const std::string& order_no) {
     if (show_message({this, question, ui::MB_OKCANCEL | ui::MB_ICONQUESTION}) != ui::IDOK) {
         return;
     }
-    m_cancels.start([this, order_no] { cancel_order(order_no); });
+    // From the request on, an ending session waits until the cancel's outcome is told.
+    m_cancels.start([this, order_no] { cancel_order(order_no); }, ui::worker_kind::road);
 }
 
 void COrderListDlg::cancel_order(const std::string& order_no) {
     core_txn_sender& sender = get_core_txn_sender();
     order_frame& frame = get_order_frame();
     Json::Value reply;
-    // From the request on, an ending session waits until the cancel's outcome is told.
-    const ui::worker_road road;
     wait_bracket waiting(this);
+    if (!road_may_send(CANCEL_TITLE)) {
+        return;  // the frame tells the session's end or asks its exit question
+    }
     const bool sent = sender.cancel_order(order_no, reply);
     waiting.end();
     if (!sent) {

@@ -38,6 +38,7 @@
 #include "tests/frame/dialog_script.h"
 #include "tests/frame/frame_test_support.h"
 #include "tests/frame/page_doubles.h"
+#include "tests/frame/send_switch.h"
 #include "tests/integration/client_fixture.h"
 #include "tests/orders/lost_reply.h"
 #include "tests/platform/ui/ui_test_app.h"
@@ -613,6 +614,45 @@ TEST_F(BarterApplyRoad, AnAcceptedApplicationIsLoggedReceiptedAndRequeriesTheHol
     ASSERT_TRUE(sender().query_positions(positions));
     ASSERT_EQ(positions["array"].size(), 1u);
     EXPECT_EQ(qrx::integration::text_of(positions["array"][0], "HYH"), contracts[1]);
+}
+
+// While the frame refuses to let a road send (the session ends or the client closes), a
+// confirmed application sends nothing, shows nothing after its confirmation, logs no outcome
+// and ends its dialog; the client's log says why. Once the frame lets roads send again, the
+// same application goes.
+TEST_F(BarterApplyRoad, AnApplicationTheFrameRefusesSendsNothingUntilSendingIsLetAgain) {
+    buy_gold(1);
+    const auto one_bar = [](A& dlg) {
+        dlg.contract_list().SetCheck(0, ui::TRUE);
+        ask_for_one_bar(dlg);
+        submit(dlg);
+    };
+    const auto outcome_lines = [this] {
+        const auto logged = calls();
+        return std::count_if(logged.begin(), logged.end(),
+                             [](const std::string& c) { return c.rfind("log ", 0) == 0; });
+    };
+    frame_test::send_switch sending(false);
+    page_doubles::log().clear();
+    EXPECT_EQ(apply(one_bar).size(), 1u) << "the confirmation only";
+    EXPECT_TRUE(requests_of("phyDev.do").empty());
+    EXPECT_EQ(outcome_lines(), 0);
+    EXPECT_EQ(sending.refusals("黄金实物交割申请"), 1u);
+    EXPECT_TRUE(session_errors.empty());
+
+    sending.allowed = true;
+    bool receipt = false;
+    extra_steps.push_back([&](frame_test::dialog_script& script) {
+        script.on_next<CBarterApplyRetDlg>([&](CBarterApplyRetDlg& shown) {
+            receipt = true;
+            frame_test::click(shown, ui::IDOK);
+        });
+    });
+    EXPECT_EQ(apply(one_bar).size(), 1u);
+    EXPECT_TRUE(receipt);
+    EXPECT_EQ(requests_of("phyDev.do").size(), 1u);
+    EXPECT_EQ(outcome_lines(), 1);
+    EXPECT_EQ(sending.refusals("黄金实物交割申请"), 1u);
 }
 
 TEST_F(BarterApplyRoad, RefusalsSessionEndsAndResetsOfTheApplication) {

@@ -55,11 +55,13 @@
 #include "tests/frame/dialog_script.h"
 #include "tests/frame/frame_test_support.h"
 #include "tests/frame/page_doubles.h"
+#include "tests/frame/send_switch.h"
 #include "tests/integration/client_fixture.h"
 #include "tests/orders/dialog_runner.h"
 #include "tests/orders/lost_reply.h"
 #include "tests/orders/scripted_frame.h"
 #include "tests/platform/ui/ui_test_app.h"
+#include "tests/platform/ui/visible_dialog.h"
 #include "tests/prices/pushed_quotes.h"
 #include "tests/queries/server_page_test.h"
 #include "tests/queries/tree_click.h"
@@ -1568,6 +1570,31 @@ TEST_F(HoldPage, CloseAllSendsTheBestFirstAndLogsEachOutcome) {
     }
     EXPECT_EQ(frame.tabs(), std::vector<std::string>{"持仓管理"});
     EXPECT_EQ(positions().size(), 1u) << "the renminbi position stays";
+}
+
+// While the frame refuses to let a road send (the session ends or the client closes), the
+// close-all sends nothing, logs no outcome and shows no list; the client's log says why. Once
+// the frame lets roads send again, the same close-all closes every position.
+TEST_F(HoldPage, ACloseAllTheFrameRefusesSendsNothingUntilSendingIsLetAgain) {
+    seed(1, "EURUSD", "B");
+    seed(1, "GBPUSD", "O");
+    refresh();
+    frame_test::send_switch sending(false);
+    std::atomic<bool> listed{false};
+    page->start_close_all_usd();
+    wait_for([&] {
+        listed = listed || ui_test::visible_dialog<CCloseAllDlg>({}) != nullptr;
+        return !page->is_closing_all();
+    });
+    EXPECT_FALSE(listed);
+    EXPECT_TRUE(requests_of("insClose.do").empty());
+    EXPECT_TRUE(frame.logs().empty());
+    EXPECT_EQ(sending.refusals("全部平仓"), 1u);
+
+    sending.allowed = true;
+    EXPECT_EQ(close_all_dollars().size(), 2u);
+    EXPECT_EQ(requests_of("insClose.do").size(), 2u);
+    EXPECT_EQ(sending.refusals("全部平仓"), 1u);
 }
 
 // A record whose contract number or side the page could not hand on (a number of spaces, a side

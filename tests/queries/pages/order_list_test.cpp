@@ -38,6 +38,7 @@
 #include "qrx_client/session/frame_trade_state.h"
 #include "tests/frame/dialog_script.h"
 #include "tests/frame/frame_test_support.h"
+#include "tests/frame/send_switch.h"
 #include "tests/integration/client_fixture.h"
 #include "tests/orders/lost_reply.h"
 #include "tests/orders/scripted_frame.h"
@@ -661,6 +662,35 @@ TEST_F(OrderPage, CancelAsksThenSendsLogsShowsTheReceiptAndReloads) {
     EXPECT_NE(sent[0].find("type=0"), std::string::npos) << sent[0];
     EXPECT_EQ(targets("orQuery.do").size(), 2u);
     EXPECT_EQ(find_row(number), nullptr);
+}
+
+// While the frame refuses to let a road send (the session ends or the client closes), a
+// confirmed 撤销 sends nothing, shows nothing after its question, logs no outcome and leaves
+// the order listed; the client's log says why. Once the frame lets roads send again, the same
+// cancel goes.
+TEST_F(OrderPage, ACancelTheFrameRefusesSendsNothingUntilSendingIsLetAgain) {
+    seed_orders(3);
+    reload();
+    const std::string number = cell(rows(1).at(0), 0);
+    frame_test::send_switch sending(false);
+    auto boxes = cancel(rows(1).at(0), ui::IDOK);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, as_question(number));
+    EXPECT_TRUE(targets("updateOr.do").empty());
+    EXPECT_TRUE(frame.logs().empty());
+    EXPECT_EQ(sending.refusals("挂单撤销"), 1u);
+    EXPECT_NE(find_row(number), nullptr);
+
+    sending.allowed = true;
+    frame_test::dialog_script script;
+    script.on_next<COrderCancleRetDlg>([](COrderCancleRetDlg& dlg) { dlg.EndDialog(ui::IDOK); });
+    boxes = cancel(find_row(number), ui::IDOK);
+    EXPECT_EQ(boxes.size(), 1u) << "the question only";
+    const std::vector<std::string> sent = targets("updateOr.do");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].find("sequence=" + number), std::string::npos) << sent[0];
+    EXPECT_EQ(find_row(number), nullptr);
+    EXPECT_EQ(sending.refusals("挂单撤销"), 1u);
 }
 
 TEST_F(OrderPage, CancelFailuresAreLoggedAndShown) {

@@ -8,15 +8,19 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 #include <QWidget>
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/gdi/printer.h"
 #include "platform/ui/core/teardown.h"
 #include "platform/ui/core/worker_tie.h"
 #include "platform/ui/core/wnd.h"
@@ -168,22 +172,74 @@ TEST_F(WorkerTie, AnotherWindowsWorkersGoOnAndAWindowMadeAgainStartsANewTie) {
     EXPECT_EQ(sent, 3);
 }
 
-TEST_F(WorkerTie, AWorkersFileDialogEndsAsCancelledWithTheOtherModals) {
-    std::atomic<bool> done{false};
-    INT_PTR result = 0;
-    std::string path = "unset";
-    std::thread worker = bound([&] {
-        CFileDialog save(FALSE, "csv", "export.csv", 0, "CSV (*.csv)|*.csv||", &page);
-        result = save.DoModal();
-        path = save.GetPathName();
-        done = true;
-    });
-    ASSERT_TRUE(ui_test::serve_until([] { return tied_shown<QFileDialog>() == 1; }));
-    dismiss_modals();
-    EXPECT_TRUE(ui_test::serve_until([&] { return done.load(); }));
-    worker.join();
-    EXPECT_EQ(result, IDCANCEL);
-    EXPECT_EQ(path, "");
+// A file or print dialog shown now; null when none is.
+QDialog* shown_worker_dialog() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if ((qobject_cast<QFileDialog*>(widget) != nullptr ||
+             qobject_cast<QPrintDialog*>(widget) != nullptr) &&
+            dialog->isVisible()) {
+            return dialog;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(WorkerTie, AWorkersFileOrPrintDialogEndsAsCancelledWheneverItLeavesTheScreen) {
+    struct kind {
+        const char* name;
+        std::function<INT_PTR(CWnd& owner)> ask;  // from the worker
+    };
+    const std::vector<kind> kinds = {
+        {"a save dialog",
+         [](CWnd& owner) {
+             CFileDialog save(FALSE, "csv", "export.csv", 0, "CSV (*.csv)|*.csv||", &owner);
+             const INT_PTR result = save.DoModal();
+             return result == IDCANCEL && !save.GetPathName().empty() ? INT_PTR{0} : result;
+         }},
+        {"a print dialog",
+         [](CWnd& owner) { return CPrintDialog(FALSE, PD_RETURNDC, &owner).DoModal(); }},
+    };
+    struct way {
+        const char* name;
+        std::function<void(CWnd& page, QDialog& dialog)> leave;
+    };
+    const std::vector<way> ways = {
+        {"dismissed with the other modals", [](CWnd&, QDialog&) { dismiss_modals(); }},
+        {"hidden", [](CWnd&, QDialog& dialog) { dialog.hide(); }},
+        {"its window closed", [](CWnd&, QDialog& dialog) { dialog.windowHandle()->close(); }},
+        {"its owner's window closed",
+         [](CWnd& page, QDialog&) { page.GetQWidget()->windowHandle()->close(); }},
+        {"its owner destroyed", [](CWnd& page, QDialog&) { page.DestroyWindow(); }},
+    };
+    for (const kind& k : kinds) {
+        for (const way& w : ways) {
+            SCOPED_TRACE(std::string(k.name) + ", " + w.name);
+            if (!IsWindow(page.GetSafeHwnd())) {
+                ASSERT_TRUE(page.CreateEx(0, "page", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 200),
+                                          nullptr, 0));
+            }
+            const worker_tie tie = page.workers();
+            INT_PTR result = 0;
+            std::thread worker = bound([&] { result = k.ask(page); });
+            ASSERT_TRUE(ui_test::serve_until([] { return shown_worker_dialog() != nullptr; }));
+            // Inside a handler, as a tear-down runs, which then waits for the page's worker:
+            // the dialog's deferred deletion cannot come before that handler returns.
+            bool left = false;
+            bool worker_ended = false;
+            QTimer::singleShot(0, [&] {
+                w.leave(page, *shown_worker_dialog());
+                worker_ended = tie.wait_ended(3000);
+                left = true;
+            });
+            ASSERT_TRUE(ui_test::serve_until([&] { return left; }));
+            ui_test::run_worker([&] { worker.join(); });
+            EXPECT_TRUE(worker_ended);
+            EXPECT_EQ(result, IDCANCEL);
+            ui_test::flush_deferred();
+            EXPECT_EQ(shown_worker_dialog(), nullptr);
+        }
+    }
 }
 
 TEST_F(WorkerTie, AWindowsOwnModalsOutlastTheDismissalOfTheOthers) {
@@ -218,30 +274,69 @@ TEST_F(WorkerTie, AWindowsOwnModalsOutlastTheDismissalOfTheOthers) {
     EXPECT_EQ(own_worker, IDCANCEL);
 }
 
-TEST_F(WorkerTie, ADialogDismissedWhileItsOwnWorkerRunsEndsOnceTheWorkerHasEnded) {
-    CTiedWorkerDlg dlg(&page);
-    std::atomic<bool> end_worker{false};
-    std::atomic<bool> worker_ended{false};
-    // The dialog's own worker, as a dialog's request runs while the dialog stands.
-    std::thread worker([tie = dlg.workers(), &end_worker, &worker_ended] {
-        const bound_worker bound(tie);
-        while (!end_worker) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        worker_ended = true;
-    });
-    bool open_after_dismissal = false;
-    QTimer::singleShot(0, [&] {
-        dismiss_modals();
-        ui_test::serve_for(50);
-        open_after_dismissal = IsWindow(dlg.GetSafeHwnd());
-        end_worker = true;
-    });
-    const INT_PTR result = dlg.DoModal();
-    worker.join();
-    EXPECT_TRUE(open_after_dismissal) << "its worker still ran";
-    EXPECT_TRUE(worker_ended);
-    EXPECT_EQ(result, IDCANCEL);
+TEST_F(WorkerTie, ADismissedDialogIsHeldOnlyWhileAWorkerOfItsOwnIsOnItsRoad) {
+    struct row {
+        const char* name;
+        bool page_worker;     // the worker is the page's, not the dialog's
+        worker_kind started;  // what its starter took
+        bool road_in_thread;  // the bound worker opens its road itself
+        bool runs_first;      // its thread runs before the dismissal; else it waits on a latch
+        bool held;            // the dialog stands after its dismissal until the road ends
+        std::intptr_t asked;  // what the worker's request to this thread returns afterwards
+    };
+    const std::vector<row> rows = {
+        {"its worker's query", false, worker_kind::plain, false, true, false, -5},
+        {"its worker on the road it was started for", false, worker_kind::road, false, true, true,
+         7},
+        {"its worker started for a road, not yet run", false, worker_kind::road, false, false, true,
+         7},
+        {"a road its bound worker opens", false, worker_kind::plain, true, true, true, 7},
+        {"the page's worker on its road", true, worker_kind::road, false, true, false, 7},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        CTiedWorkerDlg dlg(&page);
+        std::atomic<bool> may_run{false};
+        std::atomic<bool> on_road{false};
+        std::atomic<bool> end_road{false};
+        std::intptr_t asked = 0;
+        bool shown_after_dismissal = false;
+        std::thread worker;
+        QTimer::singleShot(0, [&] {
+            // Started on this thread, as a window starts its workers.
+            const worker_start started(r.page_worker ? page.workers() : dlg.workers(), r.started);
+            worker = std::thread([&, started] {
+                while (!may_run) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                const bound_worker bound(started);
+                std::optional<worker_road> road;
+                if (r.road_in_thread) {
+                    road.emplace();
+                }
+                on_road = true;
+                while (!end_road) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                asked = call_on_ui([] { return std::intptr_t{7}; }, -5);
+            });
+            if (r.runs_first) {
+                may_run = true;
+                ASSERT_TRUE(ui_test::serve_until([&] { return on_road.load(); }));
+            }
+            dismiss_modals();
+            ui_test::serve_for(50);
+            shown_after_dismissal = dlg.IsWindowVisible() != FALSE;
+            may_run = true;
+            end_road = true;
+        });
+        const INT_PTR result = dlg.DoModal();
+        ui_test::run_worker([&] { worker.join(); });
+        EXPECT_EQ(shown_after_dismissal, r.held);
+        EXPECT_EQ(result, IDCANCEL);
+        EXPECT_EQ(asked, r.asked);
+        EXPECT_FALSE(worker_roads_running());
+    }
 }
 
 TEST_F(WorkerTie, WorkPutOffWaitsForEveryRoadAndRoadsCountAsMembersBeneath) {
