@@ -116,6 +116,14 @@ void frame_end_session::TearDown() {
     set_frame_dialogs(nullptr);
     get_session_views().update([](session_view_calls& calls) { calls = {}; });
     ui_test::flush_deferred();
+    if (timed_out_) {
+        // The WM_QUIT that ended a loop that never ended may have arrived after the loop had
+        // returned: it would refuse the next case's modal loops. A run of the loop of its own
+        // takes it, or ends at once.
+        QObject guard;
+        QTimer::singleShot(0, &guard, [] { QCoreApplication::exit(99); });
+        app_.Run();
+    }
     integration_session::TearDown();
 }
 
@@ -214,6 +222,12 @@ int frame_end_session::run_application(CMainFrame& frame, int limit_ms) {
     });
     const int code = app_.Run();
     EXPECT_FALSE(timed_out) << "the frame never ended";
+    if (timed_out) {
+        // The frame left standing is no main window any more: when the case destroys it, it
+        // posts no WM_QUIT. The one posted above is taken at the tear-down.
+        app_.m_pMainWnd = nullptr;
+        timed_out_ = true;
+    }
     return code;
 }
 

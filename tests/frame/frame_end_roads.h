@@ -110,6 +110,8 @@ protected:
     // each case from its first step on.
     ui::CWinApp app_;
     std::unique_ptr<CMainFrame> frame_;
+    // run_application ended the loop itself: the frame never ended.
+    bool timed_out_ = false;
 };
 
 }  // namespace frame_end
