@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QSpontaneKeyEvent>
 #include <QTimer>
+#include <QWindow>
 #include <QWidget>
 
 #include "platform/ui/core/messaging.h"
@@ -50,6 +51,7 @@ const char* road_name(road r) {
         case road::close_request: return "the window manager's close request";
         case road::program_close: return "the program's close";
         case road::quit: return "the application's quit";
+        case road::window_close: return "the window system's close of the frame's window";
     }
     return "?";
 }
@@ -61,6 +63,7 @@ const char* road_case_name(road r) {
         case road::close_request: return "CloseRequest";
         case road::program_close: return "ProgramClose";
         case road::quit: return "Quit";
+        case road::window_close: return "WindowClose";
     }
     return "Unknown";
 }
@@ -71,7 +74,8 @@ std::vector<std::string> frame_end_boxes(road r) {
         case road::closing_notice: return {frame_test::message_text("2201", closed_at.c_str())};
         case road::close_request:
         case road::program_close:
-        case road::quit: return {wrap_message_text(error_text("2301"))};
+        case road::quit:
+        case road::window_close: return {wrap_message_text(error_text("2301"))};
     }
     return {};
 }
@@ -112,6 +116,14 @@ void frame_end_session::TearDown() {
     set_frame_dialogs(nullptr);
     get_session_views().update([](session_view_calls& calls) { calls = {}; });
     ui_test::flush_deferred();
+    if (timed_out_) {
+        // The WM_QUIT that ended a loop that never ended may have arrived after the loop had
+        // returned: it would refuse the next case's modal loops. A run of the loop of its own
+        // takes it, or ends at once.
+        QObject guard;
+        QTimer::singleShot(0, &guard, [] { QCoreApplication::exit(99); });
+        app_.Run();
+    }
     integration_session::TearDown();
 }
 
@@ -148,6 +160,14 @@ std::size_t frame_end_session::requests_to(const std::string& op) {
     return n;
 }
 
+void frame_end_session::hold_reply(const std::string& op, std::chrono::milliseconds delay) {
+    fault held;
+    held.kind = fault_kind::delay;
+    held.delay = delay;
+    held.count = 1;
+    server().faults().set(op, held);
+}
+
 void frame_end_session::deliver(road r, ui::HWND frame) {
     switch (r) {
         case road::session_end: {
@@ -163,7 +183,30 @@ void frame_end_session::deliver(road r, ui::HWND frame) {
         case road::quit:
             QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::Quit));
             break;
+        case road::window_close: {
+            ui::CWnd* wnd = ui::CWnd::FromHandle(frame);
+            ASSERT_NE(wnd, nullptr);
+            QWindow* window = wnd->GetQWidget()->window()->windowHandle();
+            ASSERT_NE(window, nullptr);
+            window->close();
+            break;
+        }
     }
+}
+
+std::unique_ptr<QObject> frame_end_session::on_request(const std::string& op,
+                                                       std::function<void()> act) {
+    auto watch = std::make_unique<QTimer>();
+    QTimer* timer = watch.get();
+    QObject::connect(timer, &QTimer::timeout,
+                     [this, timer, op, before = requests_to(op), act = std::move(act)] {
+                         if (requests_to(op) > before) {
+                             timer->stop();
+                             act();
+                         }
+                     });
+    timer->start(5);
+    return watch;
 }
 
 int frame_end_session::run_application(CMainFrame& frame, int limit_ms) {
@@ -179,6 +222,12 @@ int frame_end_session::run_application(CMainFrame& frame, int limit_ms) {
     });
     const int code = app_.Run();
     EXPECT_FALSE(timed_out) << "the frame never ended";
+    if (timed_out) {
+        // The frame left standing is no main window any more: when the case destroys it, it
+        // posts no WM_QUIT. The one posted above is taken at the tear-down.
+        app_.m_pMainWnd = nullptr;
+        timed_out_ = true;
+    }
     return code;
 }
 
@@ -188,15 +237,16 @@ void frame_end_session::expect_frame_gone(ui::HWND frame_hwnd) {
         EXPECT_EQ(frame_->GetSafeHwnd(), 0u);
         EXPECT_FALSE(frame_->is_logged_in());
     }
+    EXPECT_EQ(requests_to("logOut.do"), 1u) << "one logout in the session";
     EXPECT_EQ(ui::AfxGetMainWnd(), nullptr);
 }
 
 void frame_end_session::expect_ended_as_without_work(road r, ui::HWND frame_hwnd,
-                                                     const std::vector<std::string>& boxes,
-                                                     std::size_t logouts_before) {
+                                                     const std::vector<std::string>& boxes) {
     expect_frame_gone(frame_hwnd);
-    EXPECT_EQ(requests_to("logOut.do"), logouts_before + 1);
-    EXPECT_EQ(boxes, frame_end_boxes(r));
+    if (r != road::window_close || !boxes.empty()) {
+        EXPECT_EQ(boxes, frame_end_boxes(r));
+    }
     if (r == road::session_end) {
         EXPECT_EQ(restarts_.copy(), std::vector<std::string>{"RELOGIN"});
     } else {

@@ -24,12 +24,19 @@
 // KPA.2201, logs out and closes the frame, without a restart; the close request leaves the
 // frame (and the dialog) standing, and a close request once the dialog was closed asks
 // KPA.2301; the quit asks KPA.2301 and closes the frame. Message boxes are answered with OK.
+//
+// And a query under way in a dialog of the frame's menu: the fund-flow query's 查询 with its reply
+// held, then the session's end. A query holds no ending: the session's message follows the
+// poll's answer at once, and the query's failing reply shows nothing once its dialog has ended.
 
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -45,6 +52,7 @@
 #include "qrx_client/orders/combo_order_update_dlg.h"
 #include "qrx_client/orders/instant_close_dlg.h"
 #include "qrx_client/orders/update_open_order_dlg.h"
+#include "qrx_client/queries/pages/account_query_dlg.h"
 #include "qrx_client/queries/pages/hold_list_dlg.h"
 #include "qrx_client/queries/pages/order_list_dlg.h"
 #include "tests/frame/box_answerer.h"
@@ -56,6 +64,8 @@
 namespace {
 
 using frame_end::road;
+using qrx::testserver::fault;
+using qrx::testserver::fault_kind;
 
 // The operations that trade or change an order: none may reach the server from a dialog the
 // frame's end dismissed.
@@ -135,7 +145,6 @@ void FrameEndUnderPageDialogs::run_case(const dialog_row& row, road r) {
         << "the page never showed the row";
     // The close rate is a button once the product's quote reached the page.
     ui_test::serve_for(300);
-    const std::size_t logouts_before = requests_to("logOut.do");
     ASSERT_TRUE(boxes.texts.empty());
 
     bool road_delivered = false;
@@ -213,7 +222,7 @@ void FrameEndUnderPageDialogs::run_case(const dialog_row& row, road r) {
         EXPECT_EQ(dialog_stood_the_request, std::optional<bool>(true))
             << "the close request left the frame and its dialog standing, asking nothing";
     }
-    expect_ended_as_without_work(r, frame_hwnd, boxes.texts, logouts_before);
+    expect_ended_as_without_work(r, frame_hwnd, boxes.texts);
 }
 
 class FrameEndTable : public FrameEndUnderPageDialogs,
@@ -238,5 +247,74 @@ INSTANTIATE_TEST_SUITE_P(PageDialogs, FrameEndTable,
                                                               road::closing_notice,
                                                               road::close_request, road::quit)),
                          case_name);
+
+// The fund-flow query (账户流水查询 of the frame's menu) sends 查询, whose reply the test server
+// holds three seconds and then refuses; meanwhile the next notice poll answers 9999. The session's
+// message shows within a second of the poll's answer, the query's dialog has ended by then, and
+// no box of the query shows after the message, until well after its reply has come.
+class FrameEndUnderQuery : public frame_end::frame_end_session {};
+
+TEST_F(FrameEndUnderQuery, TheSessionsMessageDoesNotWaitForTheQueryNorDoesTheQuerySpeakAfterIt) {
+    using clock = std::chrono::steady_clock;
+    constexpr std::chrono::milliseconds query_hold{3000};
+    ASSERT_NO_FATAL_FAILURE(log_in());
+    ui::HWND dialog = 0;
+    std::vector<bool> box_over_the_dialog;
+    std::vector<clock::time_point> box_shown_at;
+    frame_test::box_answerer boxes;
+    boxes.on_box = [&] {
+        box_over_the_dialog.push_back(dialog != 0 && ui::IsWindow(dialog));
+        box_shown_at.push_back(clock::now());
+    };
+    CMainFrame& frame = started_frame();
+    ASSERT_FALSE(HasFailure());
+    const ui::HWND frame_hwnd = frame.GetSafeHwnd();
+
+    QObject context;  // the timers below go with it
+    clock::time_point query_sent_at;
+    clock::time_point poll_answered_at;
+    // Once the query has reached the server: the session's end at the next poll, and the time
+    // the server answered it.
+    std::unique_ptr<QObject> polled;
+    std::unique_ptr<QObject> queried;
+    frame_test::dialog_script script;
+    script.on_next<dlg_account_query>([&](dlg_account_query& shown) {
+        dialog = shown.GetSafeHwnd();
+        fault refused;
+        refused.kind = fault_kind::refuse;
+        refused.text = "查询失败";
+        refused.hold = query_hold;
+        refused.count = 1;
+        server().faults().set("fundTransQuery.do", refused);
+        queried = on_request("fundTransQuery.do", [&] {
+            query_sent_at = clock::now();
+            polled = on_request("sys.do", [&] { poll_answered_at = clock::now(); });
+            deliver(road::session_end, frame_hwnd);
+        });
+        frame_test::click(shown, dlg_account_query::IDC_QUERY);
+    });
+    // The menu's command, from the application's loop as the user's would come.
+    QTimer::singleShot(0, &context, [&] { frame.OnAccountQuery(); });
+
+    EXPECT_EQ(run_application(frame, 30000), 0);
+    ASSERT_TRUE(script.done()) << "the query's dialog never showed";
+    ASSERT_NE(query_sent_at, clock::time_point{}) << "the query never reached the server";
+    ASSERT_NE(poll_answered_at, clock::time_point{}) << "no poll after the 9999 fault";
+    // Whatever the query's reply could still show, it shows by then.
+    const auto until = query_sent_at + query_hold + std::chrono::milliseconds(700);
+    ui_test::serve_for(static_cast<int>(std::max<std::chrono::milliseconds::rep>(
+        0, std::chrono::duration_cast<std::chrono::milliseconds>(until - clock::now()).count())));
+
+    EXPECT_FALSE(ui::IsWindow(dialog)) << "the query's dialog ended";
+    EXPECT_EQ(box_over_the_dialog, std::vector<bool>(boxes.texts.size(), false));
+    ASSERT_FALSE(box_shown_at.empty()) << "the session's message never showed";
+    const auto message_after = box_shown_at.front() - poll_answered_at;
+    EXPECT_LE(message_after, std::chrono::seconds(1))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(message_after).count()
+        << " ms from the poll's answer to the session's message";
+    // The session's message alone: nothing of the query after it.
+    expect_ended_as_without_work(road::session_end, frame_hwnd, boxes.texts);
+    EXPECT_EQ(requests_to("fundTransQuery.do"), 1u);
+}
 
 }  // namespace

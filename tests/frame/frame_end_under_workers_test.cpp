@@ -13,7 +13,13 @@
 //            - the delivery application, submitted and confirmed (phyDev.do held);
 //   columns  the road to the frame's end, delivered once the held request has reached the
 //            server (the export's: once its save dialog shows): the session's end with its
-//            re-login, a closing notice, the program's close and the application's quit.
+//            re-login, a closing notice, the program's close and the application's quit; and
+//            two more, where they apply:
+//            - the application's quit posted in the same turn of the user-interface thread as
+//              the worker's start: with the click on 刷新, with the answer to 撤销's question
+//              (its worker starts as the question's loop returns);
+//            - the window system's close of the frame's window (QWindow::close()) while the
+//              export's save dialog, which runs on the page's worker, is open.
 //
 // Each case expects no sanitizer report (the program runs under AddressSanitizer in CI) and
 // the held request sent once. A request that may change the bank's state is waited for: its
@@ -22,7 +28,10 @@
 // A query and the export are not: the frame ends at once, the export's save dialog ended as
 // cancelled before the frame's own box shows and nothing written. Either way, with every box
 // answered at once (OK), the frame is gone and the frame object destroyed within the held time
-// plus 2 s of the road.
+// plus 2 s of the road, one logout reached the server, and no page was kept past its end. A quit
+// at the worker's start is never lost: a request the worker still sent is waited for as above,
+// one it did not send shows nothing, and KPA.2301 follows. The window's own close ends the
+// frame with KPA.2301 or without a question.
 
 #include <gtest/gtest.h>
 
@@ -62,15 +71,18 @@ namespace {
 
 using frame_end::current_page;
 using frame_end::road;
-using qrx::testserver::fault;
-using qrx::testserver::fault_kind;
 
 // How long the server holds the row's reply.
 constexpr std::chrono::milliseconds hold{3000};
+// What the client's log says of a page whose worker outlived the page's end.
+const std::string page_kept = "the page is kept";
 // Marks the receipt of the held request in the order of what showed.
 const std::string receipt_shown = "(the request's receipt)";
 
 enum class worker { cancel, refresh, close_all, export_save, delivery };
+// When the road arrives: once the worker is under way (its request at the server, its save
+// dialog shown), or in the same turn as the worker's start.
+enum class moment { under_way, at_start };
 
 struct worker_row {
     const char* name;
@@ -116,8 +128,9 @@ std::vector<std::string> lines_holding(const std::vector<std::string>& lines,
     return holding;
 }
 
-class FrameEndUnderPageWorkers : public frame_end::frame_end_session,
-                                 public ::testing::WithParamInterface<std::tuple<int, road>> {
+class FrameEndUnderPageWorkers
+    : public frame_end::frame_end_session,
+      public ::testing::WithParamInterface<std::tuple<int, road, moment>> {
 protected:
     // What the row needs at the server: pending orders for 撤销, a dollar position for the
     // holdings page's workers, a gold position for the delivery.
@@ -216,11 +229,12 @@ protected:
         return {};
     }
 
-    void run_case(const worker_row& row, road r);
+    void run_case(const worker_row& row, road r, moment when);
 };
 
-void FrameEndUnderPageWorkers::run_case(const worker_row& row, road r) {
-    SCOPED_TRACE(std::string(row.name) + " / " + frame_end::road_name(r));
+void FrameEndUnderPageWorkers::run_case(const worker_row& row, road r, moment when) {
+    SCOPED_TRACE(std::string(row.name) + " / " + frame_end::road_name(r) +
+                 (when == moment::at_start ? ", at the worker's start" : ""));
     ASSERT_NO_FATAL_FAILURE(log_in());
     ASSERT_NO_FATAL_FAILURE(seed_for(row));
     const recorded_log client_log;
@@ -229,16 +243,26 @@ void FrameEndUnderPageWorkers::run_case(const worker_row& row, road r) {
     std::vector<std::string> shown;
     // For each box, whether the export's save dialog still stood.
     std::vector<bool> box_over_the_save_dialog;
+    std::chrono::steady_clock::time_point delivered_at;
+    ui::HWND frame_hwnd = 0;
+    const auto deliver_road = [&] {
+        road_delivered = true;
+        delivered_at = std::chrono::steady_clock::now();
+        deliver(r, frame_hwnd);
+    };
     frame_test::box_answerer boxes;
     boxes.on_box = [&] {
         if (road_delivered) {
             shown.push_back(boxes.texts.back());
             box_over_the_save_dialog.push_back(shown_save_dialog() != nullptr);
+        } else if (when == moment::at_start && row.kind == worker::cancel) {
+            // 撤销's question, answered OK right after: its worker starts as its loop returns.
+            deliver_road();
         }
     };
     CMainFrame& frame = started_frame();
     ASSERT_FALSE(HasFailure());
-    const ui::HWND frame_hwnd = frame.GetSafeHwnd();
+    frame_hwnd = frame.GetSafeHwnd();
     if (row.kind == worker::cancel) {
         ASSERT_TRUE(
             post_select_bottom_tab(g_bottom_view.load()->GetSafeHwnd(), BOTTOM_TAB_PENDING_ORDERS));
@@ -255,7 +279,6 @@ void FrameEndUnderPageWorkers::run_case(const worker_row& row, road r) {
     // The rows' figures come with the products' quotes.
     ui_test::serve_for(300);
     ASSERT_TRUE(boxes.texts.empty());
-    const std::size_t logouts_before = requests_to("logOut.do");
     const std::size_t held_before = row.held_op != nullptr ? requests_to(row.held_op) : 0;
     const test_folder export_folder;
 
@@ -265,17 +288,15 @@ void FrameEndUnderPageWorkers::run_case(const worker_row& row, road r) {
     // The worker, with its request held.
     QTimer::singleShot(0, &context, [&] {
         if (row.held_op != nullptr) {
-            fault held;
-            held.kind = fault_kind::delay;
-            held.delay = hold;
-            held.count = 1;
-            server().faults().set(row.held_op, held);
+            hold_reply(row.held_op, hold);
         }
         start_worker(row, frame);
+        if (when == moment::at_start && row.kind != worker::cancel) {
+            deliver_road();
+        }
     });
     // The road, once the held request has reached the server or the save dialog shows (pointed
     // at a folder of the case's own).
-    std::chrono::steady_clock::time_point delivered_at;
     QTimer until_under_way;
     QObject::connect(&until_under_way, &QTimer::timeout, [&] {
         if (row.held_op != nullptr) {
@@ -288,29 +309,41 @@ void FrameEndUnderPageWorkers::run_case(const worker_row& row, road r) {
             return;
         }
         until_under_way.stop();
-        road_delivered = true;
-        delivered_at = std::chrono::steady_clock::now();
-        deliver(r, frame_hwnd);
+        deliver_road();
     });
-    until_under_way.start(10);
+    if (when == moment::under_way) {
+        until_under_way.start(10);
+    }
 
     EXPECT_EQ(run_application(frame, 30000), 0);
     ASSERT_TRUE(road_delivered) << "the worker never got under way";
 
+    // The held request: sent once; at the worker's start the road may have come first, and the
+    // request then stays unsent.
+    const std::size_t sent = row.held_op != nullptr ? requests_to(row.held_op) - held_before : 0;
+    if (row.held_op != nullptr) {
+        if (when == moment::under_way) {
+            EXPECT_EQ(sent, 1u) << row.held_op << " sent once";
+        } else {
+            EXPECT_LE(sent, 1u) << row.held_op << " sent once at the most";
+        }
+    }
+    const bool receipt_due = row.waited && sent == 1;
     // Shown: the receipt where the end waited for the request, then the frame's own boxes.
-    std::vector<std::string> expected = frame_end::frame_end_boxes(r);
-    if (row.waited) {
+    std::vector<std::string> frame_boxes = shown;
+    std::erase(frame_boxes, receipt_shown);
+    std::vector<std::string> expected = r == road::window_close && frame_boxes.empty()
+                                            ? std::vector<std::string>{}
+                                            : frame_end::frame_end_boxes(r);
+    if (receipt_due) {
         expected.insert(expected.begin(), receipt_shown);
     }
     EXPECT_EQ(shown, expected);
-    EXPECT_TRUE(script.done()) << "a dialog of the worker never showed";
-    std::vector<std::string> frame_boxes = shown;
-    std::erase(frame_boxes, receipt_shown);
-    expect_ended_as_without_work(r, frame_hwnd, frame_boxes, logouts_before);
-    if (row.held_op != nullptr) {
-        EXPECT_EQ(requests_to(row.held_op), held_before + 1) << row.held_op << " sent once";
+    if (receipt_due || !row.waited) {
+        EXPECT_TRUE(script.done()) << "a dialog of the worker never showed";
     }
-    if (row.waited) {
+    expect_ended_as_without_work(r, frame_hwnd, frame_boxes);
+    if (receipt_due) {
         const std::vector<std::string> outcome = outcome_line(row, number);
         EXPECT_FALSE(lines_holding(client_log.lines(), outcome).empty())
             << "the outcome in the client's log; its lines of the kind: "
@@ -329,23 +362,50 @@ void FrameEndUnderPageWorkers::run_case(const worker_row& row, road r) {
     EXPECT_LE(ended_after, held + std::chrono::seconds(2))
         << std::chrono::duration_cast<std::chrono::milliseconds>(ended_after).count()
         << " ms from the road to the frame's end";
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    EXPECT_TRUE(std::none_of(windows.begin(), windows.end(), [](const QWidget* widget) {
+        return widget->isVisible();
+    })) << "a window still stands";
+    EXPECT_EQ(lines_holding(client_log.lines(), {page_kept}), std::vector<std::string>{});
 }
 
 TEST_P(FrameEndUnderPageWorkers, WaitsForWhatChangesTheBankAndEndsAsWithoutWork) {
-    const auto [index, r] = GetParam();
-    run_case(rows[index], r);
+    const auto [index, r, when] = GetParam();
+    run_case(rows[index], r, when);
 }
 
-std::string case_name(const ::testing::TestParamInfo<std::tuple<int, road>>& info) {
+std::string case_name(const ::testing::TestParamInfo<std::tuple<int, road, moment>>& info) {
     return std::string(rows[std::get<0>(info.param)].case_name) + "_" +
-           frame_end::road_case_name(std::get<1>(info.param));
+           frame_end::road_case_name(std::get<1>(info.param)) +
+           (std::get<2>(info.param) == moment::at_start ? "AtStart" : "");
+}
+
+// The index of the row of `kind`.
+int row_of(worker kind) {
+    return static_cast<int>(
+        std::find_if(std::begin(rows), std::end(rows),
+                     [kind](const worker_row& row) { return row.kind == kind; }) -
+        std::begin(rows));
 }
 
 INSTANTIATE_TEST_SUITE_P(PageWorkers, FrameEndUnderPageWorkers,
                          ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(rows))),
                                             ::testing::Values(road::session_end,
                                                               road::closing_notice,
-                                                              road::program_close, road::quit)),
+                                                              road::program_close, road::quit),
+                                            ::testing::Values(moment::under_way)),
+                         case_name);
+
+INSTANTIATE_TEST_SUITE_P(
+    QuitAtTheWorkersStart, FrameEndUnderPageWorkers,
+    ::testing::Combine(::testing::Values(row_of(worker::refresh), row_of(worker::cancel)),
+                       ::testing::Values(road::quit), ::testing::Values(moment::at_start)),
+    case_name);
+
+INSTANTIATE_TEST_SUITE_P(WindowCloseUnderTheSaveDialog, FrameEndUnderPageWorkers,
+                         ::testing::Combine(::testing::Values(row_of(worker::export_save)),
+                                            ::testing::Values(road::window_close),
+                                            ::testing::Values(moment::under_way)),
                          case_name);
 
 }  // namespace

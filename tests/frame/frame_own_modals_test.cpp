@@ -1,8 +1,8 @@
-// The frame's own modals, the session's message and the exit question (KPA.2301), while a further
-// road to the frame's end arrives: the real main frame logged in against the test server, the
-// application's main window, served by CWinApp::Run (frame_end_roads.h). The box is held open
-// when it shows; the road arrives inside its loop; half a second later the test looks whether
-// the box still stands, then answers it if it does.
+// The frame's own modals, the session's message, the exit question (KPA.2301) and the closing
+// notice (KPA.2201), while a further road to the frame's end arrives: the real main frame logged
+// in against the test server, the application's main window, served by CWinApp::Run
+// (frame_end_roads.h). The box is held open when it shows; the road arrives inside its loop; half
+// a second later the test looks whether the box still stands, then answers it if it does.
 //
 //   the session's message (the first 9999, at a notice poll)
 //     - a second session error (WM_SESSION_ERROR): the message stands until answered, one box,
@@ -12,6 +12,11 @@
 //     - a second close request (WM_CLOSE, as the program's own closes and the quit send it) or
 //       the application's quit: the question stands, one box; OK logs out and ends the frame,
 //       Cancel leaves it standing and logged in.
+//   KPA.2201 (a closing notice, at a notice poll)
+//     - a close request or the application's quit: no exit question over it, one box; the
+//       client ends without a new login.
+//
+// Wherever the client ends, one logout reaches the server in the session.
 //
 // And a closing notice (QPXX) while 即时平仓's trade is under way (its reply held two seconds):
 // the trade's receipt first, then KPA.2201, then the end, with no session's message and no
@@ -22,6 +27,7 @@
 #include <QObject>
 #include <QTimer>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,11 +52,9 @@ using frame_end::closed_at;
 using frame_end::road;
 using frame_end::session_end_text;
 using frame_test::box_answerer;
-using qrx::testserver::fault;
-using qrx::testserver::fault_kind;
 
 // The frame's own modal that is open when the road arrives.
-enum class own_modal { session_message, exit_question };
+enum class own_modal { session_message, exit_question, closing_notice };
 // The road that arrives while it is open.
 enum class arrival { session_error, close_request, quit };
 
@@ -60,21 +64,28 @@ struct own_modal_case {
     own_modal open;
     arrival arrives;
     int answer;  // the user's answer to the box, should it still stand
+    // Whether the box still stands once the road has acted; none: either (the client ends
+    // without asking anything more).
+    std::optional<bool> stands;
 };
 
 const own_modal_case cases[] = {
     {"SessionMessage_SessionError", "the session's message, then a second session error",
-     own_modal::session_message, arrival::session_error, ui::IDOK},
+     own_modal::session_message, arrival::session_error, ui::IDOK, true},
     {"SessionMessage_Quit", "the session's message, then the application's quit",
-     own_modal::session_message, arrival::quit, ui::IDOK},
+     own_modal::session_message, arrival::quit, ui::IDOK, false},
     {"ExitQuestion_CloseRequest_Ok", "KPA.2301, then a second close request, answered OK",
-     own_modal::exit_question, arrival::close_request, ui::IDOK},
+     own_modal::exit_question, arrival::close_request, ui::IDOK, true},
     {"ExitQuestion_CloseRequest_Cancel", "KPA.2301, then a second close request, answered Cancel",
-     own_modal::exit_question, arrival::close_request, ui::IDCANCEL},
+     own_modal::exit_question, arrival::close_request, ui::IDCANCEL, true},
     {"ExitQuestion_Quit_Ok", "KPA.2301, then the application's quit, answered OK",
-     own_modal::exit_question, arrival::quit, ui::IDOK},
+     own_modal::exit_question, arrival::quit, ui::IDOK, true},
     {"ExitQuestion_Quit_Cancel", "KPA.2301, then the application's quit, answered Cancel",
-     own_modal::exit_question, arrival::quit, ui::IDCANCEL},
+     own_modal::exit_question, arrival::quit, ui::IDCANCEL, true},
+    {"ClosingNotice_CloseRequest", "KPA.2201, then a close request", own_modal::closing_notice,
+     arrival::close_request, ui::IDOK, std::nullopt},
+    {"ClosingNotice_Quit", "KPA.2201, then the application's quit", own_modal::closing_notice,
+     arrival::quit, ui::IDOK, std::nullopt},
 };
 
 class OwnModalsFrame : public frame_end::frame_end_session {
@@ -152,10 +163,12 @@ TEST_P(FrameOwnModals, TheFramesOwnModalStandsUntilAnsweredAndItsAnswerDecides) 
             });
         });
     };
-    // The road that opens the box: the session's end, or the window manager's close request.
-    const road opening =
-        c.open == own_modal::session_message ? road::session_end : road::close_request;
-    if (opening == road::session_end) {
+    // The road that opens the box: the session's end, a closing notice, or the window manager's
+    // close request.
+    const road opening = c.open == own_modal::session_message  ? road::session_end
+                         : c.open == own_modal::closing_notice ? road::closing_notice
+                                                               : road::close_request;
+    if (opening != road::close_request) {
         deliver(opening, frame_hwnd);
     } else {
         QTimer::singleShot(0, &context, [&] { deliver(opening, frame_hwnd); });
@@ -169,10 +182,9 @@ TEST_P(FrameOwnModals, TheFramesOwnModalStandsUntilAnsweredAndItsAnswerDecides) 
     ASSERT_TRUE(seen.has_value()) << "the box never showed";
     EXPECT_EQ(seen->boxes, 1u) << "one box by the time the road had acted";
     EXPECT_EQ(boxes.texts, frame_end::frame_end_boxes(opening));
-    if (c.open == own_modal::session_message && c.arrives == arrival::quit) {
-        EXPECT_FALSE(seen->stood) << "the quit ends the session's message";
-    } else {
-        EXPECT_TRUE(seen->stood) << "the box stands until it is answered";
+    if (c.stands.has_value()) {
+        EXPECT_EQ(seen->stood, *c.stands)
+            << (*c.stands ? "the box stands until it is answered" : "the road ends the box");
     }
     if (c.answer == ui::IDCANCEL) {
         EXPECT_EQ(frame_stood_the_cancel, std::optional<bool>(true))
@@ -182,14 +194,13 @@ TEST_P(FrameOwnModals, TheFramesOwnModalStandsUntilAnsweredAndItsAnswerDecides) 
         return;
     }
     expect_frame_gone(frame_hwnd);
-    EXPECT_LE(requests_to("logOut.do"), logouts_before + 1);
     if (c.open == own_modal::session_message && c.arrives == arrival::session_error) {
         EXPECT_EQ(restarts_.copy(), std::vector<std::string>{"RELOGIN"});
     } else {
         EXPECT_TRUE(restarts_.copy().empty()) << "no new login for a client that ends";
     }
-    if (c.open == own_modal::exit_question) {
-        EXPECT_EQ(requests_to("logOut.do"), logouts_before + 1);
+    if (c.open == own_modal::closing_notice) {
+        EXPECT_EQ(requests_to("validateClose.do"), 1u);
     }
 }
 
@@ -216,28 +227,17 @@ TEST_F(FrameClosingNotice, DuringATradeItsReceiptShowsThenTheNoticeThenTheFrameE
     ASSERT_NE(listed, nullptr);
     CMainFrame& frame = *listed;
     const ui::HWND frame_hwnd = frame.GetSafeHwnd();
-    const std::size_t logouts_before = requests_to("logOut.do");
 
-    fault held;
-    held.kind = fault_kind::delay;
-    held.delay = std::chrono::milliseconds(2000);
-    held.count = 1;
-    server().faults().set("insClose.do", held);
+    hold_reply("insClose.do", std::chrono::milliseconds(2000));
     QObject context;  // the timers below go with it
     // Once the close has reached the server, the closing notice for the next poll.
-    QTimer notice;
-    QObject::connect(&notice, &QTimer::timeout, [&] {
-        if (requests_to("insClose.do") > 0) {
-            notice.stop();
-            deliver(road::closing_notice, frame_hwnd);
-        }
-    });
+    std::unique_ptr<QObject> notice;
     frame_test::dialog_script script;
     bool sent = false;
     script.on_next<CInstantCloseDlg>([&](CInstantCloseDlg& dlg) {
+        notice = on_request("insClose.do", [&] { deliver(road::closing_notice, frame_hwnd); });
         frame_test::click(dlg, ui::IDOK);
         sent = true;
-        notice.start(10);
     });
     script.on_next<CInstantCloseRetDlg>([&](CInstantCloseRetDlg& receipt) {
         shown.push_back("receipt");
@@ -258,7 +258,6 @@ TEST_F(FrameClosingNotice, DuringATradeItsReceiptShowsThenTheNoticeThenTheFrameE
     EXPECT_EQ(requests_to("insClose.do"), 1u);
     EXPECT_EQ(requests_to("validateClose.do"), 1u);
     expect_frame_gone(frame_hwnd);
-    EXPECT_EQ(requests_to("logOut.do"), logouts_before + 1);
     EXPECT_TRUE(restarts_.copy().empty());
 }
 
