@@ -18,6 +18,7 @@
 #include "qrx_client/frame/dlg_modify_pwd.h"
 #include "qrx_client/frame/main_frame.h"
 #include "qrx_client/frame/updater_handover.h"
+#include "qrx_client/session/frame_trade_state.h"
 #include "qrx_client/session/window_messages.h"
 
 using namespace vex::tt;
@@ -117,7 +118,9 @@ void CMainFrame::close_all_rmb() { close_all(false); }
 
 void CMainFrame::close_all(bool usd) {
     ui::CWaitCursor hourglass;
-    if (!pass_gate(false)) {
+    // Once the session's end has arrived, or while a close is asked, nothing is asked that
+    // could not be sent.
+    if (!road_may_send("全部平仓") || !pass_gate(false)) {
         return;
     }
     CBottomView* bottom = g_bottom_view;

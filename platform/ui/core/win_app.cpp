@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QTranslator>
+#include <QWidget>
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -78,6 +79,13 @@ private:
 class exit_request_filter final : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Show && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow()) {
+            // Qt drops a quit still queued when it shows a new top-level window (a wait
+            // indicator a worker asked for): the quit is taken now, before that happens.
+            QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::Quit);
+            return false;
+        }
         if (e->type() != QEvent::Quit || watched != QCoreApplication::instance()) {
             return false;
         }

@@ -169,6 +169,34 @@ TEST(Application, QuitRequestClosesTheMainWindowAndEndsTheProgramCleanly) {
     other.DestroyWindow();
 }
 
+// Qt drops a quit still queued when it shows a new top-level window: a quit posted in the same
+// turn as a window that a worker asked for (a wait indicator) still reaches the main window.
+TEST(Application, AQuitQueuedBeforeANewWindowShowsStillClosesTheMainWindow) {
+    application qt;
+    CWinApp app;
+    auto* frame = new CFrame;
+    ASSERT_TRUE(
+        frame->CreateEx(0, "main", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 200), nullptr, 0));
+    app.m_pMainWnd = frame;
+    const HWND main_hwnd = frame->GetSafeHwnd();
+    CFrame shown_later;
+    QTimer::singleShot(0, [&] {
+        QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::Quit));
+        ASSERT_TRUE(shown_later.CreateEx(0, "indicator", WS_POPUP | WS_VISIBLE,
+                                         CRect(0, 0, 100, 50), nullptr, 0));
+    });
+    bool timed_out = false;
+    QTimer::singleShot(5000, [&] {
+        timed_out = true;
+        PostQuitMessage(99);
+    });
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_FALSE(timed_out) << "the quit was lost";
+    EXPECT_FALSE(IsWindow(main_hwnd));
+    delete frame;
+    shown_later.DestroyWindow();
+}
+
 // A window object may outlive its application (tests make one application after another):
 // its handle dies with the application, and the next application is served as the first.
 TEST(Application, HandlesDieWithTheApplicationAndASecondOneIsServed) {
