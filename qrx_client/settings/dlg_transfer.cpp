@@ -373,13 +373,6 @@ void dlg_transfer::run_transfer(const transfer_params& params) {
     if (!sign_request(params.amount, accountIdE)) {
         return;
     }
-    if (!road_may_send(TITLE)) {
-        // Nothing was sent: the dialog ends cancelled, and the frame tells the session's end or
-        // asks its exit question.
-        m_close_when_done = true;
-        PostMessage(ui::WM_CLOSE);
-        return;
-    }
     sending = true;
     send(params, accountIdE, cipher);
 }
@@ -415,6 +408,17 @@ void dlg_transfer::send(const transfer_params& params, const std::string& accoun
         SetWindowText(enable ? TITLE : WORKING_TITLE);
         enable_controls(enable && !keep_disabled);
     });
+    if (!road_may_send(TITLE)) {
+        // Nothing was sent: the dialog ends cancelled with its form off, and the frame tells
+        // the session's end or asks its exit question. Nothing touches the dialog once its
+        // close is posted.
+        keep_disabled = true;
+        working.end();
+        waiting.end();
+        m_close_when_done = true;
+        PostMessage(ui::WM_CLOSE);
+        return;
+    }
 
     const std::string flag = m_cashExchange.GetWindowText() == CASH ? "C" : "K";
     core_txn_sender& sender = get_core_txn_sender();

@@ -172,18 +172,20 @@ TEST_F(WorkerTie, AnotherWindowsWorkersGoOnAndAWindowMadeAgainStartsANewTie) {
     EXPECT_EQ(sent, 3);
 }
 
-// A file or print dialog shown now; null when none is.
-QDialog* shown_worker_dialog() {
+// A file or print dialog, shown now or else not yet deleted; null when there is none.
+QDialog* worker_dialog(bool shown) {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         auto* dialog = qobject_cast<QDialog*>(widget);
         if ((qobject_cast<QFileDialog*>(widget) != nullptr ||
              qobject_cast<QPrintDialog*>(widget) != nullptr) &&
-            dialog->isVisible()) {
+            (dialog->isVisible() || !shown)) {
             return dialog;
         }
     }
     return nullptr;
 }
+
+QDialog* shown_worker_dialog() { return worker_dialog(true); }
 
 TEST_F(WorkerTie, AWorkersFileOrPrintDialogEndsAsCancelledWheneverItLeavesTheScreen) {
     struct kind {
@@ -233,8 +235,14 @@ TEST_F(WorkerTie, AWorkersFileOrPrintDialogEndsAsCancelledWheneverItLeavesTheScr
                 left = true;
             });
             ASSERT_TRUE(ui_test::serve_until([&] { return left; }));
-            ui_test::run_worker([&] { worker.join(); });
             EXPECT_TRUE(worker_ended);
+            if (!worker_ended) {
+                // Ended here, so that the worker can be joined and the next row runs.
+                if (QDialog* still = worker_dialog(false)) {
+                    still->reject();
+                }
+            }
+            ui_test::run_worker([&] { worker.join(); });
             EXPECT_EQ(result, IDCANCEL);
             ui_test::flush_deferred();
             EXPECT_EQ(shown_worker_dialog(), nullptr);
