@@ -7,6 +7,8 @@
 #include <set>
 #include <utility>
 
+#include "platform/ui/core/win_messages.h"
+
 namespace ui {
 namespace detail {
 namespace {
