@@ -53,12 +53,23 @@ TEST(FrameOnTheDesktop, ARestoredFrameKeepsItsTitleBarOnTheScreen) {
 
     CFrameWnd frame;
     ASSERT_TRUE(frame.LoadFrame(IDR_RESTORED, WS_OVERLAPPEDWINDOW));
-    frame.ShowWindow(SW_SHOWMAXIMIZED);
     QWidget& window = *frame.GetQWidget();
-    // Maximised, with the title bar the window manager gave it above its client area.
-    ASSERT_TRUE(serve_until([&] {
+    // Maximised, with the title bar the window manager gave it above its client area. Openbox
+    // names its check window a moment before it takes every new window: a window mapped in
+    // that moment stays bare, and is mapped again.
+    const auto maximised_with_title_bar = [&] {
         return window.isMaximized() && window.frameGeometry().top() < window.geometry().top();
-    }));
+    };
+    bool managed = false;
+    for (int attempt = 0; attempt < 3 && !managed; ++attempt) {
+        frame.ShowWindow(SW_SHOWMAXIMIZED);
+        managed = wait_serving(maximised_with_title_bar, 3000);
+        if (!managed) {
+            frame.ShowWindow(SW_HIDE);
+            wait_serving([] { return false; }, 300);
+        }
+    }
+    ASSERT_TRUE(managed) << "openbox never framed the window";
     ASSERT_TRUE(settles(window));
     const QRect maximised = window.frameGeometry();
     screen.double_click(maximised.center().x(),
