@@ -182,16 +182,6 @@ session_phase session_lifecycle::phase() const {
     return phase_;
 }
 
-session_ending_kind session_lifecycle::ending_kind() const {
-    std::lock_guard guard(lock_);
-    return kind_;
-}
-
-bool session_lifecycle::message_open() const {
-    std::lock_guard guard(lock_);
-    return message_open_;
-}
-
 bool session_lifecycle::ends_without_relogin() const {
     std::lock_guard guard(lock_);
     return close_wanted_ || kind_ == session_ending_kind::closing_notice;

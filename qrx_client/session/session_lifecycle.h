@@ -77,9 +77,6 @@ public:
     // Whether a request that may change the bank's state may be sent now: only at rest.
     bool may_send() const;
     session_phase phase() const;
-    session_ending_kind ending_kind() const;
-    // Whether the session's message is on the screen now.
-    bool message_open() const;
     // Whether the client ends once the session's end has been told, rather than start again.
     bool ends_without_relogin() const;
     // Logged in: from session_started until the logout or the hand-over. The quote parser

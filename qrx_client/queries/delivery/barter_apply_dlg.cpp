@@ -530,7 +530,8 @@ void CBarterApplyDlg::OnSubmit() {
         std::lock_guard lock(m_dismissLock);
         m_submitRuns = true;
     }
-    // From the request on, an ending session waits until the application's outcome is told.
+    // The application may change the bank's state: an ending session waits until its outcome
+    // is told.
     const auto submitting = [this] {
         submit();
         bool dismissed = false;

@@ -327,7 +327,7 @@ void COrderListDlg::ask_cancel(const std::string& order_no) {
     if (show_message({this, question, ui::MB_OKCANCEL | ui::MB_ICONQUESTION}) != ui::IDOK) {
         return;
     }
-    // From the request on, an ending session waits until the cancel's outcome is told.
+    // The cancel may change the bank's state: an ending session waits until its outcome is told.
     m_cancels.start([this, order_no] { cancel_order(order_no); }, ui::worker_kind::road);
 }
 
